@@ -1,0 +1,70 @@
+#include "gallery/GetReady.h"
+
+#include "host/Host.h"
+#include "shared/Messages.h"
+
+namespace gallery {
+
+bool isUsableGalleryName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(u'\0'));
+}
+
+} // namespace gallery
+
+namespace {
+
+void tell(host::Host &host, const messages::Message &message)
+{
+    host.messageBox(message.text, message.title, host::Buttons::Ok);
+}
+
+} // namespace
+
+bool GetReady(const QString &TheDir, host::Host &host)
+{
+    if (!gallery::isUsableGalleryName(TheDir)) {
+        tell(host, messages::unusableGalleryName(TheDir));
+        return false;
+    }
+
+    const QString basePath = host.applicationDirectory() + QLatin1Char('/');
+    const host::Listing listing = host.listDirectory(basePath);
+    if (!listing.ok()) {
+        tell(host, messages::applicationFolderUnreadable(basePath, listing.error));
+        return false;
+    }
+
+    bool matched = false;
+    bool result = false;
+    bool fileInTheWay = false;
+    for (const QString &name : listing.names) {
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        if (name != TheDir)
+            continue;
+        if (!(host.entryAttributes(basePath + name) & host::DirectoryAttribute)) {
+            fileInTheWay = true;
+            continue;
+        }
+        const messages::Message question = messages::galleryExists(name);
+        result = host.messageBox(question.text, question.title, host::Buttons::YesNo)
+            == host::Answer::Yes;
+        matched = true;
+    }
+    if (matched)
+        return result;
+
+    const QString galleryFolder = basePath + TheDir;
+    if (fileInTheWay) {
+        tell(host, messages::fileInTheWay(galleryFolder));
+        return false;
+    }
+    const host::Status created = host.createDirectory(galleryFolder);
+    if (!created.ok()) {
+        tell(host, messages::galleryFolderNotCreated(galleryFolder, created.error));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,183 @@
+#include "host/Disk.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace host {
+
+namespace {
+
+QString systemReason(int error)
+{
+    return qt_error_string(error);
+}
+
+EntryType entryTypeOf(unsigned char type)
+{
+    switch (type) {
+    case DT_REG:
+        return EntryType::File;
+    case DT_DIR:
+        return EntryType::Directory;
+    case DT_LNK:
+        return EntryType::Link;
+    case DT_UNKNOWN:
+        return EntryType::Unknown;
+    default:
+        return EntryType::Other;
+    }
+}
+
+bool writeAll(int fd, QByteArrayView bytes)
+{
+    const char *data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (written == 0) { // no progress and no error: treat as a full disk
+            errno = ENOSPC;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+// A hidden name that no browser or web server takes for a page.
+QByteArray temporaryNameFor(const QByteArray &target)
+{
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    const qsizetype slash = target.lastIndexOf('/');
+    QByteArray name = target.left(slash + 1);
+    name += '.';
+    name += target.mid(slash + 1);
+    name += ".tmp-";
+    for (int i = 0; i < 8; ++i)
+        name += Letters[QRandomGenerator::global()->bounded(int(sizeof(Letters) - 1))];
+    return name;
+}
+
+} // namespace
+
+QString forEachEntry(const QString &folder,
+                     const std::function<void(const char *name, EntryType type)> &visit)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return systemReason(errno);
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry)
+            break;
+        visit(entry->d_name, entryTypeOf(entry->d_type));
+    }
+    const int readError = errno;
+    ::closedir(dir);
+    return readError ? systemReason(readError) : QString();
+}
+
+Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces)
+{
+    const QByteArray target = QFile::encodeName(path);
+
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = temporaryNameFor(target);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return {systemReason(errno)};
+
+    auto fail = [&](int error) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temporary.constData());
+        return Status{systemReason(error)};
+    };
+
+    // A replaced page keeps the permissions the user gave the earlier one.
+    struct stat existing {};
+    if (::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode)
+        && ::fchmod(fd, existing.st_mode & 07777) != 0) {
+        return fail(errno);
+    }
+
+    for (const QByteArrayView piece : pieces) {
+        if (!writeAll(fd, piece))
+            return fail(errno);
+    }
+    if (::fsync(fd) != 0)
+        return fail(errno);
+    const int closeResult = ::close(fd);
+    fd = -1;
+    if (closeResult != 0)
+        return fail(errno);
+    if (::rename(temporary.constData(), target.constData()) != 0)
+        return fail(errno);
+    return {};
+}
+
+QString DiskHost::applicationDirectory() const
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+Listing DiskHost::listDirectory(const QString &path)
+{
+    Listing listing;
+    listing.error = forEachEntry(path, [&](const char *name, EntryType) {
+        listing.names.append(QFile::decodeName(name));
+    });
+    if (!listing.ok())
+        listing.names.clear();
+    return listing;
+}
+
+int DiskHost::entryAttributes(const QString &path)
+{
+    return QFileInfo(path).isDir() ? DirectoryAttribute : 0;
+}
+
+Status DiskHost::createDirectory(const QString &path)
+{
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
+        return {systemReason(errno)};
+    return {};
+}
+
+FileContent DiskHost::readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, file.errorString()};
+    FileContent content{file.readAll(), {}};
+    if (file.error() != QFileDevice::NoError)
+        return {{}, file.errorString()};
+    return content;
+}
+
+Status DiskHost::writeFile(const QString &path, const QByteArray &text)
+{
+    return replaceFileAtomically(path, {text, "\r\n"});
+}
+
+} // namespace host

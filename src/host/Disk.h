@@ -1,0 +1,37 @@
+#pragma once
+
+#include "host/Host.h"
+
+#include <QByteArrayView>
+
+#include <functional>
+#include <initializer_list>
+
+// The real file-system side of the host, in plain Qt Core and POSIX so that failures
+// come back with the system's own reason.
+namespace host {
+
+enum class EntryType { File, Directory, Link, Other, Unknown };
+
+// Calls visit for every entry of the folder, "." and ".." included. Returns the reason
+// when the folder cannot be read.
+QString forEachEntry(const QString &folder,
+                     const std::function<void(const char *name, EntryType type)> &visit);
+
+// Writes the pieces one after the other into a hidden temporary file beside path, syncs it
+// and renames it over path. Any failure removes the temporary file and leaves path as it was.
+Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces);
+
+// Implements the file-system operations of Host for real; dialogs stay abstract.
+class DiskHost : public Host
+{
+public:
+    [[nodiscard]] QString applicationDirectory() const override;
+    Listing listDirectory(const QString &path) override;
+    int entryAttributes(const QString &path) override;
+    Status createDirectory(const QString &path) override;
+    FileContent readFile(const QString &path) override;
+    Status writeFile(const QString &path, const QByteArray &text) override;
+};
+
+} // namespace host

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "shared/PictureList.h"
+
+#include <QString>
+#include <QStringView>
+
+// The picture side of a gallery: which files are pictures, in which order, how many
+// pages they need. Plain functions over text and the disk; no window.
+namespace setup {
+
+struct PictureListing
+{
+    PictureList names;
+    QString error;
+    [[nodiscard]] bool ok() const { return error.isEmpty(); }
+};
+
+// A picture is a visible regular file (or a link to one) whose name ends in ".gif" in any
+// letter case.
+bool isPictureName(QStringView name);
+
+// Natural order: letter case ignored, runs of digits compared by value, ties broken by
+// byte order. The same on every machine, whatever its locale.
+bool naturalLess(const QString &a, const QString &b);
+void sortNaturally(QStringList &names);
+
+// The pictures of folder, in natural order, or the reason it cannot be read.
+PictureListing listPictures(const QString &folder);
+
+// The folder path with the separator at the end, added only when missing.
+QString withTrailingSeparator(const QString &folder);
+
+// The least number of pages of rows x columns pictures that holds them all, at least 1.
+qint64 pagesRequired(qint64 pictures, int rows, int columns);
+
+QString totalPicturesText(qint64 pictures);
+QString totalPagesText(const QString &pages);
+
+// A stored list position: a whole number from 0 to 9, else the default position 4.
+int storedListPosition(const QString &stored);
+
+inline constexpr int DefaultListPosition = 4;
+
+} // namespace setup

@@ -1,0 +1,28 @@
+#include "setup/TemplateLoading.h"
+
+#include "host/Host.h"
+#include "shared/Messages.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace setup {
+
+std::optional<QByteArray> TemplateChooser::choose(host::Host &host)
+{
+    const QString startFolder = m_lastFolder.isEmpty() ? QDir::homePath() : m_lastFolder;
+    const QString path = host.openFileDialog(TemplateDialogTitle, TemplateFilter, startFolder);
+    if (path.isEmpty())
+        return std::nullopt;
+    m_lastFolder = QFileInfo(path).absolutePath();
+
+    host::FileContent content = host.readFile(path);
+    if (!content.ok()) {
+        const messages::Message message = messages::templateUnreadable(path, content.error);
+        host.messageBox(message.text, message.title, host::Buttons::Ok);
+        return std::nullopt;
+    }
+    return std::move(content.bytes);
+}
+
+} // namespace setup

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace host {
+class Host;
+}
+
+namespace setup {
+
+inline const QString TemplateDialogTitle = QStringLiteral("Choose a template");
+inline const QString TemplateFilter = QStringLiteral("HTML Templates|*.html;*.htm");
+
+// Lets the user choose a template file and reads it whole. The dialog opens in the folder
+// of the last template chosen in this run, else in the user's home folder.
+class TemplateChooser
+{
+public:
+    // The chosen file's bytes exactly as stored; nothing when the user cancelled or the
+    // file could not be read (the user has then been told why).
+    std::optional<QByteArray> choose(host::Host &host);
+
+private:
+    QString m_lastFolder;
+};
+
+} // namespace setup

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// Every text the program shows in a message box, in one place.
+namespace messages {
+
+struct Message
+{
+    QString text;
+    QString title;
+};
+
+// Generate
+Message galleryExists(const QString &galleryName);
+Message galleryCreated(const QString &galleryFolder);
+Message galleryNotCreated();
+Message noPictureFolderYet();
+Message unusableGalleryName(const QString &galleryName);
+Message applicationFolderUnreadable(const QString &folder, const QString &reason);
+Message fileInTheWay(const QString &path);
+Message galleryFolderNotCreated(const QString &folder, const QString &reason);
+Message pageNotWritten(const QString &path, const QString &reason);
+
+// Setup
+Message pictureFolderUnreadable(const QString &folder, const QString &reason);
+Message templateUnreadable(const QString &path, const QString &reason);
+Message settingsNotSaved(const QString &path, const QString &reason);
+
+} // namespace messages

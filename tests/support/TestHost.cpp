@@ -1,0 +1,98 @@
+#include "TestHost.h"
+
+#include <QProcess>
+
+host::Answer TestHost::messageBox(const QString &text, const QString &title, host::Buttons buttons)
+{
+    shown.append({text, title, buttons});
+    if (whileShown)
+        whileShown(shown.last());
+    if (buttons == host::Buttons::Ok)
+        return host::Answer::Ok;
+    if (answers.isEmpty()) {
+        ++unansweredQuestions;
+        return host::Answer::No;
+    }
+    return answers.takeFirst();
+}
+
+QString TestHost::openFileDialog(const QString &title, const QString &filter,
+                                 const QString &startFolder)
+{
+    dialogRequests.append({title, filter, startFolder});
+    return fileDialogAnswers.isEmpty() ? QString() : fileDialogAnswers.takeFirst();
+}
+
+QString TestHost::applicationDirectory() const
+{
+    return appDir.isEmpty() ? DiskHost::applicationDirectory() : appDir;
+}
+
+host::Status TestHost::writeFile(const QString &path, const QByteArray &text)
+{
+    if (writeFault) {
+        const QString error = writeFault(path);
+        if (!error.isEmpty())
+            return {error};
+    }
+    host::Status status = DiskHost::writeFile(path, text);
+    if (status.ok())
+        written.append(path);
+    return status;
+}
+
+QStringList TestHost::titles() const
+{
+    QStringList result;
+    for (const Shown &box : shown)
+        result.append(box.title);
+    return result;
+}
+
+void RecordingStore::WriteSetting(const QString &section, const QString &key, const QString &value)
+{
+    values.insert({section, key}, value);
+    writes.append({section, key, value});
+}
+
+QString RecordingStore::ReadSetting(const QString &section, const QString &key) const
+{
+    return values.value({section, key});
+}
+
+namespace mounts {
+
+namespace {
+bool run(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("mount"), arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+} // namespace
+
+bool mountTinyTmpfs(const QString &folder, int kilobytes)
+{
+    return run({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                QStringLiteral("size=%1k").arg(kilobytes), QStringLiteral("tmpfs"), folder});
+}
+
+bool bindReadOnly(const QString &folder)
+{
+    if (!run({QStringLiteral("--bind"), folder, folder}))
+        return false;
+    if (run({QStringLiteral("-o"), QStringLiteral("remount,ro,bind"), folder}))
+        return true;
+    unmount(folder);
+    return false;
+}
+
+void unmount(const QString &folder)
+{
+    QProcess process;
+    process.start(QStringLiteral("umount"), {folder});
+    process.waitForFinished(10000);
+}
+
+} // namespace mounts

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "host/Disk.h"
+#include "setup/SettingsStore.h"
+
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The host for tests: the real disk, scripted dialogs, and an optional fault for writes.
+class TestHost : public host::DiskHost
+{
+public:
+    struct Shown
+    {
+        QString text;
+        QString title;
+        host::Buttons buttons;
+    };
+    struct DialogRequest
+    {
+        QString title;
+        QString filter;
+        QString startFolder;
+    };
+
+    host::Answer messageBox(const QString &text, const QString &title,
+                            host::Buttons buttons) override;
+    QString openFileDialog(const QString &title, const QString &filter,
+                           const QString &startFolder) override;
+    [[nodiscard]] QString applicationDirectory() const override;
+    host::Status writeFile(const QString &path, const QByteArray &text) override;
+
+    QStringList titles() const;
+
+    QString appDir;
+    QList<Shown> shown;
+    QList<host::Answer> answers;  // for Yes/No boxes, in order
+    int unansweredQuestions = 0;  // Yes/No boxes shown with no answer left (answered No)
+    QStringList fileDialogAnswers; // chosen paths in order; an empty text cancels
+    QList<DialogRequest> dialogRequests;
+    // Returns an error text to make the write of that path fail before it touches the disk.
+    std::function<QString(const QString &path)> writeFault;
+    QStringList written;
+    // Runs inside every message box, before it is answered: lets a test look at the
+    // window while the box is open.
+    std::function<void(const Shown &)> whileShown;
+};
+
+// An in-memory store that also keeps every write in order.
+class RecordingStore : public SettingsStore
+{
+public:
+    struct Write
+    {
+        QString section;
+        QString key;
+        QString value;
+        bool operator==(const Write &) const = default;
+    };
+
+    void WriteSetting(const QString &section, const QString &key, const QString &value) override;
+    [[nodiscard]] QString ReadSetting(const QString &section, const QString &key) const override;
+
+    QMap<QPair<QString, QString>, QString> values;
+    QList<Write> writes;
+};
+
+// Mounts and unmounts file systems for fault tests; tests run as root, so permission bits
+// cannot make a disk fail, a read-only or a tiny file system can.
+namespace mounts {
+// A tmpfs of the given size in kilobytes at folder; false when this machine does not allow it.
+bool mountTinyTmpfs(const QString &folder, int kilobytes);
+// Binds folder onto itself read-only; false when not allowed.
+bool bindReadOnly(const QString &folder);
+void unmount(const QString &folder);
+} // namespace mounts

@@ -1,0 +1,146 @@
+#include "host/Disk.h"
+
+#include "TestHost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+QStringList everything(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                      | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 07777;
+}
+
+} // namespace
+
+class TestDisk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void writesTextThenCrLf();
+    void replacementKeepsThePermissions();
+    void failedReplacementLeavesNoTrace();
+    void fullDiskKeepsTheEarlierFile();
+    void readsEveryByte();
+    void reportsWhyAFileCannotBeRead();
+    void listsDotEntriesAndAttributes();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    host::DiskHost *m_disk = nullptr;
+    TestHost m_host;
+};
+
+void TestDisk::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_disk = &m_host;
+}
+
+void TestDisk::writesTextThenCrLf()
+{
+    const QString path = m_dir->filePath("page1.html");
+    QVERIFY(m_disk->writeFile(path, "<p>\x80\xff</p>").ok());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("<p>\x80\xff</p>\r\n"));
+    QCOMPARE(everything(m_dir->path()), QStringList{"page1.html"});
+    const mode_t umaskNow = ::umask(0);
+    ::umask(umaskNow);
+    QCOMPARE(modeOf(path), mode_t(0666 & ~umaskNow));
+}
+
+void TestDisk::replacementKeepsThePermissions()
+{
+    const QString path = m_dir->filePath("page1.html");
+    QVERIFY(m_disk->writeFile(path, "old").ok());
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+    QVERIFY(m_disk->writeFile(path, "new").ok());
+    QCOMPARE(modeOf(path), mode_t(0640));
+}
+
+void TestDisk::failedReplacementLeavesNoTrace()
+{
+    const QString path = m_dir->filePath("page1.html");
+    QVERIFY(QDir(m_dir->path()).mkdir("page1.html")); // a folder where the page should go
+    const host::Status status = m_disk->writeFile(path, "text");
+    QVERIFY(!status.ok());
+    QCOMPARE(status.error, QString("Is a directory"));
+    QCOMPARE(everything(m_dir->path()), QStringList{"page1.html"});
+    QVERIFY(QFileInfo(path).isDir());
+}
+
+void TestDisk::fullDiskKeepsTheEarlierFile()
+{
+    const QString mountPoint = m_dir->filePath("disk");
+    QVERIFY(QDir(m_dir->path()).mkdir("disk"));
+    if (!mounts::mountTinyTmpfs(mountPoint, 48))
+        QSKIP("mounting a tmpfs is not allowed on this machine");
+    auto cleanup = qScopeGuard([&] { mounts::unmount(mountPoint); });
+
+    const QString path = mountPoint + "/page1.html";
+    const QByteArray earlier(20000, 'e');
+    QVERIFY(m_disk->writeFile(path, earlier).ok());
+
+    // Larger than what is left, but smaller than the disk: part of it fits.
+    const host::Status status = m_disk->writeFile(path, QByteArray(40000, 'n'));
+    QVERIFY(!status.ok());
+    QCOMPARE(status.error, QString("No space left on device"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), earlier + "\r\n");
+    QCOMPARE(everything(mountPoint), QStringList{"page1.html"});
+}
+
+void TestDisk::readsEveryByte()
+{
+    const QByteArray bytes("a\r\nb\nc\td\x00\xfe", 11);
+    const QString path = m_dir->filePath("t.html");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const host::FileContent content = m_disk->readFile(path);
+    QVERIFY(content.ok());
+    QCOMPARE(content.bytes, bytes);
+}
+
+void TestDisk::reportsWhyAFileCannotBeRead()
+{
+    const host::FileContent missing = m_disk->readFile(m_dir->filePath("none.html"));
+    QVERIFY(!missing.ok());
+    QVERIFY(missing.error.contains("No such file or directory"));
+    QVERIFY(!m_disk->readFile(m_dir->path()).ok());
+}
+
+void TestDisk::listsDotEntriesAndAttributes()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir("folder"));
+    QVERIFY(m_disk->writeFile(m_dir->filePath("file"), "x").ok());
+    QStringList names = m_disk->listDirectory(m_dir->path() + "/").names;
+    names.sort();
+    QCOMPARE(names, (QStringList{".", "..", "file", "folder"}));
+    QCOMPARE(m_disk->entryAttributes(m_dir->filePath("folder")), host::DirectoryAttribute);
+    QCOMPARE(m_disk->entryAttributes(m_dir->filePath("file")), 0);
+    QVERIFY(!m_disk->listDirectory(m_dir->filePath("missing")).ok());
+}
+
+QTEST_GUILESS_MAIN(TestDisk)
+#include "tst_disk.moc"

@@ -1,0 +1,198 @@
+#include "gallery/GetReady.h"
+#include "shared/Messages.h"
+
+#include "TestHost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QStringList folderContents(const QString &path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                    | QDir::NoDotAndDotDot,
+                                QDir::Name);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestGetReady : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void createsAMissingFolderWithoutAsking();
+    void asksBeforeReusingAnExistingFolder_data();
+    void asksBeforeReusingAnExistingFolder();
+    void secondRunWithTheSameNameAsks();
+    void matchesOnlyTheExactName_data();
+    void matchesOnlyTheExactName();
+    void refusesNamesThatAreNotOneFolder_data();
+    void refusesNamesThatAreNotOneFolder();
+    void plainFileInTheWayIsExplained();
+    void unreadableApplicationFolderIsExplained();
+    void readOnlyMediumIsExplained();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_appDir;
+    TestHost m_host;
+};
+
+void TestGetReady::init()
+{
+    m_appDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_appDir->isValid());
+    m_host = TestHost();
+    m_host.appDir = m_appDir->path();
+}
+
+void TestGetReady::createsAMissingFolderWithoutAsking()
+{
+    QVERIFY(GetReady("Gallery1", m_host));
+    QVERIFY(QFileInfo(m_appDir->filePath("Gallery1")).isDir());
+    QVERIFY(m_host.shown.isEmpty());
+}
+
+void TestGetReady::asksBeforeReusingAnExistingFolder_data()
+{
+    QTest::addColumn<host::Answer>("answer");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("yes reuses it") << host::Answer::Yes << true;
+    QTest::newRow("no declines") << host::Answer::No << false;
+}
+
+void TestGetReady::asksBeforeReusingAnExistingFolder()
+{
+    QFETCH(host::Answer, answer);
+    QFETCH(bool, expected);
+
+    QVERIFY(QDir(m_appDir->path()).mkdir("My Gallery"));
+    writeFile(m_appDir->filePath("My Gallery/page7.html"), "old page");
+    const QStringList before = folderContents(m_appDir->path());
+
+    m_host.answers = {answer};
+    QCOMPARE(GetReady("My Gallery", m_host), expected);
+
+    QCOMPARE(m_host.shown.size(), 1);
+    const TestHost::Shown &question = m_host.shown.first();
+    QCOMPARE(question.title, QString("Gallery exists"));
+    QCOMPARE(question.text, QString("My Gallery : Gallery already exists. Would you like to "
+                                    "proceed?\r\nCaution: This will replace the previous gallery"));
+    QCOMPARE(question.buttons, host::Buttons::YesNo);
+    // The folder is used as it is, whatever the answer.
+    QCOMPARE(folderContents(m_appDir->path()), before);
+    QCOMPARE(folderContents(m_appDir->filePath("My Gallery")), QStringList{"page7.html"});
+}
+
+void TestGetReady::secondRunWithTheSameNameAsks()
+{
+    QVERIFY(GetReady("Gallery1", m_host));
+    QVERIFY(m_host.shown.isEmpty());
+    m_host.answers = {host::Answer::Yes};
+    QVERIFY(GetReady("Gallery1", m_host));
+    QCOMPARE(m_host.titles(), QStringList{"Gallery exists"});
+}
+
+void TestGetReady::matchesOnlyTheExactName_data()
+{
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("differs in letter case") << "gallery1" << "Gallery1";
+    QTest::newRow("trailing space") << "Gallery1 " << "Gallery1";
+    QTest::newRow("longer name") << "Gallery10" << "Gallery1";
+}
+
+void TestGetReady::matchesOnlyTheExactName()
+{
+    QFETCH(QString, existing);
+    QFETCH(QString, name);
+    QVERIFY(QDir(m_appDir->path()).mkdir(existing));
+
+    QVERIFY(GetReady(name, m_host));
+    QVERIFY(m_host.shown.isEmpty());
+    QVERIFY(QFileInfo(m_appDir->filePath(name)).isDir());
+    QVERIFY(QFileInfo(m_appDir->filePath(existing)).isDir());
+}
+
+void TestGetReady::refusesNamesThatAreNotOneFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty") << "";
+    QTest::newRow("dot") << ".";
+    QTest::newRow("dot dot") << "..";
+    QTest::newRow("climbs out") << "../outside";
+    QTest::newRow("nested") << "a/b";
+    QTest::newRow("absolute") << "/tmp/x";
+    QTest::newRow("NUL") << QString("a") + QChar(u'\0') + QString("b");
+}
+
+void TestGetReady::refusesNamesThatAreNotOneFolder()
+{
+    QFETCH(QString, name);
+    const QString parent = QFileInfo(m_appDir->path()).absolutePath();
+    const QStringList parentBefore = folderContents(parent);
+
+    QVERIFY(!GetReady(name, m_host));
+
+    QCOMPARE(m_host.shown.size(), 1);
+    QCOMPARE(m_host.shown.first().title, QString("No gallery"));
+    QVERIFY(m_host.shown.first().text.startsWith("\"" + name + "\" cannot be used"));
+    QVERIFY(folderContents(m_appDir->path()).isEmpty());
+    QCOMPARE(folderContents(parent), parentBefore);
+}
+
+void TestGetReady::plainFileInTheWayIsExplained()
+{
+    writeFile(m_appDir->filePath("Gallery1"), "not a folder");
+
+    QVERIFY(!GetReady("Gallery1", m_host));
+
+    QCOMPARE(m_host.shown.size(), 1);
+    QVERIFY(m_host.shown.first().text.contains(m_appDir->filePath("Gallery1")));
+    QVERIFY(m_host.shown.first().text.contains("a file of that name is in the way"));
+    QCOMPARE(m_host.shown.first().buttons, host::Buttons::Ok);
+    QVERIFY(QFileInfo(m_appDir->filePath("Gallery1")).isFile());
+}
+
+void TestGetReady::unreadableApplicationFolderIsExplained()
+{
+    m_host.appDir = m_appDir->filePath("gone");
+
+    QVERIFY(!GetReady("Gallery1", m_host));
+
+    QCOMPARE(m_host.shown.size(), 1);
+    QCOMPARE(m_host.shown.first().text,
+             QString("The folder %1/ could not be read:\r\nNo such file or directory")
+                 .arg(m_host.appDir));
+    QVERIFY(!QFileInfo::exists(m_host.appDir));
+}
+
+void TestGetReady::readOnlyMediumIsExplained()
+{
+    if (!mounts::bindReadOnly(m_appDir->path()))
+        QSKIP("a read-only bind mount is not allowed on this machine");
+    const QString folder = m_appDir->path();
+    auto cleanup = qScopeGuard([&] { mounts::unmount(folder); });
+
+    QVERIFY(!GetReady("Gallery1", m_host));
+
+    QCOMPARE(m_host.shown.size(), 1);
+    QCOMPARE(m_host.shown.first().text,
+             QString("The gallery folder %1/Gallery1 could not be made:\r\nRead-only file system")
+                 .arg(folder));
+    QVERIFY(folderContents(folder).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestGetReady)
+#include "tst_getready.moc"

@@ -1,0 +1,278 @@
+#include "gallery/PageText.h"
+
+#include <QTest>
+
+using namespace gallery;
+
+namespace {
+
+// One cell exactly as a page shows it; src and alt are given already encoded.
+QByteArray cell(const QByteArray &src, const QByteArray &alt, const QByteArray &w = "48",
+                const QByteArray &h = "48")
+{
+    return "<td width=\"" + w + "\" height=\"" + h + "\" rowspan=\"1\" colspan=\"1\"><img src=\""
+        + src + "\" width=\"" + w + "\" height=\"" + h
+        + "\" hspace=\"0\" vspace=\"0\" border=\"0\" alt=\"Vellomar - " + alt + "\"></td>\r\n";
+}
+
+QByteArray cellFor(const QString &name)
+{
+    return cell("/av/" + name.toUtf8(), name.toUtf8());
+}
+
+PictureList numberedPictures(int count)
+{
+    PictureList names;
+    for (int i = 0; i < count; ++i)
+        names.append(QStringLiteral("p%1.gif").arg(i));
+    return names;
+}
+
+const QByteArray Opening48 = "<table border=\".5\" width=\"48\" height=\"48\">\r\n";
+
+} // namespace
+
+class TestPageText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void normalisesWebPath_data();
+    void normalisesWebPath();
+    void linkBarLinksEveryPage_data();
+    void linkBarLinksEveryPage();
+    void previousAndNextWrapAround_data();
+    void previousAndNextWrapAround();
+    void headerNamesPageAndTotal();
+    void tableMatchesTheMarkupExactly();
+    void tablesFillPagesRowByRow_data();
+    void tablesFillPagesRowByRow();
+    void emptySizeGivesEmptyAttributes();
+    void emptyListGivesTableWithoutRows();
+    void namesAndPathsAreEscaped_data();
+    void namesAndPathsAreEscaped();
+    void encodesPathSegmentByteByByte_data();
+    void encodesPathSegmentByteByByte();
+};
+
+void TestPageText::normalisesWebPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty") << "" << "/";
+    QTest::newRow("slash") << "/" << "/";
+    QTest::newRow("neither end") << "Graphics/Avatars" << "/Graphics/Avatars/";
+    QTest::newRow("leading only") << "/Graphics/Avatars" << "/Graphics/Avatars/";
+    QTest::newRow("trailing only") << "Graphics/Avatars/" << "/Graphics/Avatars/";
+    QTest::newRow("both") << "/Graphics/Avatars/" << "/Graphics/Avatars/";
+    QTest::newRow("typed word") << "Images" << "/Images/";
+}
+
+void TestPageText::normalisesWebPath()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(normaliseWebPath(path), expected);
+}
+
+void TestPageText::linkBarLinksEveryPage_data()
+{
+    QTest::addColumn<qint64>("pages");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("one page") << qint64(1) << QByteArray("Skip to <a href=\"page1.html\">1</a>");
+    QTest::newRow("three pages")
+        << qint64(3)
+        << QByteArray("Skip to <a href=\"page1.html\">1</a> | <a href=\"page2.html\">2</a> | "
+                      "<a href=\"page3.html\">3</a>");
+}
+
+void TestPageText::linkBarLinksEveryPage()
+{
+    QFETCH(qint64, pages);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(linkBar(pages), expected);
+}
+
+void TestPageText::previousAndNextWrapAround_data()
+{
+    QTest::addColumn<qint64>("page");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QByteArray>("previous");
+    QTest::addColumn<QByteArray>("next");
+    QTest::newRow("single page") << qint64(1) << qint64(1) << QByteArray("page1.html")
+                                 << QByteArray("page1.html");
+    QTest::newRow("first of three") << qint64(1) << qint64(3) << QByteArray("page3.html")
+                                    << QByteArray("page2.html");
+    QTest::newRow("middle") << qint64(2) << qint64(3) << QByteArray("page1.html")
+                            << QByteArray("page3.html");
+    QTest::newRow("last of three") << qint64(3) << qint64(3) << QByteArray("page2.html")
+                                   << QByteArray("page1.html");
+    QTest::newRow("ten pages, last") << qint64(10) << qint64(10) << QByteArray("page9.html")
+                                     << QByteArray("page1.html");
+}
+
+void TestPageText::previousAndNextWrapAround()
+{
+    QFETCH(qint64, page);
+    QFETCH(qint64, total);
+    QFETCH(QByteArray, previous);
+    QFETCH(QByteArray, next);
+    QCOMPARE(previousPageName(page, total), previous);
+    QCOMPARE(nextPageName(page, total), next);
+}
+
+void TestPageText::headerNamesPageAndTotal()
+{
+    QCOMPARE(headerText(1, 1), QByteArray("Page 1 of 1"));
+    QCOMPARE(headerText(12, 120), QByteArray("Page 12 of 120"));
+}
+
+void TestPageText::tableMatchesTheMarkupExactly()
+{
+    const TableMarkup markup("102", "116", "/Images/Avatars/");
+    qsizetype cursor = 0;
+    const QByteArray expected =
+        "<table border=\".5\" width=\"102\" height=\"116\">\r\n"
+        "<tr>\r\n"
+        "<td width=\"102\" height=\"116\" rowspan=\"1\" colspan=\"1\"><img "
+        "src=\"/Images/Avatars/cat.gif\" width=\"102\" height=\"116\" hspace=\"0\" vspace=\"0\" "
+        "border=\"0\" alt=\"Vellomar - cat.gif\"></td>\r\n"
+        "<td width=\"102\" height=\"116\" rowspan=\"1\" colspan=\"1\"><img "
+        "src=\"/Images/Avatars/dog.gif\" width=\"102\" height=\"116\" hspace=\"0\" vspace=\"0\" "
+        "border=\"0\" alt=\"Vellomar - dog.gif\"></td>\r\n"
+        "</tr>\r\n"
+        "</table>\r\n";
+    QCOMPARE(markup.table({"cat.gif", "dog.gif"}, cursor, 3, 2), expected);
+    QCOMPARE(cursor, qsizetype(1));
+}
+
+void TestPageText::tablesFillPagesRowByRow_data()
+{
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QList<QList<int>>>("rowsOfLastPage"); // positions, row by row
+
+    QTest::newRow("13 at 2x3, last page one cell")
+        << 13 << 3 << QList<QList<int>>{{12}};
+    QTest::newRow("12 at 2x3, last page full")
+        << 12 << 2 << QList<QList<int>>{{6, 7, 8}, {9, 10, 11}};
+    QTest::newRow("10 at 2x3, short last row")
+        << 10 << 2 << QList<QList<int>>{{6, 7, 8}, {9}};
+}
+
+void TestPageText::tablesFillPagesRowByRow()
+{
+    QFETCH(int, pictures);
+    QFETCH(int, pages);
+    QFETCH(QList<QList<int>>, rowsOfLastPage);
+
+    const PictureList names = numberedPictures(pictures);
+    const TableMarkup markup("48", "48", "/av/");
+    qsizetype cursor = 0;
+    for (int page = 1; page < pages; ++page) {
+        QByteArray full = Opening48;
+        for (int row = 0; row < 2; ++row) {
+            full += "<tr>\r\n";
+            for (int col = 0; col < 3; ++col)
+                full += cellFor(names.at((page - 1) * 6 + row * 3 + col));
+            full += "</tr>\r\n";
+        }
+        full += "</table>\r\n";
+        QCOMPARE(markup.table(names, cursor, 2, 3), full);
+        QCOMPARE(cursor, qsizetype(page * 6));
+    }
+    QByteArray last = Opening48;
+    for (const QList<int> &row : rowsOfLastPage) {
+        last += "<tr>\r\n";
+        for (int position : row)
+            last += cellFor(names.at(position));
+        last += "</tr>\r\n";
+    }
+    last += "</table>\r\n";
+    QCOMPARE(markup.table(names, cursor, 2, 3), last);
+    QCOMPARE(cursor, qsizetype(pictures - 1)); // never past the last picture
+}
+
+void TestPageText::emptySizeGivesEmptyAttributes()
+{
+    const TableMarkup markup("", "", "/av/");
+    qsizetype cursor = 0;
+    const QByteArray table = markup.table({"a.gif"}, cursor, 1, 1);
+    QCOMPARE(table,
+             "<table border=\".5\" width=\"\" height=\"\">\r\n<tr>\r\n" + cell("/av/a.gif", "a.gif", "", "")
+                 + "</tr>\r\n</table>\r\n");
+}
+
+void TestPageText::emptyListGivesTableWithoutRows()
+{
+    const TableMarkup markup("48", "48", "/av/");
+    qsizetype cursor = 0;
+    QCOMPARE(markup.table({}, cursor, 5, 5), Opening48 + "</table>\r\n");
+    QCOMPARE(cursor, qsizetype(0));
+}
+
+void TestPageText::namesAndPathsAreEscaped_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("webPath");
+    QTest::addColumn<QByteArray>("src");
+    QTest::addColumn<QByteArray>("alt");
+
+    QTest::newRow("script in name")
+        << "\"><script>alert(1)</script>.gif" << "/av/"
+        << QByteArray("/av/%22%3E%3Cscript%3Ealert(1)%3C%2Fscript%3E.gif")
+        << QByteArray("&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;.gif");
+    QTest::newRow("ampersand and apostrophe") << "tom&jerry's.gif" << "/av/"
+                                              << QByteArray("/av/tom&amp;jerry&#39;s.gif")
+                                              << QByteArray("tom&amp;jerry&#39;s.gif");
+    QTest::newRow("space, hash, percent") << "a b#1%.gif" << "/av/"
+                                          << QByteArray("/av/a%20b%231%25.gif")
+                                          << QByteArray("a b#1%.gif");
+    QTest::newRow("non-ASCII name") << QString::fromUtf8("caf\xc3\xa9.gif") << "/av/"
+                                    << QByteArray("/av/caf%C3%A9.gif")
+                                    << QByteArray("caf\xc3\xa9.gif");
+    QTest::newRow("placeholder in name") << "##TABLE##.gif" << "/av/"
+                                         << QByteArray("/av/%23%23TABLE%23%23.gif")
+                                         << QByteArray("##TABLE##.gif");
+    QTest::newRow("web path escaped, not encoded")
+        << "a.gif" << "/my pics/\"x\"/%20/" << QByteArray("/my pics/&quot;x&quot;/%20/a.gif")
+        << QByteArray("a.gif");
+    QTest::newRow("kept characters unchanged")
+        << "A-z_0.~!$()*+,;=:@.gif" << "/av/" << QByteArray("/av/A-z_0.~!$()*+,;=:@.gif")
+        << QByteArray("A-z_0.~!$()*+,;=:@.gif");
+}
+
+void TestPageText::namesAndPathsAreEscaped()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, webPath);
+    QFETCH(QByteArray, src);
+    QFETCH(QByteArray, alt);
+
+    const TableMarkup markup("48", "48", webPath);
+    qsizetype cursor = 0;
+    QCOMPARE(markup.table({name}, cursor, 1, 1),
+             Opening48 + "<tr>\r\n" + cell(src, alt) + "</tr>\r\n</table>\r\n");
+}
+
+void TestPageText::encodesPathSegmentByteByByte_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("slash and question mark") << QByteArray("a/b?c") << QByteArray("a%2Fb%3Fc");
+    QTest::newRow("control and high bytes") << QByteArray("\x01\x7f\xff", 3)
+                                            << QByteArray("%01%7F%FF");
+    QTest::newRow("NUL byte") << QByteArray("a\0b", 3) << QByteArray("a%00b");
+    QTest::newRow("backslash, quotes, brackets") << QByteArray("\\\"<>[]{}`^|")
+                                                 << QByteArray("%5C%22%3C%3E%5B%5D%7B%7D%60%5E%7C");
+}
+
+void TestPageText::encodesPathSegmentByteByByte()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(encodePathSegment(name), expected);
+}
+
+QTEST_GUILESS_MAIN(TestPageText)
+#include "tst_pagetext.moc"

@@ -1,0 +1,187 @@
+#include "setup/PictureFolder.h"
+
+#include "TestHost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace setup;
+
+class TestPictureFolder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void picturesAreVisibleGifFiles_data();
+    void picturesAreVisibleGifFiles();
+    void naturalOrder_data();
+    void naturalOrder();
+    void listsOnlyPictureFilesInNaturalOrder();
+    void countIsNotLimitedTo16Bits();
+    void unreadableFolderGivesTheReason();
+    void pagesRequired_data();
+    void pagesRequired();
+    void storedListPosition_data();
+    void storedListPosition();
+    void addsTheSeparatorOnlyWhenMissing();
+};
+
+void TestPictureFolder::picturesAreVisibleGifFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("picture");
+    QTest::newRow("lower case") << "a.gif" << true;
+    QTest::newRow("upper case") << "A.GIF" << true;
+    QTest::newRow("mixed case") << "a.GiF" << true;
+    QTest::newRow("only the extension") << ".gif" << false;
+    QTest::newRow("hidden") << ".a.gif" << false;
+    QTest::newRow("png") << "a.png" << false;
+    QTest::newRow("gif in the middle") << "a.gif.txt" << false;
+    QTest::newRow("no dot") << "agif" << false;
+    QTest::newRow("gifs") << "a.gifs" << false;
+}
+
+void TestPictureFolder::picturesAreVisibleGifFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, picture);
+    QCOMPARE(isPictureName(name), picture);
+}
+
+void TestPictureFolder::naturalOrder_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("sorted");
+    QTest::newRow("numbers by value") << QStringList{"avatar10.gif", "avatar2.gif", "avatar1.gif"}
+                                      << QStringList{"avatar1.gif", "avatar2.gif", "avatar10.gif"};
+    QTest::newRow("case ignored") << QStringList{"b.gif", "A.gif", "a.gif", "C.gif"}
+                                  << QStringList{"A.gif", "a.gif", "b.gif", "C.gif"};
+    QTest::newRow("leading zeros") << QStringList{"x010.gif", "x9.gif", "x09.gif"}
+                                   << QStringList{"x09.gif", "x9.gif", "x010.gif"};
+    QTest::newRow("long digit runs") << QStringList{"n99999999999999999999.gif", "n100000000000000000000.gif"}
+                                     << QStringList{"n99999999999999999999.gif", "n100000000000000000000.gif"};
+    QTest::newRow("prefix first") << QStringList{"ab.gif", "a.gif"}
+                                  << QStringList{"a.gif", "ab.gif"};
+    QTest::newRow("non-ASCII folded")
+        << QStringList{QString::fromUtf8("\xc3\x89t\xc3\xa9.gif"), QString::fromUtf8("\xc3\xa9t\xc3\xa9.gif"), "z.gif"}
+        << QStringList{"z.gif", QString::fromUtf8("\xc3\x89t\xc3\xa9.gif"), QString::fromUtf8("\xc3\xa9t\xc3\xa9.gif")};
+}
+
+void TestPictureFolder::naturalOrder()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, sorted);
+    sortNaturally(names);
+    QCOMPARE(names, sorted);
+    for (qsizetype i = 0; i + 1 < sorted.size(); ++i) {
+        QVERIFY(naturalLess(sorted.at(i), sorted.at(i + 1)));
+        QVERIFY(!naturalLess(sorted.at(i + 1), sorted.at(i)));
+    }
+}
+
+void TestPictureFolder::listsOnlyPictureFilesInNaturalOrder()
+{
+    QTemporaryDir dir;
+    for (const char *name : {"b10.gif", "b9.GIF", "a.gif", ".hidden.gif", "notes.txt", "c.png"}) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir(dir.path()).mkdir("folder.gif"));
+    QVERIFY(QFile::link(dir.filePath("a.gif"), dir.filePath("link.gif")));
+    QVERIFY(QFile::link(dir.filePath("missing"), dir.filePath("broken.gif")));
+    QVERIFY(QFile::link(dir.filePath("folder.gif"), dir.filePath("dirlink.gif")));
+
+    const PictureListing listing = listPictures(dir.path());
+    QVERIFY(listing.ok());
+    QCOMPARE(listing.names, (QStringList{"a.gif", "b9.GIF", "b10.gif", "link.gif"}));
+    QCOMPARE(listPictures(dir.path() + "/").names, listing.names);
+}
+
+void TestPictureFolder::countIsNotLimitedTo16Bits()
+{
+    QTemporaryDir dir;
+    const QByteArray base = QFile::encodeName(dir.path()) + "/p";
+    for (int i = 0; i < 40000; ++i) {
+        const QByteArray name = base + QByteArray::number(i) + ".gif";
+        const int fd = ::creat(name.constData(), 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    const PictureListing listing = listPictures(dir.path());
+    QCOMPARE(listing.names.size(), qsizetype(40000));
+    QCOMPARE(listing.names.first(), QString("p0.gif"));
+    QCOMPARE(listing.names.last(), QString("p39999.gif"));
+    QCOMPARE(totalPicturesText(listing.names.size()), QString("Total number of pictures : 40000"));
+}
+
+void TestPictureFolder::unreadableFolderGivesTheReason()
+{
+    QTemporaryDir dir;
+    const PictureListing listing = listPictures(dir.filePath("removed"));
+    QVERIFY(!listing.ok());
+    QCOMPARE(listing.error, QString("No such file or directory"));
+    QVERIFY(listing.names.isEmpty());
+}
+
+void TestPictureFolder::pagesRequired_data()
+{
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<qint64>("pages");
+    QTest::newRow("25 at 5x5") << 25 << 5 << 5 << qint64(1);
+    QTest::newRow("26 at 5x5") << 26 << 5 << 5 << qint64(2);
+    QTest::newRow("50 at 5x5") << 50 << 5 << 5 << qint64(2);
+    QTest::newRow("51 at 5x5") << 51 << 5 << 5 << qint64(3);
+    QTest::newRow("7 at 1x1") << 7 << 1 << 1 << qint64(7);
+    QTest::newRow("100 at 10x10") << 100 << 10 << 10 << qint64(1);
+    QTest::newRow("101 at 10x10") << 101 << 10 << 10 << qint64(2);
+    QTest::newRow("none") << 0 << 5 << 5 << qint64(1);
+    QTest::newRow("40000 at 1x1") << 40000 << 1 << 1 << qint64(40000);
+}
+
+void TestPictureFolder::pagesRequired()
+{
+    QFETCH(int, pictures);
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    QFETCH(qint64, pages);
+    QCOMPARE(setup::pagesRequired(pictures, rows, columns), pages);
+}
+
+void TestPictureFolder::storedListPosition_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("position");
+    QTest::newRow("0") << "0" << 0;
+    QTest::newRow("9") << "9" << 9;
+    QTest::newRow("leading zero") << "07" << 7;
+    QTest::newRow("empty") << "" << 4;
+    QTest::newRow("10 names no entry") << "10" << 4;
+    QTest::newRow("negative") << "-1" << 4;
+    QTest::newRow("word") << "five" << 4;
+    QTest::newRow("space") << " 3" << 4;
+    QTest::newRow("fraction") << "3.0" << 4;
+}
+
+void TestPictureFolder::storedListPosition()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, position);
+    QCOMPARE(setup::storedListPosition(stored), position);
+}
+
+void TestPictureFolder::addsTheSeparatorOnlyWhenMissing()
+{
+    QCOMPARE(withTrailingSeparator("/pics"), QString("/pics/"));
+    QCOMPARE(withTrailingSeparator("/pics/"), QString("/pics/"));
+    QCOMPARE(withTrailingSeparator("/"), QString("/"));
+}
+
+QTEST_GUILESS_MAIN(TestPictureFolder)
+#include "tst_picturefolder.moc"

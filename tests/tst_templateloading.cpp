@@ -1,0 +1,101 @@
+#include "setup/TemplateLoading.h"
+
+#include "TestHost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestTemplateLoading : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cancelChangesNothing();
+    void contentArrivesByteForByte_data();
+    void contentArrivesByteForByte();
+    void unreadableFileIsExplained();
+    void opensWhereTheLastTemplateWas();
+
+private:
+    QString writeTemplate(const QString &name, const QByteArray &bytes);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    TestHost m_host;
+    setup::TemplateChooser m_chooser;
+};
+
+void TestTemplateLoading::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_host = TestHost();
+    m_chooser = setup::TemplateChooser();
+}
+
+QString TestTemplateLoading::writeTemplate(const QString &name, const QByteArray &bytes)
+{
+    const QString path = m_dir->filePath(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
+}
+
+void TestTemplateLoading::cancelChangesNothing()
+{
+    QVERIFY(!m_chooser.choose(m_host).has_value());
+    QCOMPARE(m_host.dialogRequests.size(), 1);
+    QCOMPARE(m_host.dialogRequests.first().title, QString("Choose a template"));
+    QCOMPARE(m_host.dialogRequests.first().filter, QString("HTML Templates|*.html;*.htm"));
+    QCOMPARE(m_host.dialogRequests.first().startFolder, QDir::homePath());
+    QVERIFY(m_host.shown.isEmpty());
+}
+
+void TestTemplateLoading::contentArrivesByteForByte_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("mixed line ends") << QByteArray("<html>\r\n<body>\n\n##TABLE##\r\n</html>\r\n");
+    QTest::newRow("tabs and high bytes") << QByteArray("\t<p>caf\xe9 \x80\xff</p>");
+    QTest::newRow("no final line break") << QByteArray("<p>end</p>");
+    QTest::newRow("NUL byte") << QByteArray("a\0b", 3);
+    QTest::newRow("empty file") << QByteArray();
+}
+
+void TestTemplateLoading::contentArrivesByteForByte()
+{
+    QFETCH(QByteArray, bytes);
+    m_host.fileDialogAnswers = {writeTemplate("t.htm", bytes)};
+    const std::optional<QByteArray> text = m_chooser.choose(m_host);
+    QVERIFY(text.has_value());
+    QCOMPARE(*text, bytes);
+}
+
+void TestTemplateLoading::unreadableFileIsExplained()
+{
+    const QString path = m_dir->filePath("typed-name.html");
+    m_host.fileDialogAnswers = {path};
+    QVERIFY(!m_chooser.choose(m_host).has_value());
+    QCOMPARE(m_host.shown.size(), 1);
+    QCOMPARE(m_host.shown.first().title, QString("Template"));
+    QVERIFY(m_host.shown.first().text.startsWith("The template " + path + " could not be read:\r\n"));
+    QVERIFY(m_host.shown.first().text.contains("No such file or directory"));
+}
+
+void TestTemplateLoading::opensWhereTheLastTemplateWas()
+{
+    const QString first = writeTemplate("one/a.html", "a");
+    m_host.fileDialogAnswers = {first, QString(), writeTemplate("two/b.html", "b")};
+    QCOMPARE(m_chooser.choose(m_host).value(), QByteArray("a"));
+    QVERIFY(!m_chooser.choose(m_host).has_value()); // a cancel keeps the folder
+    QCOMPARE(m_chooser.choose(m_host).value(), QByteArray("b"));
+    QCOMPARE(m_host.dialogRequests.at(1).startFolder, m_dir->filePath("one"));
+    QCOMPARE(m_host.dialogRequests.at(2).startFolder, m_dir->filePath("one"));
+    QVERIFY(!m_chooser.choose(m_host).has_value());
+    QCOMPARE(m_host.dialogRequests.at(3).startFolder, m_dir->filePath("two"));
+}
+
+QTEST_GUILESS_MAIN(TestTemplateLoading)
+#include "tst_templateloading.moc"
