@@ -1,0 +1,115 @@
+#include "app/Artwork.h"
+
+#include <QPainter>
+
+namespace artwork {
+
+namespace {
+
+// The sixteen colours of the classic palette that the pictures keep to.
+const QColor Black(0x00, 0x00, 0x00);
+const QColor Maroon(0x80, 0x00, 0x00);
+const QColor Green(0x00, 0x80, 0x00);
+const QColor Olive(0x80, 0x80, 0x00);
+const QColor Navy(0x00, 0x00, 0x80);
+const QColor Purple(0x80, 0x00, 0x80);
+const QColor Teal(0x00, 0x80, 0x80);
+const QColor Silver(0xC0, 0xC0, 0xC0);
+const QColor Grey(0x80, 0x80, 0x80);
+const QColor Red(0xFF, 0x00, 0x00);
+const QColor Lime(0x00, 0xFF, 0x00);
+const QColor Yellow(0xFF, 0xFF, 0x00);
+const QColor Blue(0x00, 0x00, 0xFF);
+const QColor Fuchsia(0xFF, 0x00, 0xFF);
+const QColor Aqua(0x00, 0xFF, 0xFF);
+const QColor White(0xFF, 0xFF, 0xFF);
+
+struct TileColours
+{
+    QColor background;
+    QColor figure;
+};
+
+const TileColours Tiles[] = {
+    {Teal, Yellow}, {Maroon, Aqua},   {Olive, White}, {Navy, Lime},  {Purple, Yellow},
+    {Green, Fuchsia}, {Blue, Silver}, {Red, White},   {Grey, Aqua},
+};
+
+// One avatar: a head and shoulders on a coloured square.
+void paintAvatar(QPainter &painter, const QRect &tile, const TileColours &colours)
+{
+    painter.save();
+    painter.setClipRect(tile);
+    painter.fillRect(tile, colours.background);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colours.figure);
+    const int w = tile.width();
+    const int h = tile.height();
+    const int head = std::max(3, h * 2 / 5);
+    painter.drawEllipse(QRect(tile.left() + (w - head) / 2, tile.top() + h / 8, head, head));
+    painter.drawEllipse(QRect(tile.left() + w / 6, tile.top() + h * 5 / 8, w * 2 / 3, h * 3 / 4));
+    painter.restore();
+    painter.setPen(Black);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(tile.adjusted(0, 0, -1, -1));
+}
+
+// A page of the gallery: title bar, a grid of avatars, a row of links.
+void paintPage(QPainter &painter, const QRect &sheet, int grid, int gap, bool links)
+{
+    painter.fillRect(sheet.translated(sheet.width() / 60 + 2, sheet.width() / 60 + 2), Grey);
+    painter.fillRect(sheet, White);
+    const int bar = std::max(4, sheet.height() / 9);
+    painter.fillRect(QRect(sheet.left(), sheet.top(), sheet.width(), bar), Navy);
+    if (links) {
+        for (int i = 0; i < 4; ++i) // the "Page x of x" heading, as blocks
+            painter.fillRect(QRect(sheet.left() + 8 + i * 14, sheet.top() + bar / 3, 10, bar / 3), White);
+    }
+
+    const int margin = sheet.width() / 12;
+    const int top = sheet.top() + bar + gap;
+    const int bottomSpace = links ? sheet.height() / 9 : gap;
+    const int tileW = (sheet.width() - 2 * margin - (grid - 1) * gap) / grid;
+    const int tileH = (sheet.bottom() - bottomSpace - top - (grid - 1) * gap) / grid;
+    for (int row = 0; row < grid; ++row) {
+        for (int col = 0; col < grid; ++col) {
+            const QRect tile(sheet.left() + margin + col * (tileW + gap), top + row * (tileH + gap),
+                             tileW, tileH);
+            paintAvatar(painter, tile, Tiles[(row * grid + col) % std::size(Tiles)]);
+        }
+    }
+    if (links) {
+        const int y = sheet.bottom() - bottomSpace / 2;
+        for (int i = 0; i < 5; ++i)
+            painter.fillRect(QRect(sheet.left() + margin + i * 30, y, 22, 2), Blue);
+    }
+    painter.setPen(Black);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(sheet.adjusted(0, 0, -1, -1));
+}
+
+} // namespace
+
+QIcon windowIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    paintPage(painter, QRect(1, 2, 28, 27), 2, 2, false);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+QPixmap galleryPicture()
+{
+    QPixmap pixmap(200, 200);
+    pixmap.fill(Silver);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    paintPage(painter, QRect(8, 8, 180, 180), 3, 8, true);
+    painter.end();
+    return pixmap;
+}
+
+} // namespace artwork

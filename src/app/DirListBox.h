@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QListWidget>
+
+// A directory list: the chain of folders from the root down to the current folder, then
+// the current folder's visible sub-folders in natural order. A click on an entry selects
+// it; a double click or Enter makes it the current folder.
+class DirListBox : public QListWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DirListBox(QWidget *parent = nullptr);
+
+    [[nodiscard]] QString path() const;
+    // Makes folder the current one and lists it; pathChanged() runs inside the call when
+    // the path actually changes. A folder that does not exist is ignored, except that a
+    // list with no current folder yet then shows the home folder, without pathChanged().
+    void setPath(const QString &folder);
+
+    [[nodiscard]] int selectedIndex() const;
+    [[nodiscard]] QString entryPath(int index) const;
+
+signals:
+    void pathChanged();
+    void entrySelected();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void list(const QString &folder);
+
+    QString m_path;
+};

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "setup/TemplateLoading.h"
+#include "shared/GallerySession.h"
+
+#include <QMainWindow>
+
+class DirListBox;
+class FileListBox;
+class ListCombo;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class SettingsStore;
+class TabControl;
+
+namespace host {
+class Host;
+}
+
+// The program's one window. Its controls and handlers carry the names of the design;
+// each handler reads the controls, lets the plain code decide and writes the result back.
+class Form1 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Builds every control, wires the events and runs Form_Load; the caller shows it.
+    Form1(host::Host &host, SettingsStore &store, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    [[nodiscard]] const GallerySession &session() const;
+
+    // Turns the digits-only rule of a text field on or off.
+    static void SetNumericOnly(QLineEdit *field, bool digitsOnly);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildControls();
+    void wireEvents();
+
+    void Form_Load();
+    void mnuOpenTemplate_Click();
+    void Command1_Click();
+    void Dir1_Change();
+    void Dir1_Click();
+    void File1_Click();
+    void cmbRows_Click();
+    void cmbColumns_Click();
+    void txtGraphicW_Change();
+    void txtGraphicH_Change();
+    void txtRemotePath_Change();
+
+    bool SetPictureFolder(const QString &path);
+    bool RecomputePages(bool earlyStop);
+    void writeRowsPosition();
+
+    host::Host &m_host;
+    SettingsStore &m_store;
+    GallerySession m_session;
+    setup::TemplateChooser m_templates;
+    bool m_centred = false;
+
+    QMenu *mnuFile2 = nullptr;
+    QAction *mnuOpenTemplate = nullptr;
+    TabControl *Tab1 = nullptr;
+    QPushButton *Command1 = nullptr;
+    QLabel *Label1 = nullptr;
+    DirListBox *Dir1 = nullptr;
+    FileListBox *File1 = nullptr;
+    QLabel *lblPath = nullptr;
+    QLabel *Label2 = nullptr;
+    ListCombo *cmbRows = nullptr;
+    QLabel *Label3 = nullptr;
+    ListCombo *cmbColumns = nullptr;
+    QLabel *Label4 = nullptr;
+    QLineEdit *txtGraphicW = nullptr;
+    QLabel *Label5 = nullptr;
+    QLineEdit *txtGraphicH = nullptr;
+    QLabel *Label7 = nullptr;
+    QLineEdit *Text1 = nullptr;
+    QLabel *lblTotal = nullptr;
+    QLabel *lblTotalPages = nullptr;
+    QLabel *Label6 = nullptr;
+    QLineEdit *txtRemotePath = nullptr;
+    QLabel *Image1 = nullptr;
+    QPlainTextEdit *txtHelp = nullptr;
+};

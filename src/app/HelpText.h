@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// The text of the "Help" page: 47 lines, each followed by CR LF.
+QString helpText();

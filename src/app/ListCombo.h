@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QComboBox>
+
+// A pick-only drop-down list. Choosing an entry raises entrySelected() every time, also for
+// the entry already selected; select() from code raises it once, inside the call.
+class ListCombo : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit ListCombo(QWidget *parent = nullptr);
+
+    // Appends an entry; raises nothing and leaves the list without a selection.
+    void append(const QString &text);
+    void select(int position);
+    // -1 until the first selection.
+    [[nodiscard]] int selectedPosition() const;
+    // The number the selected entry shows.
+    [[nodiscard]] int selectedNumber() const;
+
+signals:
+    void entrySelected();
+};

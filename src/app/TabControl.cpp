@@ -1,0 +1,71 @@
+#include "app/TabControl.h"
+
+#include <QPainter>
+#include <QStackedWidget>
+#include <QStyleOptionTabWidgetFrame>
+#include <QTabBar>
+
+TabControl::TabControl(QWidget *parent)
+    : QWidget(parent)
+    , m_bar(new QTabBar(this))
+    , m_pages(new QStackedWidget(this))
+{
+    m_bar->setExpanding(true);
+    m_bar->setDrawBase(false);
+    m_bar->setUsesScrollButtons(false);
+    connect(m_bar, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
+    setFocusProxy(m_bar);
+}
+
+QWidget *TabControl::addPage(const QString &caption)
+{
+    auto *page = new QWidget;
+    page->setObjectName(caption);
+    m_pages->addWidget(page);
+    m_bar->addTab(caption);
+    placeChildren();
+    return page;
+}
+
+QWidget *TabControl::page(int index) const
+{
+    return m_pages->widget(index);
+}
+
+int TabControl::currentIndex() const
+{
+    return m_bar->currentIndex();
+}
+
+void TabControl::setCurrentIndex(int index)
+{
+    m_bar->setCurrentIndex(index);
+}
+
+QTabBar *TabControl::tabBar() const
+{
+    return m_bar;
+}
+
+void TabControl::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeChildren();
+}
+
+void TabControl::placeChildren()
+{
+    m_pages->setGeometry(rect());
+    m_bar->setGeometry(0, 0, width(), m_bar->sizeHint().height());
+    m_bar->raise();
+}
+
+void TabControl::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    QStyleOptionTabWidgetFrame frame;
+    frame.initFrom(this);
+    frame.rect = rect().adjusted(0, m_bar->height() - 1, 0, 0);
+    style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, this);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+class QStackedWidget;
+class QTabBar;
+
+// A tab control whose pages cover the whole control, tab row included, so that controls
+// on a page are placed from the control's own top-left corner. The tab row sits on top.
+class TabControl : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TabControl(QWidget *parent = nullptr);
+
+    QWidget *addPage(const QString &caption);
+    [[nodiscard]] QWidget *page(int index) const;
+    [[nodiscard]] int currentIndex() const;
+    void setCurrentIndex(int index);
+    [[nodiscard]] QTabBar *tabBar() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void placeChildren();
+
+    QTabBar *m_bar;
+    QStackedWidget *m_pages;
+};

@@ -1,0 +1,69 @@
+#include "host/QtHost.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace host {
+
+QString toQtFilter(const QString &filter)
+{
+    const qsizetype bar = filter.indexOf(QLatin1Char('|'));
+    if (bar < 0)
+        return filter;
+    QString patterns = filter.mid(bar + 1);
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    return filter.left(bar) + QStringLiteral(" (") + patterns + QLatin1Char(')');
+}
+
+QString toDisplayText(const QString &text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+}
+
+QtHost::QtHost() = default;
+QtHost::~QtHost() = default;
+
+void QtHost::setWindow(QWidget *window)
+{
+    m_window = window;
+}
+
+Answer QtHost::messageBox(const QString &text, const QString &title, Buttons buttons)
+{
+    QMessageBox box(m_window);
+    box.setIcon(QMessageBox::NoIcon);
+    box.setWindowTitle(title);
+    box.setTextFormat(Qt::PlainText); // names from the disk are shown, never interpreted
+    box.setText(toDisplayText(text));
+    if (buttons == Buttons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    const int pressed = box.exec();
+    if (buttons == Buttons::Ok)
+        return Answer::Ok;
+    return pressed == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+QString QtHost::openFileDialog(const QString &title, const QString &filter,
+                               const QString &startFolder)
+{
+    if (!m_dialog) {
+        m_dialog = std::make_unique<QFileDialog>(m_window);
+        m_dialog->setFileMode(QFileDialog::ExistingFile);
+        m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    }
+    m_dialog->setWindowTitle(title);
+    m_dialog->setNameFilter(toQtFilter(filter));
+    m_dialog->setDirectory(startFolder);
+    if (m_dialog->exec() != QDialog::Accepted)
+        return {};
+    return m_dialog->selectedFiles().value(0);
+}
+
+} // namespace host

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "host/Disk.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QFileDialog;
+class QWidget;
+
+namespace host {
+
+// "Description|*.a;*.b" as Qt writes it: "Description (*.a *.b)".
+QString toQtFilter(const QString &filter);
+// Message text as a label shows it: CR LF line breaks become plain line breaks.
+QString toDisplayText(const QString &text);
+
+// The host on a real desktop: Qt Widgets dialogs over the real disk.
+class QtHost final : public DiskHost
+{
+public:
+    QtHost();
+    ~QtHost() override;
+
+    // The window the dialogs belong to.
+    void setWindow(QWidget *window);
+
+    Answer messageBox(const QString &text, const QString &title, Buttons buttons) override;
+    QString openFileDialog(const QString &title, const QString &filter,
+                           const QString &startFolder) override;
+
+private:
+    QPointer<QWidget> m_window;
+    std::unique_ptr<QFileDialog> m_dialog; // one dialog for the window's whole life
+};
+
+} // namespace host

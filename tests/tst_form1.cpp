@@ -1,0 +1,446 @@
+#include "FormDriver.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using Write = RecordingStore::Write;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QString writeTemplateFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
+}
+
+} // namespace
+
+class TestForm1 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void firstRunWithAnEmptyStore();
+    void restoresStoredListPositions_data();
+    void restoresStoredListPositions();
+    void unusableStoredPositionsFallBackToFive_data();
+    void unusableStoredPositionsFallBackToFive();
+    void storedWebPathIsShownAsStored_data();
+    void storedWebPathIsShownAsStored();
+    void sizeFieldsTakeThreeDigitsOnly_data();
+    void sizeFieldsTakeThreeDigitsOnly();
+    void pastedTextFollowsTheDigitsRule();
+    void typingStoresEveryChange();
+    void fieldLengthLimits();
+    void helpPageShowsTheHelpText();
+    void windowHasAFixedSizeAndOneMenuCommand();
+    void controlsSitWhereTheLayoutPutsThem_data();
+    void controlsSitWhereTheLayoutPutsThem();
+    void focusMovesInTheLayoutOrder();
+    void templateLoading();
+    void unreadableTemplateChangesNothing();
+    void generateBeforeAnyFolderIsRefused();
+    void wholeRunFromStartToPages();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FormDriver> m_app;
+};
+
+void TestForm1::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_app = std::make_unique<FormDriver>();
+    m_app->host.appDir = m_dir->filePath("app");
+    QVERIFY(QDir().mkpath(m_app->host.appDir));
+}
+
+void TestForm1::firstRunWithAnEmptyStore()
+{
+    m_app->start();
+
+    QCOMPARE(m_app->find<QComboBox>("cmbRows")->currentText(), QString("5"));
+    QCOMPARE(m_app->find<QComboBox>("cmbColumns")->currentText(), QString("5"));
+    QCOMPARE(m_app->find<QComboBox>("cmbRows")->count(), 10);
+    QCOMPARE(m_app->find<QComboBox>("cmbRows")->itemText(9), QString("10"));
+    QCOMPARE(m_app->find<QLineEdit>("txtGraphicW")->text(), QString());
+    QCOMPARE(m_app->find<QLineEdit>("txtGraphicH")->text(), QString());
+    QCOMPARE(m_app->find<QLineEdit>("txtRemotePath")->text(), QString("/Images/Avatars/"));
+    QCOMPARE(m_app->find<QLineEdit>("Text1")->text(), QString("Gallery1"));
+    QCOMPARE(m_app->store.writes, (QList<Write>{{"Graphic", "Width", ""},
+                                                {"Graphic", "Height", ""},
+                                                {"Remote", "Path", ""},
+                                                {"Remote", "Path", "/Images/Avatars/"}}));
+    // Only the menu can be used until a template is open.
+    QVERIFY(!m_app->find<QWidget>("Tab1")->isVisible());
+    QVERIFY(!m_app->find<QWidget>("Command1")->isVisible());
+    QVERIFY(m_app->host.shown.isEmpty());
+
+    m_app->openTemplate(writeTemplateFile(m_dir->filePath("t.html"), "<p>##TABLE##</p>"));
+    QVERIFY(m_app->find<QWidget>("Tab1")->isVisible());
+    QVERIFY(m_app->find<QWidget>("Command1")->isVisible());
+    QCOMPARE(m_app->form->findChild<QTabBar *>()->tabText(m_app->form->findChild<QTabBar *>()->currentIndex()),
+             QString("Settings"));
+    QVERIFY(m_app->find<QWidget>("cmbRows")->isVisible());
+}
+
+void TestForm1::restoresStoredListPositions_data()
+{
+    QTest::addColumn<bool>("withFolder");
+    QTest::newRow("no folder listed") << false;
+    QTest::newRow("folder listed") << true;
+}
+
+void TestForm1::restoresStoredListPositions()
+{
+    QFETCH(bool, withFolder);
+    m_app->store.write(settingkeys::Rows, "0");
+    m_app->store.write(settingkeys::Columns, "9");
+    if (withFolder) {
+        makeFiles(m_dir->filePath("pics"), numberedGifs(12));
+        m_app->store.write(settingkeys::PictureFolder, m_dir->filePath("pics") + "/");
+    }
+    m_app->store.writes.clear();
+    m_app->start();
+
+    QCOMPARE(m_app->find<QComboBox>("cmbRows")->currentText(), QString("1"));
+    QCOMPARE(m_app->find<QComboBox>("cmbColumns")->currentText(), QString("10"));
+    QCOMPARE(m_app->store.read(settingkeys::Rows), QString("0"));
+    QCOMPARE(m_app->store.read(settingkeys::Columns), QString("9"));
+    QCOMPARE(m_app->form->session().TotalPages, withFolder ? QString("2") : QString());
+    QCOMPARE(m_app->store.writes.size(), withFolder ? 8 : 4);
+}
+
+void TestForm1::unusableStoredPositionsFallBackToFive_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("too large") << "10";
+    QTest::newRow("negative") << "-1";
+    QTest::newRow("not a number") << "five";
+}
+
+void TestForm1::unusableStoredPositionsFallBackToFive()
+{
+    QFETCH(QString, stored);
+    m_app->store.write(settingkeys::Rows, stored);
+    m_app->store.write(settingkeys::Columns, stored);
+    m_app->start();
+    QCOMPARE(m_app->find<QComboBox>("cmbRows")->currentText(), QString("5"));
+    QCOMPARE(m_app->find<QComboBox>("cmbColumns")->currentText(), QString("5"));
+}
+
+void TestForm1::storedWebPathIsShownAsStored_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("no slashes") << "Images";
+    QTest::newRow("leading only") << "/pics";
+    QTest::newRow("with spaces") << " /my pics/ ";
+}
+
+void TestForm1::storedWebPathIsShownAsStored()
+{
+    QFETCH(QString, stored);
+    m_app->store.write(settingkeys::WebPath, stored);
+    m_app->start();
+    QCOMPARE(m_app->find<QLineEdit>("txtRemotePath")->text(), stored);
+    QCOMPARE(m_app->store.read(settingkeys::WebPath), stored);
+}
+
+void TestForm1::sizeFieldsTakeThreeDigitsOnly_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("width, letter refused") << QByteArray("txtGraphicW") << "1x2" << "12";
+    QTest::newRow("width, fourth digit refused") << QByteArray("txtGraphicW") << "1234" << "123";
+    QTest::newRow("height, signs refused") << QByteArray("txtGraphicH") << "-4+5" << "45";
+    QTest::newRow("height, fourth digit refused") << QByteArray("txtGraphicH") << "9999" << "999";
+}
+
+void TestForm1::sizeFieldsTakeThreeDigitsOnly()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    m_app->start();
+    m_app->openTemplate(writeTemplateFile(m_dir->filePath("t.html"), "x"));
+    auto *edit = m_app->find<QLineEdit>(field.constData());
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), shown);
+}
+
+void TestForm1::pastedTextFollowsTheDigitsRule()
+{
+    m_app->start();
+    m_app->openTemplate(writeTemplateFile(m_dir->filePath("t.html"), "x"));
+    auto *width = m_app->find<QLineEdit>("txtGraphicW");
+    QGuiApplication::clipboard()->setText("4a");
+    QTest::keyClick(width, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(width->text(), QString());
+    QGuiApplication::clipboard()->setText("48");
+    QTest::keyClick(width, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(width->text(), QString("48"));
+}
+
+void TestForm1::typingStoresEveryChange()
+{
+    m_app->start();
+    m_app->openTemplate(writeTemplateFile(m_dir->filePath("t.html"), "x"));
+    m_app->store.writes.clear();
+    auto *width = m_app->find<QLineEdit>("txtGraphicW");
+    QTest::keyClicks(width, "120");
+    QTest::keyClick(width, Qt::Key_Backspace);
+    QTest::keyClick(width, Qt::Key_Backspace);
+    QTest::keyClick(width, Qt::Key_Backspace);
+    auto *webPath = m_app->find<QLineEdit>("txtRemotePath");
+    webPath->selectAll();
+    QTest::keyClick(webPath, Qt::Key_Delete);
+    QTest::keyClicks(webPath, "Im");
+    QCOMPARE(m_app->store.writes,
+             (QList<Write>{{"Graphic", "Width", "1"}, {"Graphic", "Width", "12"},
+                           {"Graphic", "Width", "120"}, {"Graphic", "Width", "12"},
+                           {"Graphic", "Width", "1"}, {"Graphic", "Width", ""},
+                           {"Remote", "Path", ""}, {"Remote", "Path", "I"},
+                           {"Remote", "Path", "Im"}}));
+}
+
+void TestForm1::fieldLengthLimits()
+{
+    m_app->start();
+    m_app->openTemplate(writeTemplateFile(m_dir->filePath("t.html"), "x"));
+    auto *name = m_app->find<QLineEdit>("Text1");
+    name->selectAll();
+    QTest::keyClicks(name, QString(300, 'g'));
+    QCOMPARE(name->text().size(), 255);
+    // Longer than a line edit takes by default, pasted as a user would.
+    auto *webPath = m_app->find<QLineEdit>("txtRemotePath");
+    QGuiApplication::clipboard()->setText(QString(40000, 'p'));
+    webPath->selectAll();
+    QTest::keyClick(webPath, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(webPath->text().size(), 40000);
+}
+
+void TestForm1::helpPageShowsTheHelpText()
+{
+    m_app->start();
+    m_app->openTemplate(writeTemplateFile(m_dir->filePath("t.html"), "x"));
+    m_app->showTab(2);
+    auto *help = m_app->find<QPlainTextEdit>("txtHelp");
+    QVERIFY(help->isVisible());
+    QVERIFY(help->isReadOnly());
+    QVERIFY(help->textInteractionFlags() & Qt::TextSelectableByMouse);
+    QCOMPARE(help->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+    QStringList lines = help->toPlainText().split('\n');
+    QCOMPARE(lines.takeLast(), QString()); // every line ends in a line break, the last one too
+    QCOMPARE(lines.size(), 47);
+    QCOMPARE(lines.first(), QString("This is a gallery compiler that you can use on your webpage."));
+    QCOMPARE(lines.at(4), QString("1) Choose a directory that your avatars are in. You should "));
+    QCOMPARE(lines.at(16), QString("   Make sure that you put a \"/\" at the begining and the path"));
+    QCOMPARE(lines.at(27), QString("   \"Gallery\" in the KVX Vellomar folder with the names page(x).html."));
+    QCOMPARE(lines.at(34), QString("   "));
+    QCOMPARE(lines.last(), QString("and then open the template in KVX Vellomar. Tada!"));
+    for (int trailing : {4, 23, 26})
+        QVERIFY(lines.at(trailing).endsWith(' '));
+
+    const QString before = help->toPlainText();
+    help->setFocus();
+    QTest::keyClicks(help, "typed");
+    QCOMPARE(help->toPlainText(), before);
+}
+
+void TestForm1::windowHasAFixedSizeAndOneMenuCommand()
+{
+    m_app->start();
+    Form1 &form = *m_app->form;
+    QCOMPARE(form.windowTitle(), QString("KVX Vellomar"));
+    QCOMPARE(form.centralWidget()->size(), QSize(395, 283));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(form.windowIcon().availableSizes().value(0), QSize(32, 32));
+    QCOMPARE(m_app->find<QLabel>("Image1")->pixmap().size(), QSize(200, 200));
+
+    const QList<QAction *> menus = form.menuBar()->actions();
+    QCOMPARE(menus.size(), 1);
+    QCOMPARE(menus.first()->text(), QString("File"));
+    const QList<QAction *> commands = menus.first()->menu()->actions();
+    QCOMPARE(commands.size(), 1);
+    QCOMPARE(commands.first()->text(), QString("Open Template"));
+    QVERIFY(commands.first()->shortcut().isEmpty());
+
+    // Centred on the screen when first shown.
+    const QPoint offset = form.frameGeometry().center() - form.screen()->availableGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QString("%1,%2").arg(offset.x()).arg(offset.y())));
+}
+
+void TestForm1::controlsSitWhereTheLayoutPutsThem_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QRect>("twips");
+    QTest::newRow("Tab1") << QByteArray("Tab1") << QRect(0, 0, 5925, 3885);
+    QTest::newRow("Command1") << QByteArray("Command1") << QRect(0, 3870, 5925, 375);
+    QTest::newRow("Dir1") << QByteArray("Dir1") << QRect(150, 735, 3240, 2790);
+    QTest::newRow("File1") << QByteArray("File1") << QRect(3450, 720, 2325, 2820);
+    QTest::newRow("lblPath") << QByteArray("lblPath") << QRect(165, 3570, 5580, 240);
+    QTest::newRow("cmbRows") << QByteArray("cmbRows") << QRect(1575, 555, 720, 315);
+    QTest::newRow("cmbColumns") << QByteArray("cmbColumns") << QRect(1575, 930, 720, 315);
+    QTest::newRow("txtGraphicW") << QByteArray("txtGraphicW") << QRect(1575, 1425, 720, 315);
+    QTest::newRow("txtGraphicH") << QByteArray("txtGraphicH") << QRect(1575, 1800, 720, 315);
+    QTest::newRow("Text1") << QByteArray("Text1") << QRect(1575, 2250, 1245, 315);
+    QTest::newRow("txtRemotePath") << QByteArray("txtRemotePath") << QRect(2700, 3480, 1740, 315);
+    QTest::newRow("Label6") << QByteArray("Label6") << QRect(150, 3525, 2505, 225);
+    QTest::newRow("Image1") << QByteArray("Image1") << QRect(2820, 375, 3000, 3000);
+    QTest::newRow("txtHelp") << QByteArray("txtHelp") << QRect(90, 435, 5730, 3360);
+}
+
+void TestForm1::controlsSitWhereTheLayoutPutsThem()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QRect, twips);
+    m_app->start();
+    auto *control = m_app->find<QWidget>(name.constData());
+    const QWidget *client = m_app->form->centralWidget();
+    const QRect placed(control->mapTo(client, QPoint(0, 0)), control->size());
+    QCOMPARE(placed, QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
+}
+
+void TestForm1::focusMovesInTheLayoutOrder()
+{
+    m_app->start();
+    m_app->openTemplate(writeTemplateFile(m_dir->filePath("t.html"), "x"));
+    QWidget *start = m_app->form->findChild<QTabBar *>();
+    QStringList order;
+    for (QWidget *widget = start->nextInFocusChain(); widget != start && order.size() < 40;
+         widget = widget->nextInFocusChain()) {
+        if (!widget->objectName().isEmpty() && widget->focusPolicy() != Qt::NoFocus
+            && widget->parentWidget() && !widget->objectName().startsWith("qt_"))
+            order.append(widget->objectName());
+    }
+    const QStringList expected{"File1",       "Dir1",        "cmbRows",       "cmbColumns",
+                               "Command1",    "txtGraphicW", "txtGraphicH",   "txtRemotePath",
+                               "txtHelp",     "Text1"};
+    QCOMPARE(order.mid(0, expected.size()), expected);
+}
+
+void TestForm1::templateLoading()
+{
+    m_app->start();
+    m_app->openTemplate(QString()); // cancelled
+    QVERIFY(!m_app->find<QWidget>("Tab1")->isVisible());
+    QVERIFY(m_app->form->session().TemplateText.isEmpty());
+
+    const QByteArray first("<html>\r\n\t##TABLE##\n\xe9</html>");
+    m_app->openTemplate(writeTemplateFile(m_dir->filePath("one.html"), first));
+    QCOMPARE(m_app->form->session().TemplateText, first);
+    QCOMPARE(m_app->form->session().WorkingPage, first);
+    QCOMPARE(m_app->host.dialogRequests.last().title, QString("Choose a template"));
+    QCOMPARE(m_app->host.dialogRequests.last().filter, QString("HTML Templates|*.html;*.htm"));
+
+    m_app->showTab(2);
+    const qsizetype writes = m_app->store.writes.size();
+    const QString second = writeTemplateFile(m_dir->filePath("two.htm"), "no placeholders");
+    m_app->openTemplate(second);
+    QCOMPARE(m_app->form->session().TemplateText, QByteArray("no placeholders"));
+    QCOMPARE(m_app->form->session().WorkingPage, QByteArray("no placeholders"));
+    QCOMPARE(m_app->form->findChild<QTabBar *>()->currentIndex(), 2); // the tab stays
+    QCOMPARE(m_app->store.writes.size(), writes);
+
+    writeTemplateFile(second, "edited");
+    m_app->openTemplate(second);
+    QCOMPARE(m_app->form->session().TemplateText, QByteArray("edited"));
+
+    m_app->openTemplate(QString()); // a cancel once loaded keeps everything
+    QCOMPARE(m_app->form->session().TemplateText, QByteArray("edited"));
+    QVERIFY(m_app->find<QWidget>("Tab1")->isVisible());
+}
+
+void TestForm1::unreadableTemplateChangesNothing()
+{
+    m_app->start();
+    m_app->openTemplate(m_dir->filePath("missing.html"));
+    QCOMPARE(m_app->host.titles(), QStringList{"Template"});
+    QVERIFY(!m_app->find<QWidget>("Tab1")->isVisible());
+    QVERIFY(!m_app->find<QWidget>("Command1")->isVisible());
+    QVERIFY(m_app->form->session().TemplateText.isEmpty());
+}
+
+void TestForm1::generateBeforeAnyFolderIsRefused()
+{
+    m_app->start();
+    m_app->openTemplate(writeTemplateFile(m_dir->filePath("t.html"), "x"));
+    m_app->pressGenerate();
+    QCOMPARE(m_app->host.titles(), QStringList{"No gallery"});
+    QVERIFY(QDir(m_app->host.appDir).isEmpty());
+}
+
+void TestForm1::wholeRunFromStartToPages()
+{
+    makeFiles(m_dir->filePath("pics"), {"b.gif", "a10.gif", "a9.gif", "c d.GIF", "skip.png"});
+    m_app->store.write(settingkeys::PictureFolder, m_dir->path() + "/");
+    m_app->start();
+
+    m_app->openTemplate(writeTemplateFile(m_dir->filePath("t.html"),
+                                          "<h1>##HEADER##</h1>##PAGES##|##PREV##|##NEXT##\r\n##TABLE##"));
+    m_app->showTab(0);
+    m_app->clickFolderEntry("pics");
+    m_app->showTab(1);
+    m_app->chooseEntry("cmbRows", 0);    // 1 row
+    m_app->chooseEntry("cmbColumns", 2); // 3 columns
+    QCOMPARE(m_app->find<QLabel>("lblTotalPages")->text(), QString("Total pages required : 2"));
+    QTest::keyClicks(m_app->find<QLineEdit>("txtGraphicW"), "32");
+    QTest::keyClicks(m_app->find<QLineEdit>("txtGraphicH"), "40");
+    auto *webPath = m_app->find<QLineEdit>("txtRemotePath");
+    webPath->selectAll();
+    QTest::keyClicks(webPath, "av");
+    auto *name = m_app->find<QLineEdit>("Text1");
+    name->selectAll();
+    QTest::keyClicks(name, "Cats");
+
+    m_app->pressGenerate();
+
+    const QString folder = m_app->host.appDir + "/Cats";
+    QCOMPARE(m_app->host.titles(), QStringList{"Gallery Created"});
+    QCOMPARE(m_app->host.shown.first().text, "Gallery created in:\r\n" + folder + "/");
+    QCOMPARE(webPath->text(), QString("/av/"));
+    QCOMPARE(m_app->store.read(settingkeys::WebPath), QString("/av/"));
+
+    auto cell = [](const QByteArray &src, const QByteArray &alt) {
+        return "<td width=\"32\" height=\"40\" rowspan=\"1\" colspan=\"1\"><img src=\"/av/" + src
+            + "\" width=\"32\" height=\"40\" hspace=\"0\" vspace=\"0\" border=\"0\" alt=\"Vellomar - "
+            + alt + "\"></td>\r\n";
+    };
+    const QByteArray links = "Skip to <a href=\"page1.html\">1</a> | <a href=\"page2.html\">2</a>";
+    const QByteArray opening = "<table border=\".5\" width=\"32\" height=\"40\">\r\n";
+    QCOMPARE(readAll(folder + "/page1.html"),
+             "<h1>Page 1 of 2</h1>" + links + "|page2.html|page2.html\r\n" + opening + "<tr>\r\n"
+                 + cell("a9.gif", "a9.gif") + cell("a10.gif", "a10.gif") + cell("b.gif", "b.gif")
+                 + "</tr>\r\n</table>\r\n\r\n");
+    QCOMPARE(readAll(folder + "/page2.html"),
+             "<h1>Page 2 of 2</h1>" + links + "|page1.html|page1.html\r\n" + opening + "<tr>\r\n"
+                 + cell("c%20d.GIF", "c d.GIF") + "</tr>\r\n</table>\r\n\r\n");
+
+    // A second press asks before the folder is used again.
+    m_app->host.answers = {host::Answer::No};
+    m_app->pressGenerate();
+    QCOMPARE(m_app->host.titles(), (QStringList{"Gallery Created", "Gallery exists", "No gallery"}));
+}
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"
