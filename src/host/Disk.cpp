@@ -125,7 +125,8 @@ Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArr
         if (!writeAll(fd, piece))
             return fail(errno);
     }
-    if (::fsync(fd) != 0)
+    // On the disk before the rename, so that a crash leaves the old page or the new one.
+    if (::fdatasync(fd) != 0)
         return fail(errno);
     const int closeResult = ::close(fd);
     fd = -1;

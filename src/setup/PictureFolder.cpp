@@ -5,6 +5,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 #include <sys/stat.h>
 
 namespace setup {
@@ -17,14 +19,14 @@ bool isAsciiDigit(QChar c)
 }
 
 // Compares the digit runs starting at ia and ib by value and moves both past them.
-int compareNumbers(const QString &a, qsizetype &ia, const QString &b, qsizetype &ib)
+int compareNumbers(QStringView a, qsizetype &ia, QStringView b, qsizetype &ib)
 {
-    auto skipZeros = [](const QString &s, qsizetype &i) {
-        while (i < s.size() && s.at(i) == QLatin1Char('0'))
+    auto skipZeros = [](QStringView s, qsizetype &i) {
+        while (i < s.size() && s[i] == u'0')
             ++i;
     };
-    auto runEnd = [](const QString &s, qsizetype i) {
-        while (i < s.size() && isAsciiDigit(s.at(i)))
+    auto runEnd = [](QStringView s, qsizetype i) {
+        while (i < s.size() && isAsciiDigit(s[i]))
             ++i;
         return i;
     };
@@ -37,8 +39,8 @@ int compareNumbers(const QString &a, qsizetype &ia, const QString &b, qsizetype 
         order = endA - ia < endB - ib ? -1 : 1;
     } else {
         for (qsizetype k = 0; k < endA - ia && order == 0; ++k) {
-            if (a.at(ia + k) != b.at(ib + k))
-                order = a.at(ia + k) < b.at(ib + k) ? -1 : 1;
+            if (a[ia + k] != b[ib + k])
+                order = a[ia + k] < b[ib + k] ? -1 : 1;
         }
     }
     ia = endA;
@@ -46,20 +48,19 @@ int compareNumbers(const QString &a, qsizetype &ia, const QString &b, qsizetype 
     return order;
 }
 
-int naturalCompare(const QString &a, const QString &b)
+// Natural order of two names whose letter case has already been folded.
+int compareFolded(QStringView a, QStringView b)
 {
     qsizetype ia = 0;
     qsizetype ib = 0;
     while (ia < a.size() && ib < b.size()) {
-        if (isAsciiDigit(a.at(ia)) && isAsciiDigit(b.at(ib))) {
+        if (isAsciiDigit(a[ia]) && isAsciiDigit(b[ib])) {
             if (const int order = compareNumbers(a, ia, b, ib))
                 return order;
             continue;
         }
-        const char16_t ca = a.at(ia).toCaseFolded().unicode();
-        const char16_t cb = b.at(ib).toCaseFolded().unicode();
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
+        if (a[ia] != b[ib])
+            return a[ia].unicode() < b[ib].unicode() ? -1 : 1;
         ++ia;
         ++ib;
     }
@@ -68,6 +69,23 @@ int naturalCompare(const QString &a, const QString &b)
     if (ib < b.size())
         return -1;
     return 0;
+}
+
+bool lessFolded(const QString &foldedA, const QString &a, const QString &foldedB, const QString &b)
+{
+    if (const int order = compareFolded(foldedA, foldedB))
+        return order < 0;
+    return QFile::encodeName(a) < QFile::encodeName(b);
+}
+
+bool endsInGif(const char *name)
+{
+    const size_t length = std::strlen(name);
+    if (length < 4)
+        return false;
+    const char *suffix = name + length - 4;
+    return suffix[0] == '.' && (suffix[1] | 0x20) == 'g' && (suffix[2] | 0x20) == 'i'
+        && (suffix[3] | 0x20) == 'f';
 }
 
 bool isRegularFile(const QByteArray &path)
@@ -86,14 +104,26 @@ bool isPictureName(QStringView name)
 
 bool naturalLess(const QString &a, const QString &b)
 {
-    if (const int order = naturalCompare(a, b))
-        return order < 0;
-    return QFile::encodeName(a) < QFile::encodeName(b);
+    return lessFolded(a.toCaseFolded(), a, b.toCaseFolded(), b);
 }
 
 void sortNaturally(QStringList &names)
 {
-    std::sort(names.begin(), names.end(), naturalLess);
+    // Fold every name once, not at every comparison.
+    struct Entry
+    {
+        QString folded;
+        QString name;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(names.size()));
+    for (QString &name : names)
+        entries.push_back({name.toCaseFolded(), std::move(name)});
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        return lessFolded(a.folded, a.name, b.folded, b.name);
+    });
+    for (qsizetype i = 0; i < names.size(); ++i)
+        names[i] = std::move(entries[size_t(i)].name);
 }
 
 PictureListing listPictures(const QString &folder)
@@ -101,13 +131,13 @@ PictureListing listPictures(const QString &folder)
     PictureListing listing;
     const QByteArray base = QFile::encodeName(withTrailingSeparator(folder));
     listing.error = host::forEachEntry(folder, [&](const char *rawName, host::EntryType type) {
-        const QString name = QFile::decodeName(rawName);
-        if (!isPictureName(name))
+        // Most entries of a big folder are not pictures: look at the raw name first.
+        if (rawName[0] == '.' || !endsInGif(rawName))
             return;
         if (type == host::EntryType::File
             || ((type == host::EntryType::Link || type == host::EntryType::Unknown)
                 && isRegularFile(base + rawName))) {
-            listing.names.append(name);
+            listing.names.append(QFile::decodeName(rawName));
         }
     });
     if (!listing.ok())

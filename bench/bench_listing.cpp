@@ -1,0 +1,85 @@
+// Listing and counting a folder of 30,000 GIF files mixed with 30,000 other files and
+// filling the file list, beside a bare read of the same folder.
+#include "app/FileListBox.h"
+#include "setup/PictureFolder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    static bool filled = false;
+    if (!filled) {
+        const QByteArray base = QFile::encodeName(dir.path()) + '/';
+        for (int i = 0; i < 30000; ++i) {
+            for (const char *suffix : {".gif", ".txt"}) {
+                const QByteArray name = base + "picture" + QByteArray::number(i) + suffix;
+                const int fd = ::open(name.constData(), O_CREAT | O_WRONLY, 0644);
+                ::close(fd);
+            }
+        }
+        filled = true;
+    }
+    return dir;
+}
+
+void BM_BareDirectoryRead(benchmark::State &state)
+{
+    const QByteArray path = QFile::encodeName(folder().path());
+    for (auto _ : state) {
+        DIR *dir = ::opendir(path.constData());
+        qint64 entries = 0;
+        while (const dirent *entry = ::readdir(dir)) {
+            benchmark::DoNotOptimize(entry->d_name[0]);
+            ++entries;
+        }
+        ::closedir(dir);
+        benchmark::DoNotOptimize(entries);
+    }
+}
+BENCHMARK(BM_BareDirectoryRead)->Unit(benchmark::kMillisecond);
+
+void BM_ListPictures(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const setup::PictureListing listing = setup::listPictures(folder().path());
+        if (listing.names.size() != 30000)
+            state.SkipWithError("wrong count");
+    }
+}
+BENCHMARK(BM_ListPictures)->Unit(benchmark::kMillisecond);
+
+void BM_ListAndFillFileList(benchmark::State &state)
+{
+    FileListBox list;
+    list.resize(155, 188);
+    for (auto _ : state) {
+        list.setFolder(folder().path());
+        QApplication::processEvents(); // let the view lay the names out
+        if (list.count() != 30000)
+            state.SkipWithError("wrong count");
+    }
+}
+BENCHMARK(BM_ListAndFillFileList)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
