@@ -45,14 +45,19 @@ private slots:
     void readOnlyMediumIsExplained();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_appDir;
+    std::unique_ptr<QTemporaryDir> m_sandbox;
+    std::unique_ptr<QDir> m_appDir;
     TestHost m_host;
 };
 
 void TestGetReady::init()
 {
-    m_appDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_appDir->isValid());
+    // The application folder sits alone in a folder of its own, so that a name climbing out
+    // of it would show up there.
+    m_sandbox = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_sandbox->isValid());
+    QVERIFY(QDir(m_sandbox->path()).mkdir("app"));
+    m_appDir = std::make_unique<QDir>(m_sandbox->filePath("app"));
     m_host = TestHost();
     m_host.appDir = m_appDir->path();
 }
@@ -140,8 +145,7 @@ void TestGetReady::refusesNamesThatAreNotOneFolder_data()
 void TestGetReady::refusesNamesThatAreNotOneFolder()
 {
     QFETCH(QString, name);
-    const QString parent = QFileInfo(m_appDir->path()).absolutePath();
-    const QStringList parentBefore = folderContents(parent);
+    const QString parent = m_sandbox->path();
 
     QVERIFY(!GetReady(name, m_host));
 
@@ -149,7 +153,8 @@ void TestGetReady::refusesNamesThatAreNotOneFolder()
     QCOMPARE(m_host.shown.first().title, QString("No gallery"));
     QVERIFY(m_host.shown.first().text.startsWith("\"" + name + "\" cannot be used"));
     QVERIFY(folderContents(m_appDir->path()).isEmpty());
-    QCOMPARE(folderContents(parent), parentBefore);
+    QCOMPARE(folderContents(parent), QStringList{"app"});
+    QVERIFY(!QFileInfo::exists("/tmp/x"));
 }
 
 void TestGetReady::plainFileInTheWayIsExplained()

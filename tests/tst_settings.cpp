@@ -144,7 +144,7 @@ void TestSettings::failedWriteIsToldOnceAndKeepsTheFile()
         // Leave one page free, so that the new file fits in part.
         QFile filler(folder + "/filler");
         QVERIFY(filler.open(QIODevice::WriteOnly));
-        QCOMPARE(filler.write(QByteArray(20 * 1024, 'f')), qint64(20 * 1024));
+        QCOMPARE(filler.write(QByteArray(20480, 'f')), qint64(20480));
         QVERIFY(filler.flush());
     } else if (!mounts::bindReadOnly(folder)) {
         QSKIP("a read-only bind mount is not allowed on this machine");

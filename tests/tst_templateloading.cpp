@@ -36,7 +36,7 @@ void TestTemplateLoading::init()
 
 QString TestTemplateLoading::writeTemplate(const QString &name, const QByteArray &bytes)
 {
-    const QString path = m_dir->filePath(name);
+    QString path = m_dir->filePath(name);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))

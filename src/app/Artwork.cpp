@@ -98,7 +98,7 @@ QIcon windowIcon()
     painter.setRenderHint(QPainter::Antialiasing, false);
     paintPage(painter, QRect(1, 2, 28, 27), 2, 2, false);
     painter.end();
-    return QIcon(pixmap);
+    return {pixmap};
 }
 
 QPixmap galleryPicture()

@@ -65,7 +65,7 @@ void DirListBox::list(const QString &folder)
         if (!dir.cdUp())
             break;
     }
-    int depth = 0;
+    qsizetype depth = 0;
     for (const QString &ancestor : chain) {
         const QString name = ancestor == QLatin1String("/") ? ancestor : QFileInfo(ancestor).fileName();
         auto *entry = new QListWidgetItem(open, QString(depth * 2, QLatin1Char(' ')) + name, this);
