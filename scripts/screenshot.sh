@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Retakes docs/window.png: the real window under Xvfb, a template loaded.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+for package in xvfb xauth; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y xvfb xauth
+  fi
+done
+cmake -S . -B build -DVELLOMAR_BUILD_TESTS=ON >/dev/null
+cmake --build build -j"$(nproc)" --target window_screenshot
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" \
+  build/tests/tools/window_screenshot docs/window.png
+echo "wrote docs/window.png"

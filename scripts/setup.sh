@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine for KVX Vellomar, builds it, then starts it or tests it.
+#   scripts/setup.sh run    install what is missing, build, start the program
+#   scripts/setup.sh test   install what is missing, build, run every check
+set -euo pipefail
+
+mode=${1:-run}
+case "$mode" in
+  run | test) ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+packages=(cmake g++ make qt6-base-dev fonts-dejavu-core)
+if [ "$mode" = test ]; then
+  # benchmarks are built with the tests; clang for the fuzzers and static analysis;
+  # mount (util-linux) for the full-disk and read-only tests
+  packages+=(libbenchmark-dev clang libclang-rt-14-dev clang-tidy util-linux)
+fi
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+    || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+fi
+
+if [ "$mode" = run ]; then
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLOMAR_BUILD_TESTS=OFF \
+    -DVELLOMAR_BUILD_BENCHMARKS=OFF
+  cmake --build build -j"$jobs" --target kvx-vellomar
+  exec build/src/kvx-vellomar
+fi
+
+export QT_QPA_PLATFORM=offscreen
+
+echo "== normal build: every test"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLOMAR_BUILD_TESTS=ON \
+  -DVELLOMAR_BUILD_BENCHMARKS=ON
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build: every test"
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVELLOMAR_SANITIZE=ON \
+  -DVELLOMAR_BUILD_TESTS=ON -DVELLOMAR_BUILD_BENCHMARKS=OFF
+cmake --build build-sanitize -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+echo "== static analysis"
+scripts/tidy.sh build
