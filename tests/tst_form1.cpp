@@ -13,12 +13,6 @@ using Write = RecordingStore::Write;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 QString writeTemplateFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -428,11 +422,11 @@ void TestForm1::wholeRunFromStartToPages()
     };
     const QByteArray links = "Skip to <a href=\"page1.html\">1</a> | <a href=\"page2.html\">2</a>";
     const QByteArray opening = "<table border=\".5\" width=\"32\" height=\"40\">\r\n";
-    QCOMPARE(readAll(folder + "/page1.html"),
+    QCOMPARE(fileBytes(folder + "/page1.html"),
              "<h1>Page 1 of 2</h1>" + links + "|page2.html|page2.html\r\n" + opening + "<tr>\r\n"
                  + cell("a9.gif", "a9.gif") + cell("a10.gif", "a10.gif") + cell("b.gif", "b.gif")
                  + "</tr>\r\n</table>\r\n\r\n");
-    QCOMPARE(readAll(folder + "/page2.html"),
+    QCOMPARE(fileBytes(folder + "/page2.html"),
              "<h1>Page 2 of 2</h1>" + links + "|page1.html|page1.html\r\n" + opening + "<tr>\r\n"
                  + cell("c%20d.GIF", "c d.GIF") + "</tr>\r\n</table>\r\n\r\n");
 

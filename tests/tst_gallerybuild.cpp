@@ -11,14 +11,6 @@ using gallery::GalleryRequest;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
-
 QByteArray cell(const QByteArray &name)
 {
     return "<td width=\"32\" height=\"40\" rowspan=\"1\" colspan=\"1\"><img src=\"/av/" + name
@@ -109,16 +101,16 @@ void TestGalleryBuild::writesEveryPageByteForByte()
         + "</p>\r\n<a href=\"page3.html\">prev</a> <a href=\"page2.html\">next</a>\r\n" + Opening
         + "<tr>\r\n" + cell("p0.gif") + cell("p1.gif") + cell("p2.gif") + "</tr>\r\n<tr>\r\n"
         + cell("p3.gif") + cell("p4.gif") + cell("p5.gif") + "</tr>\r\n" + Closing + "\r\n";
-    QCOMPARE(readAll(folder + "/page1.html"), page1);
+    QCOMPARE(fileBytes(folder + "/page1.html"), page1);
     QByteArray page2 = "<h1>Page 2 of 3</h1>\r\n<p>" + links
         + "</p>\r\n<a href=\"page1.html\">prev</a> <a href=\"page3.html\">next</a>\r\n" + Opening
         + "<tr>\r\n" + cell("p6.gif") + cell("p7.gif") + cell("p8.gif") + "</tr>\r\n<tr>\r\n"
         + cell("p9.gif") + cell("p10.gif") + cell("p11.gif") + "</tr>\r\n" + Closing + "\r\n";
-    QCOMPARE(readAll(folder + "/page2.html"), page2);
+    QCOMPARE(fileBytes(folder + "/page2.html"), page2);
     QByteArray page3 = "<h1>Page 3 of 3</h1>\r\n<p>" + links
         + "</p>\r\n<a href=\"page2.html\">prev</a> <a href=\"page1.html\">next</a>\r\n" + Opening
         + "<tr>\r\n" + cell("p12.gif") + "</tr>\r\n" + Closing + "\r\n";
-    QCOMPARE(readAll(folder + "/page3.html"), page3);
+    QCOMPARE(fileBytes(folder + "/page3.html"), page3);
 
     QCOMPARE(m_writtenBack, QStringList{"/av/"});
     QCOMPARE(m_session.WorkingPage, m_session.TemplateText);
@@ -133,7 +125,7 @@ void TestGalleryBuild::twelvePicturesFillTwoPages()
     build(numbered(12), 2, 3);
     const QString folder = m_appDir->filePath("Gallery1");
     QVERIFY(!QFile::exists(folder + "/page3.html"));
-    const QByteArray page2 = readAll(folder + "/page2.html");
+    const QByteArray page2 = fileBytes(folder + "/page2.html");
     QVERIFY(page2.endsWith(cell("p9.gif") + cell("p10.gif") + cell("p11.gif") + "</tr>\r\n"
                            + Closing + "\r\n"));
     QCOMPARE(page2.count("<tr>"), 2);
@@ -160,7 +152,7 @@ void TestGalleryBuild::templatesWithoutOrWithRepeatedPlaceholders()
     m_session.TemplateText = templ;
     m_session.WorkingPage = templ;
     build(numbered(13), 2, 3);
-    QCOMPARE(readAll(m_appDir->filePath("Gallery1/page1.html")), page1);
+    QCOMPARE(fileBytes(m_appDir->filePath("Gallery1/page1.html")), page1);
     QCOMPARE(m_session.WorkingPage, templ);
 }
 
@@ -170,7 +162,7 @@ void TestGalleryBuild::placeholderTextInNamesAndPathStaysAsItIs()
     m_session.WorkingPage = m_session.TemplateText;
     m_request.webPath = "/##HEADER##/";
     build({"##PAGES##.gif"}, 1, 1);
-    const QByteArray page = readAll(m_appDir->filePath("Gallery1/page1.html"));
+    const QByteArray page = fileBytes(m_appDir->filePath("Gallery1/page1.html"));
     QVERIFY2(page.contains("src=\"/##HEADER##/%23%23PAGES%23%23.gif\""), page.constData());
     QVERIFY(page.contains("alt=\"Vellomar - ##PAGES##.gif\""));
 }
@@ -180,7 +172,7 @@ void TestGalleryBuild::emptyPictureListGivesOnePageWithoutRows()
     m_session.TemplateText = "##HEADER##\r\n##TABLE##";
     m_session.WorkingPage = m_session.TemplateText;
     build({}, 5, 5);
-    QCOMPARE(readAll(m_appDir->filePath("Gallery1/page1.html")),
+    QCOMPARE(fileBytes(m_appDir->filePath("Gallery1/page1.html")),
              "Page 1 of 1\r\n" + Opening + Closing + "\r\n");
 }
 
@@ -204,9 +196,9 @@ void TestGalleryBuild::reusedFolderKeepsHigherPages()
     build(numbered(6), 2, 3);
 
     const QString folder = m_appDir->filePath("Gallery1");
-    QVERIFY(readAll(folder + "/page1.html").contains("Page 1 of 1"));
-    QVERIFY(readAll(folder + "/page2.html").contains("Page 2 of 3")); // from the earlier run
-    QVERIFY(readAll(folder + "/page3.html").contains("Page 3 of 3"));
+    QVERIFY(fileBytes(folder + "/page1.html").contains("Page 1 of 1"));
+    QVERIFY(fileBytes(folder + "/page2.html").contains("Page 2 of 3")); // from the earlier run
+    QVERIFY(fileBytes(folder + "/page3.html").contains("Page 3 of 3"));
     QCOMPARE(m_host.titles(), (QStringList{"Gallery Created", "Gallery exists", "Gallery Created"}));
 }
 
@@ -247,9 +239,9 @@ void TestGalleryBuild::failedPageStopsAndKeepsTheEarlierFile()
 
     build(numbered(13), 2, 3);
 
-    QVERIFY(readAll(folder + "/page1.html").startsWith("<h1>Page 1 of 3</h1>"));
-    QCOMPARE(readAll(folder + "/page2.html"), QByteArray("earlier page2.html"));
-    QCOMPARE(readAll(folder + "/page3.html"), QByteArray("earlier page3.html"));
+    QVERIFY(fileBytes(folder + "/page1.html").startsWith("<h1>Page 1 of 3</h1>"));
+    QCOMPARE(fileBytes(folder + "/page2.html"), QByteArray("earlier page2.html"));
+    QCOMPARE(fileBytes(folder + "/page3.html"), QByteArray("earlier page3.html"));
     QCOMPARE(m_host.titles(), (QStringList{"Gallery exists", "Gallery not complete"}));
     QVERIFY(m_host.shown.last().text.startsWith("The page " + folder + "/page2.html could not be "
                                                 "written:\r\nInput/output error"));
@@ -271,7 +263,7 @@ void TestGalleryBuild::fullDiskKeepsTheEarlierPages()
     const QString folder = mountPoint + "/Gallery1";
     QMap<QString, QByteArray> earlier;
     for (const QString &name : QDir(folder).entryList(QDir::Files))
-        earlier.insert(name, readAll(folder + "/" + name));
+        earlier.insert(name, fileBytes(folder + "/" + name));
 
     m_host.answers = {host::Answer::Yes};
     build(numbered(3000), 1, 1);
@@ -281,12 +273,12 @@ void TestGalleryBuild::fullDiskKeepsTheEarlierPages()
     const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     for (const QString &name : files) {
         QVERIFY2(!name.startsWith('.'), qPrintable("temporary file left: " + name));
-        const QByteArray page = readAll(folder + "/" + name);
+        const QByteArray page = fileBytes(folder + "/" + name);
         QVERIFY2(page.endsWith("</table>\r\n\r\n"), qPrintable(name + " is cut short"));
     }
     // The three earlier pages were replaced whole by new ones, or stayed.
     for (auto it = earlier.cbegin(); it != earlier.cend(); ++it) {
-        const QByteArray page = readAll(folder + "/" + it.key());
+        const QByteArray page = fileBytes(folder + "/" + it.key());
         QVERIFY(page == it.value() || page.contains(" of 3000</h1>"));
     }
 }

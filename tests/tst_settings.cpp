@@ -7,16 +7,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-} // namespace
-
 class TestSettings : public QObject
 {
     Q_OBJECT
@@ -106,7 +96,7 @@ void TestSettings::keepsSixEntriesAsIniText()
     store.WriteSetting("Graphic", "Width", "102");
     store.WriteSetting("Graphic", "Height", "116");
     store.WriteSetting("Remote", "Path", "/Images/Avatars/");
-    QCOMPARE(readAll(m_file),
+    QCOMPARE(fileBytes(m_file),
              QByteArray("[Columns]\r\nColumns=0\r\n\r\n[Dir]\r\nPath=/pics/\r\n\r\n"
                         "[Graphic]\r\nHeight=116\r\nWidth=102\r\n\r\n[Remote]\r\n"
                         "Path=/Images/Avatars/\r\n\r\n[Rows]\r\nRows=4\r\n"));
@@ -137,7 +127,7 @@ void TestSettings::failedWriteIsToldOnceAndKeepsTheFile()
 
     IniSettingsStore store(m_file, m_host);
     store.WriteSetting("Dir", "Path", "/pictures/");
-    const QByteArray before = readAll(m_file);
+    const QByteArray before = fileBytes(m_file);
     QVERIFY(before.contains("/pictures/"));
 
     if (fullDisk) {
@@ -157,7 +147,7 @@ void TestSettings::failedWriteIsToldOnceAndKeepsTheFile()
     store.WriteSetting("Remote", "Path", QString(12000, 'r'));
     store.WriteSetting("Graphic", "Width", "120");
 
-    QCOMPARE(readAll(m_file), before);
+    QCOMPARE(fileBytes(m_file), before);
     QCOMPARE(m_host.shown.size(), 1);
     QCOMPARE(m_host.shown.first().title, QString("Settings not saved"));
     QVERIFY2(m_host.shown.first().text.contains(m_file), qPrintable(m_host.shown.first().text));

@@ -1,5 +1,6 @@
 #include "TestHost.h"
 
+#include <QFile>
 #include <QProcess>
 
 host::Answer TestHost::messageBox(const QString &text, const QString &title, host::Buttons buttons)
@@ -58,6 +59,12 @@ void RecordingStore::WriteSetting(const QString &section, const QString &key, co
 QString RecordingStore::ReadSetting(const QString &section, const QString &key) const
 {
     return values.value({section, key});
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 namespace mounts {

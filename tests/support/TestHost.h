@@ -70,6 +70,9 @@ public:
     QList<Write> writes;
 };
 
+// The whole content of a file, or "<missing>" when it cannot be read.
+QByteArray fileBytes(const QString &path);
+
 // Mounts and unmounts file systems for fault tests; tests run as root, so permission bits
 // cannot make a disk fail, a read-only or a tiny file system can.
 namespace mounts {
