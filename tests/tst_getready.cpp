@@ -138,7 +138,7 @@ void TestGetReady::refusesNamesThatAreNotOneFolder_data()
     QTest::newRow("dot dot") << "..";
     QTest::newRow("climbs out") << "../outside";
     QTest::newRow("nested") << "a/b";
-    QTest::newRow("absolute") << "/tmp/x";
+    QTest::newRow("absolute") << "/kvx-vellomar-absolute-gallery";
     QTest::newRow("NUL") << QString("a") + QChar(u'\0') + QString("b");
 }
 
@@ -154,7 +154,7 @@ void TestGetReady::refusesNamesThatAreNotOneFolder()
     QVERIFY(m_host.shown.first().text.startsWith("\"" + name + "\" cannot be used"));
     QVERIFY(folderContents(m_appDir->path()).isEmpty());
     QCOMPARE(folderContents(parent), QStringList{"app"});
-    QVERIFY(!QFileInfo::exists("/tmp/x"));
+    QVERIFY(!QFileInfo::exists("/kvx-vellomar-absolute-gallery"));
 }
 
 void TestGetReady::plainFileInTheWayIsExplained()
