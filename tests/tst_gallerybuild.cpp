@@ -45,6 +45,7 @@ private slots:
     void emptyPictureListGivesOnePageWithoutRows();
     void declinedFolderWritesNothingButNormalisesThePath();
     void reusedFolderKeepsHigherPages();
+    void removesPagesThatAKilledBuildLeftHalfWritten();
     void refusesBeforeAnyFolderWasListed();
     void unusableNameCreatesNothing();
     void failedPageStopsAndKeepsTheEarlierFile();
@@ -200,6 +201,30 @@ void TestGalleryBuild::reusedFolderKeepsHigherPages()
     QVERIFY(fileBytes(folder + "/page2.html").contains("Page 2 of 3")); // from the earlier run
     QVERIFY(fileBytes(folder + "/page3.html").contains("Page 3 of 3"));
     QCOMPARE(m_host.titles(), (QStringList{"Gallery Created", "Gallery exists", "Gallery Created"}));
+}
+
+void TestGalleryBuild::removesPagesThatAKilledBuildLeftHalfWritten()
+{
+    const QString folder = m_appDir->filePath("Gallery1");
+    QVERIFY(QDir(m_appDir->path()).mkdir("Gallery1"));
+    const QStringList unfinished{".page1.html.tmp-a1b2c3d4", ".page12.html.tmp-zzzzzzzz"};
+    const QStringList others{".page1.html.tmp-short", ".notes.txt.tmp-a1b2c3d4", "page1.html.tmp-a1b2c3d4",
+                             ".page1.html.tmp-A1B2C3D4", ".page0.html.tmp-a1b2c3d4", "notes.txt"};
+    for (const QString &name : unfinished + others) {
+        QFile file(folder + "/" + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    m_host.answers = {host::Answer::No};
+    build(numbered(3), 2, 3);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), unfinished.size() + others.size());
+
+    m_host.answers = {host::Answer::Yes};
+    build(numbered(3), 2, 3);
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QStringList expected = others + QStringList{"page1.html"};
+    expected.sort();
+    QCOMPARE(left, expected);
 }
 
 void TestGalleryBuild::refusesBeforeAnyFolderWasListed()

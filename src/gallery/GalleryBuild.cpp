@@ -3,8 +3,10 @@
 #include "gallery/GetReady.h"
 #include "gallery/PageText.h"
 #include "gallery/Replace.h"
-#include "host/Host.h"
+#include "host/Disk.h"
 #include "shared/Messages.h"
+
+#include <QRegularExpression>
 
 namespace gallery {
 
@@ -13,6 +15,18 @@ namespace {
 void tell(host::Host &host, const messages::Message &message)
 {
     host.messageBox(message.text, message.title, host::Buttons::Ok);
+}
+
+// A build that was killed halfway leaves hidden partial pages behind; they would go up to
+// the web site with the gallery folder.
+void removeUnfinishedPages(host::Host &host, const QString &galleryFolder)
+{
+    static const QRegularExpression pageCopy(QStringLiteral("^\\.(page[1-9][0-9]*\\.html)\\.tmp-"));
+    for (const QString &name : host.listDirectory(galleryFolder).names) {
+        const QRegularExpressionMatch match = pageCopy.match(name);
+        if (match.hasMatch() && host::isUnfinishedReplacement(name, match.capturedView(1)))
+            host.removeFile(galleryFolder + name);
+    }
 }
 
 } // namespace
@@ -37,6 +51,9 @@ void buildGallery(GallerySession &session, const PictureList &pictures,
         host.applicationDirectory() + QLatin1Char('/') + request.galleryName + QLatin1Char('/');
     const QByteArray links = linkBar(totalPages);
     const TableMarkup markup(request.width, request.height, webPath);
+
+    if (folderReady)
+        removeUnfinishedPages(host, galleryFolder);
 
     qsizetype cursor = 0;
     for (qint64 page = 1; page <= totalPages; ++page) {

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -57,21 +58,39 @@ bool writeAll(int fd, QByteArrayView bytes)
     return true;
 }
 
+constexpr char TemporaryLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int TemporaryRandomLength = 8;
+constexpr char TemporaryInfix[] = ".tmp-";
+
 // A hidden name that no browser or web server takes for a page.
 QByteArray temporaryNameFor(const QByteArray &target)
 {
-    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     const qsizetype slash = target.lastIndexOf('/');
     QByteArray name = target.left(slash + 1);
     name += '.';
     name += target.mid(slash + 1);
-    name += ".tmp-";
-    for (int i = 0; i < 8; ++i)
-        name += Letters[QRandomGenerator::global()->bounded(int(sizeof(Letters) - 1))];
+    name += TemporaryInfix;
+    for (int i = 0; i < TemporaryRandomLength; ++i)
+        name += TemporaryLetters[QRandomGenerator::global()->bounded(int(sizeof(TemporaryLetters) - 1))];
     return name;
 }
 
 } // namespace
+
+bool isUnfinishedReplacement(QStringView entryName, QStringView target)
+{
+    const QLatin1String infix(TemporaryInfix);
+    const qsizetype prefix = 1 + target.size() + infix.size();
+    if (entryName.size() != prefix + TemporaryRandomLength || !entryName.startsWith(u'.')
+        || entryName.sliced(1, target.size()) != target
+        || entryName.sliced(1 + target.size(), infix.size()) != infix) {
+        return false;
+    }
+    const QStringView random = entryName.sliced(prefix);
+    return std::all_of(random.begin(), random.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+    });
+}
 
 QString forEachEntry(const QString &folder,
                      const std::function<void(const char *name, EntryType type)> &visit)
@@ -161,6 +180,13 @@ int DiskHost::entryAttributes(const QString &path)
 Status DiskHost::createDirectory(const QString &path)
 {
     if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
+        return {systemReason(errno)};
+    return {};
+}
+
+Status DiskHost::removeFile(const QString &path)
+{
+    if (::unlink(QFile::encodeName(path).constData()) != 0)
         return {systemReason(errno)};
     return {};
 }

@@ -3,6 +3,7 @@
 #include "host/Host.h"
 
 #include <QByteArrayView>
+#include <QStringView>
 
 #include <functional>
 #include <initializer_list>
@@ -22,6 +23,11 @@ QString forEachEntry(const QString &folder,
 // and renames it over path. Any failure removes the temporary file and leaves path as it was.
 Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces);
 
+// True for the hidden name under which replaceFileAtomically() writes a new target before
+// renaming it: "." target ".tmp-" and eight random letters or digits. One that is still
+// there was left by a write that never finished.
+bool isUnfinishedReplacement(QStringView entryName, QStringView target);
+
 // Implements the file-system operations of Host for real; dialogs stay abstract.
 class DiskHost : public Host
 {
@@ -30,6 +36,7 @@ public:
     Listing listDirectory(const QString &path) override;
     int entryAttributes(const QString &path) override;
     Status createDirectory(const QString &path) override;
+    Status removeFile(const QString &path) override;
     FileContent readFile(const QString &path) override;
     Status writeFile(const QString &path, const QByteArray &text) override;
 };

@@ -56,6 +56,7 @@ public:
     // One level; the parent must exist.
     virtual Status createDirectory(const QString &path) = 0;
     virtual FileContent readFile(const QString &path) = 0;
+    virtual Status removeFile(const QString &path) = 0;
     // The file afterwards holds text followed by CR LF. The replacement is atomic: when
     // anything fails, an earlier file of that name is left exactly as it was.
     virtual Status writeFile(const QString &path, const QByteArray &text) = 0;
