@@ -1,0 +1,98 @@
+// Builds one gallery on the real disk and exits; the crash test kills it part way.
+//
+//   crash_build_child <application folder> <template file> <pictures> <rows> <columns>
+//
+// Exit code 0 only when the build ended with "Gallery Created".
+
+#include "gallery/GalleryBuild.h"
+#include "host/Disk.h"
+#include "shared/GallerySession.h"
+#include "shared/PictureList.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+#include <QTextStream>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// The real disk with a user who says Yes to every question and reads nothing else.
+class YesHost : public host::DiskHost
+{
+public:
+    explicit YesHost(QString appDir) : m_appDir(std::move(appDir)) {}
+
+    host::Answer messageBox(const QString &, const QString &title, host::Buttons buttons) override
+    {
+        lastTitle = title;
+        return buttons == host::Buttons::YesNo ? host::Answer::Yes : host::Answer::Ok;
+    }
+    QString openFileDialog(const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+    [[nodiscard]] QString applicationDirectory() const override { return m_appDir; }
+
+    QString lastTitle;
+
+private:
+    QString m_appDir;
+};
+
+int fail(const QString &why)
+{
+    QTextStream(stderr) << "crash_build_child: " << why << '\n';
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 6)
+        return fail(QStringLiteral("usage: <app folder> <template> <pictures> <rows> <columns>"));
+
+    bool countOk = false;
+    bool rowsOk = false;
+    bool columnsOk = false;
+    const int count = args.at(3).toInt(&countOk);
+    const int rows = args.at(4).toInt(&rowsOk);
+    const int columns = args.at(5).toInt(&columnsOk);
+    if (!countOk || !rowsOk || !columnsOk || count < 0 || rows < 1 || columns < 1)
+        return fail(QStringLiteral("bad numbers"));
+
+    QFile templateFile(args.at(2));
+    if (!templateFile.open(QIODevice::ReadOnly))
+        return fail(templateFile.errorString());
+
+    GallerySession session;
+    session.TemplateText = templateFile.readAll();
+    session.WorkingPage = session.TemplateText;
+    session.TotalPictures = QString::number(count);
+    const qint64 perPage = qint64(rows) * columns;
+    session.TotalPages = QString::number(std::max<qint64>(1, (count + perPage - 1) / perPage));
+
+    // Only the names reach the pages, so the pictures need not exist.
+    PictureList pictures;
+    pictures.reserve(count);
+    for (int i = 0; i < count; ++i)
+        pictures.append(QStringLiteral("pic%1.gif").arg(i, 5, 10, QLatin1Char('0')));
+
+    const gallery::GalleryRequest request { QStringLiteral("Gallery1"),
+                                            QStringLiteral("av"),
+                                            QStringLiteral("32"),
+                                            QStringLiteral("40"),
+                                            rows,
+                                            columns };
+    YesHost host(args.at(1));
+    gallery::buildGallery(session, pictures, request, host, [](const QString &) {});
+
+    if (host.lastTitle != QLatin1String("Gallery Created"))
+        return fail(QStringLiteral("build ended with \"%1\"").arg(host.lastTitle));
+    return 0;
+}

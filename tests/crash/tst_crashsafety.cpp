@@ -1,0 +1,431 @@
+// A gallery build killed at any moment must leave every page whole: the earlier page or
+// the new one, never a torn, empty or half-written page, and no stray visible file.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+constexpr int Rows = 2;
+constexpr int Columns = 2;
+constexpr int PerPage = Rows * Columns;
+
+const QByteArray EarlierTemplate =
+    "<html><head><title>Summer ##HEADER##</title></head>\r\n<body>\r\n"
+    "<p>##PAGES##</p>\r\n<a href=\"##PREV##\">Back</a> <a href=\"##NEXT##\">On</a>\r\n"
+    "##TABLE##\r\n</body></html>";
+
+// Longer than the earlier one, so that a page cut at the earlier length is not whole.
+QByteArray newTemplate()
+{
+    QByteArray text = "<!DOCTYPE html>\r\n<html><head><title>Winter ##HEADER##</title>\r\n"
+                      "<link rel=\"stylesheet\" href=\"style.css\"></head>\r\n<body>\r\n"
+                      "<nav>##PAGES##</nav>\r\n<nav><a href=\"##PREV##\">Previous</a> | "
+                      "<a href=\"##NEXT##\">Next</a></nav>\r\n##TABLE##\r\n";
+    for (int i = 0; i < 40; ++i)
+        text += "<!-- padding line " + QByteArray::number(i) + " of the winter footer -->\r\n";
+    text += "<footer>##HEADER##</footer>\r\n</body></html>";
+    return text;
+}
+
+// The user's own file in the gallery folder; no build may touch it.
+const QByteArray StyleSheet = "body { background: #102030; }\r\n";
+
+// Kills at the end of each row that aim at the last pages.
+constexpr int TailKills = 5;
+
+const QRegularExpression PageName(QStringLiteral("^page([1-9][0-9]*)\\.html$"));
+const QRegularExpression TemporaryName(
+    QStringLiteral("^\\.page([1-9][0-9]*)\\.html\\.tmp-[a-z0-9]{8}$"));
+
+using Pages = QMap<int, QByteArray>; // page number -> bytes
+
+struct Run
+{
+    bool started = false;
+    bool killed = false; // our SIGKILL ended it
+    int exitCode = -1; // when it ended on its own
+    qint64 elapsedUs = 0; // from start to end
+};
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(bytes) == bytes.size();
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                      | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+QString pageFileName(int page)
+{
+    return QStringLiteral("page%1.html").arg(page);
+}
+
+int pageCountFor(int pictures)
+{
+    return std::max(1, (pictures + PerPage - 1) / PerPage);
+}
+
+// Starts the child and, when killAfterUs is not negative, kills it that long after the start.
+Run runChild(const QString &appDir, const QString &templatePath, int pictures,
+             qint64 killAfterUs = -1)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.setProgram(QStringLiteral(CRASH_BUILD_CHILD));
+    child.setArguments({appDir, templatePath, QString::number(pictures), QString::number(Rows),
+                        QString::number(Columns)});
+
+    Run run;
+    QElapsedTimer timer;
+    timer.start();
+    child.start();
+    if (!child.waitForStarted(30000))
+        return run;
+    run.started = true;
+    if (killAfterUs >= 0) {
+        const qint64 left = killAfterUs - timer.nsecsElapsed() / 1000;
+        if (left > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(left));
+        // A child that ended already stays an unreaped zombie until we wait, so this
+        // can never hit another process.
+        child.kill();
+    }
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished(10000);
+        run.started = false;
+        return run;
+    }
+    run.elapsedUs = timer.nsecsElapsed() / 1000;
+    run.killed = child.exitStatus() == QProcess::CrashExit;
+    run.exitCode = run.killed ? -1 : child.exitCode();
+    return run;
+}
+
+bool finishedWell(const Run &run)
+{
+    return run.started && !run.killed && run.exitCode == 0;
+}
+
+// How a page on the disk compares with the two whole versions.
+QString describeTorn(const QByteArray &bytes, const QByteArray &earlier, const QByteArray &newer)
+{
+    QString how = QStringLiteral("%1 bytes (earlier %2, new %3)")
+                      .arg(bytes.size())
+                      .arg(earlier.size())
+                      .arg(newer.size());
+    if (bytes.isEmpty())
+        how += QStringLiteral(", empty");
+    else if (newer.startsWith(bytes))
+        how += QStringLiteral(", a cut-off new page");
+    else if (!earlier.isEmpty() && earlier.startsWith(bytes))
+        how += QStringLiteral(", a cut-off earlier page");
+    else
+        how += QStringLiteral(", a mix or something else");
+    return how;
+}
+
+} // namespace
+
+class TestCrashSafety : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void killedBuildLeavesWholePages_data();
+    void killedBuildLeavesWholePages();
+
+private:
+    // A gallery built alone from start to end, built once and kept.
+    Pages wholeGallery(const QString &templatePath, int pictures);
+    void restoreEarlierGallery();
+    // Checks the working gallery after a run; newPages is how many pages, from page 1 on,
+    // are new already, leftovers how many hidden temporary files lie about.
+    void checkWorkingGallery(const QString &context, int &newPages, int &leftovers);
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    QString m_earlierTemplate;
+    QString m_newTemplate;
+    QMap<QPair<QString, int>, Pages> m_wholeGalleries;
+
+    QString m_appDir;
+    QString m_gallery;
+    Pages m_earlier;
+    Pages m_newer;
+};
+
+void TestCrashSafety::initTestCase()
+{
+    QVERIFY(QFileInfo(QStringLiteral(CRASH_BUILD_CHILD)).isExecutable());
+    // Beside the test rather than in /tmp, which may be a RAM disk where fsync costs nothing.
+    m_root = std::make_unique<QTemporaryDir>(QCoreApplication::applicationDirPath()
+                                             + QStringLiteral("/crash-XXXXXX"));
+    QVERIFY(m_root->isValid());
+    m_earlierTemplate = m_root->filePath(QStringLiteral("earlier.html"));
+    m_newTemplate = m_root->filePath(QStringLiteral("new.html"));
+    QVERIFY(writeBytes(m_earlierTemplate, EarlierTemplate));
+    QVERIFY(writeBytes(m_newTemplate, newTemplate()));
+}
+
+Pages TestCrashSafety::wholeGallery(const QString &templatePath, int pictures)
+{
+    const QPair<QString, int> key{templatePath, pictures};
+    if (m_wholeGalleries.contains(key))
+        return m_wholeGalleries.value(key);
+
+    const QString appDir =
+        m_root->filePath(QStringLiteral("whole%1").arg(m_wholeGalleries.size()));
+    if (!QDir().mkdir(appDir) || !finishedWell(runChild(appDir, templatePath, pictures))) {
+        QTest::qFail("a complete build failed", __FILE__, __LINE__);
+        return {};
+    }
+    Pages pages;
+    const QString folder = appDir + QStringLiteral("/Gallery1");
+    for (const QString &name : entriesOf(folder)) {
+        const QRegularExpressionMatch match = PageName.match(name);
+        if (!match.hasMatch()) {
+            QTest::qFail(qPrintable(QStringLiteral("a complete build left %1").arg(name)),
+                         __FILE__, __LINE__);
+            return {};
+        }
+        pages.insert(match.captured(1).toInt(), readBytes(folder + QLatin1Char('/') + name));
+    }
+    const int count = pageCountFor(pictures);
+    if (pages.size() != count || !pages.contains(1) || !pages.contains(count)) {
+        QTest::qFail("a complete build has the wrong pages", __FILE__, __LINE__);
+        return {};
+    }
+    m_wholeGalleries.insert(key, pages);
+    return pages;
+}
+
+void TestCrashSafety::killedBuildLeavesWholePages_data()
+{
+    QTest::addColumn<int>("earlierPictures");
+    QTest::addColumn<int>("newPictures");
+    QTest::addColumn<int>("kills");
+
+    // The earlier gallery of the second row ends on a partly filled page.
+    QTest::newRow("same page count") << 300 * PerPage << 300 * PerPage << 22;
+    QTest::newRow("new gallery is larger") << 180 * PerPage - 1 << 300 * PerPage << 16;
+}
+
+void TestCrashSafety::killedBuildLeavesWholePages()
+{
+    QFETCH(int, earlierPictures);
+    QFETCH(int, newPictures);
+    QFETCH(int, kills);
+    const int newPageCount = pageCountFor(newPictures);
+
+    m_earlier = wholeGallery(m_earlierTemplate, earlierPictures);
+    m_newer = wholeGallery(m_newTemplate, newPictures);
+    if (QTest::currentTestFailed())
+        return;
+    for (auto it = m_earlier.cbegin(); it != m_earlier.cend(); ++it)
+        QVERIFY2(it.value() != m_newer.value(it.key()), qPrintable(pageFileName(it.key())));
+
+    // The working application folder: the earlier gallery and a file of the user's.
+    m_appDir = m_root->filePath(QStringLiteral("app-")
+                                + QString::fromLatin1(QTest::currentDataTag()));
+    m_gallery = m_appDir + QStringLiteral("/Gallery1");
+    QVERIFY(QDir().mkpath(m_gallery));
+    QVERIFY(writeBytes(m_gallery + QStringLiteral("/style.css"), StyleSheet));
+
+    // Two undisturbed runs; the shorter one is the span the kills are spread over, so that
+    // a slow first run on a busy machine does not push the kills past the end.
+    int newPages = 0;
+    int leftovers = 0;
+    qint64 spanUs = 0;
+    for (int i = 0; i < 2; ++i) {
+        restoreEarlierGallery();
+        if (QTest::currentTestFailed())
+            return;
+        const Run run = runChild(m_appDir, m_newTemplate, newPictures);
+        QVERIFY(finishedWell(run));
+        checkWorkingGallery(QStringLiteral("undisturbed run"), newPages, leftovers);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(newPages, newPageCount);
+        spanUs = i == 0 ? run.elapsedUs : std::min(spanUs, run.elapsedUs);
+    }
+    qInfo("a full build of %d pages over %d earlier ones: %lld ms", newPageCount,
+          int(m_earlier.size()), spanUs / 1000);
+
+    int beforeFirstPage = 0;
+    int midBuild = 0;
+    int nearTheEnd = 0;
+    int afterLastPage = 0;
+    int finishedFirst = 0;
+    QList<qint64> endGuesses; // run lengths guessed from the pace of mid-build kills
+    qint64 tailDelayUs = -1;
+    QStringList progress;
+    const int spread = kills - TailKills;
+    for (int i = 0; i < kills; ++i) {
+        restoreEarlierGallery();
+        if (QTest::currentTestFailed())
+            return;
+        // Most kills spread from straight after the start to past the measured end. The last
+        // few home in on the end itself, starting from the pace seen so far, as runs vary.
+        qint64 delayUs = spanUs * 11 * i / (10 * qint64(spread - 1));
+        if (i >= spread) {
+            if (tailDelayUs < 0) {
+                // The latest guesses, since a busy machine changes the pace as it goes.
+                qint64 endUs = spanUs;
+                if (!endGuesses.isEmpty()) {
+                    const qsizetype from = std::max<qsizetype>(0, endGuesses.size() - 3);
+                    const QList<qint64> recent = endGuesses.mid(from);
+                    endUs = *std::min_element(recent.cbegin(), recent.cend());
+                }
+                tailDelayUs = endUs * 95 / 100;
+            }
+            delayUs = tailDelayUs;
+        }
+        const Run run = runChild(m_appDir, m_newTemplate, newPictures, delayUs);
+        const QString context = QStringLiteral("kill %1 after %2 us").arg(i).arg(delayUs);
+        QVERIFY2(run.started && (run.killed || run.exitCode == 0),
+                 qPrintable(context + ": the build failed on its own"));
+
+        checkWorkingGallery(context, newPages, leftovers);
+        if (QTest::currentTestFailed())
+            return;
+        progress.append(QString::number(newPages));
+        if (!run.killed) {
+            QVERIFY2(newPages == newPageCount, qPrintable(context));
+            ++finishedFirst;
+        } else if (newPages == 0) {
+            ++beforeFirstPage;
+        } else if (newPages < newPageCount) {
+            ++midBuild;
+            if (newPages * 10 >= newPageCount * 9)
+                ++nearTheEnd;
+            if (newPages * 10 >= newPageCount)
+                endGuesses.append(delayUs * newPageCount / newPages);
+        } else {
+            ++afterLastPage;
+        }
+        if (i >= spread) {
+            const qint64 reached = std::max(newPages, 1);
+            if (newPages >= newPageCount)
+                tailDelayUs = tailDelayUs * 9 / 10; // too late: earlier
+            else if (newPages * 10 < newPageCount * 9)
+                tailDelayUs = tailDelayUs * newPageCount * 19 / (20 * reached); // to about 95 %
+            else
+                tailDelayUs = tailDelayUs * 102 / 100; // in the last tenth: a little later
+        }
+    }
+    qInfo("new pages at each kill: %s", qPrintable(progress.join(QLatin1Char(' '))));
+    qInfo("%d kills: %d before the first page, %d mid-build (%d in the last tenth), %d after "
+          "the last page, %d finished first; %d hidden temporary files left behind",
+          kills, beforeFirstPage, midBuild, nearTheEnd, afterLastPage, finishedFirst, leftovers);
+    QVERIFY2(midBuild >= 3, "too few kills landed while pages were being written");
+
+    // A later complete run over whatever the kills left makes every page new.
+    QVERIFY(finishedWell(runChild(m_appDir, m_newTemplate, newPictures)));
+    checkWorkingGallery(QStringLiteral("complete run after the kills"), newPages, leftovers);
+    QCOMPARE(newPages, newPageCount);
+}
+
+void TestCrashSafety::restoreEarlierGallery()
+{
+    // Only the pages that changed, to keep the disk quiet between runs. Hidden files left
+    // by earlier kills stay, as they would for a user.
+    for (const QString &name : entriesOf(m_gallery)) {
+        const QRegularExpressionMatch match = PageName.match(name);
+        if (match.hasMatch() && !m_earlier.contains(match.captured(1).toInt()))
+            QVERIFY(QFile::remove(m_gallery + QLatin1Char('/') + name));
+    }
+    for (auto it = m_earlier.cbegin(); it != m_earlier.cend(); ++it) {
+        const QString path = m_gallery + QLatin1Char('/') + pageFileName(it.key());
+        if (!QFileInfo::exists(path) || readBytes(path) != it.value())
+            QVERIFY(writeBytes(path, it.value()));
+    }
+}
+
+void TestCrashSafety::checkWorkingGallery(const QString &context, int &newPages, int &leftovers)
+{
+    newPages = 0;
+    leftovers = 0;
+    QCOMPARE(entriesOf(m_appDir), QStringList{QStringLiteral("Gallery1")});
+
+    QMap<int, bool> isNew; // page number -> new (true) or earlier (false)
+    for (const QString &name : entriesOf(m_gallery)) {
+        const QString path = m_gallery + QLatin1Char('/') + name;
+        const QString where = context + QStringLiteral(": ") + name;
+        if (name == QLatin1String("style.css")) {
+            QVERIFY2(readBytes(path) == StyleSheet, qPrintable(where + " was changed"));
+            continue;
+        }
+        const QRegularExpressionMatch temporary = TemporaryName.match(name);
+        if (temporary.hasMatch()) {
+            // Never anything but the start of the new page it was going to become.
+            const int page = temporary.captured(1).toInt();
+            QVERIFY2(m_newer.contains(page), qPrintable(where + " is for no new page"));
+            QVERIFY2(m_newer.value(page).startsWith(readBytes(path)),
+                     qPrintable(where + " holds something other than the new page"));
+            ++leftovers;
+            continue;
+        }
+        const QRegularExpressionMatch page = PageName.match(name);
+        QVERIFY2(page.hasMatch(), qPrintable(where + " is a stray visible file"));
+        const int number = page.captured(1).toInt();
+        QVERIFY2(m_newer.contains(number) || m_earlier.contains(number),
+                 qPrintable(where + " belongs to neither gallery"));
+        QVERIFY2(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink(),
+                 qPrintable(where + " is not a plain file"));
+        const QByteArray bytes = readBytes(path);
+        if (bytes == m_newer.value(number)) {
+            isNew.insert(number, true);
+        } else if (m_earlier.contains(number) && bytes == m_earlier.value(number)) {
+            isNew.insert(number, false);
+        } else {
+            QFAIL(qPrintable(where + " is torn: "
+                             + describeTorn(bytes, m_earlier.value(number),
+                                            m_newer.value(number))));
+        }
+    }
+
+    // No earlier page ever goes missing, and pages are replaced in order from page 1.
+    for (auto it = m_earlier.cbegin(); it != m_earlier.cend(); ++it) {
+        QVERIFY2(isNew.contains(it.key()),
+                 qPrintable(context + ": " + pageFileName(it.key()) + " is missing"));
+    }
+    while (isNew.value(newPages + 1, false))
+        ++newPages;
+    for (auto it = isNew.cbegin(); it != isNew.cend(); ++it) {
+        QVERIFY2(it.key() <= newPages || !it.value(),
+                 qPrintable(context + ": " + pageFileName(it.key())
+                            + " is new though an earlier page is not"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCrashSafety)
+#include "tst_crashsafety.moc"
