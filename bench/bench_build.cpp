@@ -132,7 +132,8 @@ void BM_PeakHeapDuringBuild(benchmark::State &state)
         peak = host.peakHeap - before;
         pageBytes = host.bytesWritten / std::max<qint64>(1, (pictureCount + side * side - 1) / (side * side));
     }
-    state.counters["pages"] = double((pictureCount + side * side - 1) / (side * side));
+    const qint64 pages = (pictureCount + side * side - 1) / (side * side);
+    state.counters["pages"] = double(pages);
     state.counters["peak_heap_KiB"] = double(peak) / 1024.0;
     state.counters["page_KiB"] = double(pageBytes) / 1024.0;
 }
