@@ -53,5 +53,16 @@ ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
+echo "== fuzzers: build with libFuzzer and a short run from the seed corpus"
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELLOMAR_FUZZ=ON -DVELLOMAR_BUILD_TESTS=ON
+cmake --build build-fuzz -j"$jobs" --target fuzz_replace fuzz_pages
+for target in replace pages; do
+  scratch=$(mktemp -d)
+  build-fuzz/tests/fuzz/fuzz_$target -max_total_time=20 -max_len=4096 \
+    -artifact_prefix="$scratch/" "$scratch" "tests/fuzz/corpus/$target"
+  rm -rf "$scratch"
+done
+
 echo "== static analysis"
 scripts/tidy.sh build
