@@ -142,7 +142,7 @@ Case readCase(const uint8_t *data, size_t size)
     auto byte = [&]() -> unsigned { return at < size ? data[at++] : 0U; };
     auto take = [&](size_t length) {
         length = std::min(length, size - at);
-        const QByteArray piece(bytes + at, qsizetype(length));
+        QByteArray piece(bytes + at, qsizetype(length));
         at += length;
         return piece;
     };
@@ -329,7 +329,7 @@ using Digits = std::array<char, 24>;
 QByteArrayView decimal(qint64 number, Digits &digits)
 {
     const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
-    return QByteArrayView(digits.data(), end - digits.data());
+    return {digits.data(), end - digits.data()};
 }
 
 QByteArray pageName(qint64 page)

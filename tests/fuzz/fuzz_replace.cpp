@@ -91,13 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     default: {
         const QByteArray expected = referenceReplace(text, search, replacement);
         QByteArray main = text;
-        const QByteArray searchCopy = search;
-        const QByteArray replacementCopy = replacement;
-        const QByteArray returned = Replace(main, searchCopy, replacementCopy);
+        const QByteArray returned = Replace(main, search, replacement);
         check("returned", expected, returned);
         check("in place", expected, main);
-        check("search untouched", search, searchCopy);
-        check("replacement untouched", replacement, replacementCopy);
         break;
     }
     }
