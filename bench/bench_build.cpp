@@ -3,6 +3,7 @@
 // Also reports the heap in use while pages are written, for several page counts.
 #include "gallery/GalleryBuild.h"
 #include "host/Disk.h"
+#include "setup/PictureFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,8 +69,7 @@ void build(BenchHost &host, const PictureList &pictures, int rows, int columns)
     session.TemplateText = Template;
     session.WorkingPage = Template;
     session.TotalPictures = QString::number(pictures.size());
-    const qint64 perPage = qint64(rows) * columns;
-    session.TotalPages = QString::number(std::max<qint64>(1, (pictures.size() + perPage - 1) / perPage));
+    session.TotalPages = QString::number(setup::pagesRequired(pictures.size(), rows, columns));
     const gallery::GalleryRequest request{QStringLiteral("Gallery1"), QStringLiteral("/Images/Avatars/"),
                                           QStringLiteral("102"), QStringLiteral("116"), rows, columns};
     gallery::buildGallery(session, pictures, request, host, [](const QString &) {});

@@ -1,4 +1,5 @@
 #include "gallery/GalleryBuild.h"
+#include "setup/PictureFolder.h"
 
 #include "TestHost.h"
 
@@ -83,8 +84,7 @@ void TestGalleryBuild::build(const PictureList &pictures, int rows, int columns,
     m_request.columns = columns;
     m_request.galleryName = name;
     m_session.TotalPictures = QString::number(pictures.size());
-    const qint64 perPage = qint64(rows) * columns;
-    m_session.TotalPages = QString::number(std::max<qint64>(1, (pictures.size() + perPage - 1) / perPage));
+    m_session.TotalPages = QString::number(setup::pagesRequired(pictures.size(), rows, columns));
     gallery::buildGallery(m_session, pictures, m_request, m_host,
                           [this](const QString &path) { m_writtenBack.append(path); });
 }

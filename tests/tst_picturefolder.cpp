@@ -33,22 +33,22 @@ private slots:
 
 void TestPictureFolder::picturesAreVisibleGifFiles_data()
 {
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("name");
     QTest::addColumn<bool>("picture");
-    QTest::newRow("lower case") << "a.gif" << true;
-    QTest::newRow("upper case") << "A.GIF" << true;
-    QTest::newRow("mixed case") << "a.GiF" << true;
-    QTest::newRow("only the extension") << ".gif" << false;
-    QTest::newRow("hidden") << ".a.gif" << false;
-    QTest::newRow("png") << "a.png" << false;
-    QTest::newRow("gif in the middle") << "a.gif.txt" << false;
-    QTest::newRow("no dot") << "agif" << false;
-    QTest::newRow("gifs") << "a.gifs" << false;
+    QTest::newRow("lower case") << QByteArray("a.gif") << true;
+    QTest::newRow("upper case") << QByteArray("A.GIF") << true;
+    QTest::newRow("mixed case") << QByteArray("a.GiF") << true;
+    QTest::newRow("only the extension") << QByteArray(".gif") << false;
+    QTest::newRow("hidden") << QByteArray(".a.gif") << false;
+    QTest::newRow("png") << QByteArray("a.png") << false;
+    QTest::newRow("gif in the middle") << QByteArray("a.gif.txt") << false;
+    QTest::newRow("no dot") << QByteArray("agif") << false;
+    QTest::newRow("gifs") << QByteArray("a.gifs") << false;
 }
 
 void TestPictureFolder::picturesAreVisibleGifFiles()
 {
-    QFETCH(QString, name);
+    QFETCH(QByteArray, name);
     QFETCH(bool, picture);
     QCOMPARE(isPictureName(name), picture);
 }

@@ -339,8 +339,7 @@ bool Form1::SetPictureFolder(const QString &path)
     // Read first: a folder that cannot be listed changes nothing.
     const QString error = File1->setFolder(folder);
     if (!error.isEmpty()) {
-        const messages::Message message = messages::pictureFolderUnreadable(folder, error);
-        m_host.messageBox(message.text, message.title, host::Buttons::Ok);
+        messages::tell(m_host, messages::pictureFolderUnreadable(folder, error));
         return false;
     }
     m_session.PictureFolder = folder;

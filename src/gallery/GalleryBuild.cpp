@@ -12,11 +12,6 @@ namespace gallery {
 
 namespace {
 
-void tell(host::Host &host, const messages::Message &message)
-{
-    host.messageBox(message.text, message.title, host::Buttons::Ok);
-}
-
 // A build that was killed halfway leaves hidden partial pages behind; they would go up to
 // the web site with the gallery folder.
 void removeUnfinishedPages(host::Host &host, const QString &galleryFolder)
@@ -37,7 +32,7 @@ void buildGallery(GallerySession &session, const PictureList &pictures,
 {
     // Refused before the folder step, so that nothing is created for a build that cannot run.
     if (session.TotalPictures.isEmpty() || session.TotalPages.isEmpty()) {
-        tell(host, messages::noPictureFolderYet());
+        messages::tell(host, messages::noPictureFolderYet());
         return;
     }
 
@@ -72,14 +67,14 @@ void buildGallery(GallerySession &session, const PictureList &pictures,
             const host::Status written = host.writeFile(path, session.WorkingPage);
             if (!written.ok()) {
                 session.WorkingPage = session.TemplateText;
-                tell(host, messages::pageNotWritten(path, written.error));
+                messages::tell(host, messages::pageNotWritten(path, written.error));
                 return;
             }
         }
         session.WorkingPage = session.TemplateText;
     }
 
-    tell(host, folderReady ? messages::galleryCreated(galleryFolder) : messages::galleryNotCreated());
+    messages::tell(host, folderReady ? messages::galleryCreated(galleryFolder) : messages::galleryNotCreated());
 }
 
 } // namespace gallery

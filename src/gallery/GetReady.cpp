@@ -13,26 +13,17 @@ bool isUsableGalleryName(const QString &name)
 
 } // namespace gallery
 
-namespace {
-
-void tell(host::Host &host, const messages::Message &message)
-{
-    host.messageBox(message.text, message.title, host::Buttons::Ok);
-}
-
-} // namespace
-
 bool GetReady(const QString &TheDir, host::Host &host)
 {
     if (!gallery::isUsableGalleryName(TheDir)) {
-        tell(host, messages::unusableGalleryName(TheDir));
+        messages::tell(host, messages::unusableGalleryName(TheDir));
         return false;
     }
 
     const QString basePath = host.applicationDirectory() + QLatin1Char('/');
     const host::Listing listing = host.listDirectory(basePath);
     if (!listing.ok()) {
-        tell(host, messages::applicationFolderUnreadable(basePath, listing.error));
+        messages::tell(host, messages::applicationFolderUnreadable(basePath, listing.error));
         return false;
     }
 
@@ -58,12 +49,12 @@ bool GetReady(const QString &TheDir, host::Host &host)
 
     const QString galleryFolder = basePath + TheDir;
     if (fileInTheWay) {
-        tell(host, messages::fileInTheWay(galleryFolder));
+        messages::tell(host, messages::fileInTheWay(galleryFolder));
         return false;
     }
     const host::Status created = host.createDirectory(galleryFolder);
     if (!created.ok()) {
-        tell(host, messages::galleryFolderNotCreated(galleryFolder, created.error));
+        messages::tell(host, messages::galleryFolderNotCreated(galleryFolder, created.error));
         return false;
     }
     return true;

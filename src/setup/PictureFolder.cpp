@@ -5,7 +5,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 #include <sys/stat.h>
 
@@ -78,15 +77,6 @@ bool lessFolded(const QString &foldedA, const QString &a, const QString &foldedB
     return QFile::encodeName(a) < QFile::encodeName(b);
 }
 
-bool endsInGif(const char *name)
-{
-    const size_t length = std::strlen(name);
-    if (length < 4)
-        return false;
-    const char *suffix = name + length - 4;
-    return suffix[0] == '.' && (suffix[1] | 0x20) == 'g' && (suffix[2] | 0x20) == 'i'
-        && (suffix[3] | 0x20) == 'f';
-}
 
 bool isRegularFile(const QByteArray &path)
 {
@@ -96,10 +86,13 @@ bool isRegularFile(const QByteArray &path)
 
 } // namespace
 
-bool isPictureName(QStringView name)
+bool isPictureName(QByteArrayView rawName)
 {
-    return !name.startsWith(QLatin1Char('.'))
-        && name.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive);
+    if (rawName.size() < 4 || rawName.startsWith('.'))
+        return false;
+    const QByteArrayView suffix = rawName.last(4);
+    return suffix[0] == '.' && (suffix[1] | 0x20) == 'g' && (suffix[2] | 0x20) == 'i'
+        && (suffix[3] | 0x20) == 'f';
 }
 
 bool naturalLess(const QString &a, const QString &b)
@@ -131,8 +124,8 @@ PictureListing listPictures(const QString &folder)
     PictureListing listing;
     const QByteArray base = QFile::encodeName(withTrailingSeparator(folder));
     listing.error = host::forEachEntry(folder, [&](const char *rawName, host::EntryType type) {
-        // Most entries of a big folder are not pictures: look at the raw name first.
-        if (rawName[0] == '.' || !endsInGif(rawName))
+        // Most entries of a big folder are not pictures: look before decoding the name.
+        if (!isPictureName(rawName))
             return;
         if (type == host::EntryType::File
             || ((type == host::EntryType::Link || type == host::EntryType::Unknown)

@@ -3,7 +3,7 @@
 #include "shared/PictureList.h"
 
 #include <QString>
-#include <QStringView>
+#include <QByteArrayView>
 
 // The picture side of a gallery: which files are pictures, in which order, how many
 // pages they need. Plain functions over text and the disk; no window.
@@ -17,8 +17,8 @@ struct PictureListing
 };
 
 // A picture is a visible regular file (or a link to one) whose name ends in ".gif" in any
-// letter case.
-bool isPictureName(QStringView name);
+// letter case. Checked on the raw name, before it is decoded.
+bool isPictureName(QByteArrayView rawName);
 
 // Natural order: letter case ignored, runs of digits compared by value, ties broken by
 // byte order. The same on every machine, whatever its locale.

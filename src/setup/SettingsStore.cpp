@@ -179,8 +179,7 @@ void IniSettingsStore::WriteSetting(const QString &section, const QString &key,
     if (m_settings->status() == QSettings::NoError || m_failureReported)
         return;
     m_failureReported = true;
-    const messages::Message message = messages::settingsNotSaved(filePath(), whyWriteFailed());
-    m_host.messageBox(message.text, message.title, host::Buttons::Ok);
+    messages::tell(m_host, messages::settingsNotSaved(filePath(), whyWriteFailed()));
 }
 
 QString IniSettingsStore::ReadSetting(const QString &section, const QString &key) const

@@ -18,8 +18,7 @@ std::optional<QByteArray> TemplateChooser::choose(host::Host &host)
 
     host::FileContent content = host.readFile(path);
     if (!content.ok()) {
-        const messages::Message message = messages::templateUnreadable(path, content.error);
-        host.messageBox(message.text, message.title, host::Buttons::Ok);
+        messages::tell(host, messages::templateUnreadable(path, content.error));
         return std::nullopt;
     }
     return std::move(content.bytes);

@@ -1,5 +1,7 @@
 #include "shared/Messages.h"
 
+#include "host/Host.h"
+
 namespace messages {
 
 namespace {
@@ -90,6 +92,11 @@ Message settingsNotSaved(const QString &path, const QString &reason)
                 + QStringLiteral("KVX Vellomar goes on, but changes made now may not be "
                                  "remembered next time."),
             QStringLiteral("Settings not saved")};
+}
+
+void tell(host::Host &host, const Message &message)
+{
+    host.messageBox(message.text, message.title, host::Buttons::Ok);
 }
 
 } // namespace messages

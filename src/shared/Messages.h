@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace host {
+class Host;
+}
+
 // Every text the program shows in a message box, in one place.
 namespace messages {
 
@@ -26,5 +30,8 @@ Message pageNotWritten(const QString &path, const QString &reason);
 Message pictureFolderUnreadable(const QString &folder, const QString &reason);
 Message templateUnreadable(const QString &path, const QString &reason);
 Message settingsNotSaved(const QString &path, const QString &reason);
+
+// Shows the message in a modal box with an OK button.
+void tell(host::Host &host, const Message &message);
 
 } // namespace messages

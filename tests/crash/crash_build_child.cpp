@@ -6,6 +6,7 @@
 
 #include "gallery/GalleryBuild.h"
 #include "host/Disk.h"
+#include "setup/PictureFolder.h"
 #include "shared/GallerySession.h"
 #include "shared/PictureList.h"
 
@@ -14,7 +15,6 @@
 #include <QStringList>
 #include <QTextStream>
 
-#include <algorithm>
 #include <utility>
 
 namespace {
@@ -74,8 +74,7 @@ int main(int argc, char **argv)
     session.TemplateText = templateFile.readAll();
     session.WorkingPage = session.TemplateText;
     session.TotalPictures = QString::number(count);
-    const qint64 perPage = qint64(rows) * columns;
-    session.TotalPages = QString::number(std::max<qint64>(1, (count + perPage - 1) / perPage));
+    session.TotalPages = QString::number(setup::pagesRequired(count, rows, columns));
 
     // Only the names reach the pages, so the pictures need not exist.
     PictureList pictures;
