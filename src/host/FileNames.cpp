@@ -1,0 +1,147 @@
+#include "host/FileNames.h"
+
+#include <algorithm>
+
+namespace host {
+
+namespace {
+
+constexpr char16_t EscapeBase = 0xDC00;
+
+bool isEscapedByte(char16_t unit)
+{
+    return unit >= EscapeBase + 0x80 && unit <= EscapeBase + 0xFF;
+}
+
+bool isContinuation(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+// Length of the well-formed UTF-8 sequence at data[0], or 0 when it is not one
+// (overlong forms, surrogates and code points past U+10FFFF are not).
+qsizetype sequenceLength(const unsigned char *data, qsizetype left, char32_t &codePoint)
+{
+    const unsigned char lead = data[0];
+    qsizetype length = 0;
+    char32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+        minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (left < length)
+        return 0;
+    for (qsizetype i = 1; i < length; ++i) {
+        if (!isContinuation(data[i]))
+            return 0;
+        codePoint = (codePoint << 6) | (data[i] & 0x3F);
+    }
+    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+} // namespace
+
+QString decodeFileName(QByteArrayView bytes)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype size = bytes.size();
+    if (std::all_of(data, data + size, [](unsigned char c) { return c < 0x80; }))
+        return QString::fromLatin1(bytes.data(), size);
+
+    QString name;
+    name.reserve(size);
+    for (qsizetype i = 0; i < size;) {
+        if (data[i] < 0x80) {
+            name += QChar(char16_t(data[i]));
+            ++i;
+            continue;
+        }
+        char32_t codePoint = 0;
+        const qsizetype length = sequenceLength(data + i, size - i, codePoint);
+        if (length == 0) {
+            name += QChar(char16_t(EscapeBase + data[i]));
+            ++i;
+            continue;
+        }
+        if (codePoint >= 0x10000) {
+            name += QChar(QChar::highSurrogate(codePoint));
+            name += QChar(QChar::lowSurrogate(codePoint));
+        } else {
+            name += QChar(char16_t(codePoint));
+        }
+        i += length;
+    }
+    return name;
+}
+
+QByteArray encodeFileName(QStringView name)
+{
+    QByteArray bytes;
+    bytes.reserve(name.size());
+    auto append = [&bytes](char32_t c) {
+        if (c < 0x80) {
+            bytes += char(c);
+        } else if (c < 0x800) {
+            bytes += char(0xC0 | (c >> 6));
+            bytes += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            bytes += char(0xE0 | (c >> 12));
+            bytes += char(0x80 | ((c >> 6) & 0x3F));
+            bytes += char(0x80 | (c & 0x3F));
+        } else {
+            bytes += char(0xF0 | (c >> 18));
+            bytes += char(0x80 | ((c >> 12) & 0x3F));
+            bytes += char(0x80 | ((c >> 6) & 0x3F));
+            bytes += char(0x80 | (c & 0x3F));
+        }
+    };
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t unit = name[i].unicode();
+        if (isEscapedByte(unit)) {
+            bytes += char(unit - EscapeBase);
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < name.size()
+                   && QChar::isLowSurrogate(name[i + 1].unicode())) {
+            append(QChar::surrogateToUcs4(unit, name[i + 1].unicode()));
+            ++i;
+        } else if (QChar::isSurrogate(unit)) {
+            append(0xFFFD); // a lone surrogate that no byte stands for
+        } else {
+            append(unit);
+        }
+    }
+    return bytes;
+}
+
+QString displayFileName(QStringView name)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    QString shown;
+    shown.reserve(name.size());
+    for (const QChar c : name) {
+        const char16_t unit = c.unicode();
+        if (isEscapedByte(unit)) {
+            const unsigned byte = unit - EscapeBase;
+            shown += QStringLiteral("\\x");
+            shown += QLatin1Char(Hex[byte >> 4]);
+            shown += QLatin1Char(Hex[byte & 0x0F]);
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+} // namespace host
