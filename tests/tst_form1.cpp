@@ -1,4 +1,5 @@
 #include "FormDriver.h"
+#include "OddFiles.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -48,6 +49,8 @@ private slots:
     void focusMovesInTheLayoutOrder();
     void templateLoading();
     void unreadableTemplateChangesNothing();
+    void refusedTemplateLeavesTheWindowWorking_data();
+    void refusedTemplateLeavesTheWindowWorking();
     void generateBeforeAnyFolderIsRefused();
     void wholeRunFromStartToPages();
 
@@ -373,6 +376,48 @@ void TestForm1::unreadableTemplateChangesNothing()
     QVERIFY(!m_app->find<QWidget>("Tab1")->isVisible());
     QVERIFY(!m_app->find<QWidget>("Command1")->isVisible());
     QVERIFY(m_app->form->session().TemplateText.isEmpty());
+}
+
+void TestForm1::refusedTemplateLeavesTheWindowWorking_data()
+{
+    using oddfiles::Kind;
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("named pipe") << Kind::NamedPipe << "It is a named pipe, not a regular file.";
+    QTest::newRow("link to /dev/zero") << Kind::DeviceLink << "It is a device, not a regular file.";
+    QTest::newRow("folder") << Kind::Folder << "It is a folder, not a file.";
+    QTest::newRow("64 GiB sparse")
+        << Kind::SparseHuge << "It is 64 GiB (68719476736 bytes); a template can be at most 64 MiB.";
+}
+
+void TestForm1::refusedTemplateLeavesTheWindowWorking()
+{
+    QFETCH(oddfiles::Kind, kind);
+    QFETCH(QString, reason);
+    const QString odd = oddfiles::make(kind, m_dir->filePath("odd.html"));
+    QVERIFY(!odd.isEmpty());
+    m_app->start();
+
+    auto openGuarded = [&] {
+        oddfiles::PipeWatchdog watchdog(odd);
+        m_app->openTemplate(odd);
+        QVERIFY2(!watchdog.finish(), "the window waited on the pipe");
+    };
+    openGuarded();
+    QCOMPARE(m_app->host.titles(), QStringList{"Template"});
+    QCOMPARE(m_app->host.shown.last().text, "The template " + odd + " could not be read:\r\n" + reason);
+    QVERIFY(!m_app->find<QWidget>("Tab1")->isVisible());
+    QVERIFY(m_app->form->session().TemplateText.isEmpty());
+
+    m_app->openTemplate(writeTemplateFile(m_dir->filePath("next.html"), "<p>##TABLE##</p>"));
+    QVERIFY(m_app->find<QWidget>("Tab1")->isVisible());
+    QCOMPARE(m_app->form->session().TemplateText, QByteArray("<p>##TABLE##</p>"));
+
+    // Refused again once a template is loaded: the loaded one stays.
+    openGuarded();
+    QCOMPARE(m_app->host.titles(), (QStringList{"Template", "Template"}));
+    QCOMPARE(m_app->form->session().TemplateText, QByteArray("<p>##TABLE##</p>"));
+    QCOMPARE(m_app->form->session().WorkingPage, QByteArray("<p>##TABLE##</p>"));
 }
 
 void TestForm1::generateBeforeAnyFolderIsRefused()

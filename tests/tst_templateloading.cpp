@@ -1,6 +1,9 @@
 #include "setup/TemplateLoading.h"
 
+#include "OddFiles.h"
 #include "TestHost.h"
+
+#include "host/Host.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +21,9 @@ private slots:
     void contentArrivesByteForByte();
     void unreadableFileIsExplained();
     void opensWhereTheLastTemplateWas();
+    void refusesWhatIsNotAPlainFile_data();
+    void refusesWhatIsNotAPlainFile();
+    void readsAFileAtTheLimit();
 
 private:
     QString writeTemplate(const QString &name, const QByteArray &bytes);
@@ -95,6 +101,65 @@ void TestTemplateLoading::opensWhereTheLastTemplateWas()
     QCOMPARE(m_host.dialogRequests.at(2).startFolder, m_dir->filePath("one"));
     QVERIFY(!m_chooser.choose(m_host).has_value());
     QCOMPARE(m_host.dialogRequests.at(3).startFolder, m_dir->filePath("two"));
+}
+
+void TestTemplateLoading::refusesWhatIsNotAPlainFile_data()
+{
+    using oddfiles::Kind;
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("named pipe") << Kind::NamedPipe << "It is a named pipe, not a regular file.";
+    QTest::newRow("link to /dev/zero") << Kind::DeviceLink << "It is a device, not a regular file.";
+    QTest::newRow("folder") << Kind::Folder << "It is a folder, not a file.";
+    QTest::newRow("socket") << Kind::Socket << "It is a socket, not a regular file.";
+    QTest::newRow("one byte over 64 MiB")
+        << Kind::SparseJustOverLimit
+        << "It is 64 MiB (67108865 bytes); a template can be at most 64 MiB.";
+    QTest::newRow("64 GiB sparse")
+        << Kind::SparseHuge << "It is 64 GiB (68719476736 bytes); a template can be at most 64 MiB.";
+}
+
+void TestTemplateLoading::refusesWhatIsNotAPlainFile()
+{
+    QFETCH(oddfiles::Kind, kind);
+    QFETCH(QString, reason);
+    const QString path = oddfiles::make(kind, m_dir->filePath("odd.html"));
+    QVERIFY(!path.isEmpty());
+    const QString next = writeTemplate("next.html", "<p>##TABLE##</p>");
+    m_host.fileDialogAnswers = {path, next};
+
+    std::optional<QByteArray> text;
+    {
+        oddfiles::PipeWatchdog watchdog(path);
+        text = m_chooser.choose(m_host);
+        QVERIFY2(!watchdog.finish(), "the read waited on the pipe");
+    }
+    QVERIFY(!text.has_value());
+    QCOMPARE(m_host.shown.size(), 1);
+    QCOMPARE(m_host.shown.first().title, QString("Template"));
+    QCOMPARE(m_host.shown.first().text, "The template " + path + " could not be read:\r\n" + reason);
+
+    QCOMPARE(m_chooser.choose(m_host).value_or("<none>"), QByteArray("<p>##TABLE##</p>"));
+    QCOMPARE(m_host.shown.size(), 1);
+}
+
+void TestTemplateLoading::readsAFileAtTheLimit()
+{
+    const QString path = m_dir->filePath("limit.html");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(host::MaxReadBytes - 1));
+        file.seek(host::MaxReadBytes - 1);
+        file.write("!");
+    }
+    m_host.fileDialogAnswers = {path};
+    const std::optional<QByteArray> text = m_chooser.choose(m_host);
+    QVERIFY(m_host.shown.isEmpty());
+    QVERIFY(text.has_value());
+    QCOMPARE(text->size(), host::MaxReadBytes);
+    QCOMPARE(text->back(), '!');
+    QCOMPARE(text->front(), '\0');
 }
 
 QTEST_GUILESS_MAIN(TestTemplateLoading)

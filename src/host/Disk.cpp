@@ -1,5 +1,7 @@
 #include "host/Disk.h"
 
+#include "shared/Messages.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,6 +76,69 @@ QByteArray temporaryNameFor(const QByteArray &target)
     for (int i = 0; i < TemporaryRandomLength; ++i)
         name += TemporaryLetters[QRandomGenerator::global()->bounded(int(sizeof(TemporaryLetters) - 1))];
     return name;
+}
+
+
+// Why a file of this kind and size is not read; empty when it may be.
+QString refusalFor(const struct stat &info)
+{
+    using messages::FileKind;
+    if (S_ISDIR(info.st_mode))
+        return messages::notARegularFile(FileKind::Folder);
+    if (S_ISFIFO(info.st_mode))
+        return messages::notARegularFile(FileKind::NamedPipe);
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return messages::notARegularFile(FileKind::Device);
+    if (S_ISSOCK(info.st_mode))
+        return messages::notARegularFile(FileKind::Socket);
+    if (!S_ISREG(info.st_mode))
+        return messages::notARegularFile(FileKind::Other);
+    if (info.st_size > MaxReadBytes)
+        return messages::fileTooLarge(info.st_size, MaxReadBytes);
+    return {};
+}
+
+// Reads an open file whole into one buffer of its size (and one byte more, to see that it
+// did not grow meanwhile). A file that shrank while being read ends where it ended; one
+// that grew is read on, up to the limit.
+FileContent readOpenFile(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return {{}, systemReason(errno)};
+    // The name may have been replaced by something else between stat() and open().
+    if (QString refusal = refusalFor(info); !refusal.isEmpty())
+        return {{}, refusal};
+
+    QByteArray bytes;
+    try {
+        bytes = QByteArray(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+    } catch (const std::bad_alloc &) {
+        return {{}, messages::notEnoughMemoryToRead(info.st_size)};
+    }
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled > MaxReadBytes)
+                return {{}, messages::fileTooLarge(filled, MaxReadBytes)};
+            try {
+                bytes.resize(std::min<qsizetype>(filled * 2, MaxReadBytes + 1));
+            } catch (const std::bad_alloc &) {
+                return {{}, messages::notEnoughMemoryToRead(filled)};
+            }
+        }
+        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return {{}, systemReason(errno)};
+        }
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    bytes.truncate(filled);
+    return {std::move(bytes), {}};
 }
 
 } // namespace
@@ -193,12 +259,20 @@ Status DiskHost::removeFile(const QString &path)
 
 FileContent DiskHost::readFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {{}, file.errorString()};
-    FileContent content{file.readAll(), {}};
-    if (file.error() != QFileDevice::NoError)
-        return {{}, file.errorString()};
+    const QByteArray name = QFile::encodeName(path);
+    // Looked at before it is opened: opening a device can itself have effects, and a
+    // named pipe would make a plain open() wait for a writer.
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0)
+        return {{}, systemReason(errno)};
+    if (QString refusal = refusalFor(info); !refusal.isEmpty())
+        return {{}, refusal};
+
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {{}, systemReason(errno)};
+    FileContent content = readOpenFile(fd);
+    ::close(fd);
     return content;
 }
 

@@ -14,6 +14,10 @@ enum class Answer { Ok, Yes, No };
 // The entry-attribute bit that marks a directory.
 inline constexpr int DirectoryAttribute = 16;
 
+// The largest file readFile() takes: far above any hand-written template, far below what
+// would strain the memory of the pages built from it.
+inline constexpr qint64 MaxReadBytes = qint64(64) * 1024 * 1024;
+
 // Result of a disk operation; an empty error text means it worked.
 struct Status
 {
@@ -55,6 +59,8 @@ public:
     virtual int entryAttributes(const QString &path) = 0;
     // One level; the parent must exist.
     virtual Status createDirectory(const QString &path) = 0;
+    // Reads a regular file of at most MaxReadBytes whole, without ever waiting: anything else
+    // (a named pipe, a device, a socket, a folder, a larger file) is refused with the reason.
     virtual FileContent readFile(const QString &path) = 0;
     virtual Status removeFile(const QString &path) = 0;
     // The file afterwards holds text followed by CR LF. The replacement is atomic: when

@@ -2,6 +2,8 @@
 
 #include "host/Host.h"
 
+#include <iterator>
+
 namespace messages {
 
 namespace {
@@ -92,6 +94,52 @@ Message settingsNotSaved(const QString &path, const QString &reason)
                 + QStringLiteral("KVX Vellomar goes on, but changes made now may not be "
                                  "remembered next time."),
             QStringLiteral("Settings not saved")};
+}
+
+QString notARegularFile(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::Folder:
+        return QStringLiteral("It is a folder, not a file.");
+    case FileKind::NamedPipe:
+        return QStringLiteral("It is a named pipe, not a regular file.");
+    case FileKind::Device:
+        return QStringLiteral("It is a device, not a regular file.");
+    case FileKind::Socket:
+        return QStringLiteral("It is a socket, not a regular file.");
+    case FileKind::Other:
+        break;
+    }
+    return QStringLiteral("It is not a regular file.");
+}
+
+QString fileTooLarge(qint64 size, qint64 limit)
+{
+    return QStringLiteral("It is %1 (%2 bytes); a template can be at most %3.")
+        .arg(readableSize(size), QString::number(size), readableSize(limit));
+}
+
+QString notEnoughMemoryToRead(qint64 size)
+{
+    return QStringLiteral("There is not enough memory to read its %1.").arg(readableSize(size));
+}
+
+QString readableSize(qint64 bytes)
+{
+    static const char *const Units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    if (bytes < 1024)
+        return bytes == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(bytes);
+    double value = double(bytes) / 1024;
+    size_t unit = 0;
+    while (value >= 1024 && unit + 1 < std::size(Units)) {
+        value /= 1024;
+        ++unit;
+    }
+    // One decimal, dropped when it is zero: "64 MiB", "1.5 KiB".
+    QString number = QString::number(value, 'f', 1);
+    if (number.endsWith(QStringLiteral(".0")))
+        number.chop(2);
+    return number + QLatin1Char(' ') + QLatin1String(Units[unit]);
 }
 
 void tell(host::Host &host, const Message &message)

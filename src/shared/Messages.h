@@ -31,6 +31,14 @@ Message pictureFolderUnreadable(const QString &folder, const QString &reason);
 Message templateUnreadable(const QString &path, const QString &reason);
 Message settingsNotSaved(const QString &path, const QString &reason);
 
+// Reasons a file is not read, shown after "could not be read:"
+enum class FileKind { Folder, NamedPipe, Device, Socket, Other };
+QString notARegularFile(FileKind kind);
+QString fileTooLarge(qint64 size, qint64 limit);
+QString notEnoughMemoryToRead(qint64 size);
+// A size as a person reads it: "812 bytes", "1.5 KiB", "64 MiB", "64 GiB".
+QString readableSize(qint64 bytes);
+
 // Shows the message in a modal box with an OK button.
 void tell(host::Host &host, const Message &message);
 
