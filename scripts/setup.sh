@@ -15,8 +15,10 @@ jobs=$(nproc)
 packages=(cmake g++ make qt6-base-dev fonts-dejavu-core)
 if [ "$mode" = test ]; then
   # benchmarks are built with the tests; clang for the fuzzers and static analysis;
-  # mount (util-linux) for the full-disk and read-only tests
-  packages+=(libbenchmark-dev clang libclang-rt-14-dev clang-tidy util-linux)
+  # mount (util-linux) for the full-disk and read-only tests; an X server, a window manager
+  # and xdotool for the real-desktop tests
+  packages+=(libbenchmark-dev clang libclang-rt-14-dev clang-tidy util-linux
+    xvfb openbox xdotool x11-utils)
 fi
 missing=()
 for package in "${packages[@]}"; do
@@ -25,7 +27,16 @@ for package in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      # The usual case when a root password was set at installation: no sudo.
+      echo "$0: these packages are missing: ${missing[*]}" >&2
+      echo "Install them as root, then run this script again:" >&2
+      echo "  su -c 'apt-get update && apt-get install -y ${missing[*]}'" >&2
+      exit 1
+    fi
+    sudo=(sudo)
+  fi
   "${sudo[@]}" apt-get update
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 fi
@@ -38,6 +49,8 @@ if [ "$mode" = run ]; then
 fi
 
 export QT_QPA_PLATFORM=offscreen
+# The real-desktop stage (ctest label "desktop") must run here, not be skipped.
+export VELLOMAR_REQUIRE_DESKTOP=1
 
 echo "== normal build: every test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLOMAR_BUILD_TESTS=ON \

@@ -1,5 +1,7 @@
 #include "host/QtHost.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -57,6 +59,17 @@ QString QtHost::openFileDialog(const QString &title, const QString &filter,
         m_dialog = std::make_unique<QFileDialog>(m_window);
         m_dialog->setFileMode(QFileDialog::ExistingFile);
         m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        // The name field's completion list is a window of its own, not a child of the
+        // dialog. Enter typed while it is open reaches the field through the list, and the
+        // field accepts the dialog and takes the key while it still holds the keyboard, so
+        // the list is never told to close: it would stay on screen, catching the next click.
+        QFileDialog *dialog = m_dialog.get();
+        QObject::connect(dialog, &QDialog::finished, dialog, [dialog] {
+            for (const QCompleter *completer : dialog->findChildren<QCompleter *>()) {
+                if (QAbstractItemView *list = completer->popup(); list && list->isVisible())
+                    list->hide();
+            }
+        });
     }
     m_dialog->setWindowTitle(title);
     m_dialog->setNameFilter(toQtFilter(filter));

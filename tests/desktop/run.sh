@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The real program on a real X server with a window manager (Xvfb and openbox), driven by
+# real input events (xdotool): open a template by typing its path into the file dialog and
+# pressing Enter, check that nothing of the dialog stays on screen, press "Generate",
+# answer the closing message with the keyboard, press "Generate" again.
+#   tests/desktop/run.sh PROGRAM
+# Exits 77 (skipped) when Xvfb, openbox or xdotool is missing, unless
+# VELLOMAR_REQUIRE_DESKTOP=1 asks for a failure instead.
+set -euo pipefail
+
+program=${1:?usage: run.sh PROGRAM}
+for tool in Xvfb openbox xdotool xwininfo; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "desktop test: $tool is missing (packages xvfb, openbox, xdotool, x11-utils)" >&2
+    [ "${VELLOMAR_REQUIRE_DESKTOP:-0}" = 1 ] && exit 1
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  local pid
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    pid=${pids[i]}
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "desktop test FAILED: $*" >&2
+  echo "windows of the program on screen:" >&2
+  visible_windows >&2 || true
+  exit 1
+}
+
+# Polls a command every tenth of a second, for at most the given number of seconds.
+wait_for() {
+  local seconds=$1
+  shift
+  local tries=$((seconds * 10))
+  while ((tries-- > 0)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# An X server on a display number nobody uses, as the server itself reports it.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
+  >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+display_known() { grep -q '^[0-9]' "$work/display"; }
+wait_for 20 display_known || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+display=$(head -1 "$work/display")
+export DISPLAY=":$display"
+unset WAYLAND_DISPLAY
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_for 20 wm_running || fail "openbox did not start: $(cat "$work/openbox.log")"
+
+# The program is started from its own folder: galleries are written beside it.
+mkdir -p "$work/app" "$work/home" "$work/config/kvx-vellomar" "$work/pics"
+cp "$program" "$work/app/kvx-vellomar"
+for n in 1 2 3 4 5; do printf 'GIF89a' >"$work/pics/a$n.gif"; done
+printf '[Dir]\r\nPath=%s/\r\n\r\n[Graphic]\r\nHeight=40\r\nWidth=32\r\n' "$work/pics" \
+  >"$work/config/kvx-vellomar/Gallery.ini"
+template="$work/home/template.html"
+printf '<h1>##HEADER##</h1>##PAGES##\r\n##TABLE##\r\n' >"$template"
+
+HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb \
+  "$work/app/kvx-vellomar" >"$work/program.log" 2>&1 &
+program_pid=$!
+pids+=("$program_pid")
+
+visible_windows() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null); do
+    echo "$id $(xdotool getwindowname "$id") $(xwininfo -id "$id" | awk '/-geometry/ {print $2}')"
+  done
+}
+window_named() { xdotool search --all --onlyvisible --pid "$program_pid" --name "^$1\$" 2>/dev/null | head -1; }
+shown() { [ -n "$(window_named "$1")" ]; }
+gone() { [ -z "$(window_named "$1")" ]; }
+only_main_window() { [ "$(visible_windows | wc -l)" -eq 1 ] && shown "KVX Vellomar"; }
+focused() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$(window_named "$1")" ]; }
+
+wait_for 30 shown "KVX Vellomar" || fail "the window did not appear: $(cat "$work/program.log")"
+main=$(window_named "KVX Vellomar")
+wait_for 10 focused "KVX Vellomar" || xdotool windowactivate "$main"
+
+# File > Open Template, with the mouse on the menu bar and the keyboard in the menu.
+xdotool mousemove --window "$main" 15 10 click 1
+sleep 0.2
+xdotool key Down Return
+wait_for 10 shown "Choose a template" || fail "the file dialog did not open"
+wait_for 10 focused "Choose a template" || fail "the file dialog did not take the keyboard"
+# Typed as a user types: the dialog's completion list opens on the way.
+xdotool type --delay 30 "$template"
+wait_for 5 bash -c "[ \$(xdotool search --onlyvisible --pid $program_pid | wc -l) -ge 3 ]" || true
+xdotool key Return
+wait_for 10 gone "Choose a template" || fail "the file dialog did not close on Enter"
+wait_for 3 only_main_window || fail "something of the file dialog stayed on screen"
+
+# Generate: the button spans the bottom of the window.
+press_generate() {
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  xdotool mousemove --window "$main" $((WIDTH / 2)) $((HEIGHT - 10)) click 1
+}
+answer() { # waits for the message box of that title, presses the key, waits for it to close
+  wait_for 10 shown "$1" || fail "no \"$1\" message after pressing Generate"
+  wait_for 10 focused "$1" || fail "the \"$1\" message did not take the keyboard"
+  xdotool key "$2"
+  wait_for 10 gone "$1" || fail "the \"$1\" message did not close on $2"
+}
+
+press_generate
+answer "Gallery Created" Return
+[ -f "$work/app/Gallery1/page1.html" ] || fail "no page was written"
+press_generate
+answer "Gallery exists" Return # Yes is the default button
+answer "Gallery Created" Return
+grep -q 'a5.gif' "$work/app/Gallery1/page1.html" || fail "page 1 lacks a picture"
+only_main_window || fail "a window stayed open after the last message"
+echo "desktop test passed"
