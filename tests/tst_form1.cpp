@@ -1,6 +1,7 @@
 #include "FormDriver.h"
 #include "OddFiles.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -47,6 +48,10 @@ private slots:
     void controlsSitWhereTheLayoutPutsThem_data();
     void controlsSitWhereTheLayoutPutsThem();
     void focusMovesInTheLayoutOrder();
+    void everyFieldHasAnAccessibleName_data();
+    void everyFieldHasAnAccessibleName();
+    void everyCaptionIsFullyVisible_data();
+    void everyCaptionIsFullyVisible();
     void templateLoading();
     void unreadableTemplateChangesNothing();
     void refusedTemplateLeavesTheWindowWorking_data();
@@ -296,13 +301,16 @@ void TestForm1::controlsSitWhereTheLayoutPutsThem_data()
     QTest::newRow("Dir1") << QByteArray("Dir1") << QRect(150, 735, 3240, 2790);
     QTest::newRow("File1") << QByteArray("File1") << QRect(3450, 720, 2325, 2820);
     QTest::newRow("lblPath") << QByteArray("lblPath") << QRect(165, 3570, 5580, 240);
-    QTest::newRow("cmbRows") << QByteArray("cmbRows") << QRect(1575, 555, 720, 315);
-    QTest::newRow("cmbColumns") << QByteArray("cmbColumns") << QRect(1575, 930, 720, 315);
-    QTest::newRow("txtGraphicW") << QByteArray("txtGraphicW") << QRect(1575, 1425, 720, 315);
-    QTest::newRow("txtGraphicH") << QByteArray("txtGraphicH") << QRect(1575, 1800, 720, 315);
-    QTest::newRow("Text1") << QByteArray("Text1") << QRect(1575, 2250, 1245, 315);
-    QTest::newRow("txtRemotePath") << QByteArray("txtRemotePath") << QRect(2700, 3480, 1740, 315);
-    QTest::newRow("Label6") << QByteArray("Label6") << QRect(150, 3525, 2505, 225);
+    // The settings fields stand further right than first drawn, so that DejaVu Sans
+    // captions fit before them; the gallery name field still ends where the picture begins.
+    QTest::newRow("cmbRows") << QByteArray("cmbRows") << QRect(1815, 555, 720, 315);
+    QTest::newRow("cmbColumns") << QByteArray("cmbColumns") << QRect(1815, 930, 720, 315);
+    QTest::newRow("txtGraphicW") << QByteArray("txtGraphicW") << QRect(1815, 1425, 720, 315);
+    QTest::newRow("txtGraphicH") << QByteArray("txtGraphicH") << QRect(1815, 1800, 720, 315);
+    QTest::newRow("Text1") << QByteArray("Text1") << QRect(1815, 2250, 1005, 315);
+    QTest::newRow("txtRemotePath") << QByteArray("txtRemotePath") << QRect(3090, 3480, 1740, 315);
+    QTest::newRow("Label3") << QByteArray("Label3") << QRect(150, 990, 1650, 225);
+    QTest::newRow("Label6") << QByteArray("Label6") << QRect(150, 3525, 2925, 225);
     QTest::newRow("Image1") << QByteArray("Image1") << QRect(2820, 375, 3000, 3000);
     QTest::newRow("txtHelp") << QByteArray("txtHelp") << QRect(90, 435, 5730, 3360);
 }
@@ -316,6 +324,100 @@ void TestForm1::controlsSitWhereTheLayoutPutsThem()
     const QWidget *client = m_app->form->centralWidget();
     const QRect placed(control->mapTo(client, QPoint(0, 0)), control->size());
     QCOMPARE(placed, QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
+}
+
+void TestForm1::everyCaptionIsFullyVisible_data()
+{
+    QTest::addColumn<int>("pictures");
+    QTest::newRow("no folder yet") << -1;
+    QTest::newRow("12 pictures") << 12;
+    QTest::newRow("100000 pictures, one to a page") << 100000;
+}
+
+// Every label's text within its rectangle, measured with the label's own font, and no
+// label under another control of its page. Run at scale factor 1 and 2.
+void TestForm1::everyCaptionIsFullyVisible()
+{
+    QFETCH(int, pictures);
+    if (pictures >= 0) {
+        makeFiles(m_dir->filePath("pics"), numberedGifs(pictures));
+        m_app->store.write(settingkeys::PictureFolder, m_dir->filePath("pics") + "/");
+        m_app->store.write(settingkeys::Rows, "0");
+        m_app->store.write(settingkeys::Columns, "0");
+    }
+    m_app->start();
+    m_app->openTemplate(writeTemplateFile(m_dir->filePath("t.html"), "x"));
+    if (pictures >= 0) {
+        const QString count = QString::number(pictures);
+        QCOMPARE(m_app->find<QLabel>("lblTotal")->text(), "Total number of pictures : " + count);
+        QCOMPARE(m_app->find<QLabel>("lblTotalPages")->text(), "Total pages required : " + count);
+    }
+
+    const QList<QLabel *> labels = m_app->form->findChildren<QLabel *>();
+    int captions = 0;
+    for (const QLabel *label : labels) {
+        if (label->text().isEmpty() || label->objectName().isEmpty())
+            continue; // the picture, and the path before a folder is chosen
+        ++captions;
+        const QString name = label->objectName();
+        QCOMPARE(QFontInfo(label->font()).family(), QString("DejaVu Sans"));
+        const QSize text = label->fontMetrics().size(Qt::TextSingleLine, label->text());
+        const QRect room = label->contentsRect();
+        QVERIFY2(text.width() <= room.width() && text.height() <= room.height(),
+                 qPrintable(QString("%1: \"%2\" needs %3x%4, has %5x%6")
+                                .arg(name, label->text())
+                                .arg(text.width()).arg(text.height())
+                                .arg(room.width()).arg(room.height())));
+        for (const QObject *object : label->parentWidget()->children()) {
+            const auto *other = qobject_cast<const QWidget *>(object);
+            if (!other || other == label || other->isWindow())
+                continue;
+            QVERIFY2(!label->geometry().intersects(other->geometry()),
+                     qPrintable(QString("%1 runs under %2").arg(name, other->objectName())));
+        }
+    }
+    QCOMPARE(captions, pictures >= 0 ? 10 : 9); // Label1 to Label7, the counts, the path
+}
+
+void TestForm1::everyFieldHasAnAccessibleName_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("spoken");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::newRow("cmbRows") << QByteArray("cmbRows") << "Rows per page" << QAccessible::ComboBox;
+    QTest::newRow("cmbColumns") << QByteArray("cmbColumns") << "Columns per page" << QAccessible::ComboBox;
+    QTest::newRow("txtGraphicW") << QByteArray("txtGraphicW") << "Graphic width" << QAccessible::EditableText;
+    QTest::newRow("txtGraphicH") << QByteArray("txtGraphicH") << "Graphic height" << QAccessible::EditableText;
+    QTest::newRow("Text1") << QByteArray("Text1") << "Gallery Name" << QAccessible::EditableText;
+    QTest::newRow("txtRemotePath") << QByteArray("txtRemotePath") << "Path of remote graphics directory"
+                                   << QAccessible::EditableText;
+    QTest::newRow("Dir1") << QByteArray("Dir1") << "Directory that will contain the graphics"
+                          << QAccessible::List;
+    QTest::newRow("File1") << QByteArray("File1") << "Graphics in the directory" << QAccessible::List;
+    QTest::newRow("txtHelp") << QByteArray("txtHelp") << "Help" << QAccessible::EditableText;
+    QTest::newRow("Command1") << QByteArray("Command1") << "Generate" << QAccessible::Button;
+}
+
+void TestForm1::everyFieldHasAnAccessibleName()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, spoken);
+    QFETCH(QAccessible::Role, role);
+    m_app->start();
+    m_app->openTemplate(writeTemplateFile(m_dir->filePath("t.html"), "x"));
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(m_app->find<QWidget>(name));
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), role);
+    if (role == QAccessible::ComboBox) {
+        // Qt on Linux gives a drop-down list its value as name and its caption as the label
+        // it is labelled by, which a screen reader speaks with it.
+        const auto labels = accessible->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first().first->text(QAccessible::Name), spoken + " :");
+        QCOMPARE(m_app->find<QWidget>(name)->accessibleName(), spoken);
+    } else {
+        QCOMPARE(accessible->text(QAccessible::Name), spoken);
+    }
 }
 
 void TestForm1::focusMovesInTheLayoutOrder()

@@ -24,6 +24,7 @@
 #include <QTabBar>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -56,16 +57,21 @@ QLabel *label(QWidget *page, const char *name, const QString &text, const QRect 
     return item;
 }
 
-// Fixed-size captions were measured for a narrower font than most desktops have: shrink
-// the font a little rather than cut the caption off.
-void fitCaption(QLabel *label)
+// The layout was measured for a narrower font than Debian's DejaVu Sans. Where a caption did
+// not fit, its field moved right rather than the caption being cut or shrunk: the settings
+// fields stand at 1815 twips instead of 1575 (so "Columns per page :" ends before its list),
+// the gallery name field is narrower so that it still ends where the picture begins, and the
+// web path field stands at 3090 instead of 2700 beside its long caption.
+constexpr int FieldColumn = 1815;
+constexpr int CaptionWidth = FieldColumn - 150 - 15;
+const QRect PicturePlace = twips(2820, 375, 3000, 3000);
+
+// "Rows per page :" names its field "Rows per page".
+QString captionName(QString caption)
 {
-    QFont font = label->font();
-    while (font.pixelSize() > 8
-           && QFontMetrics(font).horizontalAdvance(label->text()) > label->width()) {
-        font.setPixelSize(font.pixelSize() - 1);
-    }
-    label->setFont(font);
+    if (caption.endsWith(QStringLiteral(" :")))
+        caption.chop(2);
+    return caption;
 }
 
 void blackOnWhite(QWidget *widget)
@@ -83,6 +89,21 @@ void setAutoSizedText(QLabel *label, const QString &text)
 {
     label->setText(text);
     label->adjustSize();
+}
+
+// A count label grows to the right and must stop short of the picture: a count too long
+// for the window's font (ten thousand and more) is shown a little smaller instead.
+void setCountText(QLabel *label, const QString &text)
+{
+    QFont font = label->parentWidget()->font();
+    label->setFont(font);
+    setAutoSizedText(label, text);
+    const int room = PicturePlace.left() - 1 - label->x();
+    while (label->width() > room && font.pixelSize() > 6) {
+        font.setPixelSize(font.pixelSize() - 1);
+        label->setFont(font);
+        label->adjustSize();
+    }
 }
 
 } // namespace
@@ -152,34 +173,34 @@ void Form1::buildControls()
     lblPath = label(graphics, "lblPath", QString(), twips(165, 3570, 5580, 240));
 
     // Settings
-    Label2 = label(settings, "Label2", QStringLiteral("Rows per page :"), twips(150, 600, 1470, 225));
-    cmbRows = place(new ListCombo(settings), "cmbRows", twips(1575, 555, 720, 315));
+    Label2 = label(settings, "Label2", QStringLiteral("Rows per page :"), twips(150, 600, CaptionWidth, 225));
+    cmbRows = place(new ListCombo(settings), "cmbRows", twips(FieldColumn, 555, 720, 315));
     Label3 = label(settings, "Label3", QStringLiteral("Columns per page :"),
-                   twips(150, 990, 1470, 225));
-    cmbColumns = place(new ListCombo(settings), "cmbColumns", twips(1575, 930, 720, 315));
-    Label4 = label(settings, "Label4", QStringLiteral("Graphic width :"), twips(150, 1470, 1470, 225));
+                   twips(150, 990, CaptionWidth, 225));
+    cmbColumns = place(new ListCombo(settings), "cmbColumns", twips(FieldColumn, 930, 720, 315));
+    Label4 = label(settings, "Label4", QStringLiteral("Graphic width :"), twips(150, 1470, CaptionWidth, 225));
     txtGraphicW = place(new QLineEdit(QStringLiteral("102"), settings), "txtGraphicW",
-                        twips(1575, 1425, 720, 315));
+                        twips(FieldColumn, 1425, 720, 315));
     txtGraphicW->setMaxLength(3);
     Label5 = label(settings, "Label5", QStringLiteral("Graphic height :"),
-                   twips(150, 1845, 1470, 225));
+                   twips(150, 1845, CaptionWidth, 225));
     txtGraphicH = place(new QLineEdit(QStringLiteral("116"), settings), "txtGraphicH",
-                        twips(1575, 1800, 720, 315));
+                        twips(FieldColumn, 1800, 720, 315));
     txtGraphicH->setMaxLength(3);
-    Label7 = label(settings, "Label7", QStringLiteral("Gallery Name :"), twips(150, 2295, 1470, 225));
+    Label7 = label(settings, "Label7", QStringLiteral("Gallery Name :"), twips(150, 2295, CaptionWidth, 225));
     Text1 = place(new QLineEdit(QStringLiteral("Gallery1"), settings), "Text1",
-                  twips(1575, 2250, 1245, 315));
+                  twips(FieldColumn, 2250, 2820 - FieldColumn, 315));
     Text1->setMaxLength(255);
     lblTotal = label(settings, "lblTotal", QString(), twips(135, 2655, 1935, 195));
-    setAutoSizedText(lblTotal, setup::totalPicturesText(0));
+    setCountText(lblTotal, setup::totalPicturesText(0));
     lblTotalPages = label(settings, "lblTotalPages", QString(), twips(135, 2910, 1680, 195));
-    setAutoSizedText(lblTotalPages, setup::totalPagesText(QStringLiteral("0")));
+    setCountText(lblTotalPages, setup::totalPagesText(QStringLiteral("0")));
     Label6 = label(settings, "Label6", QStringLiteral("Path of remote graphics directory :"),
-                   twips(150, 3525, 2505, 225));
+                   twips(150, 3525, 3090 - 150 - 15, 225));
     txtRemotePath = place(new QLineEdit(QStringLiteral("/Graphics/Avatars/"), settings),
-                          "txtRemotePath", twips(2700, 3480, 1740, 315));
+                          "txtRemotePath", twips(3090, 3480, 1740, 315));
     txtRemotePath->setMaxLength(std::numeric_limits<int>::max());
-    Image1 = place(new QLabel(settings), "Image1", twips(2820, 375, 3000, 3000));
+    Image1 = place(new QLabel(settings), "Image1", PicturePlace);
     Image1->setPixmap(artwork::galleryPicture());
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -190,8 +211,18 @@ void Form1::buildControls()
     txtHelp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtHelp->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    for (QLabel *caption : {Label2, Label3, Label4, Label5, Label6, Label7})
-        fitCaption(caption);
+    // A screen reader names each field by the caption beside it.
+    for (const auto &[field, caption] : std::initializer_list<std::pair<QWidget *, QLabel *>>{
+             {cmbRows, Label2}, {cmbColumns, Label3}, {txtGraphicW, Label4}, {txtGraphicH, Label5},
+             {Text1, Label7}, {txtRemotePath, Label6}}) {
+        field->setAccessibleName(captionName(caption->text()));
+        caption->setBuddy(field); // drop-down lists are named by the caption they are labelled by
+    }
+    Dir1->setAccessibleName(QStringLiteral("Directory that will contain the graphics"));
+    Dir1->setAccessibleDescription(Label1->text());
+    File1->setAccessibleName(QStringLiteral("Graphics in the directory"));
+    txtHelp->setAccessibleName(QStringLiteral("Help"));
+
     for (QWidget *widget : std::initializer_list<QWidget *>{Dir1, File1, cmbRows, cmbColumns,
                                                             txtGraphicW, txtGraphicH, Text1, txtHelp})
         blackOnWhite(widget);
@@ -345,7 +376,7 @@ bool Form1::SetPictureFolder(const QString &path)
     m_session.PictureFolder = folder;
     lblPath->setText(folder);
     m_store.write(keys::PictureFolder, folder);
-    setAutoSizedText(lblTotal, setup::totalPicturesText(File1->count()));
+    setCountText(lblTotal, setup::totalPicturesText(File1->count()));
     m_session.TotalPictures = QString::number(File1->count());
     return true;
 }
@@ -363,7 +394,7 @@ bool Form1::RecomputePages(bool earlyStop)
                                               cmbRows->selectedNumber(),
                                               cmbColumns->selectedNumber());
     m_session.TotalPages = QString::number(pages);
-    setAutoSizedText(lblTotalPages, setup::totalPagesText(m_session.TotalPages));
+    setCountText(lblTotalPages, setup::totalPagesText(m_session.TotalPages));
     return true;
 }
 
