@@ -24,6 +24,7 @@ private slots:
     void refusesWhatIsNotAPlainFile_data();
     void refusesWhatIsNotAPlainFile();
     void readsAFileAtTheLimit();
+    void starterTemplateUsesEveryPlaceholder();
 
 private:
     QString writeTemplate(const QString &name, const QByteArray &bytes);
@@ -160,6 +161,17 @@ void TestTemplateLoading::readsAFileAtTheLimit()
     QCOMPARE(text->size(), host::MaxReadBytes);
     QCOMPARE(text->back(), '!');
     QCOMPARE(text->front(), '\0');
+}
+
+void TestTemplateLoading::starterTemplateUsesEveryPlaceholder()
+{
+    m_host.fileDialogAnswers = {QStringLiteral(VELLOMAR_STARTER_TEMPLATE)};
+    const QByteArray text = m_chooser.choose(m_host).value_or("<not read>");
+    QVERIFY(text.startsWith("<!DOCTYPE html>\n<html lang=\"en\">\n"));
+    QVERIFY(text.contains("<meta charset=\"utf-8\">"));
+    for (const char *placeholder : {"##HEADER##", "##PAGES##", "##PREV##", "##NEXT##", "##TABLE##"})
+        QVERIFY2(text.contains(placeholder), placeholder);
+    QVERIFY(text.trimmed().endsWith("</html>"));
 }
 
 QTEST_GUILESS_MAIN(TestTemplateLoading)
