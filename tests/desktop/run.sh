@@ -95,14 +95,15 @@ main=$(window_named "KVX Vellomar")
 wait_for 10 focused "KVX Vellomar" || xdotool windowactivate "$main"
 
 # File > Open Template, with the mouse on the menu bar and the keyboard in the menu.
+more_windows_than() { [ "$(visible_windows | wc -l)" -gt "$1" ]; }
 xdotool mousemove --window "$main" 15 10 click 1
-sleep 0.2
+wait_for 10 more_windows_than 1 || fail "the File menu did not open"
 xdotool key Down Return
 wait_for 10 shown "Choose a template" || fail "the file dialog did not open"
 wait_for 10 focused "Choose a template" || fail "the file dialog did not take the keyboard"
 # Typed as a user types: the dialog's completion list opens on the way.
 xdotool type --delay 30 "$template"
-wait_for 5 bash -c "[ \$(xdotool search --onlyvisible --pid $program_pid | wc -l) -ge 3 ]" || true
+wait_for 5 more_windows_than 2 || true
 xdotool key Return
 wait_for 10 gone "Choose a template" || fail "the file dialog did not close on Enter"
 wait_for 3 only_main_window || fail "something of the file dialog stayed on screen"
