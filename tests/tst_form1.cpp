@@ -384,18 +384,19 @@ void TestForm1::everyFieldHasAnAccessibleName_data()
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("spoken");
     QTest::addColumn<QAccessible::Role>("role");
-    QTest::newRow("cmbRows") << QByteArray("cmbRows") << "Rows per page" << QAccessible::ComboBox;
-    QTest::newRow("cmbColumns") << QByteArray("cmbColumns") << "Columns per page" << QAccessible::ComboBox;
-    QTest::newRow("txtGraphicW") << QByteArray("txtGraphicW") << "Graphic width" << QAccessible::EditableText;
-    QTest::newRow("txtGraphicH") << QByteArray("txtGraphicH") << "Graphic height" << QAccessible::EditableText;
-    QTest::newRow("Text1") << QByteArray("Text1") << "Gallery Name" << QAccessible::EditableText;
-    QTest::newRow("txtRemotePath") << QByteArray("txtRemotePath") << "Path of remote graphics directory"
-                                   << QAccessible::EditableText;
-    QTest::newRow("Dir1") << QByteArray("Dir1") << "Directory that will contain the graphics"
-                          << QAccessible::List;
-    QTest::newRow("File1") << QByteArray("File1") << "Graphics in the directory" << QAccessible::List;
-    QTest::newRow("txtHelp") << QByteArray("txtHelp") << "Help" << QAccessible::EditableText;
-    QTest::newRow("Command1") << QByteArray("Command1") << "Generate" << QAccessible::Button;
+    const auto row = [](const char *name, const char *spoken, QAccessible::Role role) {
+        QTest::newRow(name) << QByteArray(name) << QString(spoken) << role;
+    };
+    row("cmbRows", "Rows per page", QAccessible::ComboBox);
+    row("cmbColumns", "Columns per page", QAccessible::ComboBox);
+    row("txtGraphicW", "Graphic width", QAccessible::EditableText);
+    row("txtGraphicH", "Graphic height", QAccessible::EditableText);
+    row("Text1", "Gallery Name", QAccessible::EditableText);
+    row("txtRemotePath", "Path of remote graphics directory", QAccessible::EditableText);
+    row("Dir1", "Directory that will contain the graphics", QAccessible::List);
+    row("File1", "Graphics in the directory", QAccessible::List);
+    row("txtHelp", "Help", QAccessible::EditableText);
+    row("Command1", "Generate", QAccessible::Button);
 }
 
 void TestForm1::everyFieldHasAnAccessibleName()
@@ -405,7 +406,8 @@ void TestForm1::everyFieldHasAnAccessibleName()
     QFETCH(QAccessible::Role, role);
     m_app->start();
     m_app->openTemplate(writeTemplateFile(m_dir->filePath("t.html"), "x"));
-    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(m_app->find<QWidget>(name));
+    QAccessibleInterface *accessible
+        = QAccessible::queryAccessibleInterface(m_app->find<QWidget>(name));
     QVERIFY(accessible);
     QCOMPARE(accessible->role(), role);
     if (role == QAccessible::ComboBox) {
@@ -489,7 +491,8 @@ void TestForm1::refusedTemplateLeavesTheWindowWorking_data()
     QTest::newRow("link to /dev/zero") << Kind::DeviceLink << "It is a device, not a regular file.";
     QTest::newRow("folder") << Kind::Folder << "It is a folder, not a file.";
     QTest::newRow("64 GiB sparse")
-        << Kind::SparseHuge << "It is 64 GiB (68719476736 bytes); a template can be at most 64 MiB.";
+        << Kind::SparseHuge
+        << "It is 64 GiB (68719476736 bytes); a template can be at most 64 MiB (67108864 bytes).";
 }
 
 void TestForm1::refusedTemplateLeavesTheWindowWorking()
@@ -507,7 +510,8 @@ void TestForm1::refusedTemplateLeavesTheWindowWorking()
     };
     openGuarded();
     QCOMPARE(m_app->host.titles(), QStringList{"Template"});
-    QCOMPARE(m_app->host.shown.last().text, "The template " + odd + " could not be read:\r\n" + reason);
+    QCOMPARE(m_app->host.shown.last().text,
+             "The template " + odd + " could not be read:\r\n" + reason);
     QVERIFY(!m_app->find<QWidget>("Tab1")->isVisible());
     QVERIFY(m_app->form->session().TemplateText.isEmpty());
 

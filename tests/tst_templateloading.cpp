@@ -115,9 +115,10 @@ void TestTemplateLoading::refusesWhatIsNotAPlainFile_data()
     QTest::newRow("socket") << Kind::Socket << "It is a socket, not a regular file.";
     QTest::newRow("one byte over 64 MiB")
         << Kind::SparseJustOverLimit
-        << "It is 64 MiB (67108865 bytes); a template can be at most 64 MiB.";
+        << "It is 64 MiB (67108865 bytes); a template can be at most 64 MiB (67108864 bytes).";
     QTest::newRow("64 GiB sparse")
-        << Kind::SparseHuge << "It is 64 GiB (68719476736 bytes); a template can be at most 64 MiB.";
+        << Kind::SparseHuge
+        << "It is 64 GiB (68719476736 bytes); a template can be at most 64 MiB (67108864 bytes).";
 }
 
 void TestTemplateLoading::refusesWhatIsNotAPlainFile()
@@ -138,7 +139,8 @@ void TestTemplateLoading::refusesWhatIsNotAPlainFile()
     QVERIFY(!text.has_value());
     QCOMPARE(m_host.shown.size(), 1);
     QCOMPARE(m_host.shown.first().title, QString("Template"));
-    QCOMPARE(m_host.shown.first().text, "The template " + path + " could not be read:\r\n" + reason);
+    QCOMPARE(m_host.shown.first().text,
+             "The template " + path + " could not be read:\r\n" + reason);
 
     QCOMPARE(m_chooser.choose(m_host).value_or("<none>"), QByteArray("<p>##TABLE##</p>"));
     QCOMPARE(m_host.shown.size(), 1);

@@ -173,12 +173,14 @@ void Form1::buildControls()
     lblPath = label(graphics, "lblPath", QString(), twips(165, 3570, 5580, 240));
 
     // Settings
-    Label2 = label(settings, "Label2", QStringLiteral("Rows per page :"), twips(150, 600, CaptionWidth, 225));
+    Label2 = label(settings, "Label2", QStringLiteral("Rows per page :"),
+                   twips(150, 600, CaptionWidth, 225));
     cmbRows = place(new ListCombo(settings), "cmbRows", twips(FieldColumn, 555, 720, 315));
     Label3 = label(settings, "Label3", QStringLiteral("Columns per page :"),
                    twips(150, 990, CaptionWidth, 225));
     cmbColumns = place(new ListCombo(settings), "cmbColumns", twips(FieldColumn, 930, 720, 315));
-    Label4 = label(settings, "Label4", QStringLiteral("Graphic width :"), twips(150, 1470, CaptionWidth, 225));
+    Label4 = label(settings, "Label4", QStringLiteral("Graphic width :"),
+                   twips(150, 1470, CaptionWidth, 225));
     txtGraphicW = place(new QLineEdit(QStringLiteral("102"), settings), "txtGraphicW",
                         twips(FieldColumn, 1425, 720, 315));
     txtGraphicW->setMaxLength(3);
@@ -187,7 +189,8 @@ void Form1::buildControls()
     txtGraphicH = place(new QLineEdit(QStringLiteral("116"), settings), "txtGraphicH",
                         twips(FieldColumn, 1800, 720, 315));
     txtGraphicH->setMaxLength(3);
-    Label7 = label(settings, "Label7", QStringLiteral("Gallery Name :"), twips(150, 2295, CaptionWidth, 225));
+    Label7 = label(settings, "Label7", QStringLiteral("Gallery Name :"),
+                   twips(150, 2295, CaptionWidth, 225));
     Text1 = place(new QLineEdit(QStringLiteral("Gallery1"), settings), "Text1",
                   twips(FieldColumn, 2250, 2820 - FieldColumn, 315));
     Text1->setMaxLength(255);

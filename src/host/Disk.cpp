@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <new>
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,7 +77,6 @@ QByteArray temporaryNameFor(const QByteArray &target)
         name += TemporaryLetters[QRandomGenerator::global()->bounded(int(sizeof(TemporaryLetters) - 1))];
     return name;
 }
-
 
 // Why a file of this kind and size is not read; empty when it may be.
 QString refusalFor(const struct stat &info)

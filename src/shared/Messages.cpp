@@ -115,8 +115,9 @@ QString notARegularFile(FileKind kind)
 
 QString fileTooLarge(qint64 size, qint64 limit)
 {
-    return QStringLiteral("It is %1 (%2 bytes); a template can be at most %3.")
-        .arg(readableSize(size), QString::number(size), readableSize(limit));
+    return QStringLiteral("It is %1 (%2 bytes); a template can be at most %3 (%4 bytes).")
+        .arg(readableSize(size), QString::number(size), readableSize(limit),
+             QString::number(limit));
 }
 
 QString notEnoughMemoryToRead(qint64 size)
@@ -131,7 +132,7 @@ QString readableSize(qint64 bytes)
         return bytes == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(bytes);
     double value = double(bytes) / 1024;
     size_t unit = 0;
-    while (value >= 1024 && unit + 1 < std::size(Units)) {
+    while (value >= 1023.95 && unit + 1 < std::size(Units)) { // so that it never reads "1024"
         value /= 1024;
         ++unit;
     }

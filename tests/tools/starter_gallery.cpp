@@ -18,7 +18,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QString templatePath = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
-    const QString pictures = QDir(QString::fromLocal8Bit(argv[2])).absolutePath() + QLatin1Char('/');
+    const QString pictures
+        = QDir(QString::fromLocal8Bit(argv[2])).absolutePath() + QLatin1Char('/');
     const QString output = QDir(QString::fromLocal8Bit(argv[3])).absolutePath();
 
     FormDriver driver;
