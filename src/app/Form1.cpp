@@ -7,6 +7,7 @@
 #include "app/ListCombo.h"
 #include "app/TabControl.h"
 #include "gallery/GalleryBuild.h"
+#include "host/FileNames.h"
 #include "host/Host.h"
 #include "host/QtHost.h"
 #include "host/WindowStyle.h"
@@ -343,7 +344,7 @@ bool Form1::SetPictureFolder(const QString &path)
         return false;
     }
     m_session.PictureFolder = folder;
-    lblPath->setText(folder);
+    lblPath->setText(host::displayFileName(folder));
     m_store.write(keys::PictureFolder, folder);
     setAutoSizedText(lblTotal, setup::totalPicturesText(File1->count()));
     m_session.TotalPictures = QString::number(File1->count());

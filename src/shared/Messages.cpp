@@ -38,7 +38,16 @@ Message unusableGalleryName(const QString &galleryName)
 {
     return {QStringLiteral("\"%1\" cannot be used as a gallery name.").arg(galleryName) + CrLf
                 + QStringLiteral("The gallery name becomes a folder name: it must not be empty, "
-                                 "\".\" or \"..\", and must not contain \"/\"."),
+                                 "\".\" or \"..\", and must not contain \"/\" or a control "
+                                 "character such as a line break or a tab, which would make "
+                                 "a folder with an invisible or two-line name."),
+            NoGalleryTitle};
+}
+
+Message applicationFolderUnknown()
+{
+    return {QStringLiteral("The folder that holds KVX Vellomar could not be found, so there is "
+                           "no place for the gallery. Nothing was created."),
             NoGalleryTitle};
 }
 

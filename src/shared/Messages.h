@@ -21,6 +21,7 @@ Message galleryCreated(const QString &galleryFolder);
 Message galleryNotCreated();
 Message noPictureFolderYet();
 Message unusableGalleryName(const QString &galleryName);
+Message applicationFolderUnknown();
 Message applicationFolderUnreadable(const QString &folder, const QString &reason);
 Message fileInTheWay(const QString &path);
 Message galleryFolderNotCreated(const QString &folder, const QString &reason);
