@@ -4,12 +4,32 @@
 
 #include "app/DirListBox.h"
 #include "host/FileNames.h"
+#include "setup/SettingsStore.h"
 
 #include <QLabel>
 #include <QListView>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
+
+// What changes whenever a file is written: a replacement is a new file.
+struct FileStamp
+{
+    ino_t inode = 0;
+    qint64 seconds = 0;
+    qint64 nanoseconds = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+
+FileStamp stampOf(const QByteArray &path)
+{
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0)
+        return {};
+    return {info.st_ino, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+}
 
 QStringList shownNames(const QListView *list)
 {
@@ -38,6 +58,8 @@ private slots:
     void pictureNamesReachThePageByteForByte_data();
     void pictureNamesReachThePageByteForByte();
     void folderThatIsNotUtf8IsListedOpenedAndStored();
+    void startUpWithUnchangedSettingsWritesNothing_data();
+    void startUpWithUnchangedSettingsWritesNothing();
 
 private:
     QByteArray base() const { return QFile::encodeName(m_dir->path()); }
@@ -157,6 +179,51 @@ void TestExactBytes::folderThatIsNotUtf8IsListedOpenedAndStored()
     QCOMPARE(host::encodeFileName(dir1->path()), cafe + "/d\xfcr");
     QCOMPARE(host::encodeFileName(m_app->store.read(settingkeys::PictureFolder)), cafe + "/d\xfcr/");
     QVERIFY(m_app->host.shown.isEmpty());
+}
+
+void TestExactBytes::startUpWithUnchangedSettingsWritesNothing_data()
+{
+    QTest::addColumn<bool>("handWritten");
+    QTest::newRow("after a first run") << false;
+    QTest::newRow("a file written by hand, folder in Latin-1") << true;
+}
+
+void TestExactBytes::startUpWithUnchangedSettingsWritesNothing()
+{
+    QFETCH(bool, handWritten);
+    const QByteArray pictures = base() + "/caf\xe9";
+    QVERIFY(rawnames::makeFolder(pictures));
+    for (int i = 1; i <= 30; ++i)
+        QVERIFY(rawnames::makeFile(pictures + "/p" + QByteArray::number(i) + ".gif"));
+    const QByteArray file = base() + "/Gallery.ini";
+    const QString filePath = host::decodeFileName(file);
+
+    if (handWritten) {
+        QVERIFY(rawnames::makeFile(file, "\xEF\xBB\xBF; my settings\n[Dir]\nPath = " + pictures
+                                             + "/\n[Rows] \nRows=1\n[Columns]\nColumns=3\n[Graphic]\n"
+                                               "Width=64\nHeight=80\n[Remote]\nPath=/av/\n[Mine]\nx=\\\n"));
+    } else {
+        TestHost firstHost;
+        IniSettingsStore first(filePath, firstHost);
+        first.write(settingkeys::PictureFolder, host::decodeFileName(pictures + "/"));
+        first.write(settingkeys::Rows, "1");
+        first.write(settingkeys::Columns, "3");
+        const Form1 firstRun(firstHost, first);
+        QVERIFY(firstHost.shown.isEmpty());
+    }
+    const QByteArray before = fileBytes(filePath);
+    const FileStamp stamp = stampOf(file);
+
+    TestHost host;
+    IniSettingsStore store(filePath, host);
+    const Form1 window(host, store);
+
+    QCOMPARE(host::encodeFileName(window.session().PictureFolder), pictures + "/");
+    QCOMPARE(window.session().TotalPictures, QString("30"));
+    QCOMPARE(window.session().TotalPages, QString("4")); // 2 rows of 4
+    QCOMPARE(stampOf(file), stamp);
+    QCOMPARE(fileBytes(filePath), before);
+    QVERIFY(host.shown.isEmpty());
 }
 
 QTEST_MAIN(TestExactBytes)

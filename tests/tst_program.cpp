@@ -92,7 +92,7 @@ void TestProgram::firstRunStoresTheDefaults()
                              }())
                                  .contains("Path=/Images/Avatars/"),
                              20000);
-    QVERIFY(stored.contains("[Graphic]\r\nHeight=\r\nWidth=\r\n"));
+    QVERIFY(stored.contains("[Graphic]\r\nWidth=\r\nHeight=\r\n"));
     QCOMPARE(process.state(), QProcess::Running);
     process.kill();
     process.waitForFinished();

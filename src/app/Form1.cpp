@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTabBar>
 
@@ -232,6 +233,10 @@ void Form1::showEvent(QShowEvent *event)
 
 void Form1::Form_Load()
 {
+    // Restoring unchanged settings leaves the file untouched.
+    m_store.holdWrites();
+    const auto releaseWrites = qScopeGuard([this] { m_store.releaseWrites(); });
+
     Dir1->setPath(m_store.read(keys::PictureFolder));
 
     for (int n = 1; n <= 10; ++n) {

@@ -103,6 +103,26 @@ Message settingsNotSaved(const QString &path, const QString &reason)
             QStringLiteral("Settings not saved")};
 }
 
+Message settingsSetAside(const QString &path, const QString &keptAs)
+{
+    return {QStringLiteral("The settings file %1 could not be read: it is not a settings file "
+                           "KVX Vellomar understands.")
+                    .arg(path)
+                + CrLf + QStringLiteral("It is kept unchanged as %1. KVX Vellomar starts with its "
+                                        "default settings and saves them in a new file.")
+                             .arg(keptAs),
+            QStringLiteral("Settings not read")};
+}
+
+Message settingsNotRead(const QString &path, const QString &reason)
+{
+    return {QStringLiteral("The settings file %1 could not be read:").arg(path) + CrLf + reason
+                + CrLf + CrLf
+                + QStringLiteral("KVX Vellomar starts with its default settings and leaves the "
+                                 "file as it is, so changes made now are not remembered."),
+            QStringLiteral("Settings not read")};
+}
+
 void tell(host::Host &host, const Message &message)
 {
     host.messageBox(message.text, message.title, host::Buttons::Ok);

@@ -31,6 +31,8 @@ Message pageNotWritten(const QString &path, const QString &reason);
 Message pictureFolderUnreadable(const QString &folder, const QString &reason);
 Message templateUnreadable(const QString &path, const QString &reason);
 Message settingsNotSaved(const QString &path, const QString &reason);
+Message settingsSetAside(const QString &path, const QString &keptAs);
+Message settingsNotRead(const QString &path, const QString &reason);
 
 // Shows the message in a modal box with an OK button.
 void tell(host::Host &host, const Message &message);
