@@ -86,23 +86,25 @@ std::optional<IniDocument> IniDocument::parse(QByteArrayView bytes)
 
 std::optional<QByteArray> IniDocument::value(QByteArrayView section, QByteArrayView key) const
 {
-    for (auto it = m_lines.crbegin(); it != m_lines.crend(); ++it) {
-        if (it->kind == Kind::Entry && it->section == section && it->key == key)
-            return it->text.sliced(it->valueStart, it->valueEnd - it->valueStart);
+    for (size_t i = m_lines.size(); i-- > 0;) {
+        const Line &line = m_lines[i];
+        if (line.kind == Kind::Entry && line.section == section && line.key == key)
+            return line.text.sliced(line.valueStart, line.valueEnd - line.valueStart);
     }
     return std::nullopt;
 }
 
 void IniDocument::setValue(QByteArrayView section, QByteArrayView key, QByteArrayView value)
 {
-    for (auto it = m_lines.rbegin(); it != m_lines.rend(); ++it) {
-        if (it->kind != Kind::Entry || it->section != section || it->key != key)
+    for (size_t i = m_lines.size(); i-- > 0;) {
+        Line &line = m_lines[i];
+        if (line.kind != Kind::Entry || line.section != section || line.key != key)
             continue;
-        QByteArray text = it->text.first(it->valueStart);
+        QByteArray text = line.text.first(line.valueStart);
         text += value;
-        text += it->text.sliced(contentEnd(it->text)); // the line's own ending, if any
-        it->valueEnd = it->valueStart + value.size();
-        it->text = std::move(text);
+        text += line.text.sliced(contentEnd(line.text)); // the line's own ending, if any
+        line.valueEnd = line.valueStart + value.size();
+        line.text = std::move(text);
         return;
     }
 

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -106,8 +107,8 @@ QString IniSettingsStore::defaultFilePath()
     return base + QStringLiteral("/kvx-vellomar/") + ApplicationName + QStringLiteral(".ini");
 }
 
-IniSettingsStore::IniSettingsStore(const QString &filePath, host::Host &host)
-    : m_filePath(filePath)
+IniSettingsStore::IniSettingsStore(QString filePath, host::Host &host)
+    : m_filePath(std::move(filePath))
     , m_host(host)
 {
     load();

@@ -65,7 +65,7 @@ public:
     // $XDG_CONFIG_HOME/kvx-vellomar/Gallery.ini, else ~/.config/kvx-vellomar/Gallery.ini.
     static QString defaultFilePath();
 
-    IniSettingsStore(const QString &filePath, host::Host &host);
+    IniSettingsStore(QString filePath, host::Host &host);
 
     void WriteSetting(const QString &section, const QString &key, const QString &value) override;
     [[nodiscard]] QString ReadSetting(const QString &section, const QString &key) const override;
