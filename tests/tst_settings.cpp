@@ -158,6 +158,7 @@ void TestSettings::readsWhatAPersonWrites_data()
         << QByteArray("[Graphic] \nWidth=64\n") << "Graphic" << "Width" << "64";
     QTest::newRow("spaces and tabs around the name")
         << QByteArray("  [ Graphic\t]\t\nWidth=64\n") << "Graphic" << "Width" << "64";
+    QTest::newRow("a tab inside a value") << QByteArray("[Remote]\nPath=/a\tb/\n") << "Remote" << "Path" << "/a\tb/";
     QTest::newRow("spaces around key and equals")
         << QByteArray("[Remote]\n  Path = /x/ \n") << "Remote" << "Path" << "/x/";
     QTest::newRow("LF only") << QByteArray("[Rows]\nRows=3\n[Columns]\nColumns=7\n")
@@ -293,6 +294,7 @@ void TestSettings::unreadableFileIsKeptBeside_data()
         c = char(random.bounded(256));
     QTest::newRow("random bytes") << noise << false;
     QTest::newRow("a NUL byte") << QByteArray("[Dir]\nPath=/a\0b/\n", 17) << false;
+    QTest::newRow("lone CRs for line breaks") << QByteArray("[Dir]\rPath=/a/\r[Rows]\rRows=1\r") << false;
     QTest::newRow("a line that is none of the kinds")
         << QByteArray("[Dir]\nPath=/a/\nthis is not a setting\n") << false;
     QTest::newRow("an earlier unreadable file is kept too") << QByteArray("<html>\n") << true;

@@ -1,5 +1,7 @@
 #include "setup/IniDocument.h"
 
+#include <algorithm>
+
 namespace settingsfile {
 
 namespace {
@@ -40,8 +42,6 @@ bool hasLineEnding(const QByteArray &line)
 
 std::optional<IniDocument> IniDocument::parse(QByteArrayView bytes)
 {
-    if (bytes.contains('\0'))
-        return std::nullopt;
     IniDocument document;
     QByteArray section;
     qsizetype start = 0;
@@ -54,6 +54,10 @@ std::optional<IniDocument> IniDocument::parse(QByteArrayView bytes)
         qsizetype end = contentEnd(line.text);
         trim(line.text, begin, end);
         const QByteArrayView content = QByteArrayView(line.text).sliced(begin, end - begin);
+        // Line breaks of another kind (a lone CR) or other control bytes: not a text file.
+        if (std::any_of(content.begin(), content.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; }))
+            return std::nullopt;
         if (content.isEmpty() || content.startsWith(';') || content.startsWith('#')) {
             // blank or a comment
         } else if (content.startsWith('[') && content.endsWith(']')) {

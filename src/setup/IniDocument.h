@@ -16,8 +16,8 @@ namespace settingsfile {
 class IniDocument
 {
 public:
-    // Nothing when the bytes are not such a file: a NUL byte, or a line that is neither
-    // blank, a comment, a [section] nor key=value.
+    // Nothing when the bytes are not such a file: a control byte other than a tab (a NUL, a
+    // lone CR), or a line that is neither blank, a comment, a [section] nor key=value.
     static std::optional<IniDocument> parse(QByteArrayView bytes);
 
     // The value's text after "=", spaces trimmed, of the last such entry.
