@@ -1,5 +1,8 @@
-// One settings write with its sync to the file, as every keystroke in a field does.
+// One settings write with its sync to the file, as every keystroke in a field does, beside
+// a plain atomic write of the same bytes: the difference is what the store itself costs.
 #include "setup/SettingsStore.h"
+
+#include "host/Disk.h"
 
 #include "TestHost.h"
 
@@ -9,20 +12,58 @@
 
 namespace {
 
+// The five other entries, so that the file has its real size.
+void fillStore(SettingsStore &store)
+{
+    for (const SettingKey &entry : {settingkeys::PictureFolder, settingkeys::Rows, settingkeys::Columns,
+                                    settingkeys::Height, settingkeys::WebPath})
+        store.write(entry, QStringLiteral("/home/someone/Pictures/avatars/"));
+}
+
 void BM_WriteSettingWithSync(benchmark::State &state)
 {
     QTemporaryDir dir;
     TestHost host;
     IniSettingsStore store(dir.filePath(QStringLiteral("Gallery.ini")), host);
-    for (const SettingKey &entry : {settingkeys::PictureFolder, settingkeys::Rows, settingkeys::Columns,
-                                    settingkeys::Height, settingkeys::WebPath})
-        store.write(entry, QStringLiteral("/home/someone/Pictures/avatars/"));
+    fillStore(store);
     int i = 0;
     for (auto _ : state)
         store.write(settingkeys::Width, QString::number(i++ % 1000));
     if (!host.shown.isEmpty())
         state.SkipWithError("a write failed");
 }
-BENCHMARK(BM_WriteSettingWithSync)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteSettingWithSync)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+void BM_PlainAtomicWriteOfTheSameBytes(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    TestHost host;
+    const QString path = dir.filePath(QStringLiteral("Gallery.ini"));
+    QByteArray bytes;
+    {
+        IniSettingsStore store(path, host);
+        fillStore(store);
+        store.write(settingkeys::Width, QStringLiteral("120"));
+        bytes = fileBytes(path);
+    }
+    for (auto _ : state) {
+        if (!host::replaceFileAtomically(path, {bytes}).ok())
+            state.SkipWithError("a write failed");
+    }
+}
+BENCHMARK(BM_PlainAtomicWriteOfTheSameBytes)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+// The common case at start-up and for a repeated value: nothing to write.
+void BM_WriteUnchangedSetting(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    TestHost host;
+    IniSettingsStore store(dir.filePath(QStringLiteral("Gallery.ini")), host);
+    fillStore(store);
+    store.write(settingkeys::Width, QStringLiteral("120"));
+    for (auto _ : state)
+        store.write(settingkeys::Width, QStringLiteral("120"));
+}
+BENCHMARK(BM_WriteUnchangedSetting)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/DirListBox.h"
 #include "app/FileListBox.h"
 #include "app/ListCombo.h"
+#include "host/FileNames.h"
 #include "host/QtHost.h"
 #include "host/WindowStyle.h"
 
@@ -277,6 +278,8 @@ void TestControls::dialogFilterInQtForm()
 {
     QCOMPARE(host::toQtFilter("HTML Templates|*.html;*.htm"), QString("HTML Templates (*.html *.htm)"));
     QCOMPARE(host::toDisplayText("a\r\nb"), QString("a\nb"));
+    // A folder name that is not UTF-8, as a message box shows it.
+    QCOMPARE(host::toDisplayText(host::decodeFileName("/caf\xe9/\r\n")), QString("/caf\\xE9/\n"));
 }
 
 QTEST_MAIN(TestControls)

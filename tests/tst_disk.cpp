@@ -1,6 +1,10 @@
 #include "host/Disk.h"
 
+#include "host/FileNames.h"
+
 #include "TestHost.h"
+
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QFile>
@@ -40,6 +44,8 @@ private slots:
     void readsEveryByte();
     void reportsWhyAFileCannotBeRead();
     void listsDotEntriesAndAttributes();
+    void namesThatAreNotUtf8KeepTheirBytes();
+    void applicationDirectoryHoldsTheExecutable();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -140,6 +146,35 @@ void TestDisk::listsDotEntriesAndAttributes()
     QCOMPARE(m_disk->entryAttributes(m_dir->filePath("folder")), host::DirectoryAttribute);
     QCOMPARE(m_disk->entryAttributes(m_dir->filePath("file")), 0);
     QVERIFY(!m_disk->listDirectory(m_dir->filePath("missing")).ok());
+}
+
+void TestDisk::namesThatAreNotUtf8KeepTheirBytes()
+{
+    const QByteArray base = QFile::encodeName(m_dir->path());
+    auto removeAll = qScopeGuard([&] { rawnames::removeTree(base); });
+    const QString folder = host::decodeFileName(base + "/d\xe9");
+    const QString page = host::decodeFileName(base + "/d\xe9/p\xff.html");
+
+    QVERIFY(m_disk->createDirectory(folder).ok());
+    QVERIFY(m_disk->writeFile(page, "x").ok());
+    QCOMPARE(rawnames::fileBytes(base + "/d\xe9/p\xff.html"), QByteArray("x\r\n"));
+    QCOMPARE(m_disk->entryAttributes(folder), host::DirectoryAttribute);
+    QCOMPARE(m_disk->entryAttributes(page), 0);
+    QVERIFY(host::isDirectory(folder));
+    QVERIFY(!host::isDirectory(host::decodeFileName(base + "/d\xe8")));
+
+    QStringList names = m_disk->listDirectory(folder + "/").names;
+    names.sort();
+    QCOMPARE(names, (QStringList{".", "..", host::decodeFileName("p\xff.html")}));
+    QVERIFY(m_disk->removeFile(page).ok());
+    QCOMPARE(rawnames::fileBytes(base + "/d\xe9/p\xff.html"), QByteArray("<missing>"));
+}
+
+void TestDisk::applicationDirectoryHoldsTheExecutable()
+{
+    const QString folder = m_disk->applicationDirectory();
+    QCOMPARE(folder, QCoreApplication::applicationDirPath());
+    QVERIFY(QFileInfo::exists(folder + "/tst_disk"));
 }
 
 QTEST_GUILESS_MAIN(TestDisk)

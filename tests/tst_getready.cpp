@@ -40,6 +40,9 @@ private slots:
     void matchesOnlyTheExactName();
     void refusesNamesThatAreNotOneFolder_data();
     void refusesNamesThatAreNotOneFolder();
+    void refusesControlCharactersAndSaysWhy_data();
+    void refusesControlCharactersAndSaysWhy();
+    void unknownApplicationFolderCreatesNothing();
     void plainFileInTheWayIsExplained();
     void unreadableApplicationFolderIsExplained();
     void readOnlyMediumIsExplained();
@@ -155,6 +158,50 @@ void TestGetReady::refusesNamesThatAreNotOneFolder()
     QVERIFY(folderContents(m_appDir->path()).isEmpty());
     QCOMPARE(folderContents(parent), QStringList{"app"});
     QVERIFY(!QFileInfo::exists("/kvx-vellomar-absolute-gallery"));
+}
+
+void TestGetReady::refusesControlCharactersAndSaysWhy_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("pasted line break") << "Gallery1\n";
+    QTest::newRow("two lines") << "Cats\r\nDogs";
+    QTest::newRow("tab") << "Cats\tDogs";
+    QTest::newRow("first control byte") << QString("a") + QChar(u'\x01');
+    QTest::newRow("last control byte") << QString("a") + QChar(u'\x1f');
+    QTest::newRow("DEL") << QString("a") + QChar(u'\x7f');
+}
+
+void TestGetReady::refusesControlCharactersAndSaysWhy()
+{
+    QFETCH(QString, name);
+
+    QVERIFY(!GetReady(name, m_host));
+
+    QCOMPARE(m_host.titles(), QStringList{"No gallery"});
+    QVERIFY(m_host.shown.first().text.startsWith("\"" + name + "\" cannot be used"));
+    QVERIFY(m_host.shown.first().text.contains("a control character such as a line break or a tab"));
+    QVERIFY(folderContents(m_appDir->path()).isEmpty());
+    // Names next to the refused ones are fine.
+    QVERIFY(GetReady(QString::fromUtf8("Cats \xc3\xa9 ~ Dogs"), m_host));
+}
+
+void TestGetReady::unknownApplicationFolderCreatesNothing()
+{
+    class NoFolderHost : public TestHost
+    {
+    public:
+        [[nodiscard]] QString applicationDirectory() const override { return {}; }
+    } host;
+    const QString name = "kvx-vellomar-nowhere-" + QString::number(QCoreApplication::applicationPid());
+
+    QVERIFY(!GetReady(name, host));
+
+    QCOMPARE(host.titles(), QStringList{"No gallery"});
+    QCOMPARE(host.shown.first().text,
+             QString("The folder that holds KVX Vellomar could not be found, so there is no place "
+                     "for the gallery. Nothing was created."));
+    QVERIFY(!QFileInfo::exists("/" + name));
+    QVERIFY(!QFileInfo::exists(name));
 }
 
 void TestGetReady::plainFileInTheWayIsExplained()

@@ -66,6 +66,10 @@ void TestPageText::normalisesWebPath_data()
     QTest::newRow("trailing only") << "Graphics/Avatars/" << "/Graphics/Avatars/";
     QTest::newRow("both") << "/Graphics/Avatars/" << "/Graphics/Avatars/";
     QTest::newRow("typed word") << "Images" << "/Images/";
+    QTest::newRow("windows style") << "\\Images\\Avatars\\" << "/Images/Avatars/";
+    QTest::newRow("windows style, neither end") << "Images\\Avatars" << "/Images/Avatars/";
+    QTest::newRow("mixed") << "/Images\\Avatars/" << "/Images/Avatars/";
+    QTest::newRow("another site, meant") << "//cdn.example/" << "//cdn.example/";
 }
 
 void TestPageText::normalisesWebPath()

@@ -1,5 +1,7 @@
 #include "setup/PictureFolder.h"
 
+#include "host/FileNames.h"
+
 #include "TestHost.h"
 
 #include <QDir>
@@ -12,6 +14,18 @@
 
 using namespace setup;
 
+namespace {
+
+QStringList bytesNames(const QByteArrayList &names)
+{
+    QStringList decoded;
+    for (const QByteArray &name : names)
+        decoded.append(host::decodeFileName(name));
+    return decoded;
+}
+
+} // namespace
+
 class TestPictureFolder : public QObject
 {
     Q_OBJECT
@@ -22,6 +36,7 @@ private slots:
     void naturalOrder_data();
     void naturalOrder();
     void listsOnlyPictureFilesInNaturalOrder();
+    void listsNamesByTheirBytes();
     void countIsNotLimitedTo16Bits();
     void unreadableFolderGivesTheReason();
     void pagesRequired_data();
@@ -70,6 +85,19 @@ void TestPictureFolder::naturalOrder_data()
     QTest::newRow("non-ASCII folded")
         << QStringList{QString::fromUtf8("\xc3\x89t\xc3\xa9.gif"), QString::fromUtf8("\xc3\xa9t\xc3\xa9.gif"), "z.gif"}
         << QStringList{"z.gif", QString::fromUtf8("\xc3\x89t\xc3\xa9.gif"), QString::fromUtf8("\xc3\xa9t\xc3\xa9.gif")};
+    // A byte that is not UTF-8 sorts after every character, and such bytes by their value.
+    QTest::newRow("undecodable bytes by value")
+        << bytesNames({"\xff.gif", "\xfe.gif", "\x80.gif"}) << bytesNames({"\x80.gif", "\xfe.gif", "\xff.gif"});
+    QTest::newRow("undecodable bytes after every character")
+        << bytesNames({"a\xe9.gif", "a\xef\xbf\xbd.gif", "a\xf0\x9f\x98\x80.gif", "a\xc3\xa9.gif", "az.gif"})
+        << bytesNames({"az.gif", "a\xc3\xa9.gif", "a\xf0\x9f\x98\x80.gif", "a\xef\xbf\xbd.gif", "a\xe9.gif"});
+    QTest::newRow("shorter name first")
+        << bytesNames({"a\xff.gif", "a.gif"}) << bytesNames({"a.gif", "a\xff.gif"});
+    QTest::newRow("case still ignored beside bytes")
+        << bytesNames({"b\xe9.gif", "B\xe9.gif", "a\xe9.gif", "c.gif"})
+        << bytesNames({"a\xe9.gif", "B\xe9.gif", "b\xe9.gif", "c.gif"});
+    QTest::newRow("numbers beside bytes")
+        << bytesNames({"\xe9" "10.gif", "\xe9" "9.gif"}) << bytesNames({"\xe9" "9.gif", "\xe9" "10.gif"});
 }
 
 void TestPictureFolder::naturalOrder()
@@ -100,6 +128,24 @@ void TestPictureFolder::listsOnlyPictureFilesInNaturalOrder()
     QVERIFY(listing.ok());
     QCOMPARE(listing.names, (QStringList{"a.gif", "b9.GIF", "b10.gif", "link.gif"}));
     QCOMPARE(listPictures(dir.path() + "/").names, listing.names);
+}
+
+void TestPictureFolder::listsNamesByTheirBytes()
+{
+    QTemporaryDir dir;
+    const QByteArray base = QFile::encodeName(dir.path()) + "/";
+    auto removeAll = qScopeGuard([&] { rawnames::removeTree(QFile::encodeName(dir.path())); });
+    for (const QByteArray name : {"\xff.gif", "\xfe.gif", "lat\xe9.gif", "lat\xc3\xa9.gif", "x\xe9.png", ".\xe9.gif"})
+        QVERIFY(rawnames::makeFile(base + name));
+    QVERIFY(rawnames::makeFolder(base + "d\xe9.gif"));
+    QVERIFY(::symlink("\xff.gif", base + "l\xe9.gif") == 0);
+
+    const PictureListing listing = listPictures(host::decodeFileName(base));
+    QVERIFY(listing.ok());
+    QByteArrayList names;
+    for (const QString &name : listing.names)
+        names.append(host::encodeFileName(name));
+    QCOMPARE(names, (QByteArrayList{"lat\xc3\xa9.gif", "lat\xe9.gif", "l\xe9.gif", "\xfe.gif", "\xff.gif"}));
 }
 
 void TestPictureFolder::countIsNotLimitedTo16Bits()

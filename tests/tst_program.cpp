@@ -1,28 +1,88 @@
+#include "TestHost.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
-// The real program, started as a user starts it: its first run stores the defaults.
+#include <sys/stat.h>
+
+namespace {
+
+// Copies the executable at from into the folder given by its bytes.
+bool copyExecutable(const QString &from, const QByteArray &to)
+{
+    QFile source(from);
+    return source.open(QIODevice::ReadOnly) && rawnames::makeFile(to, source.readAll())
+        && ::chmod(to.constData(), 0755) == 0;
+}
+
+// A shell word that printf %b turns back into the exact bytes: QProcess passes its program
+// and arguments as text, which cannot carry bytes that are not UTF-8.
+QString octalEscaped(const QByteArray &bytes)
+{
+    QString word;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 || c == '\\')
+            word += QStringLiteral("\\0%1").arg(byte, 3, 8, QLatin1Char('0'));
+        else
+            word += QLatin1Char(c);
+    }
+    return word;
+}
+
+// Starts the program found at the given bytes, with arguments.
+void startAt(QProcess &process, const QByteArray &program, const QByteArrayList &arguments = {})
+{
+    QStringList words{QStringLiteral("-c"), QStringLiteral("p=$(printf '%b' \"$1\"); shift; exec \"$p\" \"$@\""),
+                      QStringLiteral("sh"), octalEscaped(program)};
+    for (const QByteArray &argument : arguments)
+        words.append(QString::fromLatin1(argument)); // ASCII only
+    process.start(QStringLiteral("/bin/sh"), words);
+}
+
+} // namespace
+
+// The real program, started as a user starts it.
 class TestProgram : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void firstRunStoresTheDefaults_data();
     void firstRunStoresTheDefaults();
+    void galleryGoesIntoAFolderThatIsNotUtf8();
 };
+
+void TestProgram::firstRunStoresTheDefaults_data()
+{
+    QTest::addColumn<QByteArray>("folder");
+    QTest::newRow("where it was built") << QByteArray();
+    QTest::newRow("copied into a folder that is not UTF-8") << QByteArray("app\xe9");
+}
 
 void TestProgram::firstRunStoresTheDefaults()
 {
+    QFETCH(QByteArray, folder);
     QTemporaryDir home;
+    QByteArray program = VELLOMAR_PROGRAM;
+    if (!folder.isEmpty()) {
+        const QByteArray copy = QFile::encodeName(home.path()) + '/' + folder;
+        QVERIFY(rawnames::makeFolder(copy));
+        program = copy + "/kvx-vellomar";
+        QVERIFY(copyExecutable(VELLOMAR_PROGRAM, program));
+    }
+    auto removeCopy = qScopeGuard([&] { rawnames::removeTree(QFile::encodeName(home.path())); });
+
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home.path());
     environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(VELLOMAR_PROGRAM, QStringList());
-    QVERIFY(program.waitForStarted());
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    startAt(process, program);
+    QVERIFY(process.waitForStarted());
 
     const QString settings = home.filePath("config/kvx-vellomar/Gallery.ini");
     QByteArray stored;
@@ -32,10 +92,36 @@ void TestProgram::firstRunStoresTheDefaults()
                              }())
                                  .contains("Path=/Images/Avatars/"),
                              20000);
-    QVERIFY(stored.contains("[Graphic]\r\nHeight=\r\nWidth=\r\n"));
-    QCOMPARE(program.state(), QProcess::Running);
-    program.kill();
-    program.waitForFinished();
+    QVERIFY(stored.contains("[Graphic]\r\nWidth=\r\nHeight=\r\n"));
+    QCOMPARE(process.state(), QProcess::Running);
+    process.kill();
+    process.waitForFinished();
+}
+
+void TestProgram::galleryGoesIntoAFolderThatIsNotUtf8()
+{
+    QTemporaryDir dir;
+    const QByteArray base = QFile::encodeName(dir.path());
+    auto removeAll = qScopeGuard([&] { rawnames::removeTree(base); });
+    const QByteArray appFolder = base + "/app\xe9";
+    QVERIFY(rawnames::makeFolder(appFolder));
+    QVERIFY(copyExecutable(GENERATE_CHILD, appFolder + "/generate_child"));
+    QVERIFY(rawnames::makeFolder(base + "/pics"));
+    QVERIFY(rawnames::makeFile(base + "/pics/\xff.gif"));
+    QVERIFY(rawnames::makeFile(base + "/t.html", "##TABLE##"));
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(environment);
+    startAt(child, appFolder + "/generate_child", {base + "/t.html", base + "/pics/"});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitCode(), 0);
+
+    QCOMPARE(child.readAllStandardOutput(),
+             "Gallery Created|Gallery created in:\r\n" + appFolder + "/Gallery1/\n");
+    const QByteArray page = rawnames::fileBytes(appFolder + "/Gallery1/page1.html");
+    QVERIFY2(page.contains("src=\"/Images/Avatars/%FF.gif\""), page.constData());
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

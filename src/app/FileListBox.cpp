@@ -1,5 +1,6 @@
 #include "app/FileListBox.h"
 
+#include "host/FileNames.h"
 #include "setup/PictureFolder.h"
 
 #include <QKeyEvent>
@@ -23,7 +24,12 @@ QString FileListBox::setFolder(const QString &folder)
         return listing.error;
     m_folder = folder;
     m_names = std::move(listing.names);
-    m_model->setStringList(m_names);
+    // Shown readably; the names themselves, every byte intact, go to the build.
+    QStringList shown;
+    shown.reserve(m_names.size());
+    for (const QString &name : m_names)
+        shown.append(host::displayFileName(name));
+    m_model->setStringList(shown);
     return {};
 }
 

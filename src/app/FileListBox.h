@@ -6,7 +6,8 @@
 
 class QStringListModel;
 
-// The list of the GIF pictures in one folder, read anew whenever the folder is set.
+// The list of the GIF pictures in one folder, read anew whenever the folder is set. A name
+// that is not UTF-8 is shown with its undecodable bytes as \xHH; names() keeps its bytes.
 class FileListBox : public QListView
 {
     Q_OBJECT

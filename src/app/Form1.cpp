@@ -7,6 +7,7 @@
 #include "app/ListCombo.h"
 #include "app/TabControl.h"
 #include "gallery/GalleryBuild.h"
+#include "host/FileNames.h"
 #include "host/Host.h"
 #include "host/QtHost.h"
 #include "host/WindowStyle.h"
@@ -20,6 +21,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTabBar>
 
@@ -265,6 +267,10 @@ void Form1::showEvent(QShowEvent *event)
 
 void Form1::Form_Load()
 {
+    // Restoring unchanged settings leaves the file untouched.
+    m_store.holdWrites();
+    const auto releaseWrites = qScopeGuard([this] { m_store.releaseWrites(); });
+
     Dir1->setPath(m_store.read(keys::PictureFolder));
 
     for (int n = 1; n <= 10; ++n) {
@@ -377,7 +383,7 @@ bool Form1::SetPictureFolder(const QString &path)
         return false;
     }
     m_session.PictureFolder = folder;
-    lblPath->setText(folder);
+    lblPath->setText(host::displayFileName(folder));
     m_store.write(keys::PictureFolder, folder);
     setCountText(lblTotal, setup::totalPicturesText(File1->count()));
     m_session.TotalPictures = QString::number(File1->count());

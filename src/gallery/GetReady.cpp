@@ -3,12 +3,18 @@
 #include "host/Host.h"
 #include "shared/Messages.h"
 
+#include <algorithm>
+
 namespace gallery {
 
 bool isUsableGalleryName(const QString &name)
 {
+    // A pasted line break or tab would make a folder with an invisible or two-line name.
+    const bool control = std::any_of(name.begin(), name.end(), [](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x7F;
+    });
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(u'\0'));
+        && !name.contains(QLatin1Char('/')) && !control;
 }
 
 } // namespace gallery
@@ -20,7 +26,12 @@ bool GetReady(const QString &TheDir, host::Host &host)
         return false;
     }
 
-    const QString basePath = host.applicationDirectory() + QLatin1Char('/');
+    const QString applicationFolder = host.applicationDirectory();
+    if (applicationFolder.isEmpty()) { // never a gallery in "/" or the current folder
+        messages::tell(host, messages::applicationFolderUnknown());
+        return false;
+    }
+    const QString basePath = applicationFolder + QLatin1Char('/');
     const host::Listing listing = host.listDirectory(basePath);
     if (!listing.ok()) {
         messages::tell(host, messages::applicationFolderUnreadable(basePath, listing.error));

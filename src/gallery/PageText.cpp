@@ -1,6 +1,6 @@
 #include "gallery/PageText.h"
 
-#include <QFile>
+#include "host/FileNames.h"
 
 namespace gallery {
 
@@ -34,7 +34,10 @@ QByteArray attributeText(const QString &text)
 
 QString normaliseWebPath(const QString &path)
 {
+    // A web path never holds a backslash, and browsers read "/\" as "//", a link to another
+    // site: a path typed the Windows way becomes the one meant.
     QString result = path;
+    result.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (!result.startsWith(QLatin1Char('/')))
         result.prepend(QLatin1Char('/'));
     if (!result.endsWith(QLatin1Char('/')))
@@ -121,7 +124,7 @@ TableMarkup::TableMarkup(const QString &width, const QString &height, const QStr
 
 void TableMarkup::appendCell(QByteArray &table, const QString &pictureName) const
 {
-    const QByteArray name = QFile::encodeName(pictureName);
+    const QByteArray name = host::encodeFileName(pictureName);
     table += m_cellStart;
     table += escapeHtml(encodePathSegment(name));
     table += m_cellMiddle;

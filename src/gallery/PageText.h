@@ -15,7 +15,8 @@ inline const QByteArray PrevPlaceholder = QByteArrayLiteral("##PREV##");
 inline const QByteArray NextPlaceholder = QByteArrayLiteral("##NEXT##");
 inline const QByteArray TablePlaceholder = QByteArrayLiteral("##TABLE##");
 
-// Puts "/" in front unless it starts with one, then at the end unless it ends with one.
+// Turns every backslash into "/", then puts "/" in front unless it starts with one, then at
+// the end unless it ends with one.
 QString normaliseWebPath(const QString &path);
 
 // "&" "<" ">" '"' "'" as entities, everything else as it is.

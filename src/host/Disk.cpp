@@ -1,10 +1,8 @@
 #include "host/Disk.h"
 
+#include "host/FileNames.h"
 #include "shared/Messages.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -160,7 +158,7 @@ bool isUnfinishedReplacement(QStringView entryName, QStringView target)
 QString forEachEntry(const QString &folder,
                      const std::function<void(const char *name, EntryType type)> &visit)
 {
-    const QByteArray path = QFile::encodeName(folder);
+    const QByteArray path = encodeFileName(folder);
     DIR *dir = ::opendir(path.constData());
     if (!dir)
         return systemReason(errno);
@@ -176,9 +174,15 @@ QString forEachEntry(const QString &folder,
     return readError ? systemReason(readError) : QString();
 }
 
+bool isDirectory(const QString &path)
+{
+    struct stat info {};
+    return ::stat(encodeFileName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces)
 {
-    const QByteArray target = QFile::encodeName(path);
+    const QByteArray target = encodeFileName(path);
 
     QByteArray temporary;
     int fd = -1;
@@ -223,14 +227,29 @@ Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArr
 
 QString DiskHost::applicationDirectory() const
 {
-    return QCoreApplication::applicationDirPath();
+    // The link's own bytes: the folder's name need not be UTF-8.
+    QByteArray target(4096, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", target.data(), size_t(target.size()));
+        if (length < 0)
+            return {};
+        if (length < target.size()) {
+            target.truncate(length);
+            break;
+        }
+        target.resize(target.size() * 2);
+    }
+    const qsizetype slash = target.lastIndexOf('/');
+    if (slash < 0 || !target.startsWith('/'))
+        return {};
+    return decodeFileName(slash == 0 ? QByteArrayView("/") : QByteArrayView(target).first(slash));
 }
 
 Listing DiskHost::listDirectory(const QString &path)
 {
     Listing listing;
     listing.error = forEachEntry(path, [&](const char *name, EntryType) {
-        listing.names.append(QFile::decodeName(name));
+        listing.names.append(decodeFileName(name));
     });
     if (!listing.ok())
         listing.names.clear();
@@ -239,26 +258,26 @@ Listing DiskHost::listDirectory(const QString &path)
 
 int DiskHost::entryAttributes(const QString &path)
 {
-    return QFileInfo(path).isDir() ? DirectoryAttribute : 0;
+    return isDirectory(path) ? DirectoryAttribute : 0;
 }
 
 Status DiskHost::createDirectory(const QString &path)
 {
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
+    if (::mkdir(encodeFileName(path).constData(), 0777) != 0)
         return {systemReason(errno)};
     return {};
 }
 
 Status DiskHost::removeFile(const QString &path)
 {
-    if (::unlink(QFile::encodeName(path).constData()) != 0)
+    if (::unlink(encodeFileName(path).constData()) != 0)
         return {systemReason(errno)};
     return {};
 }
 
 FileContent DiskHost::readFile(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = encodeFileName(path);
     // Looked at before it is opened: opening a device can itself have effects, and a
     // named pipe would make a plain open() wait for a writer.
     struct stat info {};

@@ -19,6 +19,9 @@ enum class EntryType { File, Directory, Link, Other, Unknown };
 QString forEachEntry(const QString &folder,
                      const std::function<void(const char *name, EntryType type)> &visit);
 
+// True when path names a directory (links followed).
+bool isDirectory(const QString &path);
+
 // Writes the pieces one after the other into a hidden temporary file beside path, syncs it
 // and renames it over path. Any failure removes the temporary file and leaves path as it was.
 Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces);

@@ -6,6 +6,7 @@
 
 // What the gallery code asks of the window toolkit and the disk. One Qt implementation
 // (QtHost) and one test double; everything else talks to this interface only.
+// Names and paths carry the disk's bytes losslessly (host/FileNames.h).
 namespace host {
 
 enum class Buttons { Ok, YesNo };
@@ -51,7 +52,8 @@ public:
     virtual QString openFileDialog(const QString &title, const QString &filter,
                                    const QString &startFolder) = 0;
 
-    // The folder that holds the program's executable, without a separator at the end.
+    // The folder that holds the program's executable, without a separator at the end;
+    // empty when it cannot be told.
     [[nodiscard]] virtual QString applicationDirectory() const = 0;
     // Every entry of the folder by name, "." and ".." included.
     virtual Listing listDirectory(const QString &path) = 0;

@@ -1,5 +1,7 @@
 #include "host/QtHost.h"
 
+#include "host/FileNames.h"
+
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QFileDialog>
@@ -19,7 +21,7 @@ QString toQtFilter(const QString &filter)
 
 QString toDisplayText(const QString &text)
 {
-    QString shown = text;
+    QString shown = displayFileName(text); // a name's undecodable bytes as \xHH
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return shown;
 }

@@ -14,7 +14,8 @@ namespace host {
 
 // "Description|*.a;*.b" as Qt writes it: "Description (*.a *.b)".
 QString toQtFilter(const QString &filter);
-// Message text as a label shows it: CR LF line breaks become plain line breaks.
+// Message text as a label shows it: CR LF line breaks become plain line breaks, and bytes of
+// a name that are not UTF-8 show as \xHH.
 QString toDisplayText(const QString &text);
 
 // The host on a real desktop: Qt Widgets dialogs over the real disk.

@@ -1,8 +1,7 @@
 #include "setup/PictureFolder.h"
 
 #include "host/Disk.h"
-
-#include <QFile>
+#include "host/FileNames.h"
 
 #include <algorithm>
 #include <vector>
@@ -47,6 +46,15 @@ int compareNumbers(QStringView a, qsizetype &ia, QStringView b, qsizetype &ib)
     return order;
 }
 
+// A byte that is not UTF-8 (host/FileNames.h) sorts after every character, and such bytes
+// among themselves by their value.
+char32_t sortKey(QChar c)
+{
+    const char16_t unit = c.unicode();
+    const bool undecodableByte = unit >= 0xDC80 && unit <= 0xDCFF;
+    return undecodableByte ? 0x10000 + unit : unit;
+}
+
 // Natural order of two names whose letter case has already been folded.
 int compareFolded(QStringView a, QStringView b)
 {
@@ -59,7 +67,7 @@ int compareFolded(QStringView a, QStringView b)
             continue;
         }
         if (a[ia] != b[ib])
-            return a[ia].unicode() < b[ib].unicode() ? -1 : 1;
+            return sortKey(a[ia]) < sortKey(b[ib]) ? -1 : 1;
         ++ia;
         ++ib;
     }
@@ -74,9 +82,8 @@ bool lessFolded(const QString &foldedA, const QString &a, const QString &foldedB
 {
     if (const int order = compareFolded(foldedA, foldedB))
         return order < 0;
-    return QFile::encodeName(a) < QFile::encodeName(b);
+    return host::encodeFileName(a) < host::encodeFileName(b);
 }
-
 
 bool isRegularFile(const QByteArray &path)
 {
@@ -122,7 +129,7 @@ void sortNaturally(QStringList &names)
 PictureListing listPictures(const QString &folder)
 {
     PictureListing listing;
-    const QByteArray base = QFile::encodeName(withTrailingSeparator(folder));
+    const QByteArray base = host::encodeFileName(withTrailingSeparator(folder));
     listing.error = host::forEachEntry(folder, [&](const char *rawName, host::EntryType type) {
         // Most entries of a big folder are not pictures: look before decoding the name.
         if (!isPictureName(rawName))
@@ -130,7 +137,7 @@ PictureListing listPictures(const QString &folder)
         if (type == host::EntryType::File
             || ((type == host::EntryType::Link || type == host::EntryType::Unknown)
                 && isRegularFile(base + rawName))) {
-            listing.names.append(QFile::decodeName(rawName));
+            listing.names.append(host::decodeFileName(rawName));
         }
     });
     if (!listing.ok())

@@ -21,7 +21,8 @@ struct PictureListing
 bool isPictureName(QByteArrayView rawName);
 
 // Natural order: letter case ignored, runs of digits compared by value, ties broken by
-// byte order. The same on every machine, whatever its locale.
+// byte order. The same on every machine, whatever its locale. A byte that is not UTF-8
+// sorts after every character, and such bytes among themselves by value.
 bool naturalLess(const QString &a, const QString &b);
 void sortNaturally(QStringList &names);
 

@@ -1,209 +1,197 @@
 #include "setup/SettingsStore.h"
 
+#include "host/Disk.h"
+#include "host/FileNames.h"
 #include "host/Host.h"
+#include "setup/SettingValue.h"
 #include "shared/Messages.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QFile>
-#include <QSettings>
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
-
-namespace settingsfile {
-
-QByteArray encodeValue(const QString &value)
-{
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    const QByteArray utf8 = value.toUtf8();
-    QByteArray out;
-    out.reserve(utf8.size());
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x";
-            out += Hex[byte >> 4];
-            out += Hex[byte & 0x0F];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-QString decodeValue(QByteArrayView text)
-{
-    auto hexDigit = [](char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    };
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
-            out += '\\';
-            ++i;
-        } else if (c == '\\' && i + 3 < text.size() && text[i + 1] == 'x'
-                   && hexDigit(text[i + 2]) >= 0 && hexDigit(text[i + 3]) >= 0) {
-            out += char(hexDigit(text[i + 2]) * 16 + hexDigit(text[i + 3]));
-            i += 3;
-        } else {
-            out += c;
-        }
-    }
-    return QString::fromUtf8(out);
-}
-
-} // namespace settingsfile
+#include <utility>
 
 namespace {
 
-// Why the last write of the INI format failed, for the message to the user.
-QString &lastWriteError()
+struct FileBytes
 {
-    static QString error;
-    return error;
-}
+    QByteArray bytes;
+    int error = 0; // errno; ENOENT when there is no file yet
+};
 
-QByteArray iniText(const QSettings::SettingsMap &map)
+FileBytes readWholeFile(const QByteArray &path)
 {
-    // Keys arrive sorted, so the entries of one section are next to each other.
-    QByteArray text;
-    QString section;
-    bool first = true;
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        const qsizetype slash = it.key().lastIndexOf(QLatin1Char('/'));
-        const QString keySection = slash < 0 ? QStringLiteral("General") : it.key().left(slash);
-        if (first || keySection != section) {
-            if (!first)
-                text += "\r\n";
-            text += '[' + keySection.toUtf8() + "]\r\n";
-            section = keySection;
-            first = false;
+    FileBytes file;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        file.error = errno;
+        return file;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            file.error = errno;
+            break;
         }
-        text += it.key().mid(slash + 1).toUtf8() + '=' + settingsfile::encodeValue(it.value().toString())
-            + "\r\n";
+        if (got == 0)
+            break;
+        file.bytes.append(buffer, got);
     }
-    return text;
+    ::close(fd);
+    return file;
 }
 
-bool readIni(QIODevice &device, QSettings::SettingsMap &map)
+// Every missing folder above path, as mkdir -p makes them; 0 or the errno that stopped it.
+int makeParentFolders(const QByteArray &path)
 {
-    QString section;
-    const QByteArray content = device.readAll();
-    for (const QByteArray &rawLine : content.split('\n')) {
-        QByteArrayView line(rawLine);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.isEmpty() || line.startsWith(';'))
+    for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1)) {
+        const QByteArray folder = path.first(slash);
+        struct stat info {};
+        if (::stat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode))
             continue;
-        if (line.startsWith('[') && line.endsWith(']')) {
-            section = QString::fromUtf8(line.sliced(1, line.size() - 2));
-            continue;
+        if (::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST)
+            return errno;
+    }
+    return 0;
+}
+
+// Moves the file to path + ".unreadable" (then ".unreadable-2", "-3", …), never over an
+// earlier one. The new path, or empty text with errno set.
+QByteArray setAside(const QByteArray &path)
+{
+    for (int attempt = 1; attempt < 1000; ++attempt) {
+        QByteArray aside = path + ".unreadable";
+        if (attempt > 1)
+            aside += '-' + QByteArray::number(attempt);
+        if (::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, aside.constData(), RENAME_NOREPLACE)
+            == 0) {
+            return aside;
         }
-        const qsizetype equals = line.indexOf('=');
-        if (equals <= 0)
+        if (errno == EEXIST)
             continue;
-        const QString key = QString::fromUtf8(line.first(equals));
-        const QString fullKey = section == QLatin1String("General") || section.isEmpty()
-            ? key
-            : section + QLatin1Char('/') + key;
-        map.insert(fullKey, settingsfile::decodeValue(line.sliced(equals + 1)));
+        if (errno != EINVAL && errno != ENOSYS)
+            return {};
+        // A file system without that flag: look first.
+        struct stat info {};
+        if (::lstat(aside.constData(), &info) == 0)
+            continue;
+        return ::rename(path.constData(), aside.constData()) == 0 ? aside : QByteArray();
     }
-    return true;
+    errno = EEXIST;
+    return {};
 }
 
-bool writeIni(QIODevice &device, const QSettings::SettingsMap &map)
+QString environmentPath(const char *name)
 {
-    const QByteArray text = iniText(map);
-    // Flush here: a failed flush inside QSaveFile::commit() is not reported by Qt 6.4, which
-    // would replace the old file with a truncated one.
-    auto *file = qobject_cast<QFileDevice *>(&device);
-    errno = 0;
-    if (device.write(text) != text.size() || (file && !file->flush())) {
-        // Qt 6.4 leaves the error string of a failed flush empty; errno still has the reason.
-        lastWriteError() = errno ? qt_error_string(errno) : device.errorString();
-        return false;
-    }
-    return true;
-}
-
-QSettings::Format iniFormat()
-{
-    static const QSettings::Format format = QSettings::registerFormat(
-        QStringLiteral("ini"), readIni, writeIni, Qt::CaseSensitive);
-    return format;
+    return host::decodeFileName(qgetenv(name));
 }
 
 } // namespace
 
 QString IniSettingsStore::defaultFilePath()
 {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.config");
+    QString base = environmentPath("XDG_CONFIG_HOME");
+    if (!base.startsWith(QLatin1Char('/'))) {
+        QString home = environmentPath("HOME");
+        if (!home.startsWith(QLatin1Char('/')))
+            home = QDir::homePath();
+        base = home + QStringLiteral("/.config");
+    }
     return base + QStringLiteral("/kvx-vellomar/") + ApplicationName + QStringLiteral(".ini");
 }
 
-IniSettingsStore::IniSettingsStore(const QString &filePath, host::Host &host)
-    : m_settings(std::make_unique<QSettings>(filePath, iniFormat()))
+IniSettingsStore::IniSettingsStore(QString filePath, host::Host &host)
+    : m_filePath(std::move(filePath))
     , m_host(host)
 {
-    m_settings->setFallbacksEnabled(false);
-    m_settings->setAtomicSyncRequired(true);
+    load();
 }
-
-IniSettingsStore::~IniSettingsStore() = default;
 
 QString IniSettingsStore::filePath() const
 {
-    return m_settings->fileName();
+    return m_filePath;
+}
+
+void IniSettingsStore::load()
+{
+    const QByteArray path = host::encodeFileName(m_filePath);
+    const FileBytes file = readWholeFile(path);
+    if (file.error == ENOENT)
+        return;
+    if (file.error != 0) {
+        m_writable = false;
+        messages::tell(m_host, messages::settingsNotRead(m_filePath, qt_error_string(file.error)));
+        return;
+    }
+    if (std::optional<settingsfile::IniDocument> document = settingsfile::IniDocument::parse(file.bytes)) {
+        m_document = std::move(*document);
+        m_onDisk = file.bytes;
+        return;
+    }
+    const QByteArray aside = setAside(path);
+    if (aside.isEmpty()) {
+        m_writable = false;
+        messages::tell(m_host, messages::settingsNotRead(m_filePath, qt_error_string(errno)));
+        return;
+    }
+    messages::tell(m_host, messages::settingsSetAside(m_filePath, host::decodeFileName(aside)));
 }
 
 void IniSettingsStore::WriteSetting(const QString &section, const QString &key,
                                     const QString &value)
 {
-    lastWriteError().clear();
-    m_settings->setValue(section + QLatin1Char('/') + key, value);
-    m_settings->sync();
-    if (m_settings->status() == QSettings::NoError || m_failureReported)
+    const QByteArray sectionBytes = host::encodeFileName(section);
+    const QByteArray keyBytes = host::encodeFileName(key);
+    const std::optional<QByteArray> stored = m_document.value(sectionBytes, keyBytes);
+    if (stored && settingsfile::decodeValue(*stored) == value)
         return;
-    m_failureReported = true;
-    messages::tell(m_host, messages::settingsNotSaved(filePath(), whyWriteFailed()));
+    m_document.setValue(sectionBytes, keyBytes, settingsfile::encodeValue(value));
+    if (!m_held)
+        save();
 }
 
 QString IniSettingsStore::ReadSetting(const QString &section, const QString &key) const
 {
-    return m_settings->value(section + QLatin1Char('/') + key).toString();
+    const std::optional<QByteArray> stored =
+        m_document.value(host::encodeFileName(section), host::encodeFileName(key));
+    return stored ? settingsfile::decodeValue(*stored) : QString();
 }
 
-QString IniSettingsStore::whyWriteFailed() const
+void IniSettingsStore::holdWrites()
 {
-    if (!lastWriteError().isEmpty())
-        return lastWriteError();
-    // Qt failed before our writer ran (opening the file or its lock file): write a small
-    // file beside it ourselves to learn the system's reason.
-    const QString folder = QFileInfo(filePath()).absolutePath();
-    if (!QDir().mkpath(folder))
-        return QStringLiteral("The folder %1 could not be made.").arg(folder);
-    QByteArray probe = QFile::encodeName(folder) + "/.Gallery.ini.probe-XXXXXX";
-    const int fd = ::mkstemp(probe.data());
-    if (fd < 0)
-        return qt_error_string(errno);
-    const bool written = ::write(fd, "probe\n", 6) == 6 && ::fsync(fd) == 0;
-    const int error = errno;
-    ::close(fd);
-    ::unlink(probe.constData());
-    return written ? QStringLiteral("The settings file could not be replaced.")
-                   : qt_error_string(error);
+    m_held = true;
+}
+
+void IniSettingsStore::releaseWrites()
+{
+    m_held = false;
+    save();
+}
+
+void IniSettingsStore::save()
+{
+    const QByteArray bytes = m_document.bytes();
+    if (!m_writable || bytes == m_onDisk)
+        return;
+    const QByteArray path = host::encodeFileName(m_filePath);
+    host::Status written;
+    if (const int error = makeParentFolders(path))
+        written.error = qt_error_string(error);
+    else
+        written = host::replaceFileAtomically(m_filePath, {bytes});
+    if (written.ok()) {
+        m_onDisk = bytes;
+        return;
+    }
+    if (m_failureReported)
+        return;
+    m_failureReported = true;
+    messages::tell(m_host, messages::settingsNotSaved(m_filePath, written.error));
 }

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "setup/IniDocument.h"
+
+#include <QByteArray>
 #include <QString>
-
-#include <memory>
-
-class QSettings;
 
 namespace host {
 class Host;
@@ -28,12 +27,19 @@ inline const SettingKey WebPath{QStringLiteral("Remote"), QStringLiteral("Path")
 
 // The per-user map from (section, key) to text that carries the six settings from one run
 // to the next, under the application name "Gallery". An entry never written reads as empty.
+// Values may hold any bytes (host/FileNames.h): they come back exactly.
 class SettingsStore
 {
 public:
     virtual ~SettingsStore() = default;
     virtual void WriteSetting(const QString &section, const QString &key, const QString &value) = 0;
     [[nodiscard]] virtual QString ReadSetting(const QString &section, const QString &key) const = 0;
+
+    // Start-up restores every setting, and on the way a list handler writes a passing value
+    // (the columns position is 0 for a moment). Writes made between these two calls reach
+    // the file together when writes are released, and not at all when nothing changed.
+    virtual void holdWrites() {}
+    virtual void releaseWrites() {}
 
     void write(const SettingKey &entry, const QString &value)
     {
@@ -45,8 +51,12 @@ public:
     }
 };
 
-// The store in an INI file. Every write is synced to the file at once. A write that fails
-// leaves the earlier file as it was and is reported once per run.
+// The store in an INI file that a person may also edit: it is read once, when the store is
+// made; a write changes only its entry's line and reaches the file at once, atomically, and
+// only when the value differs from the stored one. Every other line stays as it was. A file
+// that cannot be made sense of is kept beside as Gallery.ini.unreadable and the store
+// starts from the defaults; the user is told. A write that fails leaves the earlier file as
+// it was and is reported once per run.
 class IniSettingsStore final : public SettingsStore
 {
 public:
@@ -55,25 +65,24 @@ public:
     // $XDG_CONFIG_HOME/kvx-vellomar/Gallery.ini, else ~/.config/kvx-vellomar/Gallery.ini.
     static QString defaultFilePath();
 
-    IniSettingsStore(const QString &filePath, host::Host &host);
-    ~IniSettingsStore() override;
+    IniSettingsStore(QString filePath, host::Host &host);
 
     void WriteSetting(const QString &section, const QString &key, const QString &value) override;
     [[nodiscard]] QString ReadSetting(const QString &section, const QString &key) const override;
+    void holdWrites() override;
+    void releaseWrites() override;
 
     [[nodiscard]] QString filePath() const;
 
 private:
-    QString whyWriteFailed() const;
+    void load();
+    void save();
 
-    std::unique_ptr<QSettings> m_settings;
+    QString m_filePath;
     host::Host &m_host;
+    settingsfile::IniDocument m_document;
+    QByteArray m_onDisk;     // the file's bytes as last read or written
+    bool m_writable = true;  // false when a file we could not read would be replaced
+    bool m_held = false;
     bool m_failureReported = false;
 };
-
-// The INI text of a settings map, and back. Values are kept byte for byte: backslashes and
-// control characters are escaped, nothing is trimmed. Exposed for tests.
-namespace settingsfile {
-QByteArray encodeValue(const QString &value);
-QString decodeValue(QByteArrayView text);
-} // namespace settingsfile

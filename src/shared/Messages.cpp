@@ -40,7 +40,16 @@ Message unusableGalleryName(const QString &galleryName)
 {
     return {QStringLiteral("\"%1\" cannot be used as a gallery name.").arg(galleryName) + CrLf
                 + QStringLiteral("The gallery name becomes a folder name: it must not be empty, "
-                                 "\".\" or \"..\", and must not contain \"/\"."),
+                                 "\".\" or \"..\", and must not contain \"/\" or a control "
+                                 "character such as a line break or a tab, which would make "
+                                 "a folder with an invisible or two-line name."),
+            NoGalleryTitle};
+}
+
+Message applicationFolderUnknown()
+{
+    return {QStringLiteral("The folder that holds KVX Vellomar could not be found, so there is "
+                           "no place for the gallery. Nothing was created."),
             NoGalleryTitle};
 }
 
@@ -141,6 +150,26 @@ QString readableSize(qint64 bytes)
     if (number.endsWith(QStringLiteral(".0")))
         number.chop(2);
     return number + QLatin1Char(' ') + QLatin1String(Units[unit]);
+}
+
+Message settingsSetAside(const QString &path, const QString &keptAs)
+{
+    return {QStringLiteral("The settings file %1 could not be read: it is not a settings file "
+                           "KVX Vellomar understands.")
+                    .arg(path)
+                + CrLf + QStringLiteral("It is kept unchanged as %1. KVX Vellomar starts with its "
+                                        "default settings and saves them in a new file.")
+                             .arg(keptAs),
+            QStringLiteral("Settings not read")};
+}
+
+Message settingsNotRead(const QString &path, const QString &reason)
+{
+    return {QStringLiteral("The settings file %1 could not be read:").arg(path) + CrLf + reason
+                + CrLf + CrLf
+                + QStringLiteral("KVX Vellomar starts with its default settings and leaves the "
+                                 "file as it is, so changes made now are not remembered."),
+            QStringLiteral("Settings not read")};
 }
 
 void tell(host::Host &host, const Message &message)

@@ -21,6 +21,7 @@ Message galleryCreated(const QString &galleryFolder);
 Message galleryNotCreated();
 Message noPictureFolderYet();
 Message unusableGalleryName(const QString &galleryName);
+Message applicationFolderUnknown();
 Message applicationFolderUnreadable(const QString &folder, const QString &reason);
 Message fileInTheWay(const QString &path);
 Message galleryFolderNotCreated(const QString &folder, const QString &reason);
@@ -30,6 +31,8 @@ Message pageNotWritten(const QString &path, const QString &reason);
 Message pictureFolderUnreadable(const QString &folder, const QString &reason);
 Message templateUnreadable(const QString &path, const QString &reason);
 Message settingsNotSaved(const QString &path, const QString &reason);
+Message settingsSetAside(const QString &path, const QString &keptAs);
+Message settingsNotRead(const QString &path, const QString &reason);
 
 // Reasons a file is not read, shown after "could not be read:"
 enum class FileKind { Folder, NamedPipe, Device, Socket, Other };

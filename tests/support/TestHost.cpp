@@ -3,6 +3,12 @@
 #include <QFile>
 #include <QProcess>
 
+#include <cstdio>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 host::Answer TestHost::messageBox(const QString &text, const QString &title, host::Buttons buttons)
 {
     shown.append({text, title, buttons});
@@ -66,6 +72,45 @@ QByteArray fileBytes(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
+
+namespace rawnames {
+
+bool makeFile(const QByteArray &path, QByteArrayView content)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, content.data(), size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && written;
+}
+
+bool makeFolder(const QByteArray &path)
+{
+    return ::mkdir(path.constData(), 0755) == 0;
+}
+
+QByteArray fileBytes(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "<missing>";
+    QByteArray bytes;
+    char buffer[4096];
+    for (ssize_t got = 0; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, got);
+    ::close(fd);
+    return bytes;
+}
+
+void removeTree(const QByteArray &path)
+{
+    ::nftw(
+        path.constData(),
+        [](const char *entry, const struct stat *, int, FTW *) { std::remove(entry); return 0; },
+        16, FTW_DEPTH | FTW_PHYS);
+}
+
+} // namespace rawnames
 
 namespace mounts {
 

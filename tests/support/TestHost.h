@@ -73,6 +73,16 @@ public:
 // The whole content of a file, or "<missing>" when it cannot be read.
 QByteArray fileBytes(const QString &path);
 
+// Files and folders named by their exact bytes, for names that are not UTF-8.
+namespace rawnames {
+bool makeFile(const QByteArray &path, QByteArrayView content = {});
+bool makeFolder(const QByteArray &path);
+// The whole file, or "<missing>".
+QByteArray fileBytes(const QByteArray &path);
+// Removes path and everything below it, links not followed.
+void removeTree(const QByteArray &path);
+} // namespace rawnames
+
 // Mounts and unmounts file systems for fault tests; tests run as root, so permission bits
 // cannot make a disk fail, a read-only or a tiny file system can.
 namespace mounts {

@@ -1,0 +1,168 @@
+#include "setup/IniDocument.h"
+
+#include <algorithm>
+
+namespace settingsfile {
+
+namespace {
+
+const QByteArray ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
+const QByteArray CrLf = QByteArrayLiteral("\r\n");
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// [begin, end) without the spaces and tabs at either end.
+void trim(QByteArrayView text, qsizetype &begin, qsizetype &end)
+{
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+}
+
+qsizetype contentEnd(QByteArrayView line)
+{
+    qsizetype end = line.size();
+    if (end > 0 && line[end - 1] == '\n')
+        --end;
+    if (end > 0 && line[end - 1] == '\r')
+        --end;
+    return end;
+}
+
+bool hasLineEnding(const QByteArray &line)
+{
+    return line.endsWith('\n');
+}
+
+} // namespace
+
+std::optional<IniDocument> IniDocument::parse(QByteArrayView bytes)
+{
+    IniDocument document;
+    QByteArray section;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        const qsizetype newline = bytes.indexOf('\n', start);
+        const qsizetype next = newline < 0 ? bytes.size() : newline + 1;
+        Line line;
+        line.text = bytes.sliced(start, next - start).toByteArray();
+        qsizetype begin = start == 0 && line.text.startsWith(ByteOrderMark) ? ByteOrderMark.size() : 0;
+        qsizetype end = contentEnd(line.text);
+        trim(line.text, begin, end);
+        const QByteArrayView content = QByteArrayView(line.text).sliced(begin, end - begin);
+        // Line breaks of another kind (a lone CR) or other control bytes: not a text file.
+        if (std::any_of(content.begin(), content.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; }))
+            return std::nullopt;
+        if (content.isEmpty() || content.startsWith(';') || content.startsWith('#')) {
+            // blank or a comment
+        } else if (content.startsWith('[') && content.endsWith(']')) {
+            qsizetype nameBegin = begin + 1;
+            qsizetype nameEnd = end - 1;
+            trim(line.text, nameBegin, nameEnd);
+            line.kind = Kind::Header;
+            section = line.text.sliced(nameBegin, nameEnd - nameBegin);
+            line.section = section;
+        } else if (const qsizetype equals = content.indexOf('='); equals > 0) {
+            qsizetype keyBegin = begin;
+            qsizetype keyEnd = begin + equals;
+            trim(line.text, keyBegin, keyEnd);
+            qsizetype valueBegin = begin + equals + 1;
+            qsizetype valueEnd = end;
+            trim(line.text, valueBegin, valueEnd);
+            line.kind = Kind::Entry;
+            line.section = section;
+            line.key = line.text.sliced(keyBegin, keyEnd - keyBegin);
+            line.valueStart = valueBegin;
+            line.valueEnd = valueEnd;
+        } else {
+            return std::nullopt;
+        }
+        document.m_lines.push_back(std::move(line));
+        start = next;
+    }
+    return document;
+}
+
+std::optional<QByteArray> IniDocument::value(QByteArrayView section, QByteArrayView key) const
+{
+    for (size_t i = m_lines.size(); i-- > 0;) {
+        const Line &line = m_lines[i];
+        if (line.kind == Kind::Entry && line.section == section && line.key == key)
+            return line.text.sliced(line.valueStart, line.valueEnd - line.valueStart);
+    }
+    return std::nullopt;
+}
+
+void IniDocument::setValue(QByteArrayView section, QByteArrayView key, QByteArrayView value)
+{
+    for (size_t i = m_lines.size(); i-- > 0;) {
+        Line &line = m_lines[i];
+        if (line.kind != Kind::Entry || line.section != section || line.key != key)
+            continue;
+        QByteArray text = line.text.first(line.valueStart);
+        text += value;
+        text += line.text.sliced(contentEnd(line.text)); // the line's own ending, if any
+        line.valueEnd = line.valueStart + value.size();
+        line.text = std::move(text);
+        return;
+    }
+
+    Line entry;
+    entry.kind = Kind::Entry;
+    entry.section = section.toByteArray();
+    entry.key = key.toByteArray();
+    entry.text = entry.key + '=';
+    entry.valueStart = entry.text.size();
+    entry.text += value;
+    entry.valueEnd = entry.text.size();
+    entry.text += CrLf;
+
+    // After the last entry under the section's last header.
+    for (size_t i = m_lines.size(); i-- > 0;) {
+        if (m_lines[i].kind != Kind::Header || m_lines[i].section != section)
+            continue;
+        size_t after = i;
+        for (size_t j = i + 1; j < m_lines.size() && m_lines[j].kind != Kind::Header; ++j) {
+            if (m_lines[j].kind == Kind::Entry)
+                after = j;
+        }
+        insertLine(after + 1, std::move(entry));
+        return;
+    }
+
+    // A new section at the end, a blank line apart from what is there.
+    if (!m_lines.empty() && contentEnd(m_lines.back().text) > 0) {
+        if (!hasLineEnding(m_lines.back().text))
+            m_lines.back().text += CrLf;
+        m_lines.push_back({CrLf, Kind::Other, {}, {}, 0, 0});
+    }
+    Line header;
+    header.kind = Kind::Header;
+    header.section = entry.section;
+    header.text = '[' + header.section + ']' + CrLf;
+    m_lines.push_back(std::move(header));
+    m_lines.push_back(std::move(entry));
+}
+
+void IniDocument::insertLine(size_t position, Line line)
+{
+    // The line before it may be the file's last, without a line ending.
+    if (position > 0 && !hasLineEnding(m_lines[position - 1].text))
+        m_lines[position - 1].text += CrLf;
+    m_lines.insert(m_lines.begin() + std::ptrdiff_t(position), std::move(line));
+}
+
+QByteArray IniDocument::bytes() const
+{
+    QByteArray out;
+    for (const Line &line : m_lines)
+        out += line.text;
+    return out;
+}
+
+} // namespace settingsfile

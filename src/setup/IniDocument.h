@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <optional>
+#include <vector>
+
+namespace settingsfile {
+
+// The settings file as its lines, each kept byte for byte with its own line ending, so that
+// setting one entry changes that entry's line and no other. Reads what a person may write:
+// a UTF-8 byte-order mark, spaces and tabs around section names, keys and "=", LF or CR LF,
+// blank lines, ";" and "#" comments, the same key twice (the last one counts) and keys
+// before the first section (they belong to none).
+class IniDocument
+{
+public:
+    // Nothing when the bytes are not such a file: a control byte other than a tab (a NUL, a
+    // lone CR), or a line that is neither blank, a comment, a [section] nor key=value.
+    static std::optional<IniDocument> parse(QByteArrayView bytes);
+
+    // The value's text after "=", spaces trimmed, of the last such entry.
+    [[nodiscard]] std::optional<QByteArray> value(QByteArrayView section, QByteArrayView key) const;
+
+    // Puts the value on the entry's line (the last one, which is the one read), keeping what
+    // comes before the value. Without one, adds "key=value" after the last entry of the
+    // section's last header, or the section with it at the end. New lines end in CR LF.
+    void setValue(QByteArrayView section, QByteArrayView key, QByteArrayView value);
+
+    [[nodiscard]] QByteArray bytes() const;
+
+private:
+    enum class Kind { Other, Header, Entry };
+    struct Line
+    {
+        QByteArray text; // verbatim, line ending included
+        Kind kind = Kind::Other;
+        QByteArray section;  // a header's name; the section an entry belongs to
+        QByteArray key;      // an entry's key
+        qsizetype valueStart = 0; // an entry's value: from here up to valueEnd
+        qsizetype valueEnd = 0;
+    };
+
+    void insertLine(size_t position, Line line);
+
+    std::vector<Line> m_lines;
+};
+
+} // namespace settingsfile

@@ -1,0 +1,65 @@
+#include "setup/SettingValue.h"
+
+#include "host/FileNames.h"
+
+namespace settingsfile {
+
+namespace {
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+QByteArray encodeValue(const QString &value)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    const QByteArray bytes = host::encodeFileName(value);
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        const auto byte = static_cast<unsigned char>(c);
+        const bool spaceAtAnEnd = c == ' ' && (i == 0 || i == bytes.size() - 1);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (byte < 0x20 || byte == 0x7F || spaceAtAnEnd) {
+            out += "\\x";
+            out += Hex[byte >> 4];
+            out += Hex[byte & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString decodeValue(QByteArrayView text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
+            out += '\\';
+            ++i;
+        } else if (c == '\\' && i + 3 < text.size() && text[i + 1] == 'x'
+                   && hexDigit(text[i + 2]) >= 0 && hexDigit(text[i + 3]) >= 0) {
+            out += char(hexDigit(text[i + 2]) * 16 + hexDigit(text[i + 3]));
+            i += 3;
+        } else {
+            out += c;
+        }
+    }
+    return host::decodeFileName(out);
+}
+
+} // namespace settingsfile
