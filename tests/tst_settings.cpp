@@ -60,6 +60,7 @@ private slots:
     void unreadableFileIsKeptBeside();
     void equalValueLeavesTheFileAlone();
     void heldWritesReachTheFileOnceOrNotAtAll();
+    void editsMadeWhileRunningAreKept();
     void failedWriteIsToldOnceAndKeepsTheFile_data();
     void failedWriteIsToldOnceAndKeepsTheFile();
     void fileLivesInTheUsersConfigFolder_data();
@@ -365,6 +366,19 @@ void TestSettings::heldWritesReachTheFileOnceOrNotAtAll()
     QCOMPARE(fileBytes(m_file), QByteArray("[Columns]\r\nColumns=4\r\n[Rows]\r\nRows=3\r\n"));
     store.WriteSetting("Rows", "Rows", "5"); // written at once again
     QCOMPARE(IniSettingsStore(m_file, m_host).ReadSetting("Rows", "Rows"), QString("5"));
+}
+
+void TestSettings::editsMadeWhileRunningAreKept()
+{
+    writeSettingsFile("[Graphic]\r\nWidth=10\r\n");
+    IniSettingsStore first(m_file, m_host);
+    // The user edits the file by hand, and a second window stores its rows.
+    writeSettingsFile("; mine\n[Graphic]\nWidth=10\n[Mine]\nx=\\y\n");
+    IniSettingsStore(m_file, m_host).WriteSetting("Rows", "Rows", "2");
+
+    first.WriteSetting("Graphic", "Width", "12");
+    QCOMPARE(fileBytes(m_file),
+             QByteArray("; mine\n[Graphic]\nWidth=12\n[Mine]\nx=\\y\n\r\n[Rows]\r\nRows=2\r\n"));
 }
 
 void TestSettings::failedWriteIsToldOnceAndKeepsTheFile_data()

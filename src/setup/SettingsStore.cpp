@@ -8,6 +8,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -152,7 +153,15 @@ void IniSettingsStore::WriteSetting(const QString &section, const QString &key,
     const std::optional<QByteArray> stored = m_document.value(sectionBytes, keyBytes);
     if (stored && settingsfile::decodeValue(*stored) == value)
         return;
-    m_document.setValue(sectionBytes, keyBytes, settingsfile::encodeValue(value));
+    const QByteArray encoded = settingsfile::encodeValue(value);
+    m_document.setValue(sectionBytes, keyBytes, encoded);
+    auto same = std::find_if(m_unsaved.begin(), m_unsaved.end(), [&](const Change &change) {
+        return change.section == sectionBytes && change.key == keyBytes;
+    });
+    if (same != m_unsaved.end())
+        same->value = encoded;
+    else
+        m_unsaved.push_back({sectionBytes, keyBytes, encoded});
     if (!m_held)
         save();
 }
@@ -175,11 +184,32 @@ void IniSettingsStore::releaseWrites()
     save();
 }
 
+// The file may have changed since it was read. Our own unsaved entries go on top of what is
+// there now; a file that has become unreadable meanwhile is replaced as before.
+void IniSettingsStore::takeInEditsMadeMeanwhile()
+{
+    const FileBytes now = readWholeFile(host::encodeFileName(m_filePath));
+    if (now.error != 0 || now.bytes == m_onDisk)
+        return;
+    std::optional<settingsfile::IniDocument> document = settingsfile::IniDocument::parse(now.bytes);
+    if (!document)
+        return;
+    for (const Change &change : m_unsaved)
+        document->setValue(change.section, change.key, change.value);
+    m_document = std::move(*document);
+    m_onDisk = now.bytes;
+}
+
 void IniSettingsStore::save()
 {
-    const QByteArray bytes = m_document.bytes();
-    if (!m_writable || bytes == m_onDisk)
+    if (!m_writable)
         return;
+    takeInEditsMadeMeanwhile();
+    const QByteArray bytes = m_document.bytes();
+    if (bytes == m_onDisk) {
+        m_unsaved.clear();
+        return;
+    }
     const QByteArray path = host::encodeFileName(m_filePath);
     host::Status written;
     if (const int error = makeParentFolders(path))
@@ -188,6 +218,7 @@ void IniSettingsStore::save()
         written = host::replaceFileAtomically(m_filePath, {bytes});
     if (written.ok()) {
         m_onDisk = bytes;
+        m_unsaved.clear();
         return;
     }
     if (m_failureReported)

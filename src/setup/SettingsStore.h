@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 namespace host {
 class Host;
 }
@@ -51,9 +53,10 @@ public:
     }
 };
 
-// The store in an INI file that a person may also edit: it is read once, when the store is
-// made; a write changes only its entry's line and reaches the file at once, atomically, and
-// only when the value differs from the stored one. Every other line stays as it was. A file
+// The store in an INI file that a person may also edit: it is read when the store is made
+// and again before each write, so that edits made meanwhile (by hand, or by a second window)
+// are kept; a write changes only its entry's line and reaches the file at once, atomically,
+// and only when the value differs from the stored one. Every other line stays as it was. A file
 // that cannot be made sense of is kept beside as Gallery.ini.unreadable and the store
 // starts from the defaults; the user is told. A write that fails leaves the earlier file as
 // it was and is reported once per run.
@@ -75,13 +78,22 @@ public:
     [[nodiscard]] QString filePath() const;
 
 private:
+    struct Change
+    {
+        QByteArray section;
+        QByteArray key;
+        QByteArray value; // as written in the file
+    };
+
     void load();
     void save();
+    void takeInEditsMadeMeanwhile();
 
     QString m_filePath;
     host::Host &m_host;
     settingsfile::IniDocument m_document;
     QByteArray m_onDisk;     // the file's bytes as last read or written
+    std::vector<Change> m_unsaved; // entries set since the file was last written
     bool m_writable = true;  // false when a file we could not read would be replaced
     bool m_held = false;
     bool m_failureReported = false;
