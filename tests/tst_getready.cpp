@@ -64,7 +64,7 @@ void TestGetReady::init()
 
 void TestGetReady::createsAMissingFolderWithoutAsking()
 {
-    QVERIFY(GetReady("Gallery1", m_host));
+    QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Ready);
     QVERIFY(QFileInfo(m_appDir->filePath("Gallery1")).isDir());
     QVERIFY(m_host.shown.isEmpty());
 }
@@ -87,7 +87,7 @@ void TestGetReady::asksBeforeReusingAnExistingFolder()
     const QStringList before = folderContents(m_appDir->path());
 
     m_host.answers = {answer};
-    QCOMPARE(GetReady("My Gallery", m_host), expected);
+    QCOMPARE(GetReady("My Gallery", m_host), expected ? GetReadyResult::Ready : GetReadyResult::Declined);
 
     QCOMPARE(m_host.shown.size(), 1);
     const TestHost::Shown &question = m_host.shown.first();
@@ -102,10 +102,10 @@ void TestGetReady::asksBeforeReusingAnExistingFolder()
 
 void TestGetReady::secondRunWithTheSameNameAsks()
 {
-    QVERIFY(GetReady("Gallery1", m_host));
+    QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Ready);
     QVERIFY(m_host.shown.isEmpty());
     m_host.answers = {host::Answer::Yes};
-    QVERIFY(GetReady("Gallery1", m_host));
+    QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Ready);
     QCOMPARE(m_host.titles(), QStringList{"Gallery exists"});
 }
 
@@ -124,7 +124,7 @@ void TestGetReady::matchesOnlyTheExactName()
     QFETCH(QString, name);
     QVERIFY(QDir(m_appDir->path()).mkdir(existing));
 
-    QVERIFY(GetReady(name, m_host));
+    QCOMPARE(GetReady(name, m_host), GetReadyResult::Ready);
     QVERIFY(m_host.shown.isEmpty());
     QVERIFY(QFileInfo(m_appDir->filePath(name)).isDir());
     QVERIFY(QFileInfo(m_appDir->filePath(existing)).isDir());
@@ -147,7 +147,7 @@ void TestGetReady::refusesNamesThatAreNotOneFolder()
     QFETCH(QString, name);
     const QString parent = m_sandbox->path();
 
-    QVERIFY(!GetReady(name, m_host));
+    QCOMPARE(GetReady(name, m_host), GetReadyResult::Refused);
 
     QCOMPARE(m_host.shown.size(), 1);
     QCOMPARE(m_host.shown.first().title, QString("No gallery"));
@@ -161,7 +161,7 @@ void TestGetReady::plainFileInTheWayIsExplained()
 {
     writeFile(m_appDir->filePath("Gallery1"), "not a folder");
 
-    QVERIFY(!GetReady("Gallery1", m_host));
+    QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Refused);
 
     QCOMPARE(m_host.shown.size(), 1);
     QVERIFY(m_host.shown.first().text.contains(m_appDir->filePath("Gallery1")));
@@ -174,7 +174,7 @@ void TestGetReady::unreadableApplicationFolderIsExplained()
 {
     m_host.appDir = m_appDir->filePath("gone");
 
-    QVERIFY(!GetReady("Gallery1", m_host));
+    QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Refused);
 
     QCOMPARE(m_host.shown.size(), 1);
     QCOMPARE(m_host.shown.first().text,
@@ -190,7 +190,7 @@ void TestGetReady::readOnlyMediumIsExplained()
     const QString folder = m_appDir->path();
     auto cleanup = qScopeGuard([&] { mounts::unmount(folder); });
 
-    QVERIFY(!GetReady("Gallery1", m_host));
+    QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Refused);
 
     QCOMPARE(m_host.shown.size(), 1);
     QCOMPARE(m_host.shown.first().text,

@@ -1,6 +1,11 @@
 #include "gallery/PageText.h"
 
-#include <QFile>
+#include "host/FileNames.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string_view>
 
 namespace gallery {
 
@@ -28,6 +33,47 @@ bool keptInPathSegment(unsigned char c)
 QByteArray attributeText(const QString &text)
 {
     return escapeHtml(text.toUtf8());
+}
+
+constexpr qint64 Largest = std::numeric_limits<qint64>::max();
+
+qint64 addSaturating(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? Largest : sum;
+}
+
+qint64 multiplySaturating(qint64 a, qint64 b)
+{
+    qint64 product = 0;
+    return __builtin_mul_overflow(a, b, &product) ? Largest : product;
+}
+
+qint64 escapedByteLength(char c)
+{
+    switch (c) {
+    case '&': return 5;  // &amp;
+    case '<':            // &lt;
+    case '>': return 4;  // &gt;
+    case '"': return 6;  // &quot;
+    case '\'': return 5; // &#39;
+    default: return 1;
+    }
+}
+
+// The sum of decimalLength(j) for j = 1 ... n.
+qint64 digitsUpTo(qint64 n)
+{
+    qint64 total = 0;
+    qint64 low = 1;
+    for (qint64 digits = 1; low <= n; ++digits) {
+        const qint64 high = low > Largest / 10 ? Largest : low * 10 - 1;
+        total += (std::min(n, high) - low + 1) * digits;
+        if (high == Largest)
+            break;
+        low = high + 1;
+    }
+    return total;
 }
 
 } // namespace
@@ -82,6 +128,19 @@ QByteArray pageFileName(qint64 page)
     return "page" + QByteArray::number(page) + ".html";
 }
 
+bool isPageFileName(QStringView name)
+{
+    const QLatin1String prefix("page");
+    const QLatin1String suffix(".html");
+    if (name.size() <= prefix.size() + suffix.size() || !name.startsWith(prefix)
+        || !name.endsWith(suffix)) {
+        return false;
+    }
+    const QStringView number = name.sliced(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return number.front() != u'0'
+        && std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
 QByteArray headerText(qint64 page, qint64 totalPages)
 {
     return "Page " + QByteArray::number(page) + " of " + QByteArray::number(totalPages);
@@ -109,6 +168,52 @@ QByteArray nextPageName(qint64 page, qint64 totalPages)
     return pageFileName(page == totalPages ? 1 : page + 1);
 }
 
+qint64 decimalLength(qint64 number)
+{
+    qint64 digits = 1;
+    for (; number >= 10; number /= 10)
+        ++digits;
+    return digits;
+}
+
+qint64 escapedLength(QByteArrayView text)
+{
+    qint64 length = 0;
+    for (const char c : text)
+        length += escapedByteLength(c);
+    return length;
+}
+
+qint64 escapedSegmentLength(QByteArrayView name)
+{
+    qint64 length = 0;
+    for (const char c : name)
+        length += keptInPathSegment(static_cast<unsigned char>(c)) ? escapedByteLength(c) : 3;
+    return length;
+}
+
+qint64 pageFileNameLength(qint64 page)
+{
+    return 4 + decimalLength(page) + 5; // "page" N ".html"
+}
+
+qint64 headerLength(qint64 page, qint64 totalPages)
+{
+    return 5 + decimalLength(page) + 4 + decimalLength(totalPages); // "Page " i " of " T
+}
+
+qint64 linkBarLength(qint64 totalPages)
+{
+    // "Skip to ", then per page <a href="pageJ.html">J</a>, with " | " between.
+    constexpr qint64 Lead = 8;
+    constexpr qint64 LinkFixed = 13 + 7 + 4;
+    constexpr qint64 Separator = 3;
+    if (totalPages < 1)
+        return Lead;
+    return addSaturating(addSaturating(Lead, multiplySaturating(totalPages, LinkFixed + Separator) - Separator),
+                         multiplySaturating(2, digitsUpTo(totalPages)));
+}
+
 TableMarkup::TableMarkup(const QString &width, const QString &height, const QString &webPath)
 {
     const QByteArray w = attributeText(width);
@@ -121,7 +226,7 @@ TableMarkup::TableMarkup(const QString &width, const QString &height, const QStr
 
 void TableMarkup::appendCell(QByteArray &table, const QString &pictureName) const
 {
-    const QByteArray name = QFile::encodeName(pictureName);
+    const QByteArray name = host::encodeFileName(pictureName);
     table += m_cellStart;
     table += escapeHtml(encodePathSegment(name));
     table += m_cellMiddle;
@@ -152,6 +257,131 @@ QByteArray TableMarkup::table(const PictureList &pictures, qsizetype &cursor, in
     }
     out += TableEnd;
     return out;
+}
+
+qint64 TableMarkup::cellLength(const QString &pictureName) const
+{
+    const QByteArray name = host::encodeFileName(pictureName);
+    return m_cellStart.size() + escapedSegmentLength(name) + m_cellMiddle.size()
+        + escapedLength(name) + CellEnd.size();
+}
+
+qint64 TableMarkup::tableLength(qint64 cellBytes, qint64 cellCount, int columns) const
+{
+    const qint64 rowsUsed = (cellCount + columns - 1) / columns;
+    return m_opening.size() + rowsUsed * (RowStart.size() + RowEnd.size()) + cellBytes
+        + TableEnd.size();
+}
+
+const QByteArray &placeholderText(Placeholder which)
+{
+    switch (which) {
+    case Placeholder::Header: return HeaderPlaceholder;
+    case Placeholder::Pages: return PagesPlaceholder;
+    case Placeholder::Prev: return PrevPlaceholder;
+    case Placeholder::Next: return NextPlaceholder;
+    case Placeholder::Table: break;
+    }
+    return TablePlaceholder;
+}
+
+PageTemplate::PageTemplate(const QByteArray &text) : m_text(text)
+{
+    const std::string_view all(m_text.constData(), size_t(m_text.size()));
+    for (int k = 0; k < PlaceholderCount; ++k) {
+        const auto which = static_cast<Placeholder>(k);
+        const QByteArray &search = placeholderText(which);
+        const std::string_view wanted(search.constData(), size_t(search.size()));
+        std::vector<Slot> found;
+        // The stretches between the placeholders found so far, each searched on its own.
+        qsizetype from = 0;
+        auto searchStretch = [&](qsizetype end) {
+            const std::string_view stretch = all.substr(size_t(from), size_t(end - from));
+            for (size_t at = stretch.find(wanted); at != std::string_view::npos;
+                 at = stretch.find(wanted, at + wanted.size())) {
+                found.push_back({from + qsizetype(at), which});
+            }
+        };
+        for (const Slot &slot : m_slots) {
+            searchStretch(slot.at);
+            from = slot.at + placeholderText(slot.which).size();
+        }
+        searchStretch(m_text.size());
+        m_counts[size_t(k)] = qint64(found.size());
+        std::vector<Slot> merged(m_slots.size() + found.size());
+        std::merge(m_slots.begin(), m_slots.end(), found.begin(), found.end(), merged.begin(),
+                   [](const Slot &a, const Slot &b) { return a.at < b.at; });
+        m_slots = std::move(merged);
+    }
+    m_keptLength = m_text.size();
+    for (const Slot &slot : m_slots)
+        m_keptLength -= placeholderText(slot.which).size();
+}
+
+qint64 PageTemplate::count(Placeholder which) const
+{
+    return m_counts[size_t(which)];
+}
+
+qint64 PageTemplate::pageLength(const ReplacementLengths &lengths) const
+{
+    qint64 length = m_keptLength;
+    for (size_t k = 0; k < lengths.size(); ++k)
+        length = addSaturating(length, multiplySaturating(m_counts[k], lengths[k]));
+    return length;
+}
+
+void PageTemplate::writePage(QByteArray &out, const PageReplacements &replacements) const
+{
+    ReplacementLengths lengths{};
+    for (size_t k = 0; k < replacements.size(); ++k)
+        lengths[k] = replacements[k].size();
+    out.resize(qsizetype(pageLength(lengths)));
+    char *to = out.data();
+    const char *text = m_text.constData();
+    qsizetype copied = 0;
+    for (const Slot &slot : m_slots) {
+        std::memcpy(to, text + copied, size_t(slot.at - copied));
+        to += slot.at - copied;
+        const QByteArrayView replacement = replacements[size_t(slot.which)];
+        std::memcpy(to, replacement.data(), size_t(replacement.size()));
+        to += replacement.size();
+        copied = slot.at + placeholderText(slot.which).size();
+    }
+    std::memcpy(to, text + copied, size_t(m_text.size() - copied));
+}
+
+GallerySize measureGallery(const PageTemplate &page, const TableMarkup &markup,
+                           const PictureList &pictures, int rows, int columns, qint64 totalPages)
+{
+    GallerySize size;
+    const qint64 perPage = qint64(rows) * columns;
+    const qsizetype last = pictures.size() - 1;
+    const qint64 links = linkBarLength(totalPages);
+    qsizetype cursor = 0;
+    for (qint64 number = 1; number <= totalPages; ++number) {
+        // As TableMarkup::table moves the cursor: it stays on the last picture once placed.
+        qint64 cells = 0;
+        qint64 cellBytes = 0;
+        if (last >= 0 && cursor <= last) {
+            cells = std::min<qint64>(perPage, last - cursor + 1);
+            for (qint64 i = 0; i < cells; ++i)
+                cellBytes += markup.cellLength(pictures.at(cursor + qsizetype(i)));
+            cursor = std::min<qsizetype>(cursor + qsizetype(cells), last);
+        }
+        const qint64 previous = number == 1 ? totalPages : number - 1;
+        const qint64 next = number == totalPages ? 1 : number + 1;
+        const qint64 bytes = addSaturating(
+            page.pageLength({headerLength(number, totalPages), links, pageFileNameLength(previous),
+                             pageFileNameLength(next), markup.tableLength(cellBytes, cells, columns)}),
+            2);
+        size.totalBytes = addSaturating(size.totalBytes, bytes);
+        if (bytes > size.largestPage) {
+            size.largestPage = bytes;
+            size.largestPageNumber = number;
+        }
+    }
+    return size;
 }
 
 } // namespace gallery

@@ -28,6 +28,9 @@ Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArr
 // there was left by a write that never finished.
 bool isUnfinishedReplacement(QStringView entryName, QStringView target);
 
+// The disk steps of a staging, for a test to make one fail or to stop at.
+enum class StagingStep { Write, Sync, Rename };
+
 // Implements the file-system operations of Host for real; dialogs stay abstract.
 class DiskHost : public Host
 {
@@ -39,6 +42,13 @@ public:
     Status removeFile(const QString &path) override;
     FileContent readFile(const QString &path) override;
     Status writeFile(const QString &path, const QByteArray &text) override;
+    std::unique_ptr<PageStaging>
+    stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName) override;
+    FreeSpace freeSpace(const QString &folder) override;
+
+    // Runs before each step of a staging: writing a staged file, the one sync, each rename.
+    // A non-empty result makes that step fail with it as the reason. Nothing here.
+    virtual QString beforeStagingStep(StagingStep step, const QString &name);
 };
 
 } // namespace host

@@ -24,7 +24,19 @@ Message unusableGalleryName(const QString &galleryName);
 Message applicationFolderUnreadable(const QString &folder, const QString &reason);
 Message fileInTheWay(const QString &path);
 Message galleryFolderNotCreated(const QString &folder, const QString &reason);
+Message galleryTooLarge(const QString &galleryFolder, qint64 needed, qint64 free);
+Message pageTooLarge(qint64 page, qint64 bytes);
+Message freeSpaceUnknown(const QString &galleryFolder, const QString &reason);
 Message pageNotWritten(const QString &path, const QString &reason);
+Message outOfMemory(qint64 page);
+Message buildCancelled();
+Message pagesNotSaved(const QString &galleryFolder, const QString &reason);
+Message pageNotPutInPlace(const QString &path, const QString &reason, qsizetype replaced);
+Message folderNotSaved(const QString &galleryFolder, const QString &reason);
+QString writingPage(qint64 page, qint64 totalPages);
+
+// A byte count for people: "25.3 MiB".
+QString readableSize(qint64 bytes);
 
 // Setup
 Message pictureFolderUnreadable(const QString &folder, const QString &reason);

@@ -42,6 +42,43 @@ host::Status TestHost::writeFile(const QString &path, const QByteArray &text)
     return status;
 }
 
+host::FreeSpace TestHost::freeSpace(const QString &folder)
+{
+    if (freeBytes >= 0)
+        return {freeBytes, {}};
+    return DiskHost::freeSpace(folder);
+}
+
+QString TestHost::beforeStagingStep(host::StagingStep step, const QString &name)
+{
+    if (step == host::StagingStep::Write)
+        staged.append(name);
+    if (step == host::StagingStep::Rename)
+        renamed.append(name);
+    return stagingFault ? stagingFault(step, name) : QString();
+}
+
+void TestHost::beginProgress(qint64 total)
+{
+    progressTotal = total;
+    progressSteps.clear();
+    progressOpen = true;
+}
+
+bool TestHost::progress(qint64 done, qint64 total)
+{
+    progressSteps.append(done);
+    bool goOn = cancelAtPage < 0 || done < cancelAtPage;
+    if (whileProgress && !whileProgress(done, total))
+        goOn = false;
+    return goOn;
+}
+
+void TestHost::endProgress()
+{
+    progressOpen = false;
+}
+
 QStringList TestHost::titles() const
 {
     QStringList result;
