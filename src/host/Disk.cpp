@@ -272,51 +272,6 @@ QString forEachEntry(const QString &folder,
     return readError ? systemReason(readError) : QString();
 }
 
-Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces)
-{
-    const QByteArray target = QFile::encodeName(path);
-
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = temporaryNameFor(target);
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        return {systemReason(errno)};
-
-    auto fail = [&](int error) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temporary.constData());
-        return Status{systemReason(error)};
-    };
-
-    // A replaced page keeps the permissions the user gave the earlier one.
-    struct stat existing {};
-    if (::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode)
-        && ::fchmod(fd, existing.st_mode & 07777) != 0) {
-        return fail(errno);
-    }
-
-    for (const QByteArrayView piece : pieces) {
-        if (!writeAll(fd, piece))
-            return fail(errno);
-    }
-    // On the disk before the rename, so that a crash leaves the old page or the new one.
-    if (::fdatasync(fd) != 0)
-        return fail(errno);
-    const int closeResult = ::close(fd);
-    fd = -1;
-    if (closeResult != 0)
-        return fail(errno);
-    if (::rename(temporary.constData(), target.constData()) != 0)
-        return fail(errno);
-    return {};
-}
-
 QString DiskHost::applicationDirectory() const
 {
     return QCoreApplication::applicationDirPath();
@@ -361,11 +316,6 @@ FileContent DiskHost::readFile(const QString &path)
     if (file.error() != QFileDevice::NoError)
         return {{}, file.errorString()};
     return content;
-}
-
-Status DiskHost::writeFile(const QString &path, const QByteArray &text)
-{
-    return replaceFileAtomically(path, {text, "\r\n"});
 }
 
 std::unique_ptr<PageStaging>

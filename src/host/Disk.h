@@ -19,13 +19,9 @@ enum class EntryType { File, Directory, Link, Other, Unknown };
 QString forEachEntry(const QString &folder,
                      const std::function<void(const char *name, EntryType type)> &visit);
 
-// Writes the pieces one after the other into a hidden temporary file beside path, syncs it
-// and renames it over path. Any failure removes the temporary file and leaves path as it was.
-Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces);
-
-// True for the hidden name under which replaceFileAtomically() writes a new target before
-// renaming it: "." target ".tmp-" and eight random letters or digits. One that is still
-// there was left by a write that never finished.
+// True for the hidden name under which a staging writes a new target before renaming it:
+// "." target ".tmp-" and eight random letters or digits. One that is still there was left
+// by a build that never finished.
 bool isUnfinishedReplacement(QStringView entryName, QStringView target);
 
 // The disk steps of a staging, for a test to make one fail or to stop at.
@@ -41,7 +37,6 @@ public:
     Status createDirectory(const QString &path) override;
     Status removeFile(const QString &path) override;
     FileContent readFile(const QString &path) override;
-    Status writeFile(const QString &path, const QByteArray &text) override;
     std::unique_ptr<PageStaging>
     stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName) override;
     FreeSpace freeSpace(const QString &folder) override;

@@ -97,9 +97,6 @@ public:
     virtual Status createDirectory(const QString &path) = 0;
     virtual FileContent readFile(const QString &path) = 0;
     virtual Status removeFile(const QString &path) = 0;
-    // The file afterwards holds text followed by CR LF. The replacement is atomic: when
-    // anything fails, an earlier file of that name is left exactly as it was.
-    virtual Status writeFile(const QString &path, const QByteArray &text) = 0;
     // Starts staging files in folder. Hidden files that an earlier, killed staging left there
     // for a name that isOwnName accepts are removed first.
     virtual std::unique_ptr<PageStaging>

@@ -113,13 +113,6 @@ public:
         removed.append(path);
         return {};
     }
-    // Like the disk: the file holds the text followed by CR LF.
-    host::Status writeFile(const QString &path, const QByteArray &text) override
-    {
-        files.append({ path, text + "\r\n" });
-        return {};
-    }
-
     // Like the disk: the pages appear only on commit.
     class Staging : public host::PageStaging
     {

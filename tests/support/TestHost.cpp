@@ -29,19 +29,6 @@ QString TestHost::applicationDirectory() const
     return appDir.isEmpty() ? DiskHost::applicationDirectory() : appDir;
 }
 
-host::Status TestHost::writeFile(const QString &path, const QByteArray &text)
-{
-    if (writeFault) {
-        const QString error = writeFault(path);
-        if (!error.isEmpty())
-            return {error};
-    }
-    host::Status status = DiskHost::writeFile(path, text);
-    if (status.ok())
-        written.append(path);
-    return status;
-}
-
 host::FreeSpace TestHost::freeSpace(const QString &folder)
 {
     if (freeBytes >= 0)
