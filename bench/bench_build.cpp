@@ -34,7 +34,7 @@ const QByteArray Template = "<html><head><title>##HEADER##</title></head><body>\
                             "<p><a href=\"##PREV##\">Previous</a> | <a href=\"##NEXT##\">Next</a></p>\r\n"
                             "##TABLE##\r\n</body></html>";
 
-constexpr int Rounds = 7;
+constexpr int Rounds = 11;
 
 size_t heapInUse()
 {
@@ -283,9 +283,18 @@ void BM_BuildBesidePlainLoops(benchmark::State &state)
 
     const PictureList pictures = pictureNames(20000);
     const std::vector<QByteArray> pages = pagesOf(pictures, 5, 5);
-    std::vector<double> builds, perPage, limit;
+    std::vector<double> builds, perPage, limit, generation;
     bool ok = pages.size() == 800;
     for (auto _ : state) {
+        for (int round = 0; round < Rounds; ++round) {
+            NullHost host;
+            host.appDir = root;
+            generation.push_back(secondsOf([&] {
+                build(host, pictures, 5, 5);
+                return host.sizes.size() == pages.size();
+            }, ok));
+            QDir(root + QStringLiteral("/Gallery1")).removeRecursively();
+        }
         for (int round = 0; round < Rounds; ++round) {
             // The order turns each round, so that no variant always runs after the deletions.
             for (int k = 0; k < 3; ++k) {
@@ -321,6 +330,7 @@ void BM_BuildBesidePlainLoops(benchmark::State &state)
     reportSeconds(state, "build", builds);
     reportSeconds(state, "per_page_sync", perPage);
     reportSeconds(state, "crash_safe_limit", limit);
+    reportSeconds(state, "generation_alone", generation);
     reportRatios(state, "build_to_limit", builds, limit);
     reportRatios(state, "per_page_sync_to_build", perPage, builds);
 }

@@ -30,15 +30,15 @@ messages::Message stageEveryPage(GallerySession &session, const PageRun &run,
                                  host::PageStaging &staging, host::Host &host, qint64 &building)
 {
     const QByteArray links = linkBar(run.totalPages);
-    QByteArray buffer; // its memory is reused from page to page
+    QByteArray buffer; // their memory is reused from page to page
+    QByteArray table;
     qsizetype cursor = 0;
     for (qint64 number = 1; number <= run.totalPages; ++number) {
         building = number;
         const QByteArray header = headerText(number, run.totalPages);
         const QByteArray previous = previousPageName(number, run.totalPages);
         const QByteArray next = nextPageName(number, run.totalPages);
-        const QByteArray table =
-            run.markup.table(run.pictures, cursor, run.request.rows, run.request.columns);
+        run.markup.writeTable(table, run.pictures, cursor, run.request.rows, run.request.columns);
         run.page.writePage(buffer, {header, links, previous, next, table});
 
         const QString name = QString::fromLatin1(pageFileName(number));

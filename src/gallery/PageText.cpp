@@ -49,6 +49,71 @@ qint64 multiplySaturating(qint64 a, qint64 b)
     return __builtin_mul_overflow(a, b, &product) ? Largest : product;
 }
 
+// The entity that stands for c in markup, or nullptr when c stands for itself.
+const char *entityFor(char c)
+{
+    switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    case '\'': return "&#39;";
+    default: return nullptr;
+    }
+}
+
+// Appends escapeHtml(text), copying the runs between entities whole.
+void appendEscaped(QByteArray &out, QByteArrayView text)
+{
+    qsizetype plainFrom = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (const char *entity = entityFor(text[i])) {
+            out.append(text.sliced(plainFrom, i - plainFrom));
+            out.append(entity);
+            plainFrom = i + 1;
+        }
+    }
+    out.append(text.sliced(plainFrom));
+}
+
+// Appends escapeHtml(encodePathSegment(name)).
+void appendEscapedSegment(QByteArray &out, QByteArrayView name)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    qsizetype plainFrom = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const auto byte = static_cast<unsigned char>(c);
+        const bool kept = keptInPathSegment(byte);
+        const char *entity = kept ? entityFor(c) : nullptr;
+        if (kept && !entity)
+            continue;
+        out.append(name.sliced(plainFrom, i - plainFrom));
+        plainFrom = i + 1;
+        if (entity) {
+            out.append(entity);
+        } else {
+            const char encoded[] = {'%', Hex[byte >> 4], Hex[byte & 0x0F]};
+            out.append(encoded, 3);
+        }
+    }
+    out.append(name.sliced(plainFrom));
+}
+
+// The name's bytes as host::encodeFileName gives them, in scratch, whose memory is reused.
+QByteArrayView nameBytes(const QString &name, QByteArray &scratch)
+{
+    const QChar *units = name.constData();
+    const qsizetype size = name.size();
+    if (!std::all_of(units, units + size, [](QChar unit) { return unit.unicode() < 0x80; })) {
+        scratch = host::encodeFileName(name);
+        return scratch;
+    }
+    scratch.resize(size);
+    std::transform(units, units + size, scratch.data(), [](QChar unit) { return char(unit.unicode()); });
+    return scratch;
+}
+
 qint64 escapedByteLength(char c)
 {
     switch (c) {
@@ -92,16 +157,7 @@ QByteArray escapeHtml(QByteArrayView text)
 {
     QByteArray out;
     out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c; break;
-        }
-    }
+    appendEscaped(out, text);
     return out;
 }
 
@@ -224,20 +280,31 @@ TableMarkup::TableMarkup(const QString &width, const QString &height, const QStr
     m_cellMiddle = "\" " + size + " hspace=\"0\" vspace=\"0\" border=\"0\" alt=\"Vellomar - ";
 }
 
-void TableMarkup::appendCell(QByteArray &table, const QString &pictureName) const
+void TableMarkup::appendCell(QByteArray &table, const QString &pictureName,
+                             QByteArray &scratch) const
 {
-    const QByteArray name = host::encodeFileName(pictureName);
+    const QByteArrayView name = nameBytes(pictureName, scratch);
     table += m_cellStart;
-    table += escapeHtml(encodePathSegment(name));
+    appendEscapedSegment(table, name);
     table += m_cellMiddle;
-    table += escapeHtml(name);
+    appendEscaped(table, name);
     table += CellEnd;
 }
 
 QByteArray TableMarkup::table(const PictureList &pictures, qsizetype &cursor, int rows,
                               int columns) const
 {
-    QByteArray out = m_opening;
+    QByteArray out;
+    writeTable(out, pictures, cursor, rows, columns);
+    return out;
+}
+
+void TableMarkup::writeTable(QByteArray &out, const PictureList &pictures, qsizetype &cursor,
+                             int rows, int columns) const
+{
+    out.resize(0); // keeps the memory of the last table
+    out += m_opening;
+    QByteArray scratch;
     const qsizetype last = pictures.size() - 1;
     // An empty list has no position to read: the table stays without rows.
     if (last >= 0 && cursor <= last) {
@@ -245,7 +312,7 @@ QByteArray TableMarkup::table(const PictureList &pictures, qsizetype &cursor, in
         for (int r = 0; r < rows && !done; ++r) {
             out += RowStart;
             for (int c = 0; c < columns; ++c) {
-                appendCell(out, pictures.at(cursor));
+                appendCell(out, pictures.at(cursor), scratch);
                 if (cursor == last) {
                     done = true;
                     break;
@@ -256,12 +323,17 @@ QByteArray TableMarkup::table(const PictureList &pictures, qsizetype &cursor, in
         }
     }
     out += TableEnd;
-    return out;
 }
 
 qint64 TableMarkup::cellLength(const QString &pictureName) const
 {
-    const QByteArray name = host::encodeFileName(pictureName);
+    QByteArray scratch;
+    return cellLength(pictureName, scratch);
+}
+
+qint64 TableMarkup::cellLength(const QString &pictureName, QByteArray &scratch) const
+{
+    const QByteArrayView name = nameBytes(pictureName, scratch);
     return m_cellStart.size() + escapedSegmentLength(name) + m_cellMiddle.size()
         + escapedLength(name) + CellEnd.size();
 }
@@ -359,6 +431,7 @@ GallerySize measureGallery(const PageTemplate &page, const TableMarkup &markup,
     const qsizetype last = pictures.size() - 1;
     const qint64 links = linkBarLength(totalPages);
     qsizetype cursor = 0;
+    QByteArray scratch;
     for (qint64 number = 1; number <= totalPages; ++number) {
         // As TableMarkup::table moves the cursor: it stays on the last picture once placed.
         qint64 cells = 0;
@@ -366,7 +439,7 @@ GallerySize measureGallery(const PageTemplate &page, const TableMarkup &markup,
         if (last >= 0 && cursor <= last) {
             cells = std::min<qint64>(perPage, last - cursor + 1);
             for (qint64 i = 0; i < cells; ++i)
-                cellBytes += markup.cellLength(pictures.at(cursor + qsizetype(i)));
+                cellBytes += markup.cellLength(pictures.at(cursor + qsizetype(i)), scratch);
             cursor = std::min<qsizetype>(cursor + qsizetype(cells), last);
         }
         const qint64 previous = number == 1 ? totalPages : number - 1;

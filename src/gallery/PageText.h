@@ -54,14 +54,19 @@ public:
     // The table of rows x columns pictures starting at cursor, row by row. The cursor is
     // left on the next picture to place, or on the last picture once that has been placed.
     QByteArray table(const PictureList &pictures, qsizetype &cursor, int rows, int columns) const;
+    // The same into out, whose memory is reused from table to table.
+    void writeTable(QByteArray &out, const PictureList &pictures, qsizetype &cursor, int rows,
+                    int columns) const;
 
     // The length of one picture's cell.
     [[nodiscard]] qint64 cellLength(const QString &pictureName) const;
+    // The same, with scratch memory that the caller reuses.
+    [[nodiscard]] qint64 cellLength(const QString &pictureName, QByteArray &scratch) const;
     // The length of a table of cellCount cells (cellBytes in all) in rows of columns.
     [[nodiscard]] qint64 tableLength(qint64 cellBytes, qint64 cellCount, int columns) const;
 
 private:
-    void appendCell(QByteArray &table, const QString &pictureName) const;
+    void appendCell(QByteArray &table, const QString &pictureName, QByteArray &scratch) const;
 
     QByteArray m_opening;
     QByteArray m_cellStart;  // up to and including the web path of the src address
