@@ -280,7 +280,7 @@ void Form1::mnuOpenTemplate_Click()
 
 void Form1::Command1_Click()
 {
-    if (m_session.TotalPictures.isEmpty() || m_session.TotalPages.isEmpty()) {
+    if (m_session.TotalPictures.isEmpty()) {
         messages::tell(m_host, messages::noPictureFolderYet());
         return;
     }

@@ -10,10 +10,12 @@
 #include <limits>
 #include <utility>
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <vector>
@@ -43,12 +45,19 @@ EntryType entryTypeOf(unsigned char type)
     }
 }
 
-bool writeAll(int fd, QByteArrayView bytes)
+// The pieces one after the other, in as few calls as the system allows.
+bool writeAllPieces(int fd, std::initializer_list<QByteArrayView> pieces)
 {
-    const char *data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+    std::vector<iovec> parts;
+    parts.reserve(pieces.size());
+    for (const QByteArrayView piece : pieces) {
+        if (!piece.isEmpty())
+            parts.push_back({const_cast<char *>(piece.data()), size_t(piece.size())});
+    }
+    size_t next = 0;
+    while (next < parts.size()) {
+        const int count = int(std::min<size_t>(parts.size() - next, IOV_MAX));
+        ssize_t written = ::writev(fd, parts.data() + next, count);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -58,8 +67,15 @@ bool writeAll(int fd, QByteArrayView bytes)
             errno = ENOSPC;
             return false;
         }
-        data += written;
-        left -= written;
+        // Skip what went out; a part written in half is written on from where it stopped.
+        while (next < parts.size() && size_t(written) >= parts[next].iov_len) {
+            written -= ssize_t(parts[next].iov_len);
+            ++next;
+        }
+        if (written > 0) {
+            parts[next].iov_base = static_cast<char *>(parts[next].iov_base) + written;
+            parts[next].iov_len -= size_t(written);
+        }
     }
     return true;
 }
@@ -152,10 +168,8 @@ Status DiskStaging::stage(const QString &name, std::initializer_list<QByteArrayV
         && ::fchmod(fd, existing.st_mode & 07777) != 0) {
         return fail(errno);
     }
-    for (const QByteArrayView piece : pieces) {
-        if (!writeAll(fd, piece))
-            return fail(errno);
-    }
+    if (!writeAllPieces(fd, pieces))
+        return fail(errno);
     const int closeResult = ::close(fd);
     fd = -1;
     if (closeResult != 0)
