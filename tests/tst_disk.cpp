@@ -183,7 +183,7 @@ void TestDisk::reportsFreeSpace()
     const host::FreeSpace before = m_disk->freeSpace(mountPoint);
     QVERIFY(before.ok());
     QCOMPARE(before.bytes, 256 * 1024);
-    QVERIFY(writeOne(mountPoint, "page1.html", QByteArray(100 * 1024, 'x')).ok());
+    QVERIFY(writeOne(mountPoint, "page1.html", QByteArray(qsizetype(100) * 1024, 'x')).ok());
     QCOMPARE(m_disk->freeSpace(mountPoint).bytes, 156 * 1024);
     QVERIFY(!m_disk->freeSpace(m_dir->filePath("missing")).ok());
 }

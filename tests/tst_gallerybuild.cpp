@@ -389,7 +389,7 @@ void TestGalleryBuild::spaceCheckRefusesBeforeAnythingIsWritten()
     QCOMPARE(m_host.titles().last(), QString("Gallery Created"));
 
     m_host.answers = {host::Answer::Yes};
-    m_host.freeBytes = 3 * 1024 * 1024;
+    m_host.freeBytes = qint64(3) * 1024 * 1024;
     build(numbered(20000), 1, 1);
     QVERIFY2(m_host.shown.last().text.startsWith("The gallery needs 13.4 GiB, but only 3.0 MiB are free"),
              qPrintable(m_host.shown.last().text));

@@ -98,7 +98,7 @@ messages::Message buildGallery(GallerySession &session, const PictureList &pictu
 
     qint64 building = 0;
     try {
-        const messages::Message failed = stageEveryPage(session, run, *staging, host, building);
+        messages::Message failed = stageEveryPage(session, run, *staging, host, building);
         if (!failed.text.isEmpty()) {
             staging->discard();
             return failed;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 namespace gallery {
 
@@ -357,7 +358,7 @@ const QByteArray &placeholderText(Placeholder which)
     return TablePlaceholder;
 }
 
-PageTemplate::PageTemplate(const QByteArray &text) : m_text(text)
+PageTemplate::PageTemplate(QByteArray text) : m_text(std::move(text))
 {
     const std::string_view all(m_text.constData(), size_t(m_text.size()));
     for (int k = 0; k < PlaceholderCount; ++k) {

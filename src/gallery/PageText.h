@@ -90,7 +90,7 @@ using ReplacementLengths = std::array<qint64, PlaceholderCount>;
 class PageTemplate
 {
 public:
-    explicit PageTemplate(const QByteArray &text);
+    explicit PageTemplate(QByteArray text);
 
     [[nodiscard]] qint64 count(Placeholder which) const;
     // The page's length; saturates.

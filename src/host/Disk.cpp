@@ -361,7 +361,7 @@ FreeSpace DiskHost::freeSpace(const QString &folder)
         return {0, systemReason(errno)};
     const auto blocks = static_cast<unsigned long long>(info.f_bavail);
     const auto blockSize = static_cast<unsigned long long>(info.f_frsize);
-    const unsigned long long limit = static_cast<unsigned long long>(std::numeric_limits<qint64>::max());
+    const auto limit = static_cast<unsigned long long>(std::numeric_limits<qint64>::max());
     const unsigned long long bytes = blockSize != 0 && blocks > limit / blockSize ? limit : blocks * blockSize;
     return {static_cast<qint64>(bytes), {}};
 }
