@@ -58,13 +58,14 @@ public:
     void endProgress() override {}
     QString beforeStagingStep(host::StagingStep step, const QString &) override
     {
-        if (step == host::StagingStep::Write)
+        if (sampleHeap && step == host::StagingStep::Write)
             peakHeap = std::max(peakHeap, heapInUse());
         return {};
     }
 
     QString appDir;
     QString lastTitle;
+    bool sampleHeap = false; // costs time: only where the heap is measured
     size_t peakHeap = 0;
 };
 
@@ -73,7 +74,7 @@ class NullStaging : public host::PageStaging
 {
 public:
     explicit NullStaging(std::vector<qint64> &sizes) : m_sizes(sizes) {}
-    host::Status stage(const QString &, std::initializer_list<QByteArrayView> pieces) override
+    host::Status stage(const QString &, const QList<QByteArrayView> &pieces) override
     {
         qint64 size = 0;
         for (const QByteArrayView piece : pieces)
@@ -403,6 +404,7 @@ void BM_PeakHeapDuringBuild(benchmark::State &state)
     size_t peak = 0;
     for (auto _ : state) {
         BenchHost host;
+        host.sampleHeap = true;
         QTemporaryDir dir;
         host.appDir = dir.path();
         const size_t before = heapInUse();

@@ -3,6 +3,7 @@
 #include "gallery/PageText.h"
 #include "host/Host.h"
 
+#include <QList>
 #include <QScopeGuard>
 
 #include <memory>
@@ -26,12 +27,18 @@ struct PageRun
 
 // Builds and stages every page. An empty message when all are staged; otherwise why not.
 // building tells which page was under way, for a failed allocation.
-messages::Message stageEveryPage(GallerySession &session, const PageRun &run,
-                                 host::PageStaging &staging, host::Host &host, qint64 &building)
+//
+// A page is never put together in memory: it goes to the disk as the pieces of the
+// template between its placeholders and the texts that replace them, so that the link bar,
+// which grows with the page count, is not copied once per page. WorkingPage therefore stays
+// equal to TemplateText throughout, as it is between pages; no handler can run meanwhile to
+// see it otherwise.
+messages::Message stageEveryPage(const PageRun &run, host::PageStaging &staging,
+                                 host::Host &host, qint64 &building)
 {
     const QByteArray links = linkBar(run.totalPages);
-    QByteArray buffer; // their memory is reused from page to page
-    QByteArray table;
+    QByteArray table; // their memory is reused from page to page
+    QList<QByteArrayView> pieces;
     qsizetype cursor = 0;
     for (qint64 number = 1; number <= run.totalPages; ++number) {
         building = number;
@@ -39,16 +46,11 @@ messages::Message stageEveryPage(GallerySession &session, const PageRun &run,
         const QByteArray previous = previousPageName(number, run.totalPages);
         const QByteArray next = nextPageName(number, run.totalPages);
         run.markup.writeTable(table, run.pictures, cursor, run.request.rows, run.request.columns);
-        run.page.writePage(buffer, {header, links, previous, next, table});
+        run.page.pagePieces(pieces, {header, links, previous, next, table});
+        pieces.append(CrLf);
 
         const QString name = QString::fromLatin1(pageFileName(number));
-        host::Status staged;
-        {
-            // WorkingPage holds the page while it is written, and the template again after.
-            session.WorkingPage.swap(buffer);
-            auto restore = qScopeGuard([&] { session.WorkingPage.swap(buffer); });
-            staged = staging.stage(name, {session.WorkingPage, CrLf});
-        }
+        const host::Status staged = staging.stage(name, pieces);
         if (!staged.ok())
             return messages::pageNotWritten(run.galleryFolder + name, staged.error);
         if (!host.progress(number, run.totalPages))
@@ -71,7 +73,7 @@ messages::Message commitMessage(const host::CommitStatus &committed, const PageR
 
 } // namespace
 
-messages::Message buildGallery(GallerySession &session, const PictureList &pictures,
+messages::Message buildGallery(const GallerySession &session, const PictureList &pictures,
                                const GalleryRequest &request, host::Host &host)
 {
     const qint64 totalPages = session.TotalPages.toLongLong();
@@ -98,14 +100,13 @@ messages::Message buildGallery(GallerySession &session, const PictureList &pictu
 
     qint64 building = 0;
     try {
-        messages::Message failed = stageEveryPage(session, run, *staging, host, building);
+        messages::Message failed = stageEveryPage(run, *staging, host, building);
         if (!failed.text.isEmpty()) {
             staging->discard();
             return failed;
         }
     } catch (const std::bad_alloc &) {
         staging->discard();
-        session.WorkingPage = session.TemplateText;
         return messages::outOfMemory(building);
     }
     return commitMessage(staging->commit(), run);

@@ -31,7 +31,9 @@ inline constexpr qint64 MaxPageBytes = qint64(1) << 30;
 // and Cancel, and only when all are on the disk do they replace the earlier pages. Checks
 // first that the gallery fits on the disk. Returns the closing message: "Gallery Created",
 // or why nothing (or, when the folder changed under it, only a part) was replaced.
-messages::Message buildGallery(GallerySession &session, const PictureList &pictures,
+// WorkingPage equals TemplateText before, during and after: pages are written from the
+// template's pieces and never put together in it.
+messages::Message buildGallery(const GallerySession &session, const PictureList &pictures,
                                const GalleryRequest &request, host::Host &host);
 
 } // namespace gallery

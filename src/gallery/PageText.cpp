@@ -3,7 +3,6 @@
 #include "host/FileNames.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -404,24 +403,29 @@ qint64 PageTemplate::pageLength(const ReplacementLengths &lengths) const
     return length;
 }
 
-void PageTemplate::writePage(QByteArray &out, const PageReplacements &replacements) const
+void PageTemplate::pagePieces(QList<QByteArrayView> &out,
+                              const PageReplacements &replacements) const
 {
-    ReplacementLengths lengths{};
-    for (size_t k = 0; k < replacements.size(); ++k)
-        lengths[k] = replacements[k].size();
-    out.resize(qsizetype(pageLength(lengths)));
-    char *to = out.data();
-    const char *text = m_text.constData();
+    out.resize(0);
+    const QByteArrayView text(m_text);
     qsizetype copied = 0;
     for (const Slot &slot : m_slots) {
-        std::memcpy(to, text + copied, size_t(slot.at - copied));
-        to += slot.at - copied;
-        const QByteArrayView replacement = replacements[size_t(slot.which)];
-        std::memcpy(to, replacement.data(), size_t(replacement.size()));
-        to += replacement.size();
+        if (slot.at > copied)
+            out.append(text.sliced(copied, slot.at - copied));
+        out.append(replacements[size_t(slot.which)]);
         copied = slot.at + placeholderText(slot.which).size();
     }
-    std::memcpy(to, text + copied, size_t(m_text.size() - copied));
+    if (copied < text.size())
+        out.append(text.sliced(copied));
+}
+
+void PageTemplate::writePage(QByteArray &out, const PageReplacements &replacements) const
+{
+    QList<QByteArrayView> pieces;
+    pagePieces(pieces, replacements);
+    out.resize(0);
+    for (const QByteArrayView piece : pieces)
+        out.append(piece);
 }
 
 GallerySize measureGallery(const PageTemplate &page, const TableMarkup &markup,

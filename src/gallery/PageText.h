@@ -95,7 +95,10 @@ public:
     [[nodiscard]] qint64 count(Placeholder which) const;
     // The page's length; saturates.
     [[nodiscard]] qint64 pageLength(const ReplacementLengths &lengths) const;
-    // Makes out exactly the page; out's memory is reused from page to page.
+    // The page as pieces of the template and of the replacements, in order, without a copy
+    // of either; they stay valid while this and the replacements do.
+    void pagePieces(QList<QByteArrayView> &out, const PageReplacements &replacements) const;
+    // Makes out exactly the page, the pieces joined.
     void writePage(QByteArray &out, const PageReplacements &replacements) const;
 
 private:

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -46,7 +47,7 @@ EntryType entryTypeOf(unsigned char type)
 }
 
 // The pieces one after the other, in as few calls as the system allows.
-bool writeAllPieces(int fd, std::initializer_list<QByteArrayView> pieces)
+bool writeAllPieces(int fd, const QList<QByteArrayView> &pieces)
 {
     std::vector<iovec> parts;
     parts.reserve(pieces.size());
@@ -111,12 +112,16 @@ QByteArray folderBytes(const QString &folder)
 class DiskStaging final : public PageStaging
 {
 public:
-    DiskStaging(DiskHost &host, QByteArray folder) : m_host(host), m_folder(std::move(folder)) {}
+    // existing: the names of the folder's entries when the staging began.
+    DiskStaging(DiskHost &host, QByteArray folder, QSet<QByteArray> existing)
+        : m_host(host), m_folder(std::move(folder)), m_existing(std::move(existing))
+    {
+    }
     ~DiskStaging() override { discard(); }
     DiskStaging(const DiskStaging &) = delete;
     DiskStaging &operator=(const DiskStaging &) = delete;
 
-    Status stage(const QString &name, std::initializer_list<QByteArrayView> pieces) override;
+    Status stage(const QString &name, const QList<QByteArrayView> &pieces) override;
     CommitStatus commit() override;
     void discard() override;
 
@@ -134,16 +139,18 @@ private:
 
     DiskHost &m_host;
     QByteArray m_folder; // ends in '/'
+    QSet<QByteArray> m_existing;
     std::vector<Staged> m_staged;
 };
 
-Status DiskStaging::stage(const QString &name, std::initializer_list<QByteArrayView> pieces)
+Status DiskStaging::stage(const QString &name, const QList<QByteArrayView> &pieces)
 {
     const QString refused = m_host.beforeStagingStep(StagingStep::Write, name);
     if (!refused.isEmpty())
         return {refused};
 
-    Staged staged{{}, m_folder + QFile::encodeName(name), name};
+    const QByteArray entry = QFile::encodeName(name);
+    Staged staged{{}, m_folder + entry, name};
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         staged.temporary = temporaryNameFor(staged.target);
@@ -162,9 +169,11 @@ Status DiskStaging::stage(const QString &name, std::initializer_list<QByteArrayV
     };
 
     // A replaced page keeps the permissions the user gave the earlier file. A link is not
-    // followed: the rename replaces the link itself with a plain file.
+    // followed: the rename replaces the link itself with a plain file. A name the folder did
+    // not hold needs no look.
     struct stat existing {};
-    if (::lstat(staged.target.constData(), &existing) == 0 && S_ISREG(existing.st_mode)
+    if (m_existing.contains(entry) && ::lstat(staged.target.constData(), &existing) == 0
+        && S_ISREG(existing.st_mode)
         && ::fchmod(fd, existing.st_mode & 07777) != 0) {
         return fail(errno);
     }
@@ -339,7 +348,9 @@ DiskHost::stagePages(const QString &folder, const std::function<bool(QStringView
     // A build killed while staging leaves hidden files that would go up to the web site
     // with the gallery folder.
     QList<QByteArray> leftovers;
+    QSet<QByteArray> existing;
     forEachEntry(folder, [&](const char *entry, EntryType) {
+        existing.insert(QByteArray(entry));
         const QString name = QFile::decodeName(entry);
         const qsizetype targetLength = name.size() - 1 - qsizetype(sizeof(TemporaryInfix) - 1)
             - TemporaryRandomLength;
@@ -351,7 +362,7 @@ DiskHost::stagePages(const QString &folder, const std::function<bool(QStringView
     });
     for (const QByteArray &leftover : leftovers)
         ::unlink(leftover.constData());
-    return std::make_unique<DiskStaging>(*this, path);
+    return std::make_unique<DiskStaging>(*this, path, std::move(existing));
 }
 
 FreeSpace DiskHost::freeSpace(const QString &folder)

@@ -2,12 +2,12 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
 #include <functional>
-#include <initializer_list>
 #include <memory>
 
 // What the gallery code asks of the window toolkit and the disk. One Qt implementation
@@ -67,7 +67,7 @@ public:
 
     // Writes the pieces, one after the other, as the future content of the file name
     // (a plain name in the staging's folder).
-    virtual Status stage(const QString &name, std::initializer_list<QByteArrayView> pieces) = 0;
+    virtual Status stage(const QString &name, const QList<QByteArrayView> &pieces) = 0;
     // Makes every staged file durable, then puts each onto its name in the order staged,
     // then makes the folder durable. A failure removes the staged files not yet in place.
     virtual CommitStatus commit() = 0;

@@ -118,7 +118,7 @@ public:
     {
     public:
         Staging(MemoryHost &host, QString folder) : m_host(host), m_folder(std::move(folder)) {}
-        host::Status stage(const QString &name, std::initializer_list<QByteArrayView> pieces) override
+        host::Status stage(const QString &name, const QList<QByteArrayView> &pieces) override
         {
             QByteArray bytes;
             for (const QByteArrayView piece : pieces)
