@@ -3,7 +3,7 @@
 // before it staged its pages), and the crash-safe limit (write all, one syncfs, rename all,
 // fsync the folder). On the disk under the build folder and on a tmpfs mounted for the run.
 // Then page generation alone, 10,000 names at 1 x 1 (10,000 pages), beside writing the same
-// bytes to a tmpfs. Each round runs every variant once, in turn; the output is deleted
+// bytes to a tmpfs, and the whole build of those pages onto that tmpfs. Each round runs every variant once, in turn; the output is deleted
 // outside the timed part. The counters give the min and median ratios over the rounds.
 // Last, the heap in use while pages are written, for several page counts.
 #include "gallery/GalleryBuild.h"
@@ -353,7 +353,7 @@ void BM_GenerationBesideWriting(benchmark::State &state)
     const qint64 largest = sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
     const QByteArray bytes(largest, 'x');
 
-    std::vector<double> generation, writing;
+    std::vector<double> generation, writing, builds;
     bool ok = sizes.size() == 10000;
     for (auto _ : state) {
         for (int round = 0; round < 5; ++round) {
@@ -379,6 +379,17 @@ void BM_GenerationBesideWriting(benchmark::State &state)
             state.PauseTiming();
             QDir(folder).removeRecursively();
             state.ResumeTiming();
+
+            // The whole build into the same tmpfs, staging, sync and renames included.
+            BenchHost disk;
+            disk.appDir = tmpfs.path();
+            builds.push_back(secondsOf([&] {
+                build(disk, pictures, 1, 1);
+                return disk.lastTitle == QLatin1String("Gallery Created");
+            }, ok));
+            state.PauseTiming();
+            QDir(tmpfs.path() + QStringLiteral("/Gallery1")).removeRecursively();
+            state.ResumeTiming();
         }
     }
     if (!ok) {
@@ -391,7 +402,9 @@ void BM_GenerationBesideWriting(benchmark::State &state)
     state.counters["GB"] = double(total) / 1e9;
     reportSeconds(state, "generation", generation);
     reportSeconds(state, "writing", writing);
+    reportSeconds(state, "build", builds);
     reportRatios(state, "generation_to_writing", generation, writing);
+    reportRatios(state, "build_to_writing", builds, writing);
 }
 BENCHMARK(BM_GenerationBesideWriting)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
