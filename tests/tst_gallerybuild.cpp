@@ -74,6 +74,7 @@ private slots:
     void failureBeforeTheRenamesLeavesTheEarlierGallery_data();
     void failureBeforeTheRenamesLeavesTheEarlierGallery();
     void failedRenameSaysWhichPagesWereReplaced();
+    void folderRemovedDuringTheRenamesIsTold();
     void cancelLeavesTheEarlierGallery();
     void fullDiskMidwayLeavesTheEarlierGallery();
     void spaceCheckRefusesBeforeAnythingIsWritten();
@@ -315,6 +316,25 @@ void TestGalleryBuild::failedRenameSaysWhichPagesWereReplaced()
     QCOMPARE(m_host.titles().last(), QString("No gallery"));
     QVERIFY2(m_host.shown.last().text.contains("Only page1.html to page2.html were replaced"),
              qPrintable(m_host.shown.last().text));
+}
+
+void TestGalleryBuild::folderRemovedDuringTheRenamesIsTold()
+{
+    makeEarlierGallery();
+    m_host.stagingFault = [&](host::StagingStep at, const QString &name) {
+        if (at == host::StagingStep::Rename && name == "page3.html")
+            QDir(m_folder).removeRecursively(); // from outside, just before the third rename
+        return QString();
+    };
+    build(numbered(13), 2, 3);
+
+    QVERIFY(!QFileInfo::exists(m_folder));
+    QCOMPARE(m_host.titles(), (QStringList{"Gallery exists", "No gallery"}));
+    const QString text = m_host.shown.last().text;
+    QVERIFY2(text.startsWith("The page " + m_folder + "/page3.html could not be put in place:\r\n"
+                             "No such file or directory"),
+             qPrintable(text));
+    QVERIFY(text.contains("Only page1.html to page2.html were replaced"));
 }
 
 void TestGalleryBuild::cancelLeavesTheEarlierGallery()

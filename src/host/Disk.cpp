@@ -8,17 +8,16 @@
 #include <QSet>
 
 #include <algorithm>
-#include <limits>
-#include <utility>
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
-
+#include <utility>
 #include <vector>
 
 namespace host {

@@ -2,11 +2,9 @@
 
 #include "host/Host.h"
 
-#include <QByteArrayView>
 #include <QStringView>
 
 #include <functional>
-#include <initializer_list>
 
 // The real file-system side of the host, in plain Qt Core and POSIX so that failures
 // come back with the system's own reason.
