@@ -1,7 +1,13 @@
-// A whole build of 20,000 picture names at 5 x 5 (800 pages) into a temporary folder,
-// beside a plain loop that writes the same bytes with the same atomic replacement.
-// Also reports the heap in use while pages are written, for several page counts.
+// A whole build of 20,000 picture names at 5 x 5 (800 pages), beside two plain C loops that
+// write the same bytes in the same run: one fdatasync and rename per page (what a build did
+// before it staged its pages), and the crash-safe limit (write all, one syncfs, rename all,
+// fsync the folder). On the disk under the build folder and on a tmpfs mounted for the run.
+// Then page generation alone, 10,000 names at 1 x 1 (10,000 pages), beside writing the same
+// bytes to a tmpfs, and the whole build of those pages onto that tmpfs. Each round runs every variant once, in turn; the output is deleted
+// outside the timed part. The counters give the min and median ratios over the rounds.
+// Last, the heap in use while pages are written, for several page counts.
 #include "gallery/GalleryBuild.h"
+#include "gallery/GetReady.h"
 #include "host/Disk.h"
 #include "setup/PictureFolder.h"
 
@@ -9,9 +15,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -20,38 +34,71 @@ const QByteArray Template = "<html><head><title>##HEADER##</title></head><body>\
                             "<p><a href=\"##PREV##\">Previous</a> | <a href=\"##NEXT##\">Next</a></p>\r\n"
                             "##TABLE##\r\n</body></html>";
 
+constexpr int Rounds = 11;
+
 size_t heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
 }
 
-// The real disk; questions answered Yes; optionally keeps the pages instead of writing.
+// The real disk; questions answered Yes, no progress shown.
 class BenchHost : public host::DiskHost
 {
 public:
-    host::Answer messageBox(const QString &, const QString &, host::Buttons buttons) override
+    host::Answer messageBox(const QString &, const QString &title, host::Buttons buttons) override
     {
+        lastTitle = title;
         return buttons == host::Buttons::YesNo ? host::Answer::Yes : host::Answer::Ok;
     }
     QString openFileDialog(const QString &, const QString &, const QString &) override { return {}; }
     [[nodiscard]] QString applicationDirectory() const override { return appDir; }
-    host::Status writeFile(const QString &path, const QByteArray &text) override
+    void beginProgress(qint64) override {}
+    bool progress(qint64, qint64) override { return true; }
+    void endProgress() override {}
+    QString beforeStagingStep(host::StagingStep step, const QString &) override
     {
-        peakHeap = std::max(peakHeap, heapInUse());
-        bytesWritten += text.size() + 2;
-        if (keepPages) {
-            pages.append({path, text});
-            return {};
-        }
-        return DiskHost::writeFile(path, text);
+        if (sampleHeap && step == host::StagingStep::Write)
+            peakHeap = std::max(peakHeap, heapInUse());
+        return {};
     }
 
     QString appDir;
-    bool keepPages = false;
-    QList<QPair<QString, QByteArray>> pages;
-    qint64 bytesWritten = 0;
+    QString lastTitle;
+    bool sampleHeap = false; // costs time: only where the heap is measured
     size_t peakHeap = 0;
+};
+
+// Pages built but not written: the generation alone. Keeps each page's length.
+class NullStaging : public host::PageStaging
+{
+public:
+    explicit NullStaging(std::vector<qint64> &sizes) : m_sizes(sizes) {}
+    host::Status stage(const QString &, const QList<QByteArrayView> &pieces) override
+    {
+        qint64 size = 0;
+        for (const QByteArrayView piece : pieces)
+            size += piece.size();
+        m_sizes.push_back(size);
+        return {};
+    }
+    host::CommitStatus commit() override { return {}; }
+    void discard() override {}
+
+private:
+    std::vector<qint64> &m_sizes;
+};
+
+class NullHost : public BenchHost
+{
+public:
+    std::unique_ptr<host::PageStaging> stagePages(const QString &,
+                                                  const std::function<bool(QStringView)> &) override
+    {
+        return std::make_unique<NullStaging>(sizes);
+    }
+    host::FreeSpace freeSpace(const QString &) override { return {qint64(1) << 50, {}}; }
+    std::vector<qint64> sizes;
 };
 
 PictureList pictureNames(int count)
@@ -63,6 +110,7 @@ PictureList pictureNames(int count)
     return names;
 }
 
+// What Generate does: the folder step, then the build.
 void build(BenchHost &host, const PictureList &pictures, int rows, int columns)
 {
     GallerySession session;
@@ -72,47 +120,293 @@ void build(BenchHost &host, const PictureList &pictures, int rows, int columns)
     session.TotalPages = QString::number(setup::pagesRequired(pictures.size(), rows, columns));
     const gallery::GalleryRequest request{QStringLiteral("Gallery1"), QStringLiteral("/Images/Avatars/"),
                                           QStringLiteral("102"), QStringLiteral("116"), rows, columns};
-    gallery::buildGallery(session, pictures, request, host, [](const QString &) {});
+    if (GetReady(request.galleryName, host) != GetReadyResult::Ready)
+        return;
+    const messages::Message closing = gallery::buildGallery(session, pictures, request, host);
+    host.lastTitle = closing.title;
 }
 
-void BM_Build(benchmark::State &state)
-{
-    const PictureList pictures = pictureNames(20000);
-    qint64 bytes = 0;
-    for (auto _ : state) {
-        QTemporaryDir dir;
-        BenchHost host;
-        host.appDir = dir.path();
-        build(host, pictures, 5, 5);
-        bytes += host.bytesWritten;
-    }
-    state.SetBytesProcessed(bytes);
-}
-BENCHMARK(BM_Build)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
-void BM_PlainAtomicWrites(benchmark::State &state)
+// The pages of a build, kept in memory for the plain loops.
+std::vector<QByteArray> pagesOf(const PictureList &pictures, int rows, int columns)
 {
     QTemporaryDir scratch;
-    BenchHost memory;
-    memory.keepPages = true;
-    memory.appDir = scratch.path();
-    build(memory, pictureNames(20000), 5, 5);
-    qint64 bytes = 0;
-    for (auto _ : state) {
-        QTemporaryDir dir;
-        const QString folder = dir.path() + QStringLiteral("/Gallery1/");
-        QDir().mkpath(folder);
-        for (qsizetype i = 0; i < memory.pages.size(); ++i) {
-            const QByteArray &page = memory.pages.at(i).second;
-            const QString path = folder + QStringLiteral("page%1.html").arg(i + 1);
-            if (!host::replaceFileAtomically(path, {page, "\r\n"}).ok())
-                state.SkipWithError("write failed");
-            bytes += page.size() + 2;
+    BenchHost host;
+    host.appDir = scratch.path();
+    build(host, pictures, rows, columns);
+    std::vector<QByteArray> pages;
+    const QString folder = scratch.path() + QStringLiteral("/Gallery1/");
+    for (qint64 i = 1;; ++i) {
+        QFile file(folder + QStringLiteral("page%1.html").arg(i));
+        if (!file.open(QIODevice::ReadOnly))
+            break;
+        pages.push_back(file.readAll());
+    }
+    return pages;
+}
+
+bool writeAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+std::string pathOf(const QString &folder, size_t page, bool hidden)
+{
+    return (folder + (hidden ? QStringLiteral("/.page%1.html.tmp") : QStringLiteral("/page%1.html"))
+                         .arg(page + 1))
+        .toStdString();
+}
+
+// One fdatasync and one rename per page.
+bool perPageSyncLoop(const QString &folder, const std::vector<QByteArray> &pages)
+{
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const std::string temporary = pathOf(folder, i, true);
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 || !writeAll(fd, pages[i].constData(), size_t(pages[i].size()))
+            || !writeAll(fd, "\r\n", 2) || ::fdatasync(fd) != 0 || ::close(fd) != 0
+            || ::rename(temporary.c_str(), pathOf(folder, i, false).c_str()) != 0) {
+            return false;
         }
     }
-    state.SetBytesProcessed(bytes);
+    return true;
 }
-BENCHMARK(BM_PlainAtomicWrites)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Write all, one syncfs, rename all, fsync the folder.
+bool crashSafeLimitLoop(const QString &folder, const std::vector<QByteArray> &pages)
+{
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const int fd = ::open(pathOf(folder, i, true).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 || !writeAll(fd, pages[i].constData(), size_t(pages[i].size()))
+            || !writeAll(fd, "\r\n", 2) || ::close(fd) != 0) {
+            return false;
+        }
+    }
+    const int dir = ::open(folder.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || ::syncfs(dir) != 0)
+        return false;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (::rename(pathOf(folder, i, true).c_str(), pathOf(folder, i, false).c_str()) != 0)
+            return false;
+    }
+    const bool synced = ::fsync(dir) == 0;
+    ::close(dir);
+    return synced;
+}
+
+double secondsOf(const std::function<bool()> &work, bool &ok)
+{
+    const auto start = std::chrono::steady_clock::now();
+    ok = work() && ok;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void reportRatios(benchmark::State &state, const char *name, const std::vector<double> &numerator,
+                  const std::vector<double> &denominator)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < numerator.size(); ++i)
+        ratios.push_back(numerator[i] / denominator[i]);
+    state.counters[std::string(name) + "_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters[std::string(name) + "_median"] = median(ratios);
+}
+
+void reportSeconds(benchmark::State &state, const char *name, const std::vector<double> &seconds)
+{
+    state.counters[std::string(name) + "_s_min"] = *std::min_element(seconds.begin(), seconds.end());
+    state.counters[std::string(name) + "_s_median"] = median(seconds);
+}
+
+// A tmpfs for the run, or none when this machine does not allow mounting.
+class Tmpfs
+{
+public:
+    explicit Tmpfs(const QString &size)
+    {
+        if (!m_dir.isValid())
+            return;
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                             QStringLiteral("size=") + size, QStringLiteral("tmpfs"), m_dir.path()});
+        m_mounted = mount.waitForFinished(10000) && mount.exitStatus() == QProcess::NormalExit
+            && mount.exitCode() == 0;
+    }
+    ~Tmpfs()
+    {
+        if (!m_mounted)
+            return;
+        QProcess umount;
+        umount.start(QStringLiteral("umount"), {m_dir.path()});
+        umount.waitForFinished(10000);
+    }
+    Tmpfs(const Tmpfs &) = delete;
+    Tmpfs &operator=(const Tmpfs &) = delete;
+
+    [[nodiscard]] bool mounted() const { return m_mounted; }
+    [[nodiscard]] QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+// Where: 0 the disk under the build folder, 1 a tmpfs.
+void BM_BuildBesidePlainLoops(benchmark::State &state)
+{
+    const bool onTmpfs = state.range(0) == 1;
+    std::unique_ptr<Tmpfs> tmpfs;
+    QString root = QCoreApplication::applicationDirPath();
+    if (onTmpfs) {
+        tmpfs = std::make_unique<Tmpfs>(QStringLiteral("1g"));
+        if (!tmpfs->mounted()) {
+            state.SkipWithError("mounting a tmpfs is not allowed here: tmpfs part skipped");
+            return;
+        }
+        root = tmpfs->path();
+    }
+    struct statfs info {};
+    ::statfs(root.toLocal8Bit().constData(), &info);
+    std::fprintf(stderr, "bench_build: %s, file system type 0x%lx\n", qPrintable(root),
+                 static_cast<unsigned long>(info.f_type));
+
+    const PictureList pictures = pictureNames(20000);
+    const std::vector<QByteArray> pages = pagesOf(pictures, 5, 5);
+    std::vector<double> builds, perPage, limit, generation;
+    bool ok = pages.size() == 800;
+    for (auto _ : state) {
+        for (int round = 0; round < Rounds; ++round) {
+            NullHost host;
+            host.appDir = root;
+            generation.push_back(secondsOf([&] {
+                build(host, pictures, 5, 5);
+                return host.sizes.size() == pages.size();
+            }, ok));
+            QDir(root + QStringLiteral("/Gallery1")).removeRecursively();
+        }
+        for (int round = 0; round < Rounds; ++round) {
+            // The order turns each round, so that no variant always runs after the deletions.
+            for (int k = 0; k < 3; ++k) {
+                const int variant = (round + k) % 3;
+                QTemporaryDir dir(root + QStringLiteral("/run-XXXXXX"));
+                const QString folder = dir.path() + QStringLiteral("/Gallery1");
+                if (variant == 0) {
+                    BenchHost host;
+                    host.appDir = dir.path();
+                    builds.push_back(secondsOf([&] {
+                        build(host, pictures, 5, 5);
+                        return host.lastTitle == QLatin1String("Gallery Created");
+                    }, ok));
+                } else {
+                    QDir().mkpath(folder);
+                    (variant == 1 ? perPage : limit)
+                        .push_back(secondsOf([&] {
+                            return variant == 1 ? perPageSyncLoop(folder, pages)
+                                                : crashSafeLimitLoop(folder, pages);
+                        }, ok));
+                }
+                state.PauseTiming();
+                dir.remove();
+                ::sync();
+                state.ResumeTiming();
+            }
+        }
+    }
+    if (!ok) {
+        state.SkipWithError("a write failed");
+        return;
+    }
+    reportSeconds(state, "build", builds);
+    reportSeconds(state, "per_page_sync", perPage);
+    reportSeconds(state, "crash_safe_limit", limit);
+    reportSeconds(state, "generation_alone", generation);
+    reportRatios(state, "build_to_limit", builds, limit);
+    reportRatios(state, "per_page_sync_to_build", perPage, builds);
+}
+BENCHMARK(BM_BuildBesidePlainLoops)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Generation alone, 10,000 pages at 1 x 1, beside writing the same bytes to a tmpfs.
+void BM_GenerationBesideWriting(benchmark::State &state)
+{
+    Tmpfs tmpfs(QStringLiteral("6g"));
+    if (!tmpfs.mounted()) {
+        state.SkipWithError("mounting a tmpfs is not allowed here: skipped");
+        return;
+    }
+    const PictureList pictures = pictureNames(10000);
+    NullHost measure;
+    measure.appDir = tmpfs.path();
+    build(measure, pictures, 1, 1);
+    const std::vector<qint64> sizes = measure.sizes;
+    const qint64 largest = sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
+    const QByteArray bytes(largest, 'x');
+
+    std::vector<double> generation, writing, builds;
+    bool ok = sizes.size() == 10000;
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round) {
+            NullHost host;
+            host.appDir = tmpfs.path();
+            generation.push_back(secondsOf([&] {
+                build(host, pictures, 1, 1);
+                return host.sizes == sizes;
+            }, ok));
+            QDir(tmpfs.path() + QStringLiteral("/Gallery1")).removeRecursively();
+
+            const QString folder = tmpfs.path() + QStringLiteral("/plain");
+            QDir().mkpath(folder);
+            writing.push_back(secondsOf([&] {
+                for (size_t i = 0; i < sizes.size(); ++i) {
+                    const int fd = ::open(pathOf(folder, i, false).c_str(),
+                                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+                    if (fd < 0 || !writeAll(fd, bytes.constData(), size_t(sizes[i])) || ::close(fd) != 0)
+                        return false;
+                }
+                return true;
+            }, ok));
+            state.PauseTiming();
+            QDir(folder).removeRecursively();
+            state.ResumeTiming();
+
+            // The whole build into the same tmpfs, staging, sync and renames included.
+            BenchHost disk;
+            disk.appDir = tmpfs.path();
+            builds.push_back(secondsOf([&] {
+                build(disk, pictures, 1, 1);
+                return disk.lastTitle == QLatin1String("Gallery Created");
+            }, ok));
+            state.PauseTiming();
+            QDir(tmpfs.path() + QStringLiteral("/Gallery1")).removeRecursively();
+            state.ResumeTiming();
+        }
+    }
+    if (!ok) {
+        state.SkipWithError("generation or writing failed");
+        return;
+    }
+    qint64 total = 0;
+    for (const qint64 size : sizes)
+        total += size;
+    state.counters["GB"] = double(total) / 1e9;
+    reportSeconds(state, "generation", generation);
+    reportSeconds(state, "writing", writing);
+    reportSeconds(state, "build", builds);
+    reportRatios(state, "generation_to_writing", generation, writing);
+    reportRatios(state, "build_to_writing", builds, writing);
+}
+BENCHMARK(BM_GenerationBesideWriting)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Heap in use while pages are written, less what was in use before the build.
 void BM_PeakHeapDuringBuild(benchmark::State &state)
@@ -121,21 +415,21 @@ void BM_PeakHeapDuringBuild(benchmark::State &state)
     const int side = int(state.range(1));
     const PictureList pictures = pictureNames(pictureCount);
     size_t peak = 0;
-    qint64 pageBytes = 0;
     for (auto _ : state) {
         BenchHost host;
-        host.keepPages = false;
+        host.sampleHeap = true;
         QTemporaryDir dir;
         host.appDir = dir.path();
         const size_t before = heapInUse();
         build(host, pictures, side, side);
         peak = host.peakHeap - before;
-        pageBytes = host.bytesWritten / std::max<qint64>(1, (pictureCount + side * side - 1) / (side * side));
     }
-    const qint64 pages = (pictureCount + side * side - 1) / (side * side);
-    state.counters["pages"] = double(pages);
+    NullHost sizes;
+    build(sizes, pictures, side, side);
+    state.counters["pages"] = double(sizes.sizes.size());
     state.counters["peak_heap_KiB"] = double(peak) / 1024.0;
-    state.counters["page_KiB"] = double(pageBytes) / 1024.0;
+    state.counters["largest_page_KiB"] =
+        sizes.sizes.empty() ? 0.0 : double(*std::max_element(sizes.sizes.begin(), sizes.sizes.end())) / 1024.0;
 }
 BENCHMARK(BM_PeakHeapDuringBuild)
     ->Args({2000, 5})

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,11 +23,25 @@ QStringList everything(const QString &folder)
                                   QDir::Name);
 }
 
+void makeFilesIn(const QString &folder, const QStringList &names)
+{
+    for (const QString &name : names) {
+        QFile file(folder + "/" + name);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot make %s", qPrintable(file.fileName()));
+    }
+}
+
 mode_t modeOf(const QString &path)
 {
     struct stat info {};
     ::stat(QFile::encodeName(path).constData(), &info);
     return info.st_mode & 07777;
+}
+
+bool anyName(QStringView)
+{
+    return true;
 }
 
 } // namespace
@@ -37,10 +52,13 @@ class TestDisk : public QObject
 
 private slots:
     void init();
-    void writesTextThenCrLf();
+    void stagedFilesAppearOnlyOnCommit();
     void replacementKeepsThePermissions();
-    void failedReplacementLeavesNoTrace();
+    void failedRenameLeavesNoTrace();
     void fullDiskKeepsTheEarlierFile();
+    void discardAndDestructionRemoveStagedFiles();
+    void removesOnlyOwnLeftovers();
+    void reportsFreeSpace();
     void readsEveryByte();
     void reportsWhyAFileCannotBeRead();
     void listsDotEntriesAndAttributes();
@@ -48,6 +66,9 @@ private slots:
     void applicationDirectoryHoldsTheExecutable();
 
 private:
+    // Stages one file and commits it.
+    host::CommitStatus writeOne(const QString &folder, const QString &name, const QByteArray &text);
+
     std::unique_ptr<QTemporaryDir> m_dir;
     host::DiskHost *m_disk = nullptr;
     TestHost m_host;
@@ -60,35 +81,56 @@ void TestDisk::init()
     m_disk = &m_host;
 }
 
-void TestDisk::writesTextThenCrLf()
+host::CommitStatus TestDisk::writeOne(const QString &folder, const QString &name,
+                                      const QByteArray &text)
 {
-    const QString path = m_dir->filePath("page1.html");
-    QVERIFY(m_disk->writeFile(path, "<p>\x80\xff</p>").ok());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("<p>\x80\xff</p>\r\n"));
-    QCOMPARE(everything(m_dir->path()), QStringList{"page1.html"});
+    const auto staging = m_disk->stagePages(folder, anyName);
+    const host::Status staged = staging->stage(name, {text});
+    if (!staged.ok())
+        return {staged.error, {}, 0};
+    return staging->commit();
+}
+
+void TestDisk::stagedFilesAppearOnlyOnCommit()
+{
+    const auto staging = m_disk->stagePages(m_dir->path(), anyName);
+    QVERIFY(staging->stage("page1.html", {"<p>\x80\xff</p>", "\r\n"}).ok());
+    QVERIFY(staging->stage("page2.html", {}).ok());
+    const QStringList hidden = everything(m_dir->path());
+    QCOMPARE(hidden.size(), 2);
+    QVERIFY(host::isUnfinishedReplacement(hidden.at(0), u"page1.html"));
+    QVERIFY(host::isUnfinishedReplacement(hidden.at(1), u"page2.html"));
+
+    const host::CommitStatus committed = staging->commit();
+    QVERIFY(committed.ok());
+    QCOMPARE(committed.replaced, 2);
+    QCOMPARE(everything(m_dir->path()), (QStringList{"page1.html", "page2.html"}));
+    QCOMPARE(fileBytes(m_dir->filePath("page1.html")), QByteArray("<p>\x80\xff</p>\r\n"));
+    QCOMPARE(fileBytes(m_dir->filePath("page2.html")), QByteArray());
     const mode_t umaskNow = ::umask(0);
     ::umask(umaskNow);
-    QCOMPARE(modeOf(path), mode_t(0666 & ~umaskNow));
+    QCOMPARE(modeOf(m_dir->filePath("page1.html")), mode_t(0666 & ~umaskNow));
 }
 
 void TestDisk::replacementKeepsThePermissions()
 {
     const QString path = m_dir->filePath("page1.html");
-    QVERIFY(m_disk->writeFile(path, "old").ok());
+    QVERIFY(writeOne(m_dir->path(), "page1.html", "old").ok());
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
-    QVERIFY(m_disk->writeFile(path, "new").ok());
+    QVERIFY(writeOne(m_dir->path(), "page1.html", "new").ok());
     QCOMPARE(modeOf(path), mode_t(0640));
+    QCOMPARE(fileBytes(path), QByteArray("new"));
 }
 
-void TestDisk::failedReplacementLeavesNoTrace()
+void TestDisk::failedRenameLeavesNoTrace()
 {
     const QString path = m_dir->filePath("page1.html");
     QVERIFY(QDir(m_dir->path()).mkdir("page1.html")); // a folder where the page should go
-    const host::Status status = m_disk->writeFile(path, "text");
+    const host::CommitStatus status = writeOne(m_dir->path(), "page1.html", "text");
     QVERIFY(!status.ok());
     QCOMPARE(status.error, QString("Is a directory"));
+    QCOMPARE(status.failedName, QString("page1.html"));
+    QCOMPARE(status.replaced, 0);
     QCOMPARE(everything(m_dir->path()), QStringList{"page1.html"});
     QVERIFY(QFileInfo(path).isDir());
 }
@@ -103,16 +145,53 @@ void TestDisk::fullDiskKeepsTheEarlierFile()
 
     const QString path = mountPoint + "/page1.html";
     const QByteArray earlier(20000, 'e');
-    QVERIFY(m_disk->writeFile(path, earlier).ok());
+    QVERIFY(writeOne(mountPoint, "page1.html", earlier).ok());
 
     // Larger than what is left, but smaller than the disk: part of it fits.
-    const host::Status status = m_disk->writeFile(path, QByteArray(40000, 'n'));
+    const host::CommitStatus status = writeOne(mountPoint, "page1.html", QByteArray(40000, 'n'));
     QVERIFY(!status.ok());
     QCOMPARE(status.error, QString("No space left on device"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), earlier + "\r\n");
+    QCOMPARE(fileBytes(path), earlier);
     QCOMPARE(everything(mountPoint), QStringList{"page1.html"});
+}
+
+void TestDisk::discardAndDestructionRemoveStagedFiles()
+{
+    {
+        const auto staging = m_disk->stagePages(m_dir->path(), anyName);
+        QVERIFY(staging->stage("page1.html", {"a"}).ok());
+        staging->discard();
+        QCOMPARE(everything(m_dir->path()), QStringList());
+        QVERIFY(staging->stage("page1.html", {"b"}).ok());
+    }
+    QCOMPARE(everything(m_dir->path()), QStringList());
+}
+
+void TestDisk::removesOnlyOwnLeftovers()
+{
+    const QStringList leftovers{".page1.html.tmp-a1b2c3d4", ".page12.html.tmp-zzzzzzzz"};
+    const QStringList others{".page1.html.tmp-short", ".notes.txt.tmp-a1b2c3d4", "page1.html.tmp-a1b2c3d4",
+                             ".page1.html.tmp-A1B2C3D4", "notes.txt"};
+    makeFilesIn(m_dir->path(), leftovers + others);
+    m_disk->stagePages(m_dir->path(), [](QStringView name) { return name.startsWith(u"page"); });
+    QStringList expected = others;
+    expected.sort();
+    QCOMPARE(everything(m_dir->path()), expected);
+}
+
+void TestDisk::reportsFreeSpace()
+{
+    const QString mountPoint = m_dir->filePath("disk");
+    QVERIFY(QDir(m_dir->path()).mkdir("disk"));
+    if (!mounts::mountTinyTmpfs(mountPoint, 256))
+        QSKIP("mounting a tmpfs is not allowed on this machine");
+    auto cleanup = qScopeGuard([&] { mounts::unmount(mountPoint); });
+    const host::FreeSpace before = m_disk->freeSpace(mountPoint);
+    QVERIFY(before.ok());
+    QCOMPARE(before.bytes, 256 * 1024);
+    QVERIFY(writeOne(mountPoint, "page1.html", QByteArray(qsizetype(100) * 1024, 'x')).ok());
+    QCOMPARE(m_disk->freeSpace(mountPoint).bytes, 156 * 1024);
+    QVERIFY(!m_disk->freeSpace(m_dir->filePath("missing")).ok());
 }
 
 void TestDisk::readsEveryByte()
@@ -139,7 +218,7 @@ void TestDisk::reportsWhyAFileCannotBeRead()
 void TestDisk::listsDotEntriesAndAttributes()
 {
     QVERIFY(QDir(m_dir->path()).mkdir("folder"));
-    QVERIFY(m_disk->writeFile(m_dir->filePath("file"), "x").ok());
+    makeFilesIn(m_dir->path(), {"file"});
     QStringList names = m_disk->listDirectory(m_dir->path() + "/").names;
     names.sort();
     QCOMPARE(names, (QStringList{".", "..", "file", "folder"}));
@@ -156,8 +235,8 @@ void TestDisk::namesThatAreNotUtf8KeepTheirBytes()
     const QString page = host::decodeFileName(base + "/d\xe9/p\xff.html");
 
     QVERIFY(m_disk->createDirectory(folder).ok());
-    QVERIFY(m_disk->writeFile(page, "x").ok());
-    QCOMPARE(rawnames::fileBytes(base + "/d\xe9/p\xff.html"), QByteArray("x\r\n"));
+    QVERIFY(host::replaceFileAtomically(page, {"x"}).ok());
+    QCOMPARE(rawnames::fileBytes(base + "/d\xe9/p\xff.html"), QByteArray("x"));
     QCOMPARE(m_disk->entryAttributes(folder), host::DirectoryAttribute);
     QCOMPARE(m_disk->entryAttributes(page), 0);
     QVERIFY(host::isDirectory(folder));

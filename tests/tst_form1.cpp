@@ -1,9 +1,13 @@
 #include "FormDriver.h"
 #include "OddFiles.h"
 
+#include "host/QtHost.h"
+
 #include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QProgressDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -58,8 +62,17 @@ private slots:
     void refusedTemplateLeavesTheWindowWorking();
     void generateBeforeAnyFolderIsRefused();
     void wholeRunFromStartToPages();
+    void declinedFolderBuildsNoPage();
+    void refusedFolderShowsOneBox_data();
+    void refusedFolderShowsOneBox();
+    void generateUsesThePageCountOfThePicturesListed_data();
+    void generateUsesThePageCountOfThePicturesListed();
+    void progressBlocksTheWindowAndCancelLeavesTheGallery();
 
 private:
+    // The window started on a folder of count pictures, a template open, the folder chosen.
+    void startWithPictures(int count);
+
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<FormDriver> m_app;
 };
@@ -585,6 +598,164 @@ void TestForm1::wholeRunFromStartToPages()
     m_app->host.answers = {host::Answer::No};
     m_app->pressGenerate();
     QCOMPARE(m_app->host.titles(), (QStringList{"Gallery Created", "Gallery exists", "No gallery"}));
+}
+
+void TestForm1::startWithPictures(int count)
+{
+    makeFiles(m_dir->filePath("pics"), numberedGifs(count));
+    m_app->store.write(settingkeys::PictureFolder, m_dir->path() + "/");
+    m_app->start();
+    m_app->openTemplate(writeTemplateFile(m_dir->filePath("t.html"),
+                                          "<h1>##HEADER##</h1>##PAGES##\r\n##TABLE##"));
+    m_app->showTab(0);
+    m_app->clickFolderEntry("pics");
+    auto *webPath = m_app->find<QLineEdit>("txtRemotePath");
+    webPath->selectAll();
+    QTest::keyClicks(webPath, "av");
+}
+
+void TestForm1::declinedFolderBuildsNoPage()
+{
+    startWithPictures(30);
+    QVERIFY(QDir().mkpath(m_app->host.appDir + "/Gallery1"));
+    m_app->host.answers = {host::Answer::No};
+    m_app->pressGenerate();
+
+    QCOMPARE(m_app->host.titles(), (QStringList{"Gallery exists", "No gallery"}));
+    QCOMPARE(m_app->host.shown.last().text, QString("Gallery could not be created"));
+    QVERIFY(m_app->host.staged.isEmpty());
+    QCOMPARE(m_app->host.progressTotal, -1);
+    QVERIFY(QDir(m_app->host.appDir + "/Gallery1").isEmpty());
+    QCOMPARE(m_app->find<QLineEdit>("txtRemotePath")->text(), QString("/av/"));
+    QCOMPARE(m_app->store.read(settingkeys::WebPath), QString("/av/"));
+    QCOMPARE(m_app->form->session().WorkingPage, m_app->form->session().TemplateText);
+}
+
+void TestForm1::refusedFolderShowsOneBox_data()
+{
+    QTest::addColumn<QString>("galleryName");
+    QTest::addColumn<bool>("fileInTheWay");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a name with a separator") << "../escape" << false << "cannot be used as a gallery name";
+    QTest::newRow("a file in the way") << "Gallery1" << true << "a file of that name is in the way";
+}
+
+void TestForm1::refusedFolderShowsOneBox()
+{
+    QFETCH(QString, galleryName);
+    QFETCH(bool, fileInTheWay);
+    QFETCH(QString, reason);
+    startWithPictures(3);
+    if (fileInTheWay)
+        makeFiles(m_app->host.appDir, {galleryName});
+    auto *name = m_app->find<QLineEdit>("Text1");
+    name->selectAll();
+    QTest::keyClicks(name, galleryName);
+    m_app->pressGenerate();
+
+    QCOMPARE(m_app->host.titles(), QStringList{"No gallery"});
+    QVERIFY2(m_app->host.shown.first().text.contains(reason), qPrintable(m_app->host.shown.first().text));
+    QVERIFY(m_app->host.staged.isEmpty());
+    QCOMPARE(m_app->find<QLineEdit>("txtRemotePath")->text(), QString("/av/"));
+    QCOMPARE(QDir(m_app->host.appDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             fileInTheWay ? QStringList{galleryName} : QStringList());
+}
+
+void TestForm1::generateUsesThePageCountOfThePicturesListed_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("pictures added") << 25 << 30 << 2;
+    QTest::newRow("pictures deleted") << 30 << 20 << 1;
+}
+
+void TestForm1::generateUsesThePageCountOfThePicturesListed()
+{
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QFETCH(int, pages);
+    startWithPictures(before);
+    auto *label = m_app->find<QLabel>("lblTotalPages");
+    const QString stale = label->text();
+
+    // The folder changes on the disk; Enter on it in the directory list lists it anew.
+    const QString pics = m_dir->filePath("pics");
+    for (const QString &name : QDir(pics).entryList(QDir::Files))
+        QVERIFY(QFile::remove(pics + "/" + name));
+    makeFiles(pics, numberedGifs(after));
+    QTest::keyClick(m_app->find<QListWidget>("Dir1"), Qt::Key_Return);
+    QCOMPARE(m_app->form->session().TotalPictures, QString::number(after));
+    QCOMPARE(label->text(), stale);
+
+    m_app->pressGenerate();
+
+    QCOMPARE(m_app->host.titles(), QStringList{"Gallery Created"});
+    QCOMPARE(label->text(), "Total pages required : " + QString::number(pages));
+    QCOMPARE(m_app->form->session().TotalPages, QString::number(pages));
+    const QString folder = m_app->host.appDir + "/Gallery1";
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), pages);
+    QByteArray all;
+    for (int page = 1; page <= pages; ++page)
+        all += fileBytes(folder + QString("/page%1.html").arg(page));
+    QCOMPARE(int(all.count("<td ")), after); // every picture once, none left out or repeated
+    QVERIFY(all.contains("alt=\"Vellomar - a" + QByteArray::number(after) + ".gif\""));
+}
+
+void TestForm1::progressBlocksTheWindowAndCancelLeavesTheGallery()
+{
+    startWithPictures(30);
+    m_app->chooseEntry("cmbRows", 0);
+    m_app->chooseEntry("cmbColumns", 0); // 1 x 1: 30 pages
+    const QString folder = m_app->host.appDir + "/Gallery1";
+    makeFiles(folder, {"page1.html", "page31.html"});
+    m_app->host.answers = {host::Answer::Yes};
+
+    // The real progress dialog, shown at once rather than after a second.
+    host::QtHost real;
+    real.setWindow(m_app->form.get());
+    real.setProgressDelay(0);
+    auto *name = m_app->find<QLineEdit>("Text1");
+    auto *generate = m_app->find<QPushButton>("Command1");
+    int boxesBefore = -1;
+    QString label;
+    bool dialogOwnedByTheWindow = false;
+    m_app->host.whileProgress = [&](qint64 done, qint64 total) {
+        if (done == 1) {
+            real.beginProgress(total);
+            boxesBefore = int(m_app->host.shown.size());
+        }
+        bool goOn = real.progress(done, total);
+        if (done != 5)
+            return goOn;
+        auto *dialog = m_app->form->findChild<QProgressDialog *>();
+        if (!dialog)
+            return false;
+        dialogOwnedByTheWindow = dialog->isVisible() && QApplication::activeModalWidget() == dialog;
+        label = dialog->labelText();
+        // The user tries the window: a click on Generate and typing into the gallery name.
+        QWindow *window = m_app->form->windowHandle();
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          generate->mapTo(m_app->form.get(), generate->rect().center()));
+        QTest::keyClick(window, Qt::Key_X);
+        auto *cancel = dialog->findChild<QPushButton *>();
+        if (cancel)
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        return goOn && !dialog->wasCanceled();
+    };
+
+    m_app->pressGenerate();
+    real.endProgress();
+
+    QVERIFY(dialogOwnedByTheWindow); // window-modal: Form1 is blocked by it
+    QCOMPARE(label, QString("Writing page 6 of 30"));
+    QCOMPARE(m_app->host.progressSteps, (QList<qint64>{1, 2, 3, 4, 5}));
+    QCOMPARE(name->text(), QString("Gallery1"));
+    QCOMPARE(boxesBefore, 1); // the question only
+    QCOMPARE(m_app->host.titles(), (QStringList{"Gallery exists", "No gallery"}));
+    QCOMPARE(m_app->host.shown.last().text, QString("Generating was cancelled. The gallery was not changed."));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"page1.html", "page31.html"}));
+    QCOMPARE(fileBytes(folder + "/page1.html"), QByteArray());
 }
 
 QTEST_MAIN(TestForm1)

@@ -1,12 +1,18 @@
 #include "gallery/GalleryBuild.h"
+#include "gallery/GetReady.h"
+#include "gallery/PageText.h"
 #include "setup/PictureFolder.h"
 
 #include "TestHost.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <new>
+#include <sys/stat.h>
 
 using gallery::GalleryRequest;
 
@@ -30,6 +36,25 @@ PictureList numbered(int count)
     return names;
 }
 
+// Every entry of the folder, hidden ones too, with its bytes and permission bits.
+struct Entry
+{
+    QByteArray bytes;
+    uint mode = 0;
+    bool operator==(const Entry &) const = default;
+};
+QMap<QString, Entry> snapshot(const QString &folder)
+{
+    QMap<QString, Entry> entries;
+    for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                      | QDir::NoDotAndDotDot)) {
+        struct stat info {};
+        ::lstat(QFile::encodeName(folder + "/" + name).constData(), &info);
+        entries.insert(name, {fileBytes(folder + "/" + name), uint(info.st_mode)});
+    }
+    return entries;
+}
+
 } // namespace
 
 class TestGalleryBuild : public QObject
@@ -44,23 +69,30 @@ private slots:
     void templatesWithoutOrWithRepeatedPlaceholders();
     void placeholderTextInNamesAndPathStaysAsItIs();
     void emptyPictureListGivesOnePageWithoutRows();
-    void declinedFolderWritesNothingButNormalisesThePath();
     void reusedFolderKeepsHigherPages();
     void removesPagesThatAKilledBuildLeftHalfWritten();
-    void refusesBeforeAnyFolderWasListed();
-    void unusableNameCreatesNothing();
-    void failedPageStopsAndKeepsTheEarlierFile();
-    void fullDiskKeepsTheEarlierPages();
+    void failureBeforeTheRenamesLeavesTheEarlierGallery_data();
+    void failureBeforeTheRenamesLeavesTheEarlierGallery();
+    void failedRenameSaysWhichPagesWereReplaced();
+    void folderRemovedDuringTheRenamesIsTold();
+    void cancelLeavesTheEarlierGallery();
+    void fullDiskMidwayLeavesTheEarlierGallery();
+    void spaceCheckRefusesBeforeAnythingIsWritten();
+    void pageOverOneGibIsRefusedBeforeAnyIsBuilt();
+    void replacedPagesKeepTheirPermissionsAndLinksBecomeFiles();
+    void outOfMemoryIsReported();
 
 private:
     void build(const PictureList &pictures, int rows, int columns,
                const QString &name = QStringLiteral("Gallery1"));
+    // An earlier gallery of three pages the user has made their own, and a file of theirs.
+    void makeEarlierGallery();
 
     std::unique_ptr<QTemporaryDir> m_appDir;
     TestHost m_host;
     GallerySession m_session;
     GalleryRequest m_request;
-    QStringList m_writtenBack;
+    QString m_folder;
 };
 
 void TestGalleryBuild::init()
@@ -74,19 +106,34 @@ void TestGalleryBuild::init()
                              "prev</a> <a href=\"##NEXT##\">next</a>\r\n##TABLE##";
     m_session.WorkingPage = m_session.TemplateText;
     m_request = GalleryRequest{"Gallery1", "av", "32", "40", 2, 3};
-    m_writtenBack.clear();
+    m_folder = m_appDir->filePath("Gallery1");
 }
 
+// What Generate does once the pictures are counted: the folder step, then the build.
 void TestGalleryBuild::build(const PictureList &pictures, int rows, int columns,
                              const QString &name)
 {
     m_request.rows = rows;
     m_request.columns = columns;
     m_request.galleryName = name;
+    m_request.webPath = gallery::normaliseWebPath(m_request.webPath);
     m_session.TotalPictures = QString::number(pictures.size());
     m_session.TotalPages = QString::number(setup::pagesRequired(pictures.size(), rows, columns));
-    gallery::buildGallery(m_session, pictures, m_request, m_host,
-                          [this](const QString &path) { m_writtenBack.append(path); });
+    if (GetReady(name, m_host) == GetReadyResult::Ready)
+        messages::tell(m_host, gallery::buildGallery(m_session, pictures, m_request, m_host));
+}
+
+void TestGalleryBuild::makeEarlierGallery()
+{
+    QVERIFY(QDir(m_appDir->path()).mkdir("Gallery1"));
+    for (const char *name : {"page1.html", "page2.html", "page3.html", "notes.txt"}) {
+        QFile old(m_folder + "/" + name);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray("earlier ") + name);
+    }
+    QVERIFY(QFile::setPermissions(m_folder + "/page2.html",
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    m_host.answers = {host::Answer::Yes};
 }
 
 void TestGalleryBuild::writesEveryPageByteForByte()
@@ -113,8 +160,10 @@ void TestGalleryBuild::writesEveryPageByteForByte()
         + "<tr>\r\n" + cell("p12.gif") + "</tr>\r\n" + Closing + "\r\n";
     QCOMPARE(fileBytes(folder + "/page3.html"), page3);
 
-    QCOMPARE(m_writtenBack, QStringList{"/av/"});
     QCOMPARE(m_session.WorkingPage, m_session.TemplateText);
+    QCOMPARE(m_host.progressTotal, 3);
+    QCOMPARE(m_host.progressSteps, (QList<qint64>{1, 2, 3}));
+    QVERIFY(!m_host.progressOpen);
     QCOMPARE(m_host.shown.size(), 1);
     QCOMPARE(m_host.shown.first().title, QString("Gallery Created"));
     QCOMPARE(m_host.shown.first().text, "Gallery created in:\r\n" + folder + "/");
@@ -177,19 +226,6 @@ void TestGalleryBuild::emptyPictureListGivesOnePageWithoutRows()
              "Page 1 of 1\r\n" + Opening + Closing + "\r\n");
 }
 
-void TestGalleryBuild::declinedFolderWritesNothingButNormalisesThePath()
-{
-    QVERIFY(QDir(m_appDir->path()).mkdir("Gallery1"));
-    m_host.answers = {host::Answer::No};
-    build(numbered(13), 2, 3);
-
-    QVERIFY(QDir(m_appDir->filePath("Gallery1")).isEmpty());
-    QCOMPARE(m_writtenBack, QStringList{"/av/"});
-    QCOMPARE(m_host.titles(), (QStringList{"Gallery exists", "No gallery"}));
-    QCOMPARE(m_host.shown.last().text, QString("Gallery could not be created"));
-    QCOMPARE(m_session.WorkingPage, m_session.TemplateText);
-}
-
 void TestGalleryBuild::reusedFolderKeepsHigherPages()
 {
     build(numbered(13), 2, 3);
@@ -227,53 +263,97 @@ void TestGalleryBuild::removesPagesThatAKilledBuildLeftHalfWritten()
     QCOMPARE(left, expected);
 }
 
-void TestGalleryBuild::refusesBeforeAnyFolderWasListed()
+void TestGalleryBuild::failureBeforeTheRenamesLeavesTheEarlierGallery_data()
 {
-    m_session.TotalPictures.clear();
-    m_session.TotalPages.clear();
-    gallery::buildGallery(m_session, {}, m_request, m_host,
-                          [this](const QString &path) { m_writtenBack.append(path); });
-    QCOMPARE(m_host.titles(), QStringList{"No gallery"});
-    QVERIFY(m_host.shown.first().text.contains("Graphics"));
-    QVERIFY(QDir(m_appDir->path()).isEmpty());
-    QVERIFY(m_writtenBack.isEmpty());
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("failingPage");
+    QTest::addColumn<QString>("expectedText");
+    QTest::newRow("staging the second page") << int(host::StagingStep::Write) << "page2.html"
+        << "The page %1/page2.html could not be written:\r\nInput/output error";
+    QTest::newRow("staging the last page") << int(host::StagingStep::Write) << "page3.html"
+        << "The page %1/page3.html could not be written:\r\nInput/output error";
+    QTest::newRow("the sync") << int(host::StagingStep::Sync) << ""
+        << "The new pages could not be saved to the disk of %1/:\r\nInput/output error";
+    QTest::newRow("the first rename") << int(host::StagingStep::Rename) << "page1.html"
+        << "The page %1/page1.html could not be put in place:\r\nInput/output error";
 }
 
-void TestGalleryBuild::unusableNameCreatesNothing()
+void TestGalleryBuild::failureBeforeTheRenamesLeavesTheEarlierGallery()
 {
-    build(numbered(3), 2, 3, "../escape");
-    QVERIFY(QDir(m_appDir->path()).isEmpty());
-    QVERIFY(!QFile::exists(m_appDir->path() + "/../escape"));
-    QCOMPARE(m_host.titles(), (QStringList{"No gallery", "No gallery"}));
-    QCOMPARE(m_host.shown.last().text, QString("Gallery could not be created"));
-}
-
-void TestGalleryBuild::failedPageStopsAndKeepsTheEarlierFile()
-{
-    const QString folder = m_appDir->filePath("Gallery1");
-    QVERIFY(QDir(m_appDir->path()).mkdir("Gallery1"));
-    for (const char *name : {"page1.html", "page2.html", "page3.html"}) {
-        QFile old(folder + "/" + name);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(QByteArray("earlier ") + name);
-    }
-    m_host.answers = {host::Answer::Yes};
-    m_host.writeFault = [](const QString &path) {
-        return path.endsWith("/page2.html") ? QString("Input/output error") : QString();
+    QFETCH(int, step);
+    QFETCH(QString, failingPage);
+    QFETCH(QString, expectedText);
+    makeEarlierGallery();
+    const auto earlier = snapshot(m_folder);
+    m_host.stagingFault = [&](host::StagingStep at, const QString &name) {
+        return int(at) == step && name == failingPage ? QString("Input/output error") : QString();
     };
 
     build(numbered(13), 2, 3);
 
-    QVERIFY(fileBytes(folder + "/page1.html").startsWith("<h1>Page 1 of 3</h1>"));
-    QCOMPARE(fileBytes(folder + "/page2.html"), QByteArray("earlier page2.html"));
-    QCOMPARE(fileBytes(folder + "/page3.html"), QByteArray("earlier page3.html"));
-    QCOMPARE(m_host.titles(), (QStringList{"Gallery exists", "Gallery not complete"}));
-    QVERIFY(m_host.shown.last().text.startsWith("The page " + folder + "/page2.html could not be "
-                                                "written:\r\nInput/output error"));
+    QCOMPARE(snapshot(m_folder), earlier);
+    QCOMPARE(m_host.titles(), (QStringList{"Gallery exists", "No gallery"}));
+    const QString text = m_host.shown.last().text;
+    QVERIFY2(text.startsWith(expectedText.arg(m_folder)), qPrintable(text));
+    QVERIFY2(text.endsWith("No page was replaced. The earlier gallery is unchanged."), qPrintable(text));
     QCOMPARE(m_session.WorkingPage, m_session.TemplateText);
+    QVERIFY(!m_host.progressOpen);
 }
 
-void TestGalleryBuild::fullDiskKeepsTheEarlierPages()
+void TestGalleryBuild::failedRenameSaysWhichPagesWereReplaced()
+{
+    makeEarlierGallery();
+    m_host.stagingFault = [](host::StagingStep at, const QString &name) {
+        return at == host::StagingStep::Rename && name == "page3.html" ? QString("No such file or directory")
+                                                                       : QString();
+    };
+    build(numbered(13), 2, 3);
+
+    QVERIFY(fileBytes(m_folder + "/page1.html").startsWith("<h1>Page 1 of 3</h1>"));
+    QVERIFY(fileBytes(m_folder + "/page2.html").startsWith("<h1>Page 2 of 3</h1>"));
+    QCOMPARE(fileBytes(m_folder + "/page3.html"), QByteArray("earlier page3.html"));
+    QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden).size(), 4); // no staged file
+    QCOMPARE(m_host.titles().last(), QString("No gallery"));
+    QVERIFY2(m_host.shown.last().text.contains("Only page1.html to page2.html were replaced"),
+             qPrintable(m_host.shown.last().text));
+}
+
+void TestGalleryBuild::folderRemovedDuringTheRenamesIsTold()
+{
+    makeEarlierGallery();
+    m_host.stagingFault = [&](host::StagingStep at, const QString &name) {
+        if (at == host::StagingStep::Rename && name == "page3.html")
+            QDir(m_folder).removeRecursively(); // from outside, just before the third rename
+        return QString();
+    };
+    build(numbered(13), 2, 3);
+
+    QVERIFY(!QFileInfo::exists(m_folder));
+    QCOMPARE(m_host.titles(), (QStringList{"Gallery exists", "No gallery"}));
+    const QString text = m_host.shown.last().text;
+    QVERIFY2(text.startsWith("The page " + m_folder + "/page3.html could not be put in place:\r\n"
+                             "No such file or directory"),
+             qPrintable(text));
+    QVERIFY(text.contains("Only page1.html to page2.html were replaced"));
+}
+
+void TestGalleryBuild::cancelLeavesTheEarlierGallery()
+{
+    makeEarlierGallery();
+    const auto earlier = snapshot(m_folder);
+    m_host.cancelAtPage = 2;
+    build(numbered(13), 2, 3);
+
+    QCOMPARE(snapshot(m_folder), earlier);
+    QCOMPARE(m_host.progressSteps, (QList<qint64>{1, 2}));
+    QCOMPARE(m_host.renamed, QStringList());
+    QCOMPARE(m_host.titles(), (QStringList{"Gallery exists", "No gallery"}));
+    QCOMPARE(m_host.shown.last().text, QString("Generating was cancelled. The gallery was not changed."));
+    QCOMPARE(m_session.WorkingPage, m_session.TemplateText);
+    QVERIFY(!m_host.progressOpen);
+}
+
+void TestGalleryBuild::fullDiskMidwayLeavesTheEarlierGallery()
 {
     const QString mountPoint = m_appDir->filePath("disk");
     QVERIFY(QDir(m_appDir->path()).mkdir("disk"));
@@ -281,31 +361,114 @@ void TestGalleryBuild::fullDiskKeepsTheEarlierPages()
         QSKIP("mounting a tmpfs is not allowed on this machine");
     auto cleanup = qScopeGuard([&] { mounts::unmount(mountPoint); });
     m_host.appDir = mountPoint;
+    m_folder = mountPoint + "/Gallery1";
 
-    // An earlier small gallery, then one far too large for the disk.
+    // An earlier small gallery, then one far too large for the disk, which the free space
+    // reported does not show.
     build(numbered(3), 1, 1);
     QCOMPARE(m_host.titles(), QStringList{"Gallery Created"});
-    const QString folder = mountPoint + "/Gallery1";
-    QMap<QString, QByteArray> earlier;
-    for (const QString &name : QDir(folder).entryList(QDir::Files))
-        earlier.insert(name, fileBytes(folder + "/" + name));
-
+    const auto earlier = snapshot(m_folder);
+    m_host.freeBytes = qint64(1) << 40;
     m_host.answers = {host::Answer::Yes};
     build(numbered(3000), 1, 1);
 
-    QCOMPARE(m_host.titles().last(), QString("Gallery not complete"));
-    QVERIFY(m_host.shown.last().text.contains("No space left on device"));
-    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-    for (const QString &name : files) {
-        QVERIFY2(!name.startsWith('.'), qPrintable("temporary file left: " + name));
-        const QByteArray page = fileBytes(folder + "/" + name);
-        QVERIFY2(page.endsWith("</table>\r\n\r\n"), qPrintable(name + " is cut short"));
-    }
-    // The three earlier pages were replaced whole by new ones, or stayed.
-    for (auto it = earlier.cbegin(); it != earlier.cend(); ++it) {
-        const QByteArray page = fileBytes(folder + "/" + it.key());
-        QVERIFY(page == it.value() || page.contains(" of 3000</h1>"));
-    }
+    QCOMPARE(snapshot(m_folder), earlier);
+    QCOMPARE(m_host.titles().last(), QString("No gallery"));
+    QVERIFY2(m_host.shown.last().text.contains("could not be written:\r\nNo space left on device"),
+             qPrintable(m_host.shown.last().text));
+    QVERIFY(m_host.shown.last().text.contains("The earlier gallery is unchanged."));
+    QVERIFY(m_host.staged.size() > 3 && m_host.staged.size() < 3000);
+}
+
+void TestGalleryBuild::spaceCheckRefusesBeforeAnythingIsWritten()
+{
+    // The exact size: a build with that much free space goes through, one byte less does not.
+    build(numbered(13), 2, 3);
+    qint64 size = 0;
+    for (const QString &name : QDir(m_folder).entryList(QDir::Files))
+        size += QFileInfo(m_folder + "/" + name).size();
+    const auto earlier = snapshot(m_folder);
+
+    m_host = TestHost();
+    m_host.appDir = m_appDir->path();
+    m_host.answers = {host::Answer::Yes};
+    m_host.freeBytes = size - 1;
+    build(numbered(13), 2, 3);
+    QCOMPARE(snapshot(m_folder), earlier);
+    QVERIFY(m_host.staged.isEmpty());
+    QCOMPARE(m_host.progressTotal, -1);
+    QCOMPARE(m_host.titles(), (QStringList{"Gallery exists", "No gallery"}));
+    QCOMPARE(m_host.shown.last().text,
+             QString("The gallery needs %1 bytes, but only %2 bytes are free on the disk of %3/.\r\n"
+                     "Nothing was written. The earlier gallery is unchanged.")
+                 .arg(size).arg(size - 1).arg(m_folder));
+
+    m_host.answers = {host::Answer::Yes};
+    m_host.freeBytes = size;
+    build(numbered(13), 2, 3);
+    QCOMPARE(m_host.titles().last(), QString("Gallery Created"));
+
+    m_host.answers = {host::Answer::Yes};
+    m_host.freeBytes = qint64(3) * 1024 * 1024;
+    build(numbered(20000), 1, 1);
+    QVERIFY2(m_host.shown.last().text.startsWith("The gallery needs 13.4 GiB, but only 3 MiB are free"),
+             qPrintable(m_host.shown.last().text));
+    QVERIFY(m_host.staged.size() == 3); // from the build that went through
+}
+
+void TestGalleryBuild::pageOverOneGibIsRefusedBeforeAnyIsBuilt()
+{
+    // Each of the 300,000 tables of this template is over 4 KiB: a page of over 1 GiB.
+    m_session.TemplateText = QByteArray("##TABLE##").repeated(300000);
+    m_session.WorkingPage = m_session.TemplateText;
+    m_request.webPath = "/av/";
+    m_host.freeBytes = qint64(1) << 50;
+    build(numbered(40), 5, 5);
+
+    QCOMPARE(m_host.titles(), QStringList{"No gallery"});
+    QVERIFY2(m_host.shown.last().text.startsWith("Page 1 would be 1.2 GiB; a page may be at most 1 GiB."),
+             qPrintable(m_host.shown.last().text));
+    QVERIFY(m_host.staged.isEmpty());
+    QCOMPARE(m_host.progressTotal, -1);
+    QVERIFY(QDir(m_folder).isEmpty());
+}
+
+void TestGalleryBuild::replacedPagesKeepTheirPermissionsAndLinksBecomeFiles()
+{
+    makeEarlierGallery();
+    QFile::remove(m_folder + "/page3.html");
+    QVERIFY(QFile::link(m_folder + "/notes.txt", m_folder + "/page3.html"));
+    QVERIFY(QFile::setPermissions(m_folder + "/notes.txt", QFile::ReadOwner | QFile::WriteOwner
+                                      | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther));
+    build(numbered(13), 2, 3);
+    QCOMPARE(m_host.titles().last(), QString("Gallery Created"));
+
+    auto mode = [&](const char *name) {
+        struct stat info {};
+        ::lstat(QFile::encodeName(m_folder + "/" + name).constData(), &info);
+        return info.st_mode;
+    };
+    QCOMPARE(mode("page2.html") & 07777, mode_t(0640));
+    QVERIFY(S_ISREG(mode("page3.html")));
+    QCOMPARE(mode("page3.html") & 07777, mode("page1.html") & 07777); // the usual, not the target's
+    QCOMPARE(fileBytes(m_folder + "/notes.txt"), QByteArray("earlier notes.txt"));
+    QVERIFY(fileBytes(m_folder + "/page3.html").startsWith("<h1>Page 3 of 3</h1>"));
+}
+
+void TestGalleryBuild::outOfMemoryIsReported()
+{
+    makeEarlierGallery();
+    const auto earlier = snapshot(m_folder);
+    m_host.stagingFault = [](host::StagingStep at, const QString &name) -> QString {
+        if (at == host::StagingStep::Write && name == "page2.html")
+            throw std::bad_alloc();
+        return {};
+    };
+    build(numbered(13), 2, 3);
+    QCOMPARE(snapshot(m_folder), earlier);
+    QCOMPARE(m_host.titles().last(), QString("No gallery"));
+    QVERIFY(m_host.shown.last().text.startsWith("There was not enough memory to build page 2."));
+    QCOMPARE(m_session.WorkingPage, m_session.TemplateText);
 }
 
 QTEST_GUILESS_MAIN(TestGalleryBuild)

@@ -67,7 +67,7 @@ void TestGetReady::init()
 
 void TestGetReady::createsAMissingFolderWithoutAsking()
 {
-    QVERIFY(GetReady("Gallery1", m_host));
+    QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Ready);
     QVERIFY(QFileInfo(m_appDir->filePath("Gallery1")).isDir());
     QVERIFY(m_host.shown.isEmpty());
 }
@@ -90,7 +90,7 @@ void TestGetReady::asksBeforeReusingAnExistingFolder()
     const QStringList before = folderContents(m_appDir->path());
 
     m_host.answers = {answer};
-    QCOMPARE(GetReady("My Gallery", m_host), expected);
+    QCOMPARE(GetReady("My Gallery", m_host), expected ? GetReadyResult::Ready : GetReadyResult::Declined);
 
     QCOMPARE(m_host.shown.size(), 1);
     const TestHost::Shown &question = m_host.shown.first();
@@ -105,10 +105,10 @@ void TestGetReady::asksBeforeReusingAnExistingFolder()
 
 void TestGetReady::secondRunWithTheSameNameAsks()
 {
-    QVERIFY(GetReady("Gallery1", m_host));
+    QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Ready);
     QVERIFY(m_host.shown.isEmpty());
     m_host.answers = {host::Answer::Yes};
-    QVERIFY(GetReady("Gallery1", m_host));
+    QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Ready);
     QCOMPARE(m_host.titles(), QStringList{"Gallery exists"});
 }
 
@@ -127,7 +127,7 @@ void TestGetReady::matchesOnlyTheExactName()
     QFETCH(QString, name);
     QVERIFY(QDir(m_appDir->path()).mkdir(existing));
 
-    QVERIFY(GetReady(name, m_host));
+    QCOMPARE(GetReady(name, m_host), GetReadyResult::Ready);
     QVERIFY(m_host.shown.isEmpty());
     QVERIFY(QFileInfo(m_appDir->filePath(name)).isDir());
     QVERIFY(QFileInfo(m_appDir->filePath(existing)).isDir());
@@ -150,7 +150,7 @@ void TestGetReady::refusesNamesThatAreNotOneFolder()
     QFETCH(QString, name);
     const QString parent = m_sandbox->path();
 
-    QVERIFY(!GetReady(name, m_host));
+    QCOMPARE(GetReady(name, m_host), GetReadyResult::Refused);
 
     QCOMPARE(m_host.shown.size(), 1);
     QCOMPARE(m_host.shown.first().title, QString("No gallery"));
@@ -175,14 +175,14 @@ void TestGetReady::refusesControlCharactersAndSaysWhy()
 {
     QFETCH(QString, name);
 
-    QVERIFY(!GetReady(name, m_host));
+    QCOMPARE(GetReady(name, m_host), GetReadyResult::Refused);
 
     QCOMPARE(m_host.titles(), QStringList{"No gallery"});
     QVERIFY(m_host.shown.first().text.startsWith("\"" + name + "\" cannot be used"));
     QVERIFY(m_host.shown.first().text.contains("a control character such as a line break or a tab"));
     QVERIFY(folderContents(m_appDir->path()).isEmpty());
     // Names next to the refused ones are fine.
-    QVERIFY(GetReady(QString::fromUtf8("Cats \xc3\xa9 ~ Dogs"), m_host));
+    QCOMPARE(GetReady(QString::fromUtf8("Cats \xc3\xa9 ~ Dogs"), m_host), GetReadyResult::Ready);
 }
 
 void TestGetReady::unknownApplicationFolderCreatesNothing()
@@ -194,7 +194,7 @@ void TestGetReady::unknownApplicationFolderCreatesNothing()
     } host;
     const QString name = "kvx-vellomar-nowhere-" + QString::number(QCoreApplication::applicationPid());
 
-    QVERIFY(!GetReady(name, host));
+    QCOMPARE(GetReady(name, host), GetReadyResult::Refused);
 
     QCOMPARE(host.titles(), QStringList{"No gallery"});
     QCOMPARE(host.shown.first().text,
@@ -208,7 +208,7 @@ void TestGetReady::plainFileInTheWayIsExplained()
 {
     writeFile(m_appDir->filePath("Gallery1"), "not a folder");
 
-    QVERIFY(!GetReady("Gallery1", m_host));
+    QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Refused);
 
     QCOMPARE(m_host.shown.size(), 1);
     QVERIFY(m_host.shown.first().text.contains(m_appDir->filePath("Gallery1")));
@@ -221,7 +221,7 @@ void TestGetReady::unreadableApplicationFolderIsExplained()
 {
     m_host.appDir = m_appDir->filePath("gone");
 
-    QVERIFY(!GetReady("Gallery1", m_host));
+    QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Refused);
 
     QCOMPARE(m_host.shown.size(), 1);
     QCOMPARE(m_host.shown.first().text,
@@ -237,7 +237,7 @@ void TestGetReady::readOnlyMediumIsExplained()
     const QString folder = m_appDir->path();
     auto cleanup = qScopeGuard([&] { mounts::unmount(folder); });
 
-    QVERIFY(!GetReady("Gallery1", m_host));
+    QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Refused);
 
     QCOMPARE(m_host.shown.size(), 1);
     QCOMPARE(m_host.shown.first().text,

@@ -1,5 +1,8 @@
 #include "gallery/PageText.h"
+#include "gallery/Replace.h"
+#include "host/FileNames.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace gallery;
@@ -30,6 +33,30 @@ PictureList numberedPictures(int count)
 
 const QByteArray Opening48 = "<table border=\".5\" width=\"48\" height=\"48\">\r\n";
 
+// Page number of T pages, built the plain way: five Replace calls in order.
+QByteArray replacedPage(const QByteArray &templ, qint64 number, qint64 totalPages,
+                        const QByteArray &table)
+{
+    QByteArray page = templ;
+    page = Replace(page, HeaderPlaceholder, headerText(number, totalPages));
+    page = Replace(page, PagesPlaceholder, linkBar(totalPages));
+    page = Replace(page, PrevPlaceholder, previousPageName(number, totalPages));
+    page = Replace(page, NextPlaceholder, nextPageName(number, totalPages));
+    Replace(page, TablePlaceholder, table);
+    return page;
+}
+
+QByteArray fastPage(const QByteArray &templ, qint64 number, qint64 totalPages, const QByteArray &table)
+{
+    const QByteArray header = headerText(number, totalPages);
+    const QByteArray links = linkBar(totalPages);
+    const QByteArray previous = previousPageName(number, totalPages);
+    const QByteArray next = nextPageName(number, totalPages);
+    QByteArray page = "left over from an earlier, longer page";
+    PageTemplate(templ).writePage(page, {header, links, previous, next, table});
+    return page;
+}
+
 } // namespace
 
 class TestPageText : public QObject
@@ -53,6 +80,14 @@ private slots:
     void namesAndPathsAreEscaped();
     void encodesPathSegmentByteByByte_data();
     void encodesPathSegmentByteByByte();
+    void pieceLengthsMatchThePieces();
+    void escapedLengthsMatch_data();
+    void escapedLengthsMatch();
+    void onePassPageEqualsFiveReplaceCalls_data();
+    void onePassPageEqualsFiveReplaceCalls();
+    void measuredGalleryEqualsTheBuiltPages();
+    void pageFileNames_data();
+    void pageFileNames();
 };
 
 void TestPageText::normalisesWebPath_data()
@@ -276,6 +311,138 @@ void TestPageText::encodesPathSegmentByteByByte()
     QFETCH(QByteArray, name);
     QFETCH(QByteArray, expected);
     QCOMPARE(encodePathSegment(name), expected);
+}
+
+void TestPageText::pieceLengthsMatchThePieces()
+{
+    for (const qint64 total : {1, 2, 9, 10, 11, 99, 100, 101, 999, 1000, 1001, 12345, 99999, 100000}) {
+        QCOMPARE(linkBarLength(total), linkBar(total).size());
+        for (const qint64 page : {qint64(1), total / 2 + 1, total}) {
+            QCOMPARE(headerLength(page, total), headerText(page, total).size());
+            QCOMPARE(pageFileNameLength(page), pageFileName(page).size());
+            QCOMPARE(decimalLength(page), QByteArray::number(page).size());
+        }
+    }
+}
+
+void TestPageText::escapedLengthsMatch_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("plain") << QByteArray("cat-01_x.y~.gif");
+    QTest::newRow("markup") << QByteArray("\"><script>&'.gif");
+    QTest::newRow("kept but escaped") << QByteArray("&&''!$()*+,;=:@");
+    QTest::newRow("encoded") << QByteArray("a b%#?/\\\t\r\n");
+    QTest::newRow("high and control bytes") << QByteArray("\x01\x7f\x80\xe9\xff", 5);
+    QTest::newRow("NUL") << QByteArray("a\0b", 3);
+}
+
+void TestPageText::escapedLengthsMatch()
+{
+    QFETCH(QByteArray, name);
+    QCOMPARE(escapedLength(name), escapeHtml(name).size());
+    QCOMPARE(escapedSegmentLength(name), escapeHtml(encodePathSegment(name)).size());
+}
+
+void TestPageText::onePassPageEqualsFiveReplaceCalls_data()
+{
+    QTest::addColumn<QByteArray>("templ");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("no placeholder") << QByteArray("<p>#HEADER# ##Header## ###</p>");
+    QTest::newRow("every one") << QByteArray("##HEADER####PAGES####PREV####NEXT####TABLE##");
+    QTest::newRow("header inside a header") << QByteArray("##HEAD##HEADER##ER##");
+    QTest::newRow("prev and next share ##") << QByteArray("##PREV##NEXT##");
+    QTest::newRow("next and prev share ##") << QByteArray("##NEXT##PREV##NEXT##");
+    QTest::newRow("pages then table share ##") << QByteArray("##PAGES##TABLE##PAGES##");
+    QTest::newRow("header shares with pages") << QByteArray("##HEADER##PAGES####HEADER##");
+    QTest::newRow("hashes around") << QByteArray("####PAGES######TABLE####");
+    QTest::newRow("odd hashes") << QByteArray("###HEADER###NEXT###");
+    QTest::newRow("repeated") << QByteArray("##TABLE####TABLE####TABLE##");
+    QTest::newRow("near misses") << QByteArray("##HEADE##HEADER#####PREV#");
+    QTest::newRow("at both ends") << QByteArray("##NEXT##middle##NEXT##");
+}
+
+void TestPageText::onePassPageEqualsFiveReplaceCalls()
+{
+    QFETCH(QByteArray, templ);
+    // A table that holds placeholders: it is put in last and never searched.
+    const QByteArray table = "<table>##HEADER####TABLE##</table>";
+    for (const qint64 total : {1, 3, 12}) {
+        for (const qint64 page : {qint64(1), total}) {
+            const QByteArray expected = replacedPage(templ, page, total, table);
+            QCOMPARE(fastPage(templ, page, total, table), expected);
+            const PageTemplate parsed(templ);
+            QCOMPARE(parsed.pageLength({headerLength(page, total), linkBarLength(total),
+                                        pageFileNameLength(page == 1 ? total : page - 1),
+                                        pageFileNameLength(page == total ? 1 : page + 1),
+                                        table.size()}),
+                     expected.size());
+        }
+    }
+}
+
+// Random templates, names, sizes and shapes: the measured size of every page equals the
+// length of the page built the plain way, and the one-pass page equals it byte for byte.
+void TestPageText::measuredGalleryEqualsTheBuiltPages()
+{
+    QRandomGenerator random(20261222);
+    const QList<QByteArray> pieces{HeaderPlaceholder, PagesPlaceholder, PrevPlaceholder,
+                                   NextPlaceholder,   TablePlaceholder, "#",  "##", "HEADER",
+                                   "NEXT##",          "<p>",            "\r\n", "x"};
+    const QByteArray nameBytes = "ab&<>\"' %#/\x80\xe9\xff-.~";
+    for (int round = 0; round < 300; ++round) {
+        QByteArray templ;
+        for (int i = int(random.bounded(12)); i > 0; --i)
+            templ += pieces.at(random.bounded(int(pieces.size())));
+        PictureList names;
+        for (int i = int(random.bounded(40)); i > 0; --i) {
+            QByteArray name;
+            for (int j = int(random.bounded(1, 8)); j > 0; --j)
+                name += nameBytes.at(random.bounded(int(nameBytes.size())));
+            names.append(host::decodeFileName(name));
+        }
+        const int rows = int(random.bounded(1, 4));
+        const int columns = int(random.bounded(1, 4));
+        const qint64 perPage = qint64(rows) * columns;
+        const qint64 total = std::max<qint64>(1, (names.size() + perPage - 1) / perPage);
+        const TableMarkup markup(QString::number(random.bounded(200)), "&\"", "/a b/");
+        const PageTemplate parsed(templ);
+
+        qint64 bytes = 0;
+        qint64 largest = 0;
+        qsizetype cursor = 0;
+        for (qint64 page = 1; page <= total; ++page) {
+            const QByteArray table = markup.table(names, cursor, rows, columns);
+            const QByteArray expected = replacedPage(templ, page, total, table);
+            QCOMPARE(fastPage(templ, page, total, table), expected);
+            bytes += expected.size() + 2;
+            largest = std::max<qint64>(largest, expected.size() + 2);
+        }
+        const GallerySize measured = measureGallery(parsed, markup, names, rows, columns, total);
+        QCOMPARE(measured.totalBytes, bytes);
+        QCOMPARE(measured.largestPage, largest);
+    }
+}
+
+void TestPageText::pageFileNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("isPage");
+    QTest::newRow("first") << "page1.html" << true;
+    QTest::newRow("large") << "page1200.html" << true;
+    QTest::newRow("zero") << "page0.html" << false;
+    QTest::newRow("leading zero") << "page01.html" << false;
+    QTest::newRow("no number") << "page.html" << false;
+    QTest::newRow("other name") << "notes.txt" << false;
+    QTest::newRow("letter case") << "Page1.html" << false;
+    QTest::newRow("sign") << "page-1.html" << false;
+}
+
+void TestPageText::pageFileNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, isPage);
+    QCOMPARE(isPageFileName(name), isPage);
 }
 
 QTEST_GUILESS_MAIN(TestPageText)

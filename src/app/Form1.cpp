@@ -7,6 +7,8 @@
 #include "app/ListCombo.h"
 #include "app/TabControl.h"
 #include "gallery/GalleryBuild.h"
+#include "gallery/GetReady.h"
+#include "gallery/PageText.h"
 #include "host/FileNames.h"
 #include "host/Host.h"
 #include "host/QtHost.h"
@@ -318,11 +320,35 @@ void Form1::mnuOpenTemplate_Click()
 
 void Form1::Command1_Click()
 {
-    const gallery::GalleryRequest request{Text1->text(),        txtRemotePath->text(),
-                                          txtGraphicW->text(),  txtGraphicH->text(),
+    if (m_session.TotalPictures.isEmpty()) {
+        messages::tell(m_host, messages::noPictureFolderYet());
+        return;
+    }
+    // The pages the pictures need now: a new folder opened with Enter alone is counted
+    // but its pages are not.
+    const QString pages = QString::number(setup::pagesRequired(
+        m_session.TotalPictures.toLongLong(), cmbRows->selectedNumber(), cmbColumns->selectedNumber()));
+    if (pages != m_session.TotalPages) {
+        m_session.TotalPages = pages;
+        setAutoSizedText(lblTotalPages, setup::totalPagesText(pages));
+    }
+
+    const QString galleryName = Text1->text();
+    const GetReadyResult folder = GetReady(galleryName, m_host);
+
+    const QString webPath = gallery::normaliseWebPath(txtRemotePath->text());
+    txtRemotePath->setText(webPath);
+
+    if (folder == GetReadyResult::Refused) // the reason has been shown
+        return;
+    if (folder == GetReadyResult::Declined) {
+        messages::tell(m_host, messages::galleryNotCreated());
+        return;
+    }
+    const gallery::GalleryRequest request{galleryName,         webPath,
+                                          txtGraphicW->text(), txtGraphicH->text(),
                                           cmbRows->selectedNumber(), cmbColumns->selectedNumber()};
-    gallery::buildGallery(m_session, File1->names(), request, m_host,
-                          [this](const QString &webPath) { txtRemotePath->setText(webPath); });
+    messages::tell(m_host, gallery::buildGallery(m_session, File1->names(), request, m_host));
 }
 
 void Form1::Dir1_Change()

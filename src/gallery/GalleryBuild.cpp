@@ -1,80 +1,115 @@
 #include "gallery/GalleryBuild.h"
 
-#include "gallery/GetReady.h"
 #include "gallery/PageText.h"
-#include "gallery/Replace.h"
-#include "host/Disk.h"
-#include "shared/Messages.h"
+#include "host/Host.h"
 
-#include <QRegularExpression>
+#include <QList>
+#include <QScopeGuard>
+
+#include <memory>
+#include <new>
 
 namespace gallery {
 
 namespace {
 
-// A build that was killed halfway leaves hidden partial pages behind; they would go up to
-// the web site with the gallery folder.
-void removeUnfinishedPages(host::Host &host, const QString &galleryFolder)
+const QByteArray CrLf = QByteArrayLiteral("\r\n");
+
+struct PageRun
 {
-    static const QRegularExpression pageCopy(QStringLiteral("^\\.(page[1-9][0-9]*\\.html)\\.tmp-"));
-    for (const QString &name : host.listDirectory(galleryFolder).names) {
-        const QRegularExpressionMatch match = pageCopy.match(name);
-        if (match.hasMatch() && host::isUnfinishedReplacement(name, match.capturedView(1)))
-            host.removeFile(galleryFolder + name);
+    const GalleryRequest &request;
+    const PictureList &pictures;
+    const PageTemplate &page;
+    const TableMarkup &markup;
+    qint64 totalPages;
+    QString galleryFolder;
+};
+
+// Builds and stages every page. An empty message when all are staged; otherwise why not.
+// building tells which page was under way, for a failed allocation.
+//
+// A page is never put together in memory: it goes to the disk as the pieces of the
+// template between its placeholders and the texts that replace them, so that the link bar,
+// which grows with the page count, is not copied once per page. WorkingPage therefore stays
+// equal to TemplateText throughout, as it is between pages; no handler can run meanwhile to
+// see it otherwise.
+messages::Message stageEveryPage(const PageRun &run, host::PageStaging &staging,
+                                 host::Host &host, qint64 &building)
+{
+    const QByteArray links = linkBar(run.totalPages);
+    QByteArray table; // their memory is reused from page to page
+    QList<QByteArrayView> pieces;
+    qsizetype cursor = 0;
+    for (qint64 number = 1; number <= run.totalPages; ++number) {
+        building = number;
+        const QByteArray header = headerText(number, run.totalPages);
+        const QByteArray previous = previousPageName(number, run.totalPages);
+        const QByteArray next = nextPageName(number, run.totalPages);
+        run.markup.writeTable(table, run.pictures, cursor, run.request.rows, run.request.columns);
+        run.page.pagePieces(pieces, {header, links, previous, next, table});
+        pieces.append(CrLf);
+
+        const QString name = QString::fromLatin1(pageFileName(number));
+        const host::Status staged = staging.stage(name, pieces);
+        if (!staged.ok())
+            return messages::pageNotWritten(run.galleryFolder + name, staged.error);
+        if (!host.progress(number, run.totalPages))
+            return messages::buildCancelled();
     }
+    return {};
+}
+
+messages::Message commitMessage(const host::CommitStatus &committed, const PageRun &run)
+{
+    if (committed.ok())
+        return messages::galleryCreated(run.galleryFolder);
+    if (committed.replaced == run.totalPages)
+        return messages::folderNotSaved(run.galleryFolder, committed.error);
+    if (committed.failedName.isEmpty())
+        return messages::pagesNotSaved(run.galleryFolder, committed.error);
+    return messages::pageNotPutInPlace(run.galleryFolder + committed.failedName, committed.error,
+                                       committed.replaced);
 }
 
 } // namespace
 
-void buildGallery(GallerySession &session, const PictureList &pictures,
-                  const GalleryRequest &request, host::Host &host,
-                  const std::function<void(const QString &)> &writeBackWebPath)
+messages::Message buildGallery(const GallerySession &session, const PictureList &pictures,
+                               const GalleryRequest &request, host::Host &host)
 {
-    // Refused before the folder step, so that nothing is created for a build that cannot run.
-    if (session.TotalPictures.isEmpty() || session.TotalPages.isEmpty()) {
-        messages::tell(host, messages::noPictureFolderYet());
-        return;
-    }
-
-    const bool folderReady = GetReady(request.galleryName, host);
-
-    const QString webPath = normaliseWebPath(request.webPath);
-    writeBackWebPath(webPath);
-
     const qint64 totalPages = session.TotalPages.toLongLong();
     const QString galleryFolder =
         host.applicationDirectory() + QLatin1Char('/') + request.galleryName + QLatin1Char('/');
-    const QByteArray links = linkBar(totalPages);
-    const TableMarkup markup(request.width, request.height, webPath);
+    const PageTemplate page(session.TemplateText);
+    const TableMarkup markup(request.width, request.height, request.webPath);
+    const PageRun run{request, pictures, page, markup, totalPages, galleryFolder};
 
-    if (folderReady)
-        removeUnfinishedPages(host, galleryFolder);
+    // Refused before anything is written or built.
+    const GallerySize size =
+        measureGallery(page, markup, pictures, request.rows, request.columns, totalPages);
+    if (size.largestPage > MaxPageBytes)
+        return messages::pageTooLarge(size.largestPageNumber, size.largestPage);
+    const host::FreeSpace free = host.freeSpace(galleryFolder);
+    if (!free.ok())
+        return messages::freeSpaceUnknown(galleryFolder, free.error);
+    if (size.totalBytes > free.bytes)
+        return messages::galleryTooLarge(galleryFolder, size.totalBytes, free.bytes);
 
-    qsizetype cursor = 0;
-    for (qint64 page = 1; page <= totalPages; ++page) {
-        session.WorkingPage = Replace(session.WorkingPage, HeaderPlaceholder,
-                                      headerText(page, totalPages));
-        session.WorkingPage = Replace(session.WorkingPage, PagesPlaceholder, links);
-        session.WorkingPage = Replace(session.WorkingPage, PrevPlaceholder,
-                                      previousPageName(page, totalPages));
-        session.WorkingPage = Replace(session.WorkingPage, NextPlaceholder,
-                                      nextPageName(page, totalPages));
-        Replace(session.WorkingPage, TablePlaceholder,
-                markup.table(pictures, cursor, request.rows, request.columns));
+    const std::unique_ptr<host::PageStaging> staging = host.stagePages(galleryFolder, isPageFileName);
+    host.beginProgress(totalPages);
+    auto endProgress = qScopeGuard([&] { host.endProgress(); });
 
-        if (folderReady) {
-            const QString path = galleryFolder + QString::fromLatin1(pageFileName(page));
-            const host::Status written = host.writeFile(path, session.WorkingPage);
-            if (!written.ok()) {
-                session.WorkingPage = session.TemplateText;
-                messages::tell(host, messages::pageNotWritten(path, written.error));
-                return;
-            }
+    qint64 building = 0;
+    try {
+        messages::Message failed = stageEveryPage(run, *staging, host, building);
+        if (!failed.text.isEmpty()) {
+            staging->discard();
+            return failed;
         }
-        session.WorkingPage = session.TemplateText;
+    } catch (const std::bad_alloc &) {
+        staging->discard();
+        return messages::outOfMemory(building);
     }
-
-    messages::tell(host, folderReady ? messages::galleryCreated(galleryFolder) : messages::galleryNotCreated());
+    return commitMessage(staging->commit(), run);
 }
 
 } // namespace gallery

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "shared/GallerySession.h"
+#include "shared/Messages.h"
 #include "shared/PictureList.h"
 
 #include <QString>
-
-#include <functional>
 
 namespace host {
 class Host;
@@ -17,18 +16,24 @@ namespace gallery {
 struct GalleryRequest
 {
     QString galleryName;
-    QString webPath;
+    QString webPath; // normalised already
     QString width;
     QString height;
     int rows = 5;
     int columns = 5;
 };
 
-// The whole of "Generate": prepares the gallery folder, normalises the web path and hands
-// it to writeBackWebPath, builds every page in session.WorkingPage, writes the pages and
-// tells the user how it went. Stops at the first page that cannot be written.
-void buildGallery(GallerySession &session, const PictureList &pictures,
-                  const GalleryRequest &request, host::Host &host,
-                  const std::function<void(const QString &)> &writeBackWebPath);
+// The largest page a build writes: a larger one would not fit in memory on many machines.
+inline constexpr qint64 MaxPageBytes = qint64(1) << 30;
+
+// Builds the session.TotalPages pages of the gallery and writes them into its folder, which
+// GetReady has made ready, as one transaction: every page is staged first, with progress
+// and Cancel, and only when all are on the disk do they replace the earlier pages. Checks
+// first that the gallery fits on the disk. Returns the closing message: "Gallery Created",
+// or why nothing (or, when the folder changed under it, only a part) was replaced.
+// WorkingPage equals TemplateText before, during and after: pages are written from the
+// template's pieces and never put together in it.
+messages::Message buildGallery(const GallerySession &session, const PictureList &pictures,
+                               const GalleryRequest &request, host::Host &host);
 
 } // namespace gallery

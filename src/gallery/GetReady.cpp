@@ -19,27 +19,27 @@ bool isUsableGalleryName(const QString &name)
 
 } // namespace gallery
 
-bool GetReady(const QString &TheDir, host::Host &host)
+GetReadyResult GetReady(const QString &TheDir, host::Host &host)
 {
     if (!gallery::isUsableGalleryName(TheDir)) {
         messages::tell(host, messages::unusableGalleryName(TheDir));
-        return false;
+        return GetReadyResult::Refused;
     }
 
     const QString applicationFolder = host.applicationDirectory();
     if (applicationFolder.isEmpty()) { // never a gallery in "/" or the current folder
         messages::tell(host, messages::applicationFolderUnknown());
-        return false;
+        return GetReadyResult::Refused;
     }
     const QString basePath = applicationFolder + QLatin1Char('/');
     const host::Listing listing = host.listDirectory(basePath);
     if (!listing.ok()) {
         messages::tell(host, messages::applicationFolderUnreadable(basePath, listing.error));
-        return false;
+        return GetReadyResult::Refused;
     }
 
     bool matched = false;
-    bool result = false;
+    GetReadyResult result = GetReadyResult::Declined;
     bool fileInTheWay = false;
     for (const QString &name : listing.names) {
         if (name == QLatin1String(".") || name == QLatin1String(".."))
@@ -52,7 +52,9 @@ bool GetReady(const QString &TheDir, host::Host &host)
         }
         const messages::Message question = messages::galleryExists(name);
         result = host.messageBox(question.text, question.title, host::Buttons::YesNo)
-            == host::Answer::Yes;
+                == host::Answer::Yes
+            ? GetReadyResult::Ready
+            : GetReadyResult::Declined;
         matched = true;
     }
     if (matched)
@@ -61,12 +63,12 @@ bool GetReady(const QString &TheDir, host::Host &host)
     const QString galleryFolder = basePath + TheDir;
     if (fileInTheWay) {
         messages::tell(host, messages::fileInTheWay(galleryFolder));
-        return false;
+        return GetReadyResult::Refused;
     }
     const host::Status created = host.createDirectory(galleryFolder);
     if (!created.ok()) {
         messages::tell(host, messages::galleryFolderNotCreated(galleryFolder, created.error));
-        return false;
+        return GetReadyResult::Refused;
     }
-    return true;
+    return GetReadyResult::Ready;
 }

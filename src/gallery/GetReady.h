@@ -13,8 +13,14 @@ bool isUsableGalleryName(const QString &name);
 
 } // namespace gallery
 
+// The outcome of GetReady: only Ready lets pages be written.
+enum class GetReadyResult {
+    Ready,    // the folder exists and may take the pages
+    Declined, // the folder exists and the user answered No
+    Refused,  // the folder cannot be used; the user has been told why
+};
+
 // Makes the gallery folder TheDir inside the application folder ready for the pages.
 // An existing folder of exactly that name is reused only when the user agrees; otherwise
-// the folder is created. True when pages may be written into it. Every other outcome is
-// explained to the user before false is returned, and then nothing on disk has changed.
-bool GetReady(const QString &TheDir, host::Host &host);
+// the folder is created. Unless Ready, nothing on disk has changed.
+GetReadyResult GetReady(const QString &TheDir, host::Host &host);

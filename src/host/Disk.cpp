@@ -4,14 +4,22 @@
 #include "shared/Messages.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <new>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/uio.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace host {
 
@@ -38,12 +46,19 @@ EntryType entryTypeOf(unsigned char type)
     }
 }
 
-bool writeAll(int fd, QByteArrayView bytes)
+// The pieces one after the other, in as few calls as the system allows.
+bool writeAllPieces(int fd, const QList<QByteArrayView> &pieces)
 {
-    const char *data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+    std::vector<iovec> parts;
+    parts.reserve(pieces.size());
+    for (const QByteArrayView piece : pieces) {
+        if (!piece.isEmpty())
+            parts.push_back({const_cast<char *>(piece.data()), size_t(piece.size())});
+    }
+    size_t next = 0;
+    while (next < parts.size()) {
+        const int count = int(std::min<size_t>(parts.size() - next, IOV_MAX));
+        ssize_t written = ::writev(fd, parts.data() + next, count);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -53,8 +68,15 @@ bool writeAll(int fd, QByteArrayView bytes)
             errno = ENOSPC;
             return false;
         }
-        data += written;
-        left -= written;
+        // Skip what went out; a part written in half is written on from where it stopped.
+        while (next < parts.size() && size_t(written) >= parts[next].iov_len) {
+            written -= ssize_t(parts[next].iov_len);
+            ++next;
+        }
+        if (written > 0) {
+            parts[next].iov_base = static_cast<char *>(parts[next].iov_base) + written;
+            parts[next].iov_len -= size_t(written);
+        }
     }
     return true;
 }
@@ -138,6 +160,167 @@ FileContent readOpenFile(int fd)
     return {std::move(bytes), {}};
 }
 
+QByteArray folderBytes(const QString &folder)
+{
+    QByteArray path = encodeFileName(folder);
+    if (!path.endsWith('/'))
+        path += '/';
+    return path;
+}
+
+// Pages are written beside their final names under hidden names and made visible only when
+// every one of them is on the disk: a failure or a kill before that leaves the folder as it
+// was, and one sync for all pages costs far less than one per page.
+class DiskStaging final : public PageStaging
+{
+public:
+    // existing: the names of the folder's entries when the staging began.
+    DiskStaging(DiskHost &host, QByteArray folder, QSet<QByteArray> existing)
+        : m_host(host), m_folder(std::move(folder)), m_existing(std::move(existing))
+    {
+    }
+    ~DiskStaging() override { discard(); }
+    DiskStaging(const DiskStaging &) = delete;
+    DiskStaging &operator=(const DiskStaging &) = delete;
+
+    Status stage(const QString &name, const QList<QByteArrayView> &pieces) override;
+    CommitStatus commit() override;
+    void discard() override;
+
+private:
+    struct Staged
+    {
+        QByteArray temporary;
+        QByteArray target;
+        QString name;
+    };
+
+    // Removes the staged files from position from on; those before it are in place already.
+    void removeFrom(size_t from);
+    bool syncEachFile(int &error) const;
+
+    DiskHost &m_host;
+    QByteArray m_folder; // ends in '/'
+    QSet<QByteArray> m_existing;
+    std::vector<Staged> m_staged;
+};
+
+Status DiskStaging::stage(const QString &name, const QList<QByteArrayView> &pieces)
+{
+    const QString refused = m_host.beforeStagingStep(StagingStep::Write, name);
+    if (!refused.isEmpty())
+        return {refused};
+
+    const QByteArray entry = encodeFileName(name);
+    Staged staged{{}, m_folder + entry, name};
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        staged.temporary = temporaryNameFor(staged.target);
+        fd = ::open(staged.temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return {systemReason(errno)};
+
+    auto fail = [&](int error) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(staged.temporary.constData());
+        return Status{systemReason(error)};
+    };
+
+    // A replaced page keeps the permissions the user gave the earlier file. A link is not
+    // followed: the rename replaces the link itself with a plain file. A name the folder did
+    // not hold needs no look.
+    struct stat existing {};
+    if (m_existing.contains(entry) && ::lstat(staged.target.constData(), &existing) == 0
+        && S_ISREG(existing.st_mode)
+        && ::fchmod(fd, existing.st_mode & 07777) != 0) {
+        return fail(errno);
+    }
+    if (!writeAllPieces(fd, pieces))
+        return fail(errno);
+    const int closeResult = ::close(fd);
+    fd = -1;
+    if (closeResult != 0)
+        return fail(errno);
+    m_staged.push_back(std::move(staged));
+    return {};
+}
+
+bool DiskStaging::syncEachFile(int &error) const
+{
+    for (const Staged &staged : m_staged) {
+        const int fd = ::open(staged.temporary.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fdatasync(fd) != 0) {
+            error = errno;
+            if (fd >= 0)
+                ::close(fd);
+            return false;
+        }
+        ::close(fd);
+    }
+    return true;
+}
+
+CommitStatus DiskStaging::commit()
+{
+    CommitStatus status;
+    auto fail = [&](const QString &reason, size_t from) {
+        removeFrom(from);
+        status.error = reason;
+        return status;
+    };
+
+    const QString refused = m_host.beforeStagingStep(StagingStep::Sync, {});
+    if (!refused.isEmpty())
+        return fail(refused, 0);
+    const int folder = ::open(m_folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return fail(systemReason(errno), 0);
+    auto closeFolder = qScopeGuard([folder] { ::close(folder); });
+
+    // Every staged page on the disk before the first rename, so that a crash leaves each
+    // page old or new. One sync of the whole file system is far faster than one per file.
+    if (::syncfs(folder) != 0) {
+        int error = 0;
+        if (!syncEachFile(error))
+            return fail(systemReason(error), 0);
+    }
+
+    for (size_t i = 0; i < m_staged.size(); ++i) {
+        const Staged &staged = m_staged[i];
+        QString reason = m_host.beforeStagingStep(StagingStep::Rename, staged.name);
+        if (reason.isEmpty() && ::rename(staged.temporary.constData(), staged.target.constData()) != 0)
+            reason = systemReason(errno);
+        if (!reason.isEmpty()) {
+            status.failedName = staged.name;
+            status.replaced = qsizetype(i);
+            return fail(reason, i);
+        }
+    }
+    status.replaced = qsizetype(m_staged.size());
+    m_staged.clear();
+
+    // The renames themselves on the disk: without this a power cut can bring back old pages.
+    if (::fsync(folder) != 0)
+        status.error = systemReason(errno);
+    return status;
+}
+
+void DiskStaging::removeFrom(size_t from)
+{
+    for (size_t i = from; i < m_staged.size(); ++i)
+        ::unlink(m_staged[i].temporary.constData());
+    m_staged.clear();
+}
+
+void DiskStaging::discard()
+{
+    removeFrom(0);
+}
+
 } // namespace
 
 bool isUnfinishedReplacement(QStringView entryName, QStringView target)
@@ -202,17 +385,15 @@ Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArr
         return Status{systemReason(error)};
     };
 
-    // A replaced page keeps the permissions the user gave the earlier one.
+    // The replaced file keeps the permissions the user gave the earlier one.
     struct stat existing {};
     if (::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode)
         && ::fchmod(fd, existing.st_mode & 07777) != 0) {
         return fail(errno);
     }
 
-    for (const QByteArrayView piece : pieces) {
-        if (!writeAll(fd, piece))
-            return fail(errno);
-    }
+    if (!writeAllPieces(fd, QList<QByteArrayView>(pieces)))
+        return fail(errno);
     // On the disk before the rename, so that a crash leaves the old page or the new one.
     if (::fdatasync(fd) != 0)
         return fail(errno);
@@ -294,9 +475,45 @@ FileContent DiskHost::readFile(const QString &path)
     return content;
 }
 
-Status DiskHost::writeFile(const QString &path, const QByteArray &text)
+std::unique_ptr<PageStaging>
+DiskHost::stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName)
 {
-    return replaceFileAtomically(path, {text, "\r\n"});
+    const QByteArray path = folderBytes(folder);
+    // A build killed while staging leaves hidden files that would go up to the web site
+    // with the gallery folder.
+    QList<QByteArray> leftovers;
+    QSet<QByteArray> existing;
+    forEachEntry(folder, [&](const char *entry, EntryType) {
+        existing.insert(QByteArray(entry));
+        const QString name = decodeFileName(entry);
+        const qsizetype targetLength = name.size() - 1 - qsizetype(sizeof(TemporaryInfix) - 1)
+            - TemporaryRandomLength;
+        if (targetLength <= 0)
+            return;
+        const QStringView target = QStringView(name).sliced(1, targetLength);
+        if (isUnfinishedReplacement(name, target) && isOwnName(target))
+            leftovers.append(path + entry);
+    });
+    for (const QByteArray &leftover : leftovers)
+        ::unlink(leftover.constData());
+    return std::make_unique<DiskStaging>(*this, path, std::move(existing));
+}
+
+FreeSpace DiskHost::freeSpace(const QString &folder)
+{
+    struct statvfs info {};
+    if (::statvfs(encodeFileName(folder).constData(), &info) != 0)
+        return {0, systemReason(errno)};
+    const auto blocks = static_cast<unsigned long long>(info.f_bavail);
+    const auto blockSize = static_cast<unsigned long long>(info.f_frsize);
+    const auto limit = static_cast<unsigned long long>(std::numeric_limits<qint64>::max());
+    const unsigned long long bytes = blockSize != 0 && blocks > limit / blockSize ? limit : blocks * blockSize;
+    return {static_cast<qint64>(bytes), {}};
+}
+
+QString DiskHost::beforeStagingStep(StagingStep, const QString &)
+{
+    return {};
 }
 
 } // namespace host

@@ -2,11 +2,9 @@
 
 #include "host/Host.h"
 
-#include <QByteArrayView>
 #include <QStringView>
 
 #include <functional>
-#include <initializer_list>
 
 // The real file-system side of the host, in plain Qt Core and POSIX so that failures
 // come back with the system's own reason.
@@ -26,10 +24,13 @@ bool isDirectory(const QString &path);
 // and renames it over path. Any failure removes the temporary file and leaves path as it was.
 Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces);
 
-// True for the hidden name under which replaceFileAtomically() writes a new target before
-// renaming it: "." target ".tmp-" and eight random letters or digits. One that is still
-// there was left by a write that never finished.
+// True for the hidden name under which a staging or replaceFileAtomically() writes a new
+// target before renaming it: "." target ".tmp-" and eight random letters or digits. One that
+// is still there was left by a write that never finished.
 bool isUnfinishedReplacement(QStringView entryName, QStringView target);
+
+// The disk steps of a staging, for a test to make one fail or to stop at.
+enum class StagingStep { Write, Sync, Rename };
 
 // Implements the file-system operations of Host for real; dialogs stay abstract.
 class DiskHost : public Host
@@ -41,7 +42,13 @@ public:
     Status createDirectory(const QString &path) override;
     Status removeFile(const QString &path) override;
     FileContent readFile(const QString &path) override;
-    Status writeFile(const QString &path, const QByteArray &text) override;
+    std::unique_ptr<PageStaging>
+    stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName) override;
+    FreeSpace freeSpace(const QString &folder) override;
+
+    // Runs before each step of a staging: writing a staged file, the one sync, each rename.
+    // A non-empty result makes that step fail with it as the reason. Nothing here.
+    virtual QString beforeStagingStep(StagingStep step, const QString &name);
 };
 
 } // namespace host

@@ -1,8 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <functional>
+#include <memory>
 
 // What the gallery code asks of the window toolkit and the disk. One Qt implementation
 // (QtHost) and one test double; everything else talks to this interface only.
@@ -40,6 +46,40 @@ struct FileContent
     [[nodiscard]] bool ok() const { return error.isEmpty(); }
 };
 
+struct FreeSpace
+{
+    qint64 bytes = 0; // what the user may still write on the folder's file system
+    QString error;
+    [[nodiscard]] bool ok() const { return error.isEmpty(); }
+};
+
+// How making the staged files visible went.
+struct CommitStatus
+{
+    QString error;          // empty when every staged file is in place and on the disk
+    QString failedName;     // the file whose rename failed; empty when an earlier step failed
+    qsizetype replaced = 0; // staged files already renamed onto their names, in staging order
+    [[nodiscard]] bool ok() const { return error.isEmpty(); }
+};
+
+// Files of one folder written aside, then made visible together. Nothing visible changes
+// until commit(); a staging that is discarded, destroyed uncommitted or that fails before
+// its first rename leaves the folder as it was.
+class PageStaging
+{
+public:
+    virtual ~PageStaging() = default;
+
+    // Writes the pieces, one after the other, as the future content of the file name
+    // (a plain name in the staging's folder).
+    virtual Status stage(const QString &name, const QList<QByteArrayView> &pieces) = 0;
+    // Makes every staged file durable, then puts each onto its name in the order staged,
+    // then makes the folder durable. A failure removes the staged files not yet in place.
+    virtual CommitStatus commit() = 0;
+    // Removes every staged file.
+    virtual void discard() = 0;
+};
+
 class Host
 {
 public:
@@ -65,9 +105,18 @@ public:
     // (a named pipe, a device, a socket, a folder, a larger file) is refused with the reason.
     virtual FileContent readFile(const QString &path) = 0;
     virtual Status removeFile(const QString &path) = 0;
-    // The file afterwards holds text followed by CR LF. The replacement is atomic: when
-    // anything fails, an earlier file of that name is left exactly as it was.
-    virtual Status writeFile(const QString &path, const QByteArray &text) = 0;
+    // Starts staging files in folder. Hidden files that an earlier, killed staging left there
+    // for a name that isOwnName accepts are removed first.
+    virtual std::unique_ptr<PageStaging>
+    stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName) = 0;
+    virtual FreeSpace freeSpace(const QString &folder) = 0;
+
+    // A long task's progress, window-modal: beginProgress, then progress after each of
+    // total steps (false once the user has cancelled), then endProgress. Shown only when
+    // the task runs longer than about a second.
+    virtual void beginProgress(qint64 total) = 0;
+    virtual bool progress(qint64 done, qint64 total) = 0;
+    virtual void endProgress() = 0;
 };
 
 } // namespace host

@@ -5,7 +5,13 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QFileDialog>
+#include "shared/Messages.h"
+
 #include <QMessageBox>
+#include <QProgressDialog>
+
+#include <algorithm>
+#include <limits>
 
 namespace host {
 
@@ -79,6 +85,46 @@ QString QtHost::openFileDialog(const QString &title, const QString &filter,
     if (m_dialog->exec() != QDialog::Accepted)
         return {};
     return m_dialog->selectedFiles().value(0);
+}
+
+namespace {
+int progressSteps(qint64 count)
+{
+    return int(std::clamp<qint64>(count, 0, std::numeric_limits<int>::max()));
+}
+} // namespace
+
+void QtHost::beginProgress(qint64 total)
+{
+    // Window-modal: while it is up the window takes no input, so no handler of it can run
+    // inside the task; the dialog itself repaints and takes its Cancel click.
+    m_progress = std::make_unique<QProgressDialog>(m_window);
+    m_progress->setWindowModality(Qt::WindowModal);
+    m_progress->setAutoReset(false);
+    m_progress->setAutoClose(false);
+    m_progress->setMinimumDuration(m_progressDelay);
+    m_progress->setRange(0, progressSteps(total));
+    m_progress->setLabelText(messages::writingPage(std::min<qint64>(1, total), total));
+    m_progress->setValue(0);
+}
+
+bool QtHost::progress(qint64 done, qint64 total)
+{
+    if (!m_progress)
+        return true;
+    m_progress->setLabelText(messages::writingPage(std::min(done + 1, total), total));
+    m_progress->setValue(progressSteps(done)); // repaints and takes Cancel once shown
+    return !m_progress->wasCanceled();
+}
+
+void QtHost::endProgress()
+{
+    m_progress.reset();
+}
+
+void QtHost::setProgressDelay(int milliseconds)
+{
+    m_progressDelay = milliseconds;
 }
 
 } // namespace host

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QFileDialog;
+class QProgressDialog;
 class QWidget;
 
 namespace host {
@@ -31,9 +32,17 @@ public:
     Answer messageBox(const QString &text, const QString &title, Buttons buttons) override;
     QString openFileDialog(const QString &title, const QString &filter,
                            const QString &startFolder) override;
+    void beginProgress(qint64 total) override;
+    bool progress(qint64 done, qint64 total) override;
+    void endProgress() override;
+
+    // How long a task runs before its progress is shown; about a second unless a test asks.
+    void setProgressDelay(int milliseconds);
 
 private:
     QPointer<QWidget> m_window;
+    std::unique_ptr<QProgressDialog> m_progress;
+    int m_progressDelay = 1000;
     std::unique_ptr<QFileDialog> m_dialog; // one dialog for the window's whole life
 };
 

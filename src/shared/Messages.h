@@ -25,7 +25,16 @@ Message applicationFolderUnknown();
 Message applicationFolderUnreadable(const QString &folder, const QString &reason);
 Message fileInTheWay(const QString &path);
 Message galleryFolderNotCreated(const QString &folder, const QString &reason);
+Message galleryTooLarge(const QString &galleryFolder, qint64 needed, qint64 free);
+Message pageTooLarge(qint64 page, qint64 bytes);
+Message freeSpaceUnknown(const QString &galleryFolder, const QString &reason);
 Message pageNotWritten(const QString &path, const QString &reason);
+Message outOfMemory(qint64 page);
+Message buildCancelled();
+Message pagesNotSaved(const QString &galleryFolder, const QString &reason);
+Message pageNotPutInPlace(const QString &path, const QString &reason, qsizetype replaced);
+Message folderNotSaved(const QString &galleryFolder, const QString &reason);
+QString writingPage(qint64 page, qint64 totalPages);
 
 // Setup
 Message pictureFolderUnreadable(const QString &folder, const QString &reason);

@@ -1,10 +1,12 @@
 // Builds one gallery on the real disk and exits; the crash test kills it part way.
 //
-//   crash_build_child <application folder> <template file> <pictures> <rows> <columns>
+//   crash_build_child <application folder> <template file> <pictures> <rows> <columns> [k]
 //
+// With k the child kills itself just before its k-th rename of a staged page onto its name.
 // Exit code 0 only when the build ended with "Gallery Created".
 
 #include "gallery/GalleryBuild.h"
+#include "gallery/GetReady.h"
 #include "host/Disk.h"
 #include "setup/PictureFolder.h"
 #include "shared/GallerySession.h"
@@ -15,6 +17,7 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <csignal>
 #include <utility>
 
 namespace {
@@ -35,8 +38,19 @@ public:
         return {};
     }
     [[nodiscard]] QString applicationDirectory() const override { return m_appDir; }
+    void beginProgress(qint64) override {}
+    bool progress(qint64, qint64) override { return true; }
+    void endProgress() override {}
+    QString beforeStagingStep(host::StagingStep step, const QString &) override
+    {
+        if (step == host::StagingStep::Rename && ++renames == killAtRename)
+            std::raise(SIGKILL);
+        return {};
+    }
 
     QString lastTitle;
+    int killAtRename = -1;
+    int renames = 0;
 
 private:
     QString m_appDir;
@@ -54,8 +68,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 6)
-        return fail(QStringLiteral("usage: <app folder> <template> <pictures> <rows> <columns>"));
+    if (args.size() != 6 && args.size() != 7)
+        return fail(QStringLiteral("usage: <app folder> <template> <pictures> <rows> <columns> [k]"));
 
     bool countOk = false;
     bool rowsOk = false;
@@ -89,7 +103,11 @@ int main(int argc, char **argv)
                                             rows,
                                             columns };
     YesHost host(args.at(1));
-    gallery::buildGallery(session, pictures, request, host, [](const QString &) {});
+    if (args.size() == 7)
+        host.killAtRename = args.at(6).toInt();
+    if (GetReady(request.galleryName, host) != GetReadyResult::Ready)
+        return fail(QStringLiteral("the gallery folder is not ready"));
+    messages::tell(host, gallery::buildGallery(session, pictures, request, host));
 
     if (host.lastTitle != QLatin1String("Gallery Created"))
         return fail(QStringLiteral("build ended with \"%1\"").arg(host.lastTitle));

@@ -93,15 +93,19 @@ int pageCountFor(int pictures)
     return std::max(1, (pictures + PerPage - 1) / PerPage);
 }
 
-// Starts the child and, when killAfterUs is not negative, kills it that long after the start.
+// Starts the child and, when killAfterUs is not negative, kills it that long after the start;
+// with killAtRename the child kills itself just before that rename of a staged page.
 Run runChild(const QString &appDir, const QString &templatePath, int pictures,
-             qint64 killAfterUs = -1)
+             qint64 killAfterUs = -1, int killAtRename = -1)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.setProgram(QStringLiteral(CRASH_BUILD_CHILD));
-    child.setArguments({appDir, templatePath, QString::number(pictures), QString::number(Rows),
-                        QString::number(Columns)});
+    QStringList arguments{appDir, templatePath, QString::number(pictures), QString::number(Rows),
+                          QString::number(Columns)};
+    if (killAtRename > 0)
+        arguments.append(QString::number(killAtRename));
+    child.setArguments(arguments);
 
     Run run;
     QElapsedTimer timer;
@@ -163,8 +167,13 @@ private slots:
     void initTestCase();
     void killedBuildLeavesWholePages_data();
     void killedBuildLeavesWholePages();
+    void killDuringTheRenamesLeavesWholePages_data();
+    void killDuringTheRenamesLeavesWholePages();
 
 private:
+    // The working application folder for this data row: the earlier gallery and a file of
+    // the user's.
+    void makeWorkingFolder();
     // A gallery built alone from start to end, built once and kept.
     Pages wholeGallery(const QString &templatePath, int pictures);
     void restoreEarlierGallery();
@@ -253,12 +262,9 @@ void TestCrashSafety::killedBuildLeavesWholePages()
     for (auto it = m_earlier.cbegin(); it != m_earlier.cend(); ++it)
         QVERIFY2(it.value() != m_newer.value(it.key()), qPrintable(pageFileName(it.key())));
 
-    // The working application folder: the earlier gallery and a file of the user's.
-    m_appDir = m_root->filePath(QStringLiteral("app-")
-                                + QString::fromLatin1(QTest::currentDataTag()));
-    m_gallery = m_appDir + QStringLiteral("/Gallery1");
-    QVERIFY(QDir().mkpath(m_gallery));
-    QVERIFY(writeBytes(m_gallery + QStringLiteral("/style.css"), StyleSheet));
+    makeWorkingFolder();
+    if (QTest::currentTestFailed())
+        return;
 
     // Two undisturbed runs; the shorter one is the span the kills are spread over, so that
     // a slow first run on a busy machine does not push the kills past the end.
@@ -346,12 +352,72 @@ void TestCrashSafety::killedBuildLeavesWholePages()
     qInfo("%d kills: %d before the first page, %d mid-build (%d in the last tenth), %d after "
           "the last page, %d finished first; %d hidden temporary files left behind",
           kills, beforeFirstPage, midBuild, nearTheEnd, afterLastPage, finishedFirst, leftovers);
-    QVERIFY2(midBuild >= 3, "too few kills landed while pages were being written");
+    // Pages are staged first and renamed only at the end: most kills land before the
+    // renames, and no page is new. The renames themselves are hit one by one below.
 
-    // A later complete run over whatever the kills left makes every page new.
+    // A later complete run over whatever the kills left makes every page new and leaves no
+    // staged file.
     QVERIFY(finishedWell(runChild(m_appDir, m_newTemplate, newPictures)));
     checkWorkingGallery(QStringLiteral("complete run after the kills"), newPages, leftovers);
     QCOMPARE(newPages, newPageCount);
+    QCOMPARE(leftovers, 0);
+}
+
+void TestCrashSafety::makeWorkingFolder()
+{
+    m_appDir = m_root->filePath(QStringLiteral("app-%1-%2")
+                                    .arg(QString::fromLatin1(QTest::currentTestFunction()),
+                                         QString::fromLatin1(QTest::currentDataTag()))
+                                    .replace(QLatin1Char(' '), QLatin1Char('_')));
+    m_gallery = m_appDir + QStringLiteral("/Gallery1");
+    QVERIFY(QDir().mkpath(m_gallery));
+    QVERIFY(writeBytes(m_gallery + QStringLiteral("/style.css"), StyleSheet));
+}
+
+void TestCrashSafety::killDuringTheRenamesLeavesWholePages_data()
+{
+    QTest::addColumn<int>("earlierPictures");
+    QTest::addColumn<int>("newPictures");
+    QTest::newRow("same page count") << 300 * PerPage << 300 * PerPage;
+    QTest::newRow("new gallery is larger") << 180 * PerPage - 1 << 300 * PerPage;
+}
+
+void TestCrashSafety::killDuringTheRenamesLeavesWholePages()
+{
+    QFETCH(int, earlierPictures);
+    QFETCH(int, newPictures);
+    const int newPageCount = pageCountFor(newPictures);
+    m_earlier = wholeGallery(m_earlierTemplate, earlierPictures);
+    m_newer = wholeGallery(m_newTemplate, newPictures);
+    if (QTest::currentTestFailed())
+        return;
+    makeWorkingFolder();
+    if (QTest::currentTestFailed())
+        return;
+
+    int newPages = 0;
+    int leftovers = 0;
+    for (const int rename : {1, 2, newPageCount / 2, int(m_earlier.size()), newPageCount - 1,
+                             newPageCount}) {
+        restoreEarlierGallery();
+        if (QTest::currentTestFailed())
+            return;
+        const Run run = runChild(m_appDir, m_newTemplate, newPictures, -1, rename);
+        const QString context = QStringLiteral("killed before rename %1").arg(rename);
+        QVERIFY2(run.started && run.killed, qPrintable(context + ": the child was not killed"));
+        checkWorkingGallery(context, newPages, leftovers);
+        if (QTest::currentTestFailed())
+            return;
+        // Exactly the pages renamed before the kill are new; every other one is still staged.
+        QCOMPARE(newPages, rename - 1);
+        QCOMPARE(leftovers, newPageCount - (rename - 1));
+    }
+
+    // The next build removes what the killed one had staged.
+    QVERIFY(finishedWell(runChild(m_appDir, m_newTemplate, newPictures)));
+    checkWorkingGallery(QStringLiteral("complete run after the kills"), newPages, leftovers);
+    QCOMPARE(newPages, newPageCount);
+    QCOMPARE(leftovers, 0);
 }
 
 void TestCrashSafety::restoreEarlierGallery()

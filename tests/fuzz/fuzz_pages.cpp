@@ -6,6 +6,9 @@
 //        [web path][width][height][names separated by '/'], rows and columns modulo 10.
 
 #include "gallery/GalleryBuild.h"
+#include "gallery/GetReady.h"
+#include "gallery/PageText.h"
+#include "host/FileNames.h"
 #include "host/Host.h"
 #include "shared/GallerySession.h"
 #include "shared/Messages.h"
@@ -110,12 +113,43 @@ public:
         removed.append(path);
         return {};
     }
-    // Like the disk: the file holds the text followed by CR LF.
-    host::Status writeFile(const QString &path, const QByteArray &text) override
+    // Like the disk: the pages appear only on commit.
+    class Staging : public host::PageStaging
     {
-        files.append({ path, text + "\r\n" });
-        return {};
+    public:
+        Staging(MemoryHost &host, QString folder) : m_host(host), m_folder(std::move(folder)) {}
+        host::Status stage(const QString &name, const QList<QByteArrayView> &pieces) override
+        {
+            QByteArray bytes;
+            for (const QByteArrayView piece : pieces)
+                bytes += piece;
+            m_staged.append({ m_folder + name, bytes });
+            return {};
+        }
+        host::CommitStatus commit() override
+        {
+            m_host.files += m_staged;
+            host::CommitStatus status;
+            status.replaced = m_staged.size();
+            m_staged.clear();
+            return status;
+        }
+        void discard() override { m_staged.clear(); }
+
+    private:
+        MemoryHost &m_host;
+        QString m_folder;
+        QList<File> m_staged;
+    };
+    std::unique_ptr<host::PageStaging>
+    stagePages(const QString &folder, const std::function<bool(QStringView)> &) override
+    {
+        return std::make_unique<Staging>(*this, folder);
     }
+    host::FreeSpace freeSpace(const QString &) override { return { qint64(1) << 40, {} }; }
+    void beginProgress(qint64) override {}
+    bool progress(qint64, qint64) override { return true; }
+    void endProgress() override {}
 
     QList<Box> boxes;
     QStringList created;
@@ -596,7 +630,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const Case c = readCase(data, size);
     QList<QByteArray> nameBytes;
     for (const QString &name : c.names)
-        nameBytes.append(QFile::encodeName(name));
+        nameBytes.append(host::encodeFileName(name));
 
     const qint64 perPage = qint64(c.rows) * c.columns;
     const qint64 totalPages = std::max<qint64>(1, (c.names.size() + perPage - 1) / perPage);
@@ -616,12 +650,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     request.columns = c.columns;
 
     MemoryHost host;
-    QStringList writtenBack;
-    gallery::buildGallery(session, c.names, request, host,
-                          [&](const QString &path) { writtenBack.append(path); });
-
-    EXPECT(writtenBack.size() == 1 && writtenBack.first().toUtf8() == withSlashes(c.webPath),
-           "web path written back as " + shown(writtenBack.join(QLatin1Char('|')).toUtf8()));
+    EXPECT(GetReady(request.galleryName, host) == GetReadyResult::Ready, "folder not ready");
+    request.webPath = gallery::normaliseWebPath(request.webPath);
+    EXPECT(request.webPath.toUtf8() == withSlashes(c.webPath),
+           "web path normalised as " + shown(request.webPath.toUtf8()));
+    messages::tell(host, gallery::buildGallery(session, c.names, request, host));
     EXPECT((host.created == QStringList { QStringLiteral("/app/Gallery1") }),
            "gallery folder not created exactly once");
     EXPECT(host.removed.isEmpty(), "a file was removed from a new, empty gallery folder");
@@ -643,5 +676,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         checkPage(file.bytes, page, totalPages, c, nameBytes, nextPicture);
     }
     EXPECT(nextPicture == nameBytes.size(), "not every picture was placed");
+
+    // The size the build checked against the free space is the size it wrote.
+    qint64 written = 0;
+    qint64 largest = 0;
+    for (const MemoryHost::File &file : host.files) {
+        written += file.bytes.size();
+        largest = std::max<qint64>(largest, file.bytes.size());
+    }
+    const gallery::GallerySize measured = gallery::measureGallery(
+        gallery::PageTemplate(Template), gallery::TableMarkup(c.width, c.height, request.webPath),
+        c.names, c.rows, c.columns, totalPages);
+    EXPECT(measured.totalBytes == written && measured.largestPage == largest,
+           "measured " + QByteArray::number(measured.totalBytes) + " bytes, written "
+               + QByteArray::number(written));
     return 0;
 }

@@ -20,6 +20,12 @@ def pages_input(rows: int, columns: int, web_path: bytes, width: bytes, height: 
             + web_path + width + height + b"/".join(names))
 
 
+def onepass_input(pages: int, table: bytes, template: bytes) -> bytes:
+    # [T - 1][table length][table][template]
+    assert 1 <= pages <= 64 and len(table) < 256
+    return bytes([pages - 1, len(table)]) + table + template
+
+
 REPLACE = {
     "overlap_even": replace_input(b"aa", b"b", b"aaaa"),
     "overlap_odd": replace_input(b"aa", b"b", b"aaaaa"),
@@ -77,6 +83,21 @@ PAGES = {
 }
 
 
+ONEPASS = {
+    "every_placeholder": onepass_input(3, b"<table></table>",
+                                       b"<h1>##HEADER##</h1>##PAGES##<a href=\"##PREV##\">"
+                                       b"<a href=\"##NEXT##\">##TABLE##"),
+    "header_inside_header": onepass_input(2, b"T", b"##HEAD##HEADER##ER##"),
+    "shared_hashes": onepass_input(5, b"T", b"##PREV##NEXT####NEXT##PREV##"),
+    "hash_runs": onepass_input(1, b"T", b"####PAGES######TABLE####HEADER###"),
+    "placeholders_in_table": onepass_input(12, b"##HEADER####TABLE####PAGES##",
+                                           b"##TABLE####TABLE##"),
+    "near_misses": onepass_input(64, b"", b"##HEADE##HEADER#####PREV####NEXT#"),
+    "empty_template": onepass_input(1, b"x", b""),
+    "lower_case": onepass_input(2, b"x", b"##header## ##Table## ##TABLE##"),
+}
+
+
 def write(folder: str, inputs: dict[str, bytes]) -> None:
     target = HERE / "corpus" / folder
     target.mkdir(parents=True, exist_ok=True)
@@ -87,3 +108,4 @@ def write(folder: str, inputs: dict[str, bytes]) -> None:
 if __name__ == "__main__":
     write("replace", REPLACE)
     write("pages", PAGES)
+    write("onepass", ONEPASS)

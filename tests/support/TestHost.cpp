@@ -35,17 +35,41 @@ QString TestHost::applicationDirectory() const
     return appDir.isEmpty() ? DiskHost::applicationDirectory() : appDir;
 }
 
-host::Status TestHost::writeFile(const QString &path, const QByteArray &text)
+host::FreeSpace TestHost::freeSpace(const QString &folder)
 {
-    if (writeFault) {
-        const QString error = writeFault(path);
-        if (!error.isEmpty())
-            return {error};
-    }
-    host::Status status = DiskHost::writeFile(path, text);
-    if (status.ok())
-        written.append(path);
-    return status;
+    if (freeBytes >= 0)
+        return {freeBytes, {}};
+    return DiskHost::freeSpace(folder);
+}
+
+QString TestHost::beforeStagingStep(host::StagingStep step, const QString &name)
+{
+    if (step == host::StagingStep::Write)
+        staged.append(name);
+    if (step == host::StagingStep::Rename)
+        renamed.append(name);
+    return stagingFault ? stagingFault(step, name) : QString();
+}
+
+void TestHost::beginProgress(qint64 total)
+{
+    progressTotal = total;
+    progressSteps.clear();
+    progressOpen = true;
+}
+
+bool TestHost::progress(qint64 done, qint64 total)
+{
+    progressSteps.append(done);
+    bool goOn = cancelAtPage < 0 || done < cancelAtPage;
+    if (whileProgress && !whileProgress(done, total))
+        goOn = false;
+    return goOn;
+}
+
+void TestHost::endProgress()
+{
+    progressOpen = false;
 }
 
 QStringList TestHost::titles() const

@@ -11,7 +11,7 @@
 
 #include <functional>
 
-// The host for tests: the real disk, scripted dialogs, and an optional fault for writes.
+// The host for tests: the real disk, scripted dialogs and progress, and faults on demand.
 class TestHost : public host::DiskHost
 {
 public:
@@ -33,7 +33,11 @@ public:
     QString openFileDialog(const QString &title, const QString &filter,
                            const QString &startFolder) override;
     [[nodiscard]] QString applicationDirectory() const override;
-    host::Status writeFile(const QString &path, const QByteArray &text) override;
+    host::FreeSpace freeSpace(const QString &folder) override;
+    QString beforeStagingStep(host::StagingStep step, const QString &name) override;
+    void beginProgress(qint64 total) override;
+    bool progress(qint64 done, qint64 total) override;
+    void endProgress() override;
 
     QStringList titles() const;
 
@@ -43,9 +47,18 @@ public:
     int unansweredQuestions = 0;  // Yes/No boxes shown with no answer left (answered No)
     QStringList fileDialogAnswers; // chosen paths in order; an empty text cancels
     QList<DialogRequest> dialogRequests;
-    // Returns an error text to make the write of that path fail before it touches the disk.
-    std::function<QString(const QString &path)> writeFault;
-    QStringList written;
+    // Returns an error text to make that step of a page staging fail.
+    std::function<QString(host::StagingStep step, const QString &name)> stagingFault;
+    QStringList staged;  // page names handed to the staging, in order
+    QStringList renamed; // page names about to be renamed into place, in order
+    qint64 freeBytes = -1; // when not negative, the free space reported for every folder
+    // Progress as the build reported it: the begin's total, then each step done.
+    QList<qint64> progressSteps;
+    qint64 progressTotal = -1;
+    bool progressOpen = false;
+    qint64 cancelAtPage = -1; // the user presses Cancel once this page is done
+    // Runs inside every progress step, before the answer.
+    std::function<bool(qint64 done, qint64 total)> whileProgress;
     // Runs inside every message box, before it is answered: lets a test look at the
     // window while the box is open.
     std::function<void(const Shown &)> whileShown;
