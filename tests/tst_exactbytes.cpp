@@ -58,6 +58,7 @@ private slots:
     void pictureNamesReachThePageByteForByte_data();
     void pictureNamesReachThePageByteForByte();
     void folderThatIsNotUtf8IsListedOpenedAndStored();
+    void storedWebPathKeepsItsBytesInThePage();
     void startUpWithUnchangedSettingsWritesNothing_data();
     void startUpWithUnchangedSettingsWritesNothing();
 
@@ -179,6 +180,21 @@ void TestExactBytes::folderThatIsNotUtf8IsListedOpenedAndStored()
     QCOMPARE(host::encodeFileName(dir1->path()), cafe + "/d\xfcr");
     QCOMPARE(host::encodeFileName(m_app->store.read(settingkeys::PictureFolder)), cafe + "/d\xfcr/");
     QVERIFY(m_app->host.shown.isEmpty());
+}
+
+void TestExactBytes::storedWebPathKeepsItsBytesInThePage()
+{
+    QVERIFY(rawnames::makeFolder(base() + "/pics"));
+    QVERIFY(rawnames::makeFile(base() + "/pics/a.gif"));
+    m_app->store.write(settingkeys::PictureFolder, m_dir->path() + "/pics/");
+    m_app->store.write(settingkeys::WebPath, host::decodeFileName("/caf\xe9/"));
+    m_app->start();
+    m_app->openTemplate(templateFile());
+    m_app->pressGenerate();
+
+    QCOMPARE(m_app->host.titles(), QStringList{"Gallery Created"});
+    QVERIFY(fileBytes(m_app->host.appDir + "/Gallery1/page1.html").contains("src=\"/caf\xe9/a.gif\""));
+    QCOMPARE(host::encodeFileName(m_app->store.read(settingkeys::WebPath)), QByteArray("/caf\xe9/"));
 }
 
 void TestExactBytes::startUpWithUnchangedSettingsWritesNothing_data()

@@ -30,9 +30,10 @@ bool keptInPathSegment(unsigned char c)
     }
 }
 
+// Field texts come back from the settings file with their exact bytes, Latin-1 ones too.
 QByteArray attributeText(const QString &text)
 {
-    return escapeHtml(text.toUtf8());
+    return escapeHtml(host::encodeFileName(text));
 }
 
 constexpr qint64 Largest = std::numeric_limits<qint64>::max();

@@ -15,7 +15,6 @@
 #include "shared/PictureList.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -167,6 +166,7 @@ struct Case
     QString width;
     QString height;
     PictureList names;
+    QList<QByteArray> nameBytes; // each name as the folder listing gave it
 };
 
 Case readCase(const uint8_t *data, size_t size)
@@ -199,7 +199,8 @@ Case readCase(const uint8_t *data, size_t size)
             continue;
         if (c.names.size() == MaxPictures)
             break;
-        c.names.append(QFile::decodeName(piece));
+        c.names.append(host::decodeFileName(piece));
+        c.nameBytes.append(piece);
     }
     return c;
 }
@@ -374,6 +375,7 @@ QByteArray pageName(qint64 page)
 QByteArray withSlashes(const QString &webPath)
 {
     QByteArray path = webPath.toUtf8();
+    path.replace('\\', '/'); // a web path never holds a backslash
     if (!path.startsWith('/'))
         path.prepend('/');
     if (!path.endsWith('/'))
@@ -628,9 +630,7 @@ void checkPage(const QByteArray &bytes, qint64 page, qint64 totalPages, const Ca
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const Case c = readCase(data, size);
-    QList<QByteArray> nameBytes;
-    for (const QString &name : c.names)
-        nameBytes.append(host::encodeFileName(name));
+    const QList<QByteArray> &nameBytes = c.nameBytes;
 
     const qint64 perPage = qint64(c.rows) * c.columns;
     const qint64 totalPages = std::max<qint64>(1, (c.names.size() + perPage - 1) / perPage);
