@@ -51,6 +51,11 @@ fi
 export QT_QPA_PLATFORM=offscreen
 # The real-desktop stage (ctest label "desktop") must run here, not be skipped.
 export VELLOMAR_REQUIRE_DESKTOP=1
+# The cases that need mount (ctest label "root") show as skipped for a user who is not root;
+# as root, and so in CI, they must run.
+if [ "$(id -u)" -eq 0 ]; then
+  export VELLOMAR_REQUIRE_MOUNTS=${VELLOMAR_REQUIRE_MOUNTS:-1}
+fi
 
 echo "== normal build: every test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLOMAR_BUILD_TESTS=ON \

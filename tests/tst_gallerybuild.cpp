@@ -1,6 +1,7 @@
 #include "gallery/GalleryBuild.h"
 #include "setup/PictureFolder.h"
 
+#include "RootOnly.h"
 #include "TestHost.h"
 
 #include <QDir>
@@ -277,8 +278,7 @@ void TestGalleryBuild::fullDiskKeepsTheEarlierPages()
 {
     const QString mountPoint = m_appDir->filePath("disk");
     QVERIFY(QDir(m_appDir->path()).mkdir("disk"));
-    if (!mounts::mountTinyTmpfs(mountPoint, 256))
-        QSKIP("mounting a tmpfs is not allowed on this machine");
+    MOUNT_OR_SKIP(mounts::mountTinyTmpfs(mountPoint, 256));
     auto cleanup = qScopeGuard([&] { mounts::unmount(mountPoint); });
     m_host.appDir = mountPoint;
 
