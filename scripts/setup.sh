@@ -15,9 +15,10 @@ jobs=$(nproc)
 packages=(cmake g++ make qt6-base-dev fonts-dejavu-core)
 if [ "$mode" = test ]; then
   # benchmarks are built with the tests; clang for the fuzzers and static analysis;
+  # clang-format for the formatting check;
   # mount (util-linux) for the full-disk and read-only tests; an X server, a window manager
   # and xdotool for the real-desktop tests
-  packages+=(libbenchmark-dev clang libclang-rt-14-dev clang-tidy util-linux
+  packages+=(libbenchmark-dev clang libclang-rt-14-dev clang-tidy clang-format util-linux
     xvfb openbox xdotool x11-utils)
 fi
 missing=()
@@ -78,3 +79,6 @@ done
 
 echo "== static analysis"
 scripts/tidy.sh build
+
+echo "== formatting"
+scripts/format-check.sh
