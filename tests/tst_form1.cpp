@@ -339,7 +339,8 @@ void TestForm1::everyControlIsInTheLayout()
     m_app->start();
     const auto *tabs = m_app->find<TabControl>("Tab1");
     QStringList placed;
-    for (const QWidget *parent : {m_app->form->centralWidget(), tabs->page(0), tabs->page(1), tabs->page(2)}) {
+    for (const QWidget *parent :
+         {m_app->form->centralWidget(), tabs->page(0), tabs->page(1), tabs->page(2)}) {
         for (const QWidget *control : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             placed.append(control->objectName());
     }
@@ -348,7 +349,7 @@ void TestForm1::everyControlIsInTheLayout()
         listed.append(QString(entry.name));
     placed.sort();
     listed.sort();
-    QCOMPARE(placed, listed);
+    QCOMPARE(placed.join(", "), listed.join(", ")); // names the odd one
 }
 
 void TestForm1::everyCaptionIsFullyVisible_data()
