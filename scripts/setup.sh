@@ -15,9 +15,10 @@ jobs=$(nproc)
 packages=(cmake g++ make qt6-base-dev fonts-dejavu-core)
 if [ "$mode" = test ]; then
   # benchmarks are built with the tests; clang for the fuzzers and static analysis;
+  # clang-format for the formatting check;
   # mount (util-linux) for the full-disk and read-only tests; an X server, a window manager
   # and xdotool for the real-desktop tests
-  packages+=(libbenchmark-dev clang libclang-rt-14-dev clang-tidy util-linux
+  packages+=(libbenchmark-dev clang libclang-rt-14-dev clang-tidy clang-format util-linux
     xvfb openbox xdotool x11-utils)
 fi
 missing=()
@@ -41,35 +42,34 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 fi
 
+# The configurations are CMakePresets.json's: program, normal, sanitize and fuzz, in the
+# folders build, build-sanitize and build-fuzz.
 if [ "$mode" = run ]; then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLOMAR_BUILD_TESTS=OFF \
-    -DVELLOMAR_BUILD_BENCHMARKS=OFF
-  cmake --build build -j"$jobs" --target kvx-vellomar
+  cmake --preset program
+  cmake --build --preset program -j"$jobs"
   exec build/src/kvx-vellomar
 fi
 
 export QT_QPA_PLATFORM=offscreen
 # The real-desktop stage (ctest label "desktop") must run here, not be skipped.
 export VELLOMAR_REQUIRE_DESKTOP=1
+# The cases that need mount (ctest label "root") show as skipped for a user who is not root;
+# as root, and so in CI, they must run.
+if [ "$(id -u)" -eq 0 ]; then
+  export VELLOMAR_REQUIRE_MOUNTS=${VELLOMAR_REQUIRE_MOUNTS:-1}
+fi
+
+# A workflow takes its parallel jobs from these.
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
 
 echo "== normal build: every test"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLOMAR_BUILD_TESTS=ON \
-  -DVELLOMAR_BUILD_BENCHMARKS=ON
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+cmake --workflow --preset test
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build: every test"
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVELLOMAR_SANITIZE=ON \
-  -DVELLOMAR_BUILD_TESTS=ON -DVELLOMAR_BUILD_BENCHMARKS=OFF
-cmake --build build-sanitize -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+cmake --workflow --preset sanitize
 
 echo "== fuzzers: build with libFuzzer and a short run from the seed corpus"
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELLOMAR_FUZZ=ON -DVELLOMAR_BUILD_TESTS=ON
-cmake --build build-fuzz -j"$jobs" --target fuzz_replace fuzz_pages
+cmake --workflow --preset fuzz
 for target in replace pages; do
   scratch=$(mktemp -d)
   build-fuzz/tests/fuzz/fuzz_$target -max_total_time=20 -max_len=4096 \
@@ -79,3 +79,6 @@ done
 
 echo "== static analysis"
 scripts/tidy.sh build
+
+echo "== formatting"
+scripts/format-check.sh

@@ -2,6 +2,7 @@
 
 #include "host/FileNames.h"
 
+#include "RootOnly.h"
 #include "TestHost.h"
 
 #include <QCoreApplication>
@@ -139,8 +140,7 @@ void TestDisk::fullDiskKeepsTheEarlierFile()
 {
     const QString mountPoint = m_dir->filePath("disk");
     QVERIFY(QDir(m_dir->path()).mkdir("disk"));
-    if (!mounts::mountTinyTmpfs(mountPoint, 48))
-        QSKIP("mounting a tmpfs is not allowed on this machine");
+    MOUNT_OR_SKIP(mounts::mountTinyTmpfs(mountPoint, 48));
     auto cleanup = qScopeGuard([&] { mounts::unmount(mountPoint); });
 
     const QString path = mountPoint + "/page1.html";

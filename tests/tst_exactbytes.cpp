@@ -1,6 +1,7 @@
 // Names and settings that are not UTF-8, through the real window: the listing, the lists,
 // the settings file and the page bytes.
 #include "FormDriver.h"
+#include "WriteList.h"
 
 #include "app/DirListBox.h"
 #include "host/FileNames.h"
@@ -137,7 +138,7 @@ void TestExactBytes::pictureNamesReachThePageByteForByte()
     m_app->store.writes.clear();
     QTest::mouseClick(files1->viewport(), Qt::LeftButton, {},
                       files1->visualRect(files1->model()->index(0, 0)).center());
-    QCOMPARE(m_app->store.writes, (QList<RecordingStore::Write>{{"Rows", "Rows", "4"}}));
+    COMPARE_WRITES(m_app->store.writes, (QList<RecordingStore::Write>{{"Rows", "Rows", "4"}}));
 
     m_app->pressGenerate();
 

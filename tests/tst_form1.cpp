@@ -1,5 +1,8 @@
 #include "FormDriver.h"
 #include "OddFiles.h"
+#include "WriteList.h"
+#include "app/Layout.h"
+#include "app/TabControl.h"
 
 #include "host/QtHost.h"
 
@@ -51,6 +54,7 @@ private slots:
     void windowHasAFixedSizeAndOneMenuCommand();
     void controlsSitWhereTheLayoutPutsThem_data();
     void controlsSitWhereTheLayoutPutsThem();
+    void everyControlIsInTheLayout();
     void focusMovesInTheLayoutOrder();
     void everyFieldHasAnAccessibleName_data();
     void everyFieldHasAnAccessibleName();
@@ -98,7 +102,7 @@ void TestForm1::firstRunWithAnEmptyStore()
     QCOMPARE(m_app->find<QLineEdit>("txtGraphicH")->text(), QString());
     QCOMPARE(m_app->find<QLineEdit>("txtRemotePath")->text(), QString("/Images/Avatars/"));
     QCOMPARE(m_app->find<QLineEdit>("Text1")->text(), QString("Gallery1"));
-    QCOMPARE(m_app->store.writes, (QList<Write>{{"Graphic", "Width", ""},
+    COMPARE_WRITES(m_app->store.writes, (QList<Write>{{"Graphic", "Width", ""},
                                                 {"Graphic", "Height", ""},
                                                 {"Remote", "Path", ""},
                                                 {"Remote", "Path", "/Images/Avatars/"}}));
@@ -139,7 +143,15 @@ void TestForm1::restoresStoredListPositions()
     QCOMPARE(m_app->store.read(settingkeys::Rows), QString("0"));
     QCOMPARE(m_app->store.read(settingkeys::Columns), QString("9"));
     QCOMPARE(m_app->form->session().TotalPages, withFolder ? QString("2") : QString());
-    QCOMPARE(m_app->store.writes.size(), withFolder ? 8 : 4);
+    QList<Write> expected;
+    if (withFolder) // rows first selects column position 0, nested
+        expected = {{"Dir", "Path", m_dir->filePath("pics") + "/"}, {"Columns", "Columns", "0"},
+                    {"Rows", "Rows", "0"},                          {"Columns", "Columns", "9"}};
+    expected += {{"Graphic", "Width", ""},
+                 {"Graphic", "Height", ""},
+                 {"Remote", "Path", ""},
+                 {"Remote", "Path", "/Images/Avatars/"}};
+    COMPARE_WRITES(m_app->store.writes, expected);
 }
 
 void TestForm1::unusableStoredPositionsFallBackToFive_data()
@@ -227,7 +239,7 @@ void TestForm1::typingStoresEveryChange()
     webPath->selectAll();
     QTest::keyClick(webPath, Qt::Key_Delete);
     QTest::keyClicks(webPath, "Im");
-    QCOMPARE(m_app->store.writes,
+    COMPARE_WRITES(m_app->store.writes,
              (QList<Write>{{"Graphic", "Width", "1"}, {"Graphic", "Width", "12"},
                            {"Graphic", "Width", "120"}, {"Graphic", "Width", "12"},
                            {"Graphic", "Width", "1"}, {"Graphic", "Width", ""},
@@ -308,35 +320,49 @@ void TestForm1::windowHasAFixedSizeAndOneMenuCommand()
 void TestForm1::controlsSitWhereTheLayoutPutsThem_data()
 {
     QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<QRect>("twips");
-    QTest::newRow("Tab1") << QByteArray("Tab1") << QRect(0, 0, 5925, 3885);
-    QTest::newRow("Command1") << QByteArray("Command1") << QRect(0, 3870, 5925, 375);
-    QTest::newRow("Dir1") << QByteArray("Dir1") << QRect(150, 735, 3240, 2790);
-    QTest::newRow("File1") << QByteArray("File1") << QRect(3450, 720, 2325, 2820);
-    QTest::newRow("lblPath") << QByteArray("lblPath") << QRect(165, 3570, 5580, 240);
-    // The settings fields stand further right than first drawn, so that DejaVu Sans
-    // captions fit before them; the gallery name field still ends where the picture begins.
-    QTest::newRow("cmbRows") << QByteArray("cmbRows") << QRect(1815, 555, 720, 315);
-    QTest::newRow("cmbColumns") << QByteArray("cmbColumns") << QRect(1815, 930, 720, 315);
-    QTest::newRow("txtGraphicW") << QByteArray("txtGraphicW") << QRect(1815, 1425, 720, 315);
-    QTest::newRow("txtGraphicH") << QByteArray("txtGraphicH") << QRect(1815, 1800, 720, 315);
-    QTest::newRow("Text1") << QByteArray("Text1") << QRect(1815, 2250, 1005, 315);
-    QTest::newRow("txtRemotePath") << QByteArray("txtRemotePath") << QRect(3090, 3480, 1740, 315);
-    QTest::newRow("Label3") << QByteArray("Label3") << QRect(150, 990, 1650, 225);
-    QTest::newRow("Label6") << QByteArray("Label6") << QRect(150, 3525, 2925, 225);
-    QTest::newRow("Image1") << QByteArray("Image1") << QRect(2820, 375, 3000, 3000);
-    QTest::newRow("txtHelp") << QByteArray("txtHelp") << QRect(90, 435, 5730, 3360);
+    for (const layout::Control &entry : layout::controls())
+        QTest::newRow(entry.name) << QByteArray(entry.name);
 }
 
+// Each control of the layout table is of its kind, on its page and at its place; a label
+// that sizes itself to its text keeps its top-left corner.
 void TestForm1::controlsSitWhereTheLayoutPutsThem()
 {
     QFETCH(QByteArray, name);
-    QFETCH(QRect, twips);
+    const layout::Control &entry = layout::control(name.constData());
     m_app->start();
     auto *control = m_app->find<QWidget>(name.constData());
+    QVERIFY2(control->inherits(layout::className(entry.kind)), control->metaObject()->className());
     const QWidget *client = m_app->form->centralWidget();
+    const QWidget *page = entry.page == layout::Page::Window
+        ? client
+        : m_app->find<TabControl>("Tab1")->page(int(entry.page) - int(layout::Page::Graphics));
+    QCOMPARE(control->parentWidget(), page);
     const QRect placed(control->mapTo(client, QPoint(0, 0)), control->size());
-    QCOMPARE(placed, QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
+    const QRect expected = layout::pixels(entry.twips);
+    if (entry.sizesToText)
+        QCOMPARE(placed.topLeft(), expected.topLeft());
+    else
+        QCOMPARE(placed, expected);
+}
+
+// No control is placed outside the table.
+void TestForm1::everyControlIsInTheLayout()
+{
+    m_app->start();
+    const auto *tabs = m_app->find<TabControl>("Tab1");
+    QStringList placed;
+    for (const QWidget *parent :
+         {m_app->form->centralWidget(), tabs->page(0), tabs->page(1), tabs->page(2)}) {
+        for (const QWidget *control : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            placed.append(control->objectName());
+    }
+    QStringList listed;
+    for (const layout::Control &entry : layout::controls())
+        listed.append(QString(entry.name));
+    placed.sort();
+    listed.sort();
+    QCOMPARE(placed.join(", "), listed.join(", ")); // names the odd one
 }
 
 void TestForm1::everyCaptionIsFullyVisible_data()
@@ -468,13 +494,13 @@ void TestForm1::templateLoading()
     QCOMPARE(m_app->host.dialogRequests.last().filter, QString("HTML Templates|*.html;*.htm"));
 
     m_app->showTab(2);
-    const qsizetype writes = m_app->store.writes.size();
+    const QList<Write> writesBefore = m_app->store.writes;
     const QString second = writeTemplateFile(m_dir->filePath("two.htm"), "no placeholders");
     m_app->openTemplate(second);
     QCOMPARE(m_app->form->session().TemplateText, QByteArray("no placeholders"));
     QCOMPARE(m_app->form->session().WorkingPage, QByteArray("no placeholders"));
     QCOMPARE(m_app->form->findChild<QTabBar *>()->currentIndex(), 2); // the tab stays
-    QCOMPARE(m_app->store.writes.size(), writes);
+    COMPARE_WRITES(m_app->store.writes, writesBefore);
 
     writeTemplateFile(second, "edited");
     m_app->openTemplate(second);

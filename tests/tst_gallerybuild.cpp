@@ -3,6 +3,7 @@
 #include "gallery/PageText.h"
 #include "setup/PictureFolder.h"
 
+#include "RootOnly.h"
 #include "TestHost.h"
 
 #include <QDir>
@@ -357,8 +358,7 @@ void TestGalleryBuild::fullDiskMidwayLeavesTheEarlierGallery()
 {
     const QString mountPoint = m_appDir->filePath("disk");
     QVERIFY(QDir(m_appDir->path()).mkdir("disk"));
-    if (!mounts::mountTinyTmpfs(mountPoint, 256))
-        QSKIP("mounting a tmpfs is not allowed on this machine");
+    MOUNT_OR_SKIP(mounts::mountTinyTmpfs(mountPoint, 256));
     auto cleanup = qScopeGuard([&] { mounts::unmount(mountPoint); });
     m_host.appDir = mountPoint;
     m_folder = mountPoint + "/Gallery1";

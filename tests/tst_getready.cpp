@@ -1,6 +1,7 @@
 #include "gallery/GetReady.h"
 #include "shared/Messages.h"
 
+#include "RootOnly.h"
 #include "TestHost.h"
 
 #include <QDir>
@@ -232,8 +233,7 @@ void TestGetReady::unreadableApplicationFolderIsExplained()
 
 void TestGetReady::readOnlyMediumIsExplained()
 {
-    if (!mounts::bindReadOnly(m_appDir->path()))
-        QSKIP("a read-only bind mount is not allowed on this machine");
+    MOUNT_OR_SKIP(mounts::bindReadOnly(m_appDir->path()));
     const QString folder = m_appDir->path();
     auto cleanup = qScopeGuard([&] { mounts::unmount(folder); });
 

@@ -1,4 +1,5 @@
 #include "FormDriver.h"
+#include "WriteList.h"
 
 #include <QLabel>
 #include <QListView>
@@ -110,7 +111,7 @@ void TestPictureSetup::startUpWritesInTheNestedOrder()
         {"Graphic", "Height", "80"},
         {"Remote", "Path", "/av/"},
     };
-    QCOMPARE(m_app->store.writes, expected);
+    COMPARE_WRITES(m_app->store.writes, expected);
     QCOMPARE(m_app->form->session().TotalPages, QString("3")); // 30 pictures, 1 x 10
 }
 
@@ -118,14 +119,14 @@ void TestPictureSetup::listChoicesBeforeAnyFolderChangeTheSelectionOnly()
 {
     m_app->start();
     loadTemplate();
-    const qsizetype writesAtStart = m_app->store.writes.size();
+    const QList<Write> writesAtStart = m_app->store.writes;
 
     m_app->chooseEntry("cmbRows", 2);
     m_app->chooseEntry("cmbColumns", 7);
 
     QCOMPARE(m_app->find<QComboBox>("cmbRows")->currentText(), QString("3"));
     QCOMPARE(m_app->find<QComboBox>("cmbColumns")->currentText(), QString("8"));
-    QCOMPARE(m_app->store.writes.size(), writesAtStart);
+    COMPARE_WRITES(m_app->store.writes, writesAtStart);
     QCOMPARE(m_app->form->session().TotalPages, QString());
     QCOMPARE(m_app->find<QLabel>("lblTotalPages")->text(), QString("Total pages required : 0"));
     QCOMPARE(m_app->find<QLabel>("lblTotal")->text(), QString("Total number of pictures : 0"));
@@ -143,7 +144,7 @@ void TestPictureSetup::choosingAFolderCountsStoresAndRecomputes()
     m_app->clickFolderEntry("pics");
 
     const QString pics = folder("pics") + "/";
-    QCOMPARE(m_app->store.writes, (QList<Write>{{"Dir", "Path", pics}, {"Rows", "Rows", "4"}}));
+    COMPARE_WRITES(m_app->store.writes, (QList<Write>{{"Dir", "Path", pics}, {"Rows", "Rows", "4"}}));
     QCOMPARE(m_app->form->session().PictureFolder, pics);
     QCOMPARE(m_app->form->session().TotalPages, QString("2"));
     QCOMPARE(m_app->find<QLabel>("lblPath")->text(), pics);
@@ -182,7 +183,7 @@ void TestPictureSetup::pictureNameClickRecomputesAndStoresRowsAgain()
     QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
                       files->visualRect(files->model()->index(1, 0)).center());
 
-    QCOMPARE(m_app->store.writes, (QList<Write>{{"Rows", "Rows", "4"}}));
+    COMPARE_WRITES(m_app->store.writes, (QList<Write>{{"Rows", "Rows", "4"}}));
     QCOMPARE(m_app->form->session().TotalPages, QString("1"));
 }
 

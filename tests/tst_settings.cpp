@@ -2,6 +2,7 @@
 
 #include "host/FileNames.h"
 
+#include "RootOnly.h"
 #include "TestHost.h"
 
 #include <QDir>
@@ -396,8 +397,8 @@ void TestSettings::failedWriteIsToldOnceAndKeepsTheFile()
 
     const QString folder = m_dir->filePath("config");
     QVERIFY(QDir().mkpath(folder));
-    if (fullDisk && !mounts::mountTinyTmpfs(folder, 32))
-        QSKIP("mounting a tmpfs is not allowed on this machine");
+    if (fullDisk)
+        MOUNT_OR_SKIP(mounts::mountTinyTmpfs(folder, 32));
     auto unmountTmpfs = qScopeGuard([&] {
         if (fullDisk)
             mounts::unmount(folder);
@@ -414,8 +415,8 @@ void TestSettings::failedWriteIsToldOnceAndKeepsTheFile()
         QVERIFY(filler.open(QIODevice::WriteOnly));
         QCOMPARE(filler.write(QByteArray(20480, 'f')), qint64(20480));
         QVERIFY(filler.flush());
-    } else if (!mounts::bindReadOnly(folder)) {
-        QSKIP("a read-only bind mount is not allowed on this machine");
+    } else {
+        MOUNT_OR_SKIP(mounts::bindReadOnly(folder));
     }
     auto unmountReadOnly = qScopeGuard([&] {
         if (!fullDisk)

@@ -4,6 +4,7 @@
 #include "app/DirListBox.h"
 #include "app/FileListBox.h"
 #include "app/HelpText.h"
+#include "app/Layout.h"
 #include "app/ListCombo.h"
 #include "app/TabControl.h"
 #include "gallery/GalleryBuild.h"
@@ -27,7 +28,9 @@
 #include <QScreen>
 #include <QTabBar>
 
+#include <array>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -37,38 +40,40 @@ namespace keys = settingkeys;
 const QString DefaultWebPath = QStringLiteral("/Images/Avatars/");
 constexpr int SettingsPage = 1;
 
-// The layout is given in twips, 15 to a pixel at 96 dpi; Qt scales pixels on dense screens.
-QRect twips(int left, int top, int width, int height)
-{
-    return {left / 15, top / 15, width / 15, height / 15};
-}
+using Pages = std::array<QWidget *, 4>;
 
+// The control that the layout names name, made on its page, placed there and given its first
+// text.
 template <typename Widget>
-Widget *place(Widget *widget, const char *name, const QRect &geometry)
+Widget *make(const Pages &pages, const char *name)
 {
+    const layout::Control &entry = layout::control(name);
+    Q_ASSERT(qstrcmp(Widget::staticMetaObject.className(), layout::className(entry.kind)) == 0);
+    auto *widget = new Widget(pages.at(static_cast<size_t>(entry.page)));
     widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(geometry);
+    widget->setGeometry(layout::pixels(entry.twips));
+    if constexpr (requires { widget->setText(QString()); }) {
+        if (entry.caption)
+            widget->setText(QLatin1String(entry.caption));
+    } else {
+        Q_ASSERT(!entry.caption);
+    }
+    if constexpr (std::is_same_v<Widget, QLabel>) {
+        if (entry.sizesToText)
+            widget->adjustSize();
+    }
     return widget;
 }
 
-QLabel *label(QWidget *page, const char *name, const QString &text, const QRect &geometry)
+QLabel *label(const Pages &pages, const char *name)
 {
-    auto *item = place(new QLabel(text, page), name, geometry);
+    auto *item = make<QLabel>(pages, name);
     QPalette palette = item->palette();
     palette.setColor(QPalette::WindowText, Qt::black);
     item->setPalette(palette);
     item->setAutoFillBackground(false);
     return item;
 }
-
-// The layout was measured for a narrower font than Debian's DejaVu Sans. Where a caption did
-// not fit, its field moved right rather than the caption being cut or shrunk: the settings
-// fields stand at 1815 twips instead of 1575 (so "Columns per page :" ends before its list),
-// the gallery name field is narrower so that it still ends where the picture begins, and the
-// web path field stands at 3090 instead of 2700 beside its long caption.
-constexpr int FieldColumn = 1815;
-constexpr int CaptionWidth = FieldColumn - 150 - 15;
-const QRect PicturePlace = twips(2820, 375, 3000, 3000);
 
 // "Rows per page :" names its field "Rows per page".
 QString captionName(QString caption)
@@ -102,7 +107,7 @@ void setCountText(QLabel *label, const QString &text)
     QFont font = label->parentWidget()->font();
     label->setFont(font);
     setAutoSizedText(label, text);
-    const int room = PicturePlace.left() - 1 - label->x();
+    const int room = layout::pixels(layout::control("Image1").twips).left() - 1 - label->x();
     while (label->width() > room && font.pixelSize() > 6) {
         font.setPixelSize(font.pixelSize() - 1);
         label->setFont(font);
@@ -152,68 +157,55 @@ void Form1::buildControls()
     setCentralWidget(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    Tab1 = place(new TabControl(client), "Tab1", twips(0, 0, 5925, 3885));
+    Pages pages{client};
+    Tab1 = make<TabControl>(pages, "Tab1");
     QPalette face = Tab1->palette();
     face.setColor(QPalette::Window, QColor(192, 192, 192));
     Tab1->setPalette(face);
-    QWidget *graphics = Tab1->addPage(QStringLiteral("Graphics"));
-    QWidget *settings = Tab1->addPage(QStringLiteral("Settings"));
-    QWidget *help = Tab1->addPage(QStringLiteral("Help"));
+    // In the order of layout::Page; a braced list is evaluated from left to right.
+    pages = {client, Tab1->addPage(QStringLiteral("Graphics")),
+             Tab1->addPage(QStringLiteral("Settings")), Tab1->addPage(QStringLiteral("Help"))};
     Tab1->setCurrentIndex(SettingsPage);
     Tab1->hide();
 
-    Command1 = place(new QPushButton(QStringLiteral("Generate"), client), "Command1",
-                     twips(0, 3870, 5925, 375));
+    Command1 = make<QPushButton>(pages, "Command1");
     Command1->raise();
     Command1->hide();
 
     // Graphics
-    Label1 = place(new QLabel(QStringLiteral("Choose the directory that will contain the graphics"),
-                              graphics),
-                   "Label1", twips(1050, 420, 3510, 195));
-    Label1->adjustSize();
-    Dir1 = place(new DirListBox(graphics), "Dir1", twips(150, 735, 3240, 2790));
-    File1 = place(new FileListBox(graphics), "File1", twips(3450, 720, 2325, 2820));
-    lblPath = label(graphics, "lblPath", QString(), twips(165, 3570, 5580, 240));
+    Label1 = label(pages, "Label1");
+    Dir1 = make<DirListBox>(pages, "Dir1");
+    File1 = make<FileListBox>(pages, "File1");
+    lblPath = label(pages, "lblPath");
 
     // Settings
-    Label2 = label(settings, "Label2", QStringLiteral("Rows per page :"),
-                   twips(150, 600, CaptionWidth, 225));
-    cmbRows = place(new ListCombo(settings), "cmbRows", twips(FieldColumn, 555, 720, 315));
-    Label3 = label(settings, "Label3", QStringLiteral("Columns per page :"),
-                   twips(150, 990, CaptionWidth, 225));
-    cmbColumns = place(new ListCombo(settings), "cmbColumns", twips(FieldColumn, 930, 720, 315));
-    Label4 = label(settings, "Label4", QStringLiteral("Graphic width :"),
-                   twips(150, 1470, CaptionWidth, 225));
-    txtGraphicW = place(new QLineEdit(QStringLiteral("102"), settings), "txtGraphicW",
-                        twips(FieldColumn, 1425, 720, 315));
+    Label2 = label(pages, "Label2");
+    cmbRows = make<ListCombo>(pages, "cmbRows");
+    Label3 = label(pages, "Label3");
+    cmbColumns = make<ListCombo>(pages, "cmbColumns");
+    Label4 = label(pages, "Label4");
+    txtGraphicW = make<QLineEdit>(pages, "txtGraphicW");
     txtGraphicW->setMaxLength(3);
-    Label5 = label(settings, "Label5", QStringLiteral("Graphic height :"),
-                   twips(150, 1845, CaptionWidth, 225));
-    txtGraphicH = place(new QLineEdit(QStringLiteral("116"), settings), "txtGraphicH",
-                        twips(FieldColumn, 1800, 720, 315));
+    Label5 = label(pages, "Label5");
+    txtGraphicH = make<QLineEdit>(pages, "txtGraphicH");
     txtGraphicH->setMaxLength(3);
-    Label7 = label(settings, "Label7", QStringLiteral("Gallery Name :"),
-                   twips(150, 2295, CaptionWidth, 225));
-    Text1 = place(new QLineEdit(QStringLiteral("Gallery1"), settings), "Text1",
-                  twips(FieldColumn, 2250, 2820 - FieldColumn, 315));
+    Label7 = label(pages, "Label7");
+    Text1 = make<QLineEdit>(pages, "Text1");
     Text1->setMaxLength(255);
-    lblTotal = label(settings, "lblTotal", QString(), twips(135, 2655, 1935, 195));
+    lblTotal = label(pages, "lblTotal");
     setCountText(lblTotal, setup::totalPicturesText(0));
-    lblTotalPages = label(settings, "lblTotalPages", QString(), twips(135, 2910, 1680, 195));
+    lblTotalPages = label(pages, "lblTotalPages");
     setCountText(lblTotalPages, setup::totalPagesText(QStringLiteral("0")));
-    Label6 = label(settings, "Label6", QStringLiteral("Path of remote graphics directory :"),
-                   twips(150, 3525, 3090 - 150 - 15, 225));
-    txtRemotePath = place(new QLineEdit(QStringLiteral("/Graphics/Avatars/"), settings),
-                          "txtRemotePath", twips(3090, 3480, 1740, 315));
+    Label6 = label(pages, "Label6");
+    txtRemotePath = make<QLineEdit>(pages, "txtRemotePath");
     txtRemotePath->setMaxLength(std::numeric_limits<int>::max());
-    Image1 = place(new QLabel(settings), "Image1", PicturePlace);
+    Image1 = make<QLabel>(pages, "Image1");
     Image1->setPixmap(artwork::galleryPicture());
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     // Help
-    txtHelp = place(new QPlainTextEdit(host::toDisplayText(helpText()), help), "txtHelp",
-                    twips(90, 435, 5730, 3360));
+    txtHelp = make<QPlainTextEdit>(pages, "txtHelp");
+    txtHelp->setPlainText(host::toDisplayText(helpText()));
     txtHelp->setReadOnly(true);
     txtHelp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtHelp->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

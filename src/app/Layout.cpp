@@ -1,0 +1,112 @@
+#include "app/Layout.h"
+
+#include <QtGlobal>
+
+#include <cstring>
+
+namespace layout {
+namespace {
+
+// The layout was measured for a narrower font than Debian's DejaVu Sans. Where a caption did
+// not fit, its field moved right rather than the caption being cut or shrunk: the settings
+// fields stand at 1815 twips instead of 1575 (so "Columns per page :" ends before its list),
+// the gallery name field is narrower so that it still ends where the picture begins, and the
+// web path field stands at 3090 instead of 2700 beside its long caption.
+constexpr int FieldColumn = 1815;
+constexpr int CaptionWidth = FieldColumn - 150 - 15;
+constexpr int PictureLeft = 2820;
+constexpr int WebPathColumn = 3090;
+
+using enum Kind;
+using enum Page;
+
+constexpr bool Fixed = false;
+constexpr bool SizesToText = true;
+
+// One row a control: name, kind, page, first text, then left, top, width and height in twips.
+// clang-format off
+const Control Controls[] = {
+    {"Tab1",          Tabs,          Window,   nullptr,    {0, 0, 5925, 3885},      Fixed},
+    {"Command1",      Button,        Window,   "Generate", {0, 3870, 5925, 375},    Fixed},
+
+    {"Label1",        Caption,       Graphics, "Choose the directory that will contain the graphics",
+                                                           {1050, 420, 3510, 195},  SizesToText},
+    {"Dir1",          DirectoryList, Graphics, nullptr,    {150, 735, 3240, 2790},  Fixed},
+    {"File1",         FileList,      Graphics, nullptr,    {3450, 720, 2325, 2820}, Fixed},
+    {"lblPath",       Caption,       Graphics, nullptr,    {165, 3570, 5580, 240},  Fixed},
+
+    {"Label2",        Caption,       Settings, "Rows per page :",
+                                                           {150, 600, CaptionWidth, 225},  Fixed},
+    {"cmbRows",       DropDown,      Settings, nullptr,    {FieldColumn, 555, 720, 315},   Fixed},
+    {"Label3",        Caption,       Settings, "Columns per page :",
+                                                           {150, 990, CaptionWidth, 225},  Fixed},
+    {"cmbColumns",    DropDown,      Settings, nullptr,    {FieldColumn, 930, 720, 315},   Fixed},
+    {"Label4",        Caption,       Settings, "Graphic width :",
+                                                           {150, 1470, CaptionWidth, 225}, Fixed},
+    {"txtGraphicW",   TextField,     Settings, "102",      {FieldColumn, 1425, 720, 315},  Fixed},
+    {"Label5",        Caption,       Settings, "Graphic height :",
+                                                           {150, 1845, CaptionWidth, 225}, Fixed},
+    {"txtGraphicH",   TextField,     Settings, "116",      {FieldColumn, 1800, 720, 315},  Fixed},
+    {"Label7",        Caption,       Settings, "Gallery Name :",
+                                                           {150, 2295, CaptionWidth, 225}, Fixed},
+    {"Text1",         TextField,     Settings, "Gallery1",
+                                               {FieldColumn, 2250, PictureLeft - FieldColumn, 315}, Fixed},
+    // The counts are written by the window as soon as it is built.
+    {"lblTotal",      Caption,       Settings, nullptr,    {135, 2655, 1935, 195},  SizesToText},
+    {"lblTotalPages", Caption,       Settings, nullptr,    {135, 2910, 1680, 195},  SizesToText},
+    {"Label6",        Caption,       Settings, "Path of remote graphics directory :",
+                                               {150, 3525, WebPathColumn - 150 - 15, 225},  Fixed},
+    {"txtRemotePath", TextField,     Settings, "/Graphics/Avatars/",
+                                                           {WebPathColumn, 3480, 1740, 315}, Fixed},
+    {"Image1",        Picture,       Settings, nullptr,    {PictureLeft, 375, 3000, 3000}, Fixed},
+
+    {"txtHelp",       TextBox,       Help,     nullptr,    {90, 435, 5730, 3360},   Fixed},
+};
+// clang-format on
+
+} // namespace
+
+std::span<const Control> controls()
+{
+    return Controls;
+}
+
+const Control &control(const char *name)
+{
+    for (const Control &entry : Controls) {
+        if (std::strcmp(entry.name, name) == 0)
+            return entry;
+    }
+    qFatal("layout: no control named %s", name);
+}
+
+QRect pixels(const QRect &twips)
+{
+    return { twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15 };
+}
+
+const char *className(Kind kind)
+{
+    switch (kind) {
+    case Tabs:
+        return "TabControl";
+    case Button:
+        return "QPushButton";
+    case Caption:
+    case Picture:
+        return "QLabel";
+    case DirectoryList:
+        return "DirListBox";
+    case FileList:
+        return "FileListBox";
+    case DropDown:
+        return "ListCombo";
+    case TextField:
+        return "QLineEdit";
+    case TextBox:
+        return "QPlainTextEdit";
+    }
+    return "";
+}
+
+} // namespace layout
