@@ -70,7 +70,7 @@ cmake --workflow --preset sanitize
 
 echo "== fuzzers: build with libFuzzer and a short run from the seed corpus"
 cmake --workflow --preset fuzz
-for target in replace pages; do
+for target in replace pages onepass; do
   scratch=$(mktemp -d)
   build-fuzz/tests/fuzz/fuzz_$target -max_total_time=20 -max_len=4096 \
     -artifact_prefix="$scratch/" "$scratch" "tests/fuzz/corpus/$target"
