@@ -3,6 +3,8 @@
 #include "app/FileListBox.h"
 #include "setup/PictureFolder.h"
 
+#include "host/Disk.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -33,6 +35,26 @@ const QTemporaryDir &folder()
     return dir;
 }
 
+// The real disk; the dialogs are never asked for.
+class DiskOnly final : public host::DiskHost
+{
+public:
+    host::Answer messageBox(const QString &, const QString &, host::Buttons) override
+    {
+        return host::Answer::Ok;
+    }
+    QString openFileDialog(const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+};
+
+host::Host &host()
+{
+    static DiskOnly disk;
+    return disk;
+}
+
 void BM_BareDirectoryRead(benchmark::State &state)
 {
     const QByteArray path = QFile::encodeName(folder().path());
@@ -52,7 +74,7 @@ BENCHMARK(BM_BareDirectoryRead)->Unit(benchmark::kMillisecond);
 void BM_ListPictures(benchmark::State &state)
 {
     for (auto _ : state) {
-        const setup::PictureListing listing = setup::listPictures(folder().path());
+        const setup::PictureListing listing = setup::listPictures(host(), folder().path());
         if (listing.names.size() != 30000)
             state.SkipWithError("wrong count");
     }
@@ -64,7 +86,7 @@ void BM_ListAndFillFileList(benchmark::State &state)
     FileListBox list;
     list.resize(155, 188);
     for (auto _ : state) {
-        list.setFolder(folder().path());
+        list.setPictures(setup::listPictures(host(), folder().path()).names);
         QApplication::processEvents(); // let the view lay the names out
         if (list.count() != 30000)
             state.SkipWithError("wrong count");

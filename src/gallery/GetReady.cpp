@@ -5,6 +5,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// The entry-attribute bit that marks a directory.
+constexpr int DirectoryAttribute = 16;
+
+} // namespace
+
 namespace gallery {
 
 bool isUsableGalleryName(const QString &name)
@@ -46,7 +53,8 @@ bool GetReady(const QString &TheDir, host::Host &host)
             continue;
         if (name != TheDir)
             continue;
-        if (!(host.entryAttributes(basePath + name) & host::DirectoryAttribute)) {
+        const int attributes = host.isDirectory(basePath + name) ? DirectoryAttribute : 0;
+        if (!(attributes & DirectoryAttribute)) {
             fileInTheWay = true;
             continue;
         }

@@ -48,6 +48,12 @@ host::Status TestHost::writeFile(const QString &path, const QByteArray &text)
     return status;
 }
 
+host::FolderListing TestHost::listFolder(const QString &path)
+{
+    listed.append(path);
+    return DiskHost::listFolder(path);
+}
+
 QStringList TestHost::titles() const
 {
     QStringList result;

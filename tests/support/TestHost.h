@@ -34,6 +34,7 @@ public:
                            const QString &startFolder) override;
     [[nodiscard]] QString applicationDirectory() const override;
     host::Status writeFile(const QString &path, const QByteArray &text) override;
+    host::FolderListing listFolder(const QString &path) override;
 
     QStringList titles() const;
 
@@ -46,6 +47,7 @@ public:
     // Returns an error text to make the write of that path fail before it touches the disk.
     std::function<QString(const QString &path)> writeFault;
     QStringList written;
+    QStringList listed; // every folder read through listFolder(), in order
     // Runs inside every message box, before it is answered: lets a test look at the
     // window while the box is open.
     std::function<void(const Shown &)> whileShown;
