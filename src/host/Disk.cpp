@@ -174,6 +174,12 @@ QString forEachEntry(const QString &folder,
     return readError ? systemReason(readError) : QString();
 }
 
+// Our own rather than QSaveFile because of a fault in Qt 6.4.2: on a full tmpfs,
+// QSaveFile::commit() returned true after only 28 KiB of a 40 KiB page had been written,
+// and the page was replaced by the cut-off copy (tried on this system; no Qt bug report
+// for it is known to us). Every write(), fdatasync() and close() here is checked, so a
+// full disk leaves the earlier file. With a Qt that reports the failure, QSaveFile can
+// take this over.
 Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces)
 {
     const QByteArray target = encodeFileName(path);
