@@ -8,8 +8,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -80,6 +84,48 @@ void BM_ListPictures(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ListPictures)->Unit(benchmark::kMillisecond);
+
+qint64 bareRead(const QByteArray &path)
+{
+    DIR *dir = ::opendir(path.constData());
+    qint64 entries = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        benchmark::DoNotOptimize(entry->d_name[0]);
+        ++entries;
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+// Both in each iteration, one right after the other; the ratio counter is listing and
+// sorting over the bare read.
+void BM_ListPicturesBesideBareRead(benchmark::State &state)
+{
+    const QByteArray path = QFile::encodeName(folder().path());
+    qint64 bare = 0;
+    qint64 listed = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        timer.start();
+        benchmark::DoNotOptimize(bareRead(path));
+        bare += timer.nsecsElapsed();
+        timer.start();
+        const setup::PictureListing listing = setup::listPictures(host(), folder().path());
+        listed += timer.nsecsElapsed();
+        if (listing.names.size() != 30000)
+            state.SkipWithError("wrong count");
+    }
+    state.counters["bare_ms"] = double(bare) / double(state.iterations()) / 1e6;
+    state.counters["listed_ms"] = double(listed) / double(state.iterations()) / 1e6;
+    state.counters["ratio"] = double(listed) / double(bare);
+}
+BENCHMARK(BM_ListPicturesBesideBareRead)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(10)
+    ->ComputeStatistics("min",
+                        [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
+    ->ReportAggregatesOnly(true);
 
 void BM_ListAndFillFileList(benchmark::State &state)
 {

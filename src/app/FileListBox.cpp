@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QStringListModel>
 
+#include <algorithm>
+
 FileListBox::FileListBox(QWidget *parent)
     : QListView(parent)
     , m_model(new QStringListModel(this))
@@ -21,8 +23,13 @@ void FileListBox::setPictures(const PictureList &names)
     // Shown readably; the names themselves, every byte intact, stay with the caller.
     QStringList shown;
     shown.reserve(names.size());
-    for (const QString &name : names)
-        shown.append(host::displayFileName(name));
+    for (const QString &name : names) {
+        // Most names are shown as they are: those share the name's text, without a copy.
+        const bool plain = std::none_of(name.cbegin(), name.cend(), [](QChar c) {
+            return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF;
+        });
+        shown.append(plain ? name : host::displayFileName(name));
+    }
     m_model->setStringList(shown);
 }
 

@@ -58,16 +58,18 @@ bool isAscii(const QString &name)
 void appendSortKey(std::string &key, const QString &name)
 {
     const bool ascii = isAscii(name);
-    const QString folded = ascii ? name : name.toCaseFolded();
+    const QString foldedName = ascii ? QString() : name.toCaseFolded();
     const QByteArray bytes = ascii ? QByteArray() : host::encodeFileName(name);
-    const qsizetype size = folded.size();
+    const QStringView folded = ascii ? QStringView(name) : QStringView(foldedName);
+    const qsizetype size = ascii ? name.size() : foldedName.size();
     // At most five bytes for each unit (a one-digit run), End, then the real bytes.
     const size_t start = key.size();
     key.resize(start + size_t(size) * 5 + 2 + size_t(ascii ? name.size() : bytes.size()));
     char *out = key.data() + start;
+    auto digit = [](char16_t unit) { return unit >= u'0' && unit <= u'9'; };
     for (qsizetype i = 0; i < size;) {
         const char16_t unit = folded[i].unicode();
-        if (!isAsciiDigit(folded[i])) {
+        if (!digit(unit)) {
             const bool upper = ascii && unit >= u'A' && unit <= u'Z';
             out = putNumber(out, upper ? char16_t(unit | 0x20) : orderOf(unit));
             ++i;
@@ -76,7 +78,7 @@ void appendSortKey(std::string &key, const QString &name)
         while (i < size && folded[i] == u'0')
             ++i;
         qsizetype end = i;
-        while (end < size && isAsciiDigit(folded[end]))
+        while (end < size && digit(folded[end].unicode()))
             ++end;
         out = putNumber(out, DigitRun);
         out = putNumber(out, char16_t(end - i));
@@ -84,12 +86,10 @@ void appendSortKey(std::string &key, const QString &name)
             *out++ = char(folded[i].unicode());
     }
     out = putNumber(out, End);
-    if (ascii) {
-        for (const QChar c : name)
-            *out++ = char(c.unicode());
-    } else {
+    if (ascii)
+        out = std::transform(name.cbegin(), name.cend(), out, [](QChar c) { return char(c.unicode()); });
+    else
         out = std::copy(bytes.cbegin(), bytes.cend(), out);
-    }
     key.resize(size_t(out - key.data()));
 }
 
@@ -128,13 +128,14 @@ void sortByKeys(QStringList &names)
     }
     // A key that ends within its eight bytes is padded with zeros: it is the start of any
     // key it might then equal, so the longer one still does not come first.
-    std::vector<Entry> entries(size_t(names.size()));
-    for (size_t i = 0; i < entries.size(); ++i) {
+    std::vector<Entry> entries;
+    entries.reserve(size_t(names.size()));
+    for (size_t i = 0; i < size_t(names.size()); ++i) {
         const std::string_view rest = keyOf(i, shared);
         quint64 head = 0;
         for (size_t k = 0; k < 8; ++k)
             head = (head << 8) | (k < rest.size() ? static_cast<unsigned char>(rest[k]) : 0U);
-        entries[i] = {head, quint32(i)};
+        entries.push_back({head, quint32(i)});
     }
     std::sort(entries.begin(), entries.end(), [&keyOf, shared](const Entry &a, const Entry &b) {
         if (a.head != b.head)
@@ -176,6 +177,7 @@ void sortNaturally(QStringList &names)
 PictureList picturesIn(const host::FolderListing &listing)
 {
     PictureList pictures;
+    pictures.reserve(listing.size());
     for (qsizetype i = 0; i < listing.size(); ++i) {
         // Most entries of a big folder are not pictures: look before decoding the name.
         if (listing.isRegularFile(i) && isPictureName(listing.rawName(i)))
