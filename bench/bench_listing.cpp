@@ -124,7 +124,9 @@ BENCHMARK(BM_ListPicturesBesideBareRead)
     ->Iterations(10)
     ->Repetitions(10)
     ->ComputeStatistics("min",
-                        [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
+                        [](const std::vector<double> &values) {
+                            return *std::min_element(values.begin(), values.end());
+                        })
     ->ReportAggregatesOnly(true);
 
 void BM_ListAndFillFileList(benchmark::State &state)

@@ -143,7 +143,7 @@ void BM_StartUpSideBySide(benchmark::State &state)
         emptyTotal += startUp(made.empty);
         picturesTotal += startUp(made.pictures);
     }
-    const double runs = double(state.iterations());
+    const auto runs = double(state.iterations());
     state.counters["empty_ms"] = double(emptyTotal) / runs / 1e6;
     state.counters["pictures_ms"] = double(picturesTotal) / runs / 1e6;
     state.counters["ratio"] = double(picturesTotal) / double(emptyTotal);
@@ -159,7 +159,7 @@ void BM_ProgramStartUpSideBySide(benchmark::State &state)
         emptyTotal += startProgram(made.empty);
         picturesTotal += startProgram(made.pictures);
     }
-    const double runs = double(state.iterations());
+    const auto runs = double(state.iterations());
     state.counters["empty_ms"] = double(emptyTotal) / runs / 1e6;
     state.counters["pictures_ms"] = double(picturesTotal) / runs / 1e6;
     state.counters["ratio"] = double(picturesTotal) / double(emptyTotal);

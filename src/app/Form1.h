@@ -20,7 +20,7 @@ class TabControl;
 
 namespace host {
 class Host;
-struct FolderListing;
+class FolderListing;
 }
 
 // The program's one window. Its controls and handlers carry the names of the design;

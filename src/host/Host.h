@@ -47,7 +47,9 @@ public:
 
     void add(QByteArrayView rawName, bool isDirectory, bool isRegularFile)
     {
-        m_entries.push_back({m_names.size(), rawName.size(), isDirectory, isRegularFile});
+        Q_ASSERT(rawName.size() <= 0xFFFF && m_names.size() <= 0xFFFFFFFF);
+        m_entries.push_back({quint32(m_names.size()), quint16(rawName.size()), isDirectory,
+                             isRegularFile});
         m_names.append(rawName);
     }
     void clear()
@@ -67,10 +69,10 @@ public:
     [[nodiscard]] bool isRegularFile(qsizetype i) const { return m_entries[size_t(i)].regularFile; }
 
 private:
-    struct Entry
+    struct Entry // small: a big folder has tens of thousands
     {
-        qsizetype offset;
-        qsizetype size;
+        quint32 offset;
+        quint16 size; // a name has at most 255 bytes
         bool directory;
         bool regularFile;
     };

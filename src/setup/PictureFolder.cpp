@@ -3,6 +3,7 @@
 #include "host/FileNames.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -87,23 +88,48 @@ void appendSortKey(std::string &key, const QString &name)
     }
     out = putNumber(out, End);
     if (ascii)
-        out = std::transform(name.cbegin(), name.cend(), out, [](QChar c) { return char(c.unicode()); });
+        out = std::transform(name.cbegin(), name.cend(), out,
+                             [](QChar c) { return char(c.unicode()); });
     else
         out = std::copy(bytes.cbegin(), bytes.cend(), out);
     key.resize(size_t(out - key.data()));
 }
 
+// A name to sort: the eight bytes of its key that follow the start all keys share, high
+// byte first, and where the name is.
+struct SortEntry
+{
+    quint64 head;
+    quint32 index;
+};
+
+// Orders the entries by head, one byte at a time from the lowest; a byte that every head
+// has alike is skipped. Unlike comparisons, this does not stall on branches it cannot guess.
+void sortByHeads(std::vector<SortEntry> &entries)
+{
+    std::vector<SortEntry> moved(entries.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::array<size_t, 256> counts{};
+        for (const SortEntry &entry : entries)
+            ++counts[(entry.head >> shift) & 0xFF];
+        if (std::find(counts.begin(), counts.end(), entries.size()) != counts.end())
+            continue;
+        size_t total = 0;
+        for (size_t &count : counts)
+            total += std::exchange(count, total);
+        for (const SortEntry &entry : entries)
+            moved[counts[(entry.head >> shift) & 0xFF]++] = entry;
+        entries.swap(moved);
+    }
+}
+
 // Sorts the names naturally. The keys of all names share one buffer, made once, and the sort
 // moves small records that compare without allocating. The names of one folder tend to start
 // alike ("IMG_", "picture"): past the start that all keys share, each record carries its
-// next eight bytes as one number, which decides most comparisons.
+// next eight bytes as one number, which decides the order of most names by itself.
 void sortByKeys(QStringList &names)
 {
-    struct Entry
-    {
-        quint64 head;
-        quint32 index;
-    };
+    using Entry = SortEntry;
     std::string keys;
     keys.reserve(size_t(names.size()) * 48);
     std::vector<size_t> starts; // key i is keys[starts[i], starts[i + 1])
@@ -137,11 +163,18 @@ void sortByKeys(QStringList &names)
             head = (head << 8) | (k < rest.size() ? static_cast<unsigned char>(rest[k]) : 0U);
         entries.push_back({head, quint32(i)});
     }
-    std::sort(entries.begin(), entries.end(), [&keyOf, shared](const Entry &a, const Entry &b) {
-        if (a.head != b.head)
-            return a.head < b.head;
-        return keyOf(a.index, shared) < keyOf(b.index, shared);
-    });
+    sortByHeads(entries);
+    // Names whose heads are alike are put in order by the rest of their keys.
+    for (auto run = entries.begin(); run != entries.end();) {
+        const auto end = std::find_if(run + 1, entries.end(),
+                                      [head = run->head](const Entry &e) { return e.head != head; });
+        if (end - run > 1) {
+            std::sort(run, end, [&keyOf, shared](const Entry &a, const Entry &b) {
+                return keyOf(a.index, shared) < keyOf(b.index, shared);
+            });
+        }
+        run = end;
+    }
     QStringList sorted;
     sorted.reserve(names.size());
     for (const Entry &entry : entries)
