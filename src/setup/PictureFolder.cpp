@@ -166,8 +166,9 @@ void sortByKeys(QStringList &names)
     sortByHeads(entries);
     // Names whose heads are alike are put in order by the rest of their keys.
     for (auto run = entries.begin(); run != entries.end();) {
+        const quint64 head = run->head;
         const auto end = std::find_if(run + 1, entries.end(),
-                                      [head = run->head](const Entry &e) { return e.head != head; });
+                                      [head](const Entry &e) { return e.head != head; });
         if (end - run > 1) {
             std::sort(run, end, [&keyOf, shared](const Entry &a, const Entry &b) {
                 return keyOf(a.index, shared) < keyOf(b.index, shared);
