@@ -5,13 +5,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The entry-attribute bit that marks a directory.
-constexpr int DirectoryAttribute = 16;
-
-} // namespace
-
 namespace gallery {
 
 bool isUsableGalleryName(const QString &name)
@@ -53,6 +46,7 @@ bool GetReady(const QString &TheDir, host::Host &host)
             continue;
         if (name != TheDir)
             continue;
+        constexpr int DirectoryAttribute = 16; // the entry-attribute bit that marks a directory
         const int attributes = host.isDirectory(basePath + name) ? DirectoryAttribute : 0;
         if (!(attributes & DirectoryAttribute)) {
             fileInTheWay = true;
