@@ -3,11 +3,17 @@
 #include "app/FileListBox.h"
 #include "setup/PictureFolder.h"
 
+#include "host/Disk.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -33,6 +39,29 @@ const QTemporaryDir &folder()
     return dir;
 }
 
+// The real disk; the dialogs are never asked for.
+class DiskOnly final : public host::DiskHost
+{
+public:
+    host::Answer messageBox(const QString &, const QString &, host::Buttons) override
+    {
+        return host::Answer::Ok;
+    }
+    QString openFileDialog(const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+    void beginProgress(qint64) override {}
+    bool progress(qint64, qint64) override { return true; }
+    void endProgress() override {}
+};
+
+host::Host &host()
+{
+    static DiskOnly disk;
+    return disk;
+}
+
 void BM_BareDirectoryRead(benchmark::State &state)
 {
     const QByteArray path = QFile::encodeName(folder().path());
@@ -52,19 +81,63 @@ BENCHMARK(BM_BareDirectoryRead)->Unit(benchmark::kMillisecond);
 void BM_ListPictures(benchmark::State &state)
 {
     for (auto _ : state) {
-        const setup::PictureListing listing = setup::listPictures(folder().path());
+        const setup::PictureListing listing = setup::listPictures(host(), folder().path());
         if (listing.names.size() != 30000)
             state.SkipWithError("wrong count");
     }
 }
 BENCHMARK(BM_ListPictures)->Unit(benchmark::kMillisecond);
 
+qint64 bareRead(const QByteArray &path)
+{
+    DIR *dir = ::opendir(path.constData());
+    qint64 entries = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        benchmark::DoNotOptimize(entry->d_name[0]);
+        ++entries;
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+// Both in each iteration, one right after the other; the ratio counter is listing and
+// sorting over the bare read.
+void BM_ListPicturesBesideBareRead(benchmark::State &state)
+{
+    const QByteArray path = QFile::encodeName(folder().path());
+    qint64 bare = 0;
+    qint64 listed = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        timer.start();
+        benchmark::DoNotOptimize(bareRead(path));
+        bare += timer.nsecsElapsed();
+        timer.start();
+        const setup::PictureListing listing = setup::listPictures(host(), folder().path());
+        listed += timer.nsecsElapsed();
+        if (listing.names.size() != 30000)
+            state.SkipWithError("wrong count");
+    }
+    state.counters["bare_ms"] = double(bare) / double(state.iterations()) / 1e6;
+    state.counters["listed_ms"] = double(listed) / double(state.iterations()) / 1e6;
+    state.counters["ratio"] = double(listed) / double(bare);
+}
+BENCHMARK(BM_ListPicturesBesideBareRead)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(10)
+    ->ComputeStatistics("min",
+                        [](const std::vector<double> &values) {
+                            return *std::min_element(values.begin(), values.end());
+                        })
+    ->ReportAggregatesOnly(true);
+
 void BM_ListAndFillFileList(benchmark::State &state)
 {
     FileListBox list;
     list.resize(155, 188);
     for (auto _ : state) {
-        list.setFolder(folder().path());
+        list.setPictures(setup::listPictures(host(), folder().path()).names);
         QApplication::processEvents(); // let the view lay the names out
         if (list.count() != 30000)
             state.SkipWithError("wrong count");

@@ -5,6 +5,8 @@
 #include "host/QtHost.h"
 #include "host/WindowStyle.h"
 
+#include "TestHost.h"
+
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
@@ -50,7 +52,7 @@ private slots:
     void dirListRaisesChangeOnlyForANewPath();
     void dirListStartsAtHomeForAMissingFolder();
     void dirListClickSelectsAndDoubleClickOpens();
-    void fileListReadsTheFolderAnewAndKeepsItOnFailure();
+    void fileListShowsTheListItIsHanded();
     void fileListRaisesSelectionForClicksAndKeys();
     void comboRaisesOncePerSelection();
     void comboUserPickRaisesEvenForTheSameEntry();
@@ -61,6 +63,7 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    TestHost m_host;
 };
 
 void TestControls::init()
@@ -77,6 +80,7 @@ void TestControls::dirListShowsChainThenVisibleSubfolders()
     touch(m_dir->filePath("file.gif"));
 
     DirListBox list;
+    list.listThrough(m_host);
     list.setPath(m_dir->path());
     QStringList expected;
     for (QDir up(m_dir->path());;) {
@@ -96,6 +100,7 @@ void TestControls::dirListShowsChainThenVisibleSubfolders()
 void TestControls::dirListRaisesChangeOnlyForANewPath()
 {
     DirListBox list;
+    list.listThrough(m_host);
     QSignalSpy changes(&list, &DirListBox::pathChanged);
     QString seenInside;
     connect(&list, &DirListBox::pathChanged, &list, [&] { seenInside = list.path(); });
@@ -115,6 +120,7 @@ void TestControls::dirListStartsAtHomeForAMissingFolder()
 {
     for (const QString &stored : {QString(), m_dir->filePath("gone")}) {
         DirListBox list;
+        list.listThrough(m_host);
         QSignalSpy changes(&list, &DirListBox::pathChanged);
         list.setPath(stored);
         QCOMPARE(changes.count(), 0);
@@ -127,6 +133,7 @@ void TestControls::dirListClickSelectsAndDoubleClickOpens()
 {
     QVERIFY(QDir(m_dir->path()).mkdir("sub"));
     DirListBox list;
+    list.listThrough(m_host);
     list.resize(300, 600);
     list.setPath(m_dir->path());
     list.show();
@@ -152,29 +159,23 @@ void TestControls::dirListClickSelectsAndDoubleClickOpens()
     QCOMPARE(list.path(), m_dir->path());
 }
 
-void TestControls::fileListReadsTheFolderAnewAndKeepsItOnFailure()
+void TestControls::fileListShowsTheListItIsHanded()
 {
-    touch(m_dir->filePath("a.gif"));
+    const QStringList names{"b.gif", host::decodeFileName("\xe9t\xe9.gif"), "a.gif"};
     FileListBox list;
-    QVERIFY(list.setFolder(m_dir->path() + "/").isEmpty());
-    QCOMPARE(list.names(), QStringList{"a.gif"});
-    touch(m_dir->filePath("b.GIF"));
-    QVERIFY(list.setFolder(m_dir->path() + "/").isEmpty());
-    QCOMPARE(list.names(), (QStringList{"a.gif", "b.GIF"}));
-    QCOMPARE(list.model()->rowCount(), 2);
-
-    QCOMPARE(list.setFolder(m_dir->filePath("gone/")), QString("No such file or directory"));
-    QCOMPARE(list.names(), (QStringList{"a.gif", "b.GIF"}));
-    QCOMPARE(list.folder(), m_dir->path() + "/");
+    list.setPictures(names);
+    QCOMPARE(list.count(), 3);
+    QCOMPARE(list.model()->index(0, 0).data().toString(), QString("b.gif")); // in the order handed
+    QCOMPARE(list.model()->index(1, 0).data().toString(), QString("\\xE9t\\xE9.gif"));
+    list.setPictures({});
+    QCOMPARE(list.count(), 0);
 }
 
 void TestControls::fileListRaisesSelectionForClicksAndKeys()
 {
-    touch(m_dir->filePath("a.gif"));
-    touch(m_dir->filePath("b.gif"));
     FileListBox list;
     list.resize(200, 300);
-    list.setFolder(m_dir->path());
+    list.setPictures({"a.gif", "b.gif"});
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     QSignalSpy selections(&list, &FileListBox::nameSelected);

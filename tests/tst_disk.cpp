@@ -11,9 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QMap>
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +65,7 @@ private slots:
     void readsEveryByte();
     void reportsWhyAFileCannotBeRead();
     void listsDotEntriesAndAttributes();
+    void folderListingTellsWhatEachEntryIs();
     void namesThatAreNotUtf8KeepTheirBytes();
     void applicationDirectoryHoldsTheExecutable();
 
@@ -222,9 +225,43 @@ void TestDisk::listsDotEntriesAndAttributes()
     QStringList names = m_disk->listDirectory(m_dir->path() + "/").names;
     names.sort();
     QCOMPARE(names, (QStringList{".", "..", "file", "folder"}));
-    QCOMPARE(m_disk->entryAttributes(m_dir->filePath("folder")), host::DirectoryAttribute);
-    QCOMPARE(m_disk->entryAttributes(m_dir->filePath("file")), 0);
+    QVERIFY(m_disk->isDirectory(m_dir->filePath("folder")));
+    QVERIFY(!m_disk->isDirectory(m_dir->filePath("file")));
     QVERIFY(!m_disk->listDirectory(m_dir->filePath("missing")).ok());
+}
+
+void TestDisk::folderListingTellsWhatEachEntryIs()
+{
+    const QByteArray base = QFile::encodeName(m_dir->path()) + '/';
+    auto removeAll = qScopeGuard([&] { rawnames::removeTree(QFile::encodeName(m_dir->path())); });
+    QVERIFY(rawnames::makeFolder(base + "folder"));
+    QVERIFY(rawnames::makeFile(base + "file"));
+    QVERIFY(rawnames::makeFile(base + "n\xe9"));
+    QVERIFY(::symlink("folder", base + "to folder") == 0);
+    QVERIFY(::symlink("file", base + "to file") == 0);
+    QVERIFY(::symlink("missing", base + "broken") == 0);
+    QVERIFY(::mkfifo(base + "pipe", 0644) == 0);
+
+    const host::FolderListing listing = m_disk->listFolder(m_dir->path());
+    QVERIFY(listing.ok());
+    QMap<QString, QPair<bool, bool>> kinds; // name: (directory, regular file)
+    for (qsizetype i = 0; i < listing.size(); ++i) {
+        QCOMPARE(host::encodeFileName(listing.name(i)), listing.rawName(i).toByteArray());
+        kinds.insert(listing.name(i), {listing.isDirectory(i), listing.isRegularFile(i)});
+    }
+    const QMap<QString, QPair<bool, bool>> expected{{"folder", {true, false}},
+                                                    {"file", {false, true}},
+                                                    {host::decodeFileName("n\xe9"), {false, true}},
+                                                    {"to folder", {true, false}},
+                                                    {"to file", {false, true}},
+                                                    {"broken", {false, false}},
+                                                    {"pipe", {false, false}}};
+    QCOMPARE(kinds, expected);
+    QCOMPARE(listing.size(), expected.size()); // "." and ".." left out
+
+    const host::FolderListing missing = m_disk->listFolder(m_dir->filePath("missing"));
+    QCOMPARE(missing.error, QString("No such file or directory"));
+    QCOMPARE(missing.size(), 0);
 }
 
 void TestDisk::namesThatAreNotUtf8KeepTheirBytes()
@@ -237,10 +274,9 @@ void TestDisk::namesThatAreNotUtf8KeepTheirBytes()
     QVERIFY(m_disk->createDirectory(folder).ok());
     QVERIFY(host::replaceFileAtomically(page, {"x"}).ok());
     QCOMPARE(rawnames::fileBytes(base + "/d\xe9/p\xff.html"), QByteArray("x"));
-    QCOMPARE(m_disk->entryAttributes(folder), host::DirectoryAttribute);
-    QCOMPARE(m_disk->entryAttributes(page), 0);
-    QVERIFY(host::isDirectory(folder));
-    QVERIFY(!host::isDirectory(host::decodeFileName(base + "/d\xe8")));
+    QVERIFY(m_disk->isDirectory(folder));
+    QVERIFY(!m_disk->isDirectory(page));
+    QVERIFY(!m_disk->isDirectory(host::decodeFileName(base + "/d\xe8")));
 
     QStringList names = m_disk->listDirectory(folder + "/").names;
     names.sort();

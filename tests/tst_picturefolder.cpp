@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTest>
 
 #include <fcntl.h>
@@ -24,6 +26,73 @@ QStringList bytesNames(const QByteArrayList &names)
     return decoded;
 }
 
+// Natural order as first written, one pair at a time: the sort must agree with it.
+int referenceCompare(const QString &x, const QString &y)
+{
+    const QString a = x.toCaseFolded();
+    const QString b = y.toCaseFolded();
+    auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    auto key = [](QChar c) -> char32_t {
+        return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF ? 0x10000 + c.unicode() : c.unicode();
+    };
+    qsizetype ia = 0;
+    qsizetype ib = 0;
+    while (ia < a.size() && ib < b.size()) {
+        if (digit(a[ia]) && digit(b[ib])) {
+            while (ia < a.size() && a[ia] == u'0')
+                ++ia;
+            while (ib < b.size() && b[ib] == u'0')
+                ++ib;
+            qsizetype ea = ia;
+            qsizetype eb = ib;
+            while (ea < a.size() && digit(a[ea]))
+                ++ea;
+            while (eb < b.size() && digit(b[eb]))
+                ++eb;
+            if (ea - ia != eb - ib)
+                return ea - ia < eb - ib ? -1 : 1;
+            for (; ia < ea; ++ia, ++ib) {
+                if (a[ia] != b[ib])
+                    return a[ia] < b[ib] ? -1 : 1;
+            }
+            continue;
+        }
+        if (a[ia] != b[ib])
+            return key(a[ia]) < key(b[ib]) ? -1 : 1;
+        ++ia;
+        ++ib;
+    }
+    if (ia < a.size() || ib < b.size())
+        return ia < a.size() ? 1 : -1;
+    const QByteArray bytesX = host::encodeFileName(x);
+    const QByteArray bytesY = host::encodeFileName(y);
+    return bytesX < bytesY ? -1 : bytesX == bytesY ? 0 : 1;
+}
+
+// Names built from the pieces that natural order treats apart: letters in both cases,
+// digit runs with and without leading zeros, a character past U+FFFF, bytes that are not
+// UTF-8, and long shared beginnings.
+QStringList trickyNames(quint32 seed, int count)
+{
+    const QByteArrayList pieces{"a", "A", "b", "0", "00", "1", "7", "10", "09", "999999999999",
+                                "picture", "IMG_", ".", "_", "\xc3\xa9", "\xc3\x89", "\xe9",
+                                "\xff", "\x80", "\xf0\x9f\x98\x80", "\xef\xbf\xbd", "z"};
+    QRandomGenerator random(seed);
+    QSet<QByteArray> seen;
+    QStringList names;
+    while (names.size() < count) {
+        QByteArray name = random.bounded(2) ? QByteArray("picture") : QByteArray();
+        const int length = random.bounded(1, 6);
+        for (int i = 0; i < length; ++i)
+            name += pieces.at(random.bounded(int(pieces.size())));
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            names.append(host::decodeFileName(name));
+        }
+    }
+    return names;
+}
+
 } // namespace
 
 class TestPictureFolder : public QObject
@@ -35,6 +104,7 @@ private slots:
     void picturesAreVisibleGifFiles();
     void naturalOrder_data();
     void naturalOrder();
+    void sortAgreesWithPairwiseOrder();
     void listsOnlyPictureFilesInNaturalOrder();
     void listsNamesByTheirBytes();
     void countIsNotLimitedTo16Bits();
@@ -44,6 +114,9 @@ private slots:
     void storedListPosition_data();
     void storedListPosition();
     void addsTheSeparatorOnlyWhenMissing();
+
+private:
+    TestHost m_host;
 };
 
 void TestPictureFolder::picturesAreVisibleGifFiles_data()
@@ -112,6 +185,29 @@ void TestPictureFolder::naturalOrder()
     }
 }
 
+void TestPictureFolder::sortAgreesWithPairwiseOrder()
+{
+    for (const int count : {0, 1, 2, 3, 50, 3000}) {
+        const QStringList names = trickyNames(quint32(count), count);
+        QStringList sorted = names;
+        sortNaturally(sorted);
+        QCOMPARE(QSet<QString>(sorted.begin(), sorted.end()),
+                 QSet<QString>(names.begin(), names.end()));
+        for (qsizetype i = 0; i + 1 < sorted.size(); ++i) {
+            if (referenceCompare(sorted.at(i), sorted.at(i + 1)) >= 0)
+                QFAIL(qPrintable(QStringLiteral("out of order: %1 before %2")
+                                     .arg(host::displayFileName(sorted.at(i)),
+                                          host::displayFileName(sorted.at(i + 1)))));
+            QVERIFY(naturalLess(sorted.at(i), sorted.at(i + 1)));
+        }
+    }
+    // Every name beginning alike, and some of them ending where the others go on.
+    QStringList alike{"picture", "picture1", "picture01", "picture1.gif", "picture", "picturea"};
+    alike.removeDuplicates();
+    sortNaturally(alike);
+    QCOMPARE(alike, (QStringList{"picture", "picture01", "picture1", "picture1.gif", "picturea"}));
+}
+
 void TestPictureFolder::listsOnlyPictureFilesInNaturalOrder()
 {
     QTemporaryDir dir;
@@ -124,10 +220,10 @@ void TestPictureFolder::listsOnlyPictureFilesInNaturalOrder()
     QVERIFY(QFile::link(dir.filePath("missing"), dir.filePath("broken.gif")));
     QVERIFY(QFile::link(dir.filePath("folder.gif"), dir.filePath("dirlink.gif")));
 
-    const PictureListing listing = listPictures(dir.path());
+    const PictureListing listing = listPictures(m_host, dir.path());
     QVERIFY(listing.ok());
     QCOMPARE(listing.names, (QStringList{"a.gif", "b9.GIF", "b10.gif", "link.gif"}));
-    QCOMPARE(listPictures(dir.path() + "/").names, listing.names);
+    QCOMPARE(listPictures(m_host, dir.path() + "/").names, listing.names);
 }
 
 void TestPictureFolder::listsNamesByTheirBytes()
@@ -140,7 +236,7 @@ void TestPictureFolder::listsNamesByTheirBytes()
     QVERIFY(rawnames::makeFolder(base + "d\xe9.gif"));
     QVERIFY(::symlink("\xff.gif", base + "l\xe9.gif") == 0);
 
-    const PictureListing listing = listPictures(host::decodeFileName(base));
+    const PictureListing listing = listPictures(m_host, host::decodeFileName(base));
     QVERIFY(listing.ok());
     QByteArrayList names;
     for (const QString &name : listing.names)
@@ -158,7 +254,7 @@ void TestPictureFolder::countIsNotLimitedTo16Bits()
         QVERIFY(fd >= 0);
         ::close(fd);
     }
-    const PictureListing listing = listPictures(dir.path());
+    const PictureListing listing = listPictures(m_host, dir.path());
     QCOMPARE(listing.names.size(), qsizetype(40000));
     QCOMPARE(listing.names.first(), QString("p0.gif"));
     QCOMPARE(listing.names.last(), QString("p39999.gif"));
@@ -168,7 +264,7 @@ void TestPictureFolder::countIsNotLimitedTo16Bits()
 void TestPictureFolder::unreadableFolderGivesTheReason()
 {
     QTemporaryDir dir;
-    const PictureListing listing = listPictures(dir.filePath("removed"));
+    const PictureListing listing = listPictures(m_host, dir.filePath("removed"));
     QVERIFY(!listing.ok());
     QCOMPARE(listing.error, QString("No such file or directory"));
     QVERIFY(listing.names.isEmpty());

@@ -18,6 +18,7 @@ private slots:
     void pageCountFollowsPicturesRowsAndColumns_data();
     void pageCountFollowsPicturesRowsAndColumns();
     void startUpWritesInTheNestedOrder();
+    void startUpReadsThePictureFolderOnce();
     void listChoicesBeforeAnyFolderChangeTheSelectionOnly();
     void choosingAFolderCountsStoresAndRecomputes();
     void folderChangeAloneKeepsThePageCount();
@@ -113,6 +114,21 @@ void TestPictureSetup::startUpWritesInTheNestedOrder()
     };
     COMPARE_WRITES(m_app->store.writes, expected);
     QCOMPARE(m_app->form->session().TotalPages, QString("3")); // 30 pictures, 1 x 10
+}
+
+void TestPictureSetup::startUpReadsThePictureFolderOnce()
+{
+    makeFiles(folder("pics"), numberedGifs(12) << "notes.txt");
+    QVERIFY(QDir().mkpath(folder("pics/sub")));
+    m_app->store.write(settingkeys::PictureFolder, folder("pics") + "/");
+    m_app->start();
+
+    // One read gives Dir1 its sub-folders and File1 its pictures.
+    QCOMPARE(m_app->host.listed, QStringList{folder("pics")});
+    const auto *dir1 = m_app->find<DirListBox>("Dir1");
+    QCOMPARE(dir1->entryPath(dir1->count() - 1), folder("pics/sub"));
+    QCOMPARE(m_app->find<QListView>("File1")->model()->rowCount(), 12);
+    QCOMPARE(m_app->form->session().TotalPictures, QString("12"));
 }
 
 void TestPictureSetup::listChoicesBeforeAnyFolderChangeTheSelectionOnly()

@@ -1,6 +1,5 @@
 #include "app/DirListBox.h"
 
-#include "host/Disk.h"
 #include "host/FileNames.h"
 #include "setup/PictureFolder.h"
 
@@ -10,8 +9,8 @@
 #include <cerrno>
 #include <unistd.h>
 
-// Folders are listed and opened by their lossless paths (host/FileNames.h) with the disk's
-// own calls: Qt's file classes would turn a name that is not UTF-8 into another name.
+// Folders are listed and opened by their lossless paths (host/FileNames.h) through the host:
+// Qt's file classes would turn a name that is not UTF-8 into another name.
 namespace {
 
 constexpr int PathRole = Qt::UserRole;
@@ -46,6 +45,11 @@ DirListBox::DirListBox(QWidget *parent)
             [this](QListWidgetItem *item) { setPath(item->data(PathRole).toString()); });
 }
 
+void DirListBox::listThrough(host::Host &host)
+{
+    m_host = &host;
+}
+
 QString DirListBox::path() const
 {
     return m_path;
@@ -53,7 +57,8 @@ QString DirListBox::path() const
 
 void DirListBox::setPath(const QString &folder)
 {
-    if (folder.isEmpty() || !host::isDirectory(folder)) {
+    Q_ASSERT(m_host);
+    if (folder.isEmpty() || !m_host->isDirectory(folder)) {
         if (m_path.isEmpty()) {
             m_path = homeFolder();
             list(m_path);
@@ -77,6 +82,11 @@ QString DirListBox::entryPath(int index) const
 {
     const QListWidgetItem *entry = item(index);
     return entry ? entry->data(PathRole).toString() : QString();
+}
+
+const host::FolderListing &DirListBox::listing() const
+{
+    return m_listing;
 }
 
 void DirListBox::list(const QString &folder)
@@ -103,19 +113,8 @@ void DirListBox::list(const QString &folder)
 
     // Its visible sub-folders, links to folders included.
     const QString base = setup::withTrailingSeparator(folder);
-    QStringList children;
-    host::forEachEntry(folder, [&](const char *rawName, host::EntryType type) {
-        if (rawName[0] == '.')
-            return;
-        const QString name = host::decodeFileName(rawName);
-        if (type == host::EntryType::Directory
-            || ((type == host::EntryType::Link || type == host::EntryType::Unknown)
-                && host::isDirectory(base + name))) {
-            children.append(name);
-        }
-    });
-    setup::sortNaturally(children);
-    for (const QString &child : children)
+    m_listing = m_host->listFolder(folder);
+    for (const QString &child : setup::subFoldersIn(m_listing))
         add(closed, depth, child, base + child);
     setCurrentRow(current);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/Host.h"
+
 #include <QListWidget>
 
 // A directory list: the chain of folders from the root down to the current folder, then
@@ -12,6 +14,9 @@ class DirListBox : public QListWidget
 public:
     explicit DirListBox(QWidget *parent = nullptr);
 
+    // The host that lists the folders; given once, before the first setPath().
+    void listThrough(host::Host &host);
+
     [[nodiscard]] QString path() const;
     // Makes folder the current one and lists it; pathChanged() runs inside the call when
     // the path actually changes. A folder that does not exist is ignored, except that a
@@ -20,6 +25,9 @@ public:
 
     [[nodiscard]] int selectedIndex() const;
     [[nodiscard]] QString entryPath(int index) const;
+    // The entries of the current folder as read when it was listed, or the reason it could
+    // not be read: whoever needs its files takes them from here rather than reading again.
+    [[nodiscard]] const host::FolderListing &listing() const;
 
 signals:
     void pathChanged();
@@ -31,5 +39,7 @@ protected:
 private:
     void list(const QString &folder);
 
+    host::Host *m_host = nullptr;
     QString m_path;
+    host::FolderListing m_listing;
 };

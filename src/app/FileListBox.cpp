@@ -1,10 +1,11 @@
 #include "app/FileListBox.h"
 
 #include "host/FileNames.h"
-#include "setup/PictureFolder.h"
 
 #include <QKeyEvent>
 #include <QStringListModel>
+
+#include <algorithm>
 
 FileListBox::FileListBox(QWidget *parent)
     : QListView(parent)
@@ -17,35 +18,24 @@ FileListBox::FileListBox(QWidget *parent)
     connect(this, &QListView::clicked, this, &FileListBox::nameSelected);
 }
 
-QString FileListBox::setFolder(const QString &folder)
+void FileListBox::setPictures(const PictureList &names)
 {
-    setup::PictureListing listing = setup::listPictures(folder);
-    if (!listing.ok())
-        return listing.error;
-    m_folder = folder;
-    m_names = std::move(listing.names);
-    // Shown readably; the names themselves, every byte intact, go to the build.
+    // Shown readably; the names themselves, every byte intact, stay with the caller.
     QStringList shown;
-    shown.reserve(m_names.size());
-    for (const QString &name : m_names)
-        shown.append(host::displayFileName(name));
+    shown.reserve(names.size());
+    for (const QString &name : names) {
+        // Most names are shown as they are: those share the name's text, without a copy.
+        const bool plain = std::none_of(name.cbegin(), name.cend(), [](QChar c) {
+            return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF;
+        });
+        shown.append(plain ? name : host::displayFileName(name));
+    }
     m_model->setStringList(shown);
-    return {};
-}
-
-QString FileListBox::folder() const
-{
-    return m_folder;
-}
-
-const PictureList &FileListBox::names() const
-{
-    return m_names;
 }
 
 qsizetype FileListBox::count() const
 {
-    return m_names.size();
+    return m_model->rowCount();
 }
 
 void FileListBox::keyPressEvent(QKeyEvent *event)

@@ -6,8 +6,8 @@
 
 class QStringListModel;
 
-// The list of the GIF pictures in one folder, read anew whenever the folder is set. A name
-// that is not UTF-8 is shown with its undecodable bytes as \xHH; names() keeps its bytes.
+// Shows the picture list it is handed; it never reads the disk. A name that is not UTF-8 is
+// shown with its undecodable bytes as \xHH.
 class FileListBox : public QListView
 {
     Q_OBJECT
@@ -15,11 +15,7 @@ class FileListBox : public QListView
 public:
     explicit FileListBox(QWidget *parent = nullptr);
 
-    // Shows the pictures of folder. When the folder cannot be read the list keeps what it
-    // showed and the reason is returned; empty text means it worked.
-    QString setFolder(const QString &folder);
-    [[nodiscard]] QString folder() const;
-    [[nodiscard]] const PictureList &names() const;
+    void setPictures(const PictureList &names);
     [[nodiscard]] qsizetype count() const;
 
 signals:
@@ -30,6 +26,4 @@ protected:
 
 private:
     QStringListModel *m_model;
-    PictureList m_names;
-    QString m_folder;
 };

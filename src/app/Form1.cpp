@@ -123,6 +123,7 @@ Form1::Form1(host::Host &host, SettingsStore &store, QWidget *parent)
     , m_store(store)
 {
     buildControls();
+    Dir1->listThrough(m_host);
     wireEvents();
     Form_Load();
 }
@@ -340,12 +341,13 @@ void Form1::Command1_Click()
     const gallery::GalleryRequest request{galleryName,         webPath,
                                           txtGraphicW->text(), txtGraphicH->text(),
                                           cmbRows->selectedNumber(), cmbColumns->selectedNumber()};
-    messages::tell(m_host, gallery::buildGallery(m_session, File1->names(), request, m_host));
+    messages::tell(m_host, gallery::buildGallery(m_session, m_pictures, request, m_host));
 }
 
 void Form1::Dir1_Change()
 {
-    SetPictureFolder(Dir1->path());
+    // Dir1 has just read the folder for its sub-folders: the pictures come from that read.
+    SetPictureFolder(Dir1->path(), Dir1->listing());
 }
 
 void Form1::Dir1_Click()
@@ -393,18 +395,24 @@ void Form1::txtRemotePath_Change()
 
 bool Form1::SetPictureFolder(const QString &path)
 {
+    return SetPictureFolder(path, m_host.listFolder(setup::withTrailingSeparator(path)));
+}
+
+bool Form1::SetPictureFolder(const QString &path, const host::FolderListing &entries)
+{
     const QString folder = setup::withTrailingSeparator(path);
-    // Read first: a folder that cannot be listed changes nothing.
-    const QString error = File1->setFolder(folder);
-    if (!error.isEmpty()) {
-        messages::tell(m_host, messages::pictureFolderUnreadable(folder, error));
+    // A folder that cannot be listed changes nothing.
+    if (!entries.ok()) {
+        messages::tell(m_host, messages::pictureFolderUnreadable(folder, entries.error));
         return false;
     }
+    m_pictures = setup::picturesIn(entries);
+    File1->setPictures(m_pictures);
     m_session.PictureFolder = folder;
     lblPath->setText(host::displayFileName(folder));
     m_store.write(keys::PictureFolder, folder);
-    setCountText(lblTotal, setup::totalPicturesText(File1->count()));
-    m_session.TotalPictures = QString::number(File1->count());
+    setCountText(lblTotal, setup::totalPicturesText(m_pictures.size()));
+    m_session.TotalPictures = QString::number(m_pictures.size());
     return true;
 }
 

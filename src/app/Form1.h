@@ -2,6 +2,7 @@
 
 #include "setup/TemplateLoading.h"
 #include "shared/GallerySession.h"
+#include "shared/PictureList.h"
 
 #include <QMainWindow>
 
@@ -19,6 +20,7 @@ class TabControl;
 
 namespace host {
 class Host;
+class FolderListing;
 }
 
 // The program's one window. Its controls and handlers carry the names of the design;
@@ -57,12 +59,15 @@ private:
     void txtRemotePath_Change();
 
     bool SetPictureFolder(const QString &path);
+    // The same with the folder's entries already read.
+    bool SetPictureFolder(const QString &path, const host::FolderListing &entries);
     bool RecomputePages(bool earlyStop);
     void writeRowsPosition();
 
     host::Host &m_host;
     SettingsStore &m_store;
     GallerySession m_session;
+    PictureList m_pictures; // what File1 shows; the build reads it from here
     setup::TemplateChooser m_templates;
     bool m_centred = false;
 

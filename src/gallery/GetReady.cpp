@@ -46,7 +46,9 @@ GetReadyResult GetReady(const QString &TheDir, host::Host &host)
             continue;
         if (name != TheDir)
             continue;
-        if (!(host.entryAttributes(basePath + name) & host::DirectoryAttribute)) {
+        constexpr int DirectoryAttribute = 16; // the entry-attribute bit that marks a directory
+        const int attributes = host.isDirectory(basePath + name) ? DirectoryAttribute : 0;
+        if (!(attributes & DirectoryAttribute)) {
             fileInTheWay = true;
             continue;
         }

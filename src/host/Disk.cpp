@@ -357,12 +357,12 @@ QString forEachEntry(const QString &folder,
     return readError ? systemReason(readError) : QString();
 }
 
-bool isDirectory(const QString &path)
-{
-    struct stat info {};
-    return ::stat(encodeFileName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
+// Our own rather than QSaveFile because of a fault in Qt 6.4.2: on a full tmpfs,
+// QSaveFile::commit() returned true after only 28 KiB of a 40 KiB page had been written,
+// and the page was replaced by the cut-off copy (tried on this system; no Qt bug report
+// for it is known to us). Every write(), fdatasync() and close() here is checked, so a
+// full disk leaves the earlier file. With a Qt that reports the failure, QSaveFile can
+// take this over.
 Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces)
 {
     const QByteArray target = encodeFileName(path);
@@ -437,9 +437,47 @@ Listing DiskHost::listDirectory(const QString &path)
     return listing;
 }
 
-int DiskHost::entryAttributes(const QString &path)
+FolderListing DiskHost::listFolder(const QString &path)
 {
-    return isDirectory(path) ? DirectoryAttribute : 0;
+    FolderListing listing;
+    const QByteArray folder = encodeFileName(path);
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir) {
+        listing.error = systemReason(errno);
+        return listing;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry)
+            break;
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        bool directory = entry->d_type == DT_DIR;
+        bool regularFile = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            // Only the target tells what a link is; some file systems tell nothing at all.
+            struct stat info {};
+            const bool found = ::fstatat(::dirfd(dir), name, &info, 0) == 0;
+            directory = found && S_ISDIR(info.st_mode);
+            regularFile = found && S_ISREG(info.st_mode);
+        }
+        listing.add(name, directory, regularFile);
+    }
+    const int readError = errno;
+    ::closedir(dir);
+    if (readError) {
+        listing.clear();
+        listing.error = systemReason(readError);
+    }
+    return listing;
+}
+
+bool DiskHost::isDirectory(const QString &path)
+{
+    struct stat info {};
+    return ::stat(encodeFileName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 Status DiskHost::createDirectory(const QString &path)

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "host/Host.h"
 #include "shared/PictureList.h"
 
 #include <QString>
 #include <QByteArrayView>
 
 // The picture side of a gallery: which files are pictures, in which order, how many
-// pages they need. Plain functions over text and the disk; no window.
+// pages they need. Plain functions over text and the host's listing; no window.
 namespace setup {
 
 struct PictureListing
@@ -26,8 +27,13 @@ bool isPictureName(QByteArrayView rawName);
 bool naturalLess(const QString &a, const QString &b);
 void sortNaturally(QStringList &names);
 
+// The pictures among a folder's entries, in natural order.
+PictureList picturesIn(const host::FolderListing &listing);
+// The visible sub-folders among a folder's entries (links to folders too), in natural order.
+QStringList subFoldersIn(const host::FolderListing &listing);
+
 // The pictures of folder, in natural order, or the reason it cannot be read.
-PictureListing listPictures(const QString &folder);
+PictureListing listPictures(host::Host &host, const QString &folder);
 
 // The folder path with the separator at the end, added only when missing.
 QString withTrailingSeparator(const QString &folder);

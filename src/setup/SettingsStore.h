@@ -53,6 +53,13 @@ public:
     }
 };
 
+// Our own INI document (setup/IniDocument.h) rather than QSettings, for two reasons. QSettings
+// rewrites the whole file from its sorted map, so a person's comments, the order of entries
+// and lines it does not understand are lost at the first write. And in Qt 6.4.2 IniFormat
+// reported NoError while it replaced a 3 KiB settings file with a cut-off one when the disk
+// filled (tried on this system; no Qt bug report for it is known to us: QTBUG-21739, the
+// file truncated before writing in Qt 4 and early Qt 5, is an older, different fault).
+//
 // The store in an INI file that a person may also edit: it is read when the store is made
 // and again before each write, so that edits made meanwhile (by hand, or by a second window)
 // are kept; a write changes only its entry's line and reaches the file at once, atomically,

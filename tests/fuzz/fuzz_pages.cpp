@@ -97,7 +97,8 @@ public:
     {
         return { { QStringLiteral("."), QStringLiteral("..") }, {} };
     }
-    int entryAttributes(const QString &) override { return host::DirectoryAttribute; }
+    host::FolderListing listFolder(const QString &) override { return {}; }
+    bool isDirectory(const QString &) override { return true; }
     host::Status createDirectory(const QString &path) override
     {
         created.append(path);

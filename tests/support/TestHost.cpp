@@ -72,6 +72,12 @@ void TestHost::endProgress()
     progressOpen = false;
 }
 
+host::FolderListing TestHost::listFolder(const QString &path)
+{
+    listed.append(path);
+    return DiskHost::listFolder(path);
+}
+
 QStringList TestHost::titles() const
 {
     QStringList result;

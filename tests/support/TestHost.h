@@ -38,6 +38,7 @@ public:
     void beginProgress(qint64 total) override;
     bool progress(qint64 done, qint64 total) override;
     void endProgress() override;
+    host::FolderListing listFolder(const QString &path) override;
 
     QStringList titles() const;
 
@@ -59,6 +60,7 @@ public:
     qint64 cancelAtPage = -1; // the user presses Cancel once this page is done
     // Runs inside every progress step, before the answer.
     std::function<bool(qint64 done, qint64 total)> whileProgress;
+    QStringList listed; // every folder read through listFolder(), in order
     // Runs inside every message box, before it is answered: lets a test look at the
     // window while the box is open.
     std::function<void(const Shown &)> whileShown;

@@ -1,0 +1,208 @@
+// Start-up of the window with a picture folder of 30,000 GIF files among 60,000 files,
+// beside start-up with an empty folder, in the same run, until the window is shown and
+// exposed. Measured twice: in this process (constructing the window, which restores the
+// settings and lists the folder), and as a whole program started afresh (this program
+// again, told to open one window). The ratio counters are the big folder's time over the
+// empty folder's.
+#include "app/Form1.h"
+
+#include "TestHost.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Folders
+{
+    QTemporaryDir root;
+    QString empty;
+    QString pictures;
+};
+
+const Folders &folders()
+{
+    static Folders made;
+    static bool filled = false;
+    if (!filled) {
+        made.empty = made.root.filePath(QStringLiteral("empty"));
+        made.pictures = made.root.filePath(QStringLiteral("pictures"));
+        ::mkdir(QFile::encodeName(made.empty).constData(), 0755);
+        ::mkdir(QFile::encodeName(made.pictures).constData(), 0755);
+        const QByteArray base = QFile::encodeName(made.pictures) + '/';
+        for (int i = 0; i < 30000; ++i) {
+            for (const char *suffix : {".gif", ".txt"}) {
+                const QByteArray name = base + "picture" + QByteArray::number(i) + suffix;
+                ::close(::open(name.constData(), O_CREAT | O_WRONLY, 0644));
+            }
+        }
+        filled = true;
+    }
+    return made;
+}
+
+// Nanoseconds from constructing the window to its being exposed. The window is destroyed
+// afterwards, outside the measured time.
+qint64 startUp(const QString &folder)
+{
+    TestHost host;
+    RecordingStore store;
+    store.values[{QStringLiteral("Dir"), QStringLiteral("Path")}] = folder;
+    QElapsedTimer timer;
+    timer.start();
+    auto window = std::make_unique<Form1>(host, store);
+    window->show();
+    while (!window->windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    const qint64 elapsed = timer.nsecsElapsed();
+    if (!host.shown.isEmpty())
+        qFatal("start-up showed a message");
+    window.reset();
+    QCoreApplication::processEvents();
+    return elapsed;
+}
+
+qint64 monotonicNanoseconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+constexpr char ChildOption[] = "--start-window";
+
+// The child's side: one window with folder, then the moment it was exposed on stdout.
+int runChild(int argc, char **argv, const QString &folder)
+{
+    QApplication app(argc, argv);
+    TestHost host;
+    RecordingStore store;
+    store.values[{QStringLiteral("Dir"), QStringLiteral("Path")}] = folder;
+    Form1 window(host, store);
+    window.show();
+    while (!window.windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    std::printf("%lld\n", static_cast<long long>(monotonicNanoseconds()));
+    std::fflush(stdout);
+    std::_Exit(host.shown.isEmpty() ? 0 : 1); // tearing down is not start-up
+}
+
+// Nanoseconds from starting the program to its window being exposed.
+qint64 startProgram(const QString &folder)
+{
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QLatin1String(ChildOption), folder});
+    const qint64 started = monotonicNanoseconds();
+    child.start();
+    if (!child.waitForFinished(30000) || child.exitCode() != 0)
+        qFatal("the started window failed");
+    return child.readAllStandardOutput().trimmed().toLongLong() - started;
+}
+
+void BM_BareDirectoryRead(benchmark::State &state)
+{
+    const QByteArray path = QFile::encodeName(folders().pictures);
+    for (auto _ : state) {
+        DIR *dir = ::opendir(path.constData());
+        qint64 entries = 0;
+        while (const dirent *entry = ::readdir(dir)) {
+            benchmark::DoNotOptimize(entry->d_name[0]);
+            ++entries;
+        }
+        ::closedir(dir);
+        benchmark::DoNotOptimize(entries);
+    }
+}
+
+// Each iteration starts the window once with each folder, one right after the other.
+void BM_StartUpSideBySide(benchmark::State &state)
+{
+    const Folders &made = folders();
+    qint64 emptyTotal = 0;
+    qint64 picturesTotal = 0;
+    for (auto _ : state) {
+        emptyTotal += startUp(made.empty);
+        picturesTotal += startUp(made.pictures);
+    }
+    const auto runs = double(state.iterations());
+    state.counters["empty_ms"] = double(emptyTotal) / runs / 1e6;
+    state.counters["pictures_ms"] = double(picturesTotal) / runs / 1e6;
+    state.counters["ratio"] = double(picturesTotal) / double(emptyTotal);
+}
+
+// The same with the whole program started afresh for each window.
+void BM_ProgramStartUpSideBySide(benchmark::State &state)
+{
+    const Folders &made = folders();
+    qint64 emptyTotal = 0;
+    qint64 picturesTotal = 0;
+    for (auto _ : state) {
+        emptyTotal += startProgram(made.empty);
+        picturesTotal += startProgram(made.pictures);
+    }
+    const auto runs = double(state.iterations());
+    state.counters["empty_ms"] = double(emptyTotal) / runs / 1e6;
+    state.counters["pictures_ms"] = double(picturesTotal) / runs / 1e6;
+    state.counters["ratio"] = double(picturesTotal) / double(emptyTotal);
+}
+
+double smallest(const std::vector<double> &values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
+} // namespace
+
+BENCHMARK(BM_BareDirectoryRead)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(10)
+    ->ComputeStatistics("min", smallest)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartUpSideBySide)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(10)
+    ->ComputeStatistics("min", smallest)
+    ->ReportAggregatesOnly(true);
+
+BENCHMARK(BM_ProgramStartUpSideBySide)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(10)
+    ->ComputeStatistics("min", smallest)
+    ->ReportAggregatesOnly(true);
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], ChildOption) == 0) {
+        int childArgc = 1;
+        return runChild(childArgc, argv, QString::fromLocal8Bit(argv[2]));
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    folders();
+    startUp(folders().empty); // the first window loads styles and fonts once
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
