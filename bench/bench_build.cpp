@@ -3,9 +3,10 @@
 // before it staged its pages), and the crash-safe limit (write all, one syncfs, rename all,
 // fsync the folder). On the disk under the build folder and on a tmpfs mounted for the run.
 // Then page generation alone, 10,000 names at 1 x 1 (10,000 pages), beside writing the same
-// bytes to a tmpfs, and the whole build of those pages onto that tmpfs. Each round runs every variant once, in turn; the output is deleted
-// outside the timed part. The counters give the min and median ratios over the rounds.
-// Last, the heap in use while pages are written, for several page counts.
+// bytes to a tmpfs, and the whole build of those pages onto that tmpfs. Each round runs every
+// variant once, in turn; the output is deleted outside the timed part. The counters give the min
+// and median ratios over the rounds. Last, the heap in use while pages are written, for several
+// page counts.
 #include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
 #include "host/Disk.h"
@@ -29,10 +30,11 @@
 
 namespace {
 
-const QByteArray Template = "<html><head><title>##HEADER##</title></head><body>\r\n"
-                            "<h1>##HEADER##</h1>\r\n<p>##PAGES##</p>\r\n"
-                            "<p><a href=\"##PREV##\">Previous</a> | <a href=\"##NEXT##\">Next</a></p>\r\n"
-                            "##TABLE##\r\n</body></html>";
+const QByteArray Template
+    = "<html><head><title>##HEADER##</title></head><body>\r\n"
+      "<h1>##HEADER##</h1>\r\n<p>##PAGES##</p>\r\n"
+      "<p><a href=\"##PREV##\">Previous</a> | <a href=\"##NEXT##\">Next</a></p>\r\n"
+      "##TABLE##\r\n</body></html>";
 
 constexpr int Rounds = 11;
 
@@ -51,11 +53,14 @@ public:
         lastTitle = title;
         return buttons == host::Buttons::YesNo ? host::Answer::Yes : host::Answer::Ok;
     }
-    QString openFileDialog(const QString &, const QString &, const QString &) override { return {}; }
+    QString openFileDialog(const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
     [[nodiscard]] QString applicationDirectory() const override { return appDir; }
-    void beginProgress(qint64) override {}
+    void beginProgress(qint64) override { }
     bool progress(qint64, qint64) override { return true; }
-    void endProgress() override {}
+    void endProgress() override { }
     QString beforeStagingStep(host::StagingStep step, const QString &) override
     {
         if (sampleHeap && step == host::StagingStep::Write)
@@ -73,7 +78,9 @@ public:
 class NullStaging : public host::PageStaging
 {
 public:
-    explicit NullStaging(std::vector<qint64> &sizes) : m_sizes(sizes) {}
+    explicit NullStaging(std::vector<qint64> &sizes)
+        : m_sizes(sizes)
+    { }
     host::Status stage(const QString &, const QList<QByteArrayView> &pieces) override
     {
         qint64 size = 0;
@@ -83,7 +90,7 @@ public:
         return {};
     }
     host::CommitStatus commit() override { return {}; }
-    void discard() override {}
+    void discard() override { }
 
 private:
     std::vector<qint64> &m_sizes;
@@ -118,8 +125,12 @@ void build(BenchHost &host, const PictureList &pictures, int rows, int columns)
     session.WorkingPage = Template;
     session.TotalPictures = QString::number(pictures.size());
     session.TotalPages = QString::number(setup::pagesRequired(pictures.size(), rows, columns));
-    const gallery::GalleryRequest request{QStringLiteral("Gallery1"), QStringLiteral("/Images/Avatars/"),
-                                          QStringLiteral("102"), QStringLiteral("116"), rows, columns};
+    const gallery::GalleryRequest request {QStringLiteral("Gallery1"),
+                                           QStringLiteral("/Images/Avatars/"),
+                                           QStringLiteral("102"),
+                                           QStringLiteral("116"),
+                                           rows,
+                                           columns};
     if (GetReady(request.galleryName, host) != GetReadyResult::Ready)
         return;
     const messages::Message closing = gallery::buildGallery(session, pictures, request, host);
@@ -158,8 +169,9 @@ bool writeAll(int fd, const char *data, size_t size)
 
 std::string pathOf(const QString &folder, size_t page, bool hidden)
 {
-    return (folder + (hidden ? QStringLiteral("/.page%1.html.tmp") : QStringLiteral("/page%1.html"))
-                         .arg(page + 1))
+    return (folder
+            + (hidden ? QStringLiteral("/.page%1.html.tmp") : QStringLiteral("/page%1.html"))
+                  .arg(page + 1))
         .toStdString();
 }
 
@@ -182,7 +194,8 @@ bool perPageSyncLoop(const QString &folder, const std::vector<QByteArray> &pages
 bool crashSafeLimitLoop(const QString &folder, const std::vector<QByteArray> &pages)
 {
     for (size_t i = 0; i < pages.size(); ++i) {
-        const int fd = ::open(pathOf(folder, i, true).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(pathOf(folder, i, true).c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 || !writeAll(fd, pages[i].constData(), size_t(pages[i].size()))
             || !writeAll(fd, "\r\n", 2) || ::close(fd) != 0) {
             return false;
@@ -226,7 +239,8 @@ void reportRatios(benchmark::State &state, const char *name, const std::vector<d
 
 void reportSeconds(benchmark::State &state, const char *name, const std::vector<double> &seconds)
 {
-    state.counters[std::string(name) + "_s_min"] = *std::min_element(seconds.begin(), seconds.end());
+    state.counters[std::string(name) + "_s_min"]
+        = *std::min_element(seconds.begin(), seconds.end());
     state.counters[std::string(name) + "_s_median"] = median(seconds);
 }
 
@@ -239,8 +253,9 @@ public:
         if (!m_dir.isValid())
             return;
         QProcess mount;
-        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                             QStringLiteral("size=") + size, QStringLiteral("tmpfs"), m_dir.path()});
+        mount.start(QStringLiteral("mount"),
+                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                     QStringLiteral("size=") + size, QStringLiteral("tmpfs"), m_dir.path()});
         m_mounted = mount.waitForFinished(10000) && mount.exitStatus() == QProcess::NormalExit
             && mount.exitCode() == 0;
     }
@@ -277,7 +292,9 @@ void BM_BuildBesidePlainLoops(benchmark::State &state)
         }
         root = tmpfs->path();
     }
-    struct statfs info {};
+    struct statfs info
+    {
+    };
     ::statfs(root.toLocal8Bit().constData(), &info);
     std::fprintf(stderr, "bench_build: %s, file system type 0x%lx\n", qPrintable(root),
                  static_cast<unsigned long>(info.f_type));
@@ -290,10 +307,12 @@ void BM_BuildBesidePlainLoops(benchmark::State &state)
         for (int round = 0; round < Rounds; ++round) {
             NullHost host;
             host.appDir = root;
-            generation.push_back(secondsOf([&] {
-                build(host, pictures, 5, 5);
-                return host.sizes.size() == pages.size();
-            }, ok));
+            generation.push_back(secondsOf(
+                [&] {
+                    build(host, pictures, 5, 5);
+                    return host.sizes.size() == pages.size();
+                },
+                ok));
             QDir(root + QStringLiteral("/Gallery1")).removeRecursively();
         }
         for (int round = 0; round < Rounds; ++round) {
@@ -305,17 +324,21 @@ void BM_BuildBesidePlainLoops(benchmark::State &state)
                 if (variant == 0) {
                     BenchHost host;
                     host.appDir = dir.path();
-                    builds.push_back(secondsOf([&] {
-                        build(host, pictures, 5, 5);
-                        return host.lastTitle == QLatin1String("Gallery Created");
-                    }, ok));
+                    builds.push_back(secondsOf(
+                        [&] {
+                            build(host, pictures, 5, 5);
+                            return host.lastTitle == QLatin1String("Gallery Created");
+                        },
+                        ok));
                 } else {
                     QDir().mkpath(folder);
                     (variant == 1 ? perPage : limit)
-                        .push_back(secondsOf([&] {
-                            return variant == 1 ? perPageSyncLoop(folder, pages)
-                                                : crashSafeLimitLoop(folder, pages);
-                        }, ok));
+                        .push_back(secondsOf(
+                            [&] {
+                                return variant == 1 ? perPageSyncLoop(folder, pages)
+                                                    : crashSafeLimitLoop(folder, pages);
+                            },
+                            ok));
                 }
                 state.PauseTiming();
                 dir.remove();
@@ -335,7 +358,12 @@ void BM_BuildBesidePlainLoops(benchmark::State &state)
     reportRatios(state, "build_to_limit", builds, limit);
     reportRatios(state, "per_page_sync_to_build", perPage, builds);
 }
-BENCHMARK(BM_BuildBesidePlainLoops)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_BuildBesidePlainLoops)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 // Generation alone, 10,000 pages at 1 x 1, beside writing the same bytes to a tmpfs.
 void BM_GenerationBesideWriting(benchmark::State &state)
@@ -359,23 +387,28 @@ void BM_GenerationBesideWriting(benchmark::State &state)
         for (int round = 0; round < 5; ++round) {
             NullHost host;
             host.appDir = tmpfs.path();
-            generation.push_back(secondsOf([&] {
-                build(host, pictures, 1, 1);
-                return host.sizes == sizes;
-            }, ok));
+            generation.push_back(secondsOf(
+                [&] {
+                    build(host, pictures, 1, 1);
+                    return host.sizes == sizes;
+                },
+                ok));
             QDir(tmpfs.path() + QStringLiteral("/Gallery1")).removeRecursively();
 
             const QString folder = tmpfs.path() + QStringLiteral("/plain");
             QDir().mkpath(folder);
-            writing.push_back(secondsOf([&] {
-                for (size_t i = 0; i < sizes.size(); ++i) {
-                    const int fd = ::open(pathOf(folder, i, false).c_str(),
-                                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-                    if (fd < 0 || !writeAll(fd, bytes.constData(), size_t(sizes[i])) || ::close(fd) != 0)
-                        return false;
-                }
-                return true;
-            }, ok));
+            writing.push_back(secondsOf(
+                [&] {
+                    for (size_t i = 0; i < sizes.size(); ++i) {
+                        const int fd = ::open(pathOf(folder, i, false).c_str(),
+                                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+                        if (fd < 0 || !writeAll(fd, bytes.constData(), size_t(sizes[i]))
+                            || ::close(fd) != 0)
+                            return false;
+                    }
+                    return true;
+                },
+                ok));
             state.PauseTiming();
             QDir(folder).removeRecursively();
             state.ResumeTiming();
@@ -383,10 +416,12 @@ void BM_GenerationBesideWriting(benchmark::State &state)
             // The whole build into the same tmpfs, staging, sync and renames included.
             BenchHost disk;
             disk.appDir = tmpfs.path();
-            builds.push_back(secondsOf([&] {
-                build(disk, pictures, 1, 1);
-                return disk.lastTitle == QLatin1String("Gallery Created");
-            }, ok));
+            builds.push_back(secondsOf(
+                [&] {
+                    build(disk, pictures, 1, 1);
+                    return disk.lastTitle == QLatin1String("Gallery Created");
+                },
+                ok));
             state.PauseTiming();
             QDir(tmpfs.path() + QStringLiteral("/Gallery1")).removeRecursively();
             state.ResumeTiming();
@@ -428,8 +463,9 @@ void BM_PeakHeapDuringBuild(benchmark::State &state)
     build(sizes, pictures, side, side);
     state.counters["pages"] = double(sizes.sizes.size());
     state.counters["peak_heap_KiB"] = double(peak) / 1024.0;
-    state.counters["largest_page_KiB"] =
-        sizes.sizes.empty() ? 0.0 : double(*std::max_element(sizes.sizes.begin(), sizes.sizes.end())) / 1024.0;
+    state.counters["largest_page_KiB"] = sizes.sizes.empty()
+        ? 0.0
+        : double(*std::max_element(sizes.sizes.begin(), sizes.sizes.end())) / 1024.0;
 }
 BENCHMARK(BM_PeakHeapDuringBuild)
     ->Args({2000, 5})

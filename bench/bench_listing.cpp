@@ -51,9 +51,9 @@ public:
     {
         return {};
     }
-    void beginProgress(qint64) override {}
+    void beginProgress(qint64) override { }
     bool progress(qint64, qint64) override { return true; }
-    void endProgress() override {}
+    void endProgress() override { }
 };
 
 host::Host &host()

@@ -12,7 +12,8 @@ QByteArray sampleText()
 {
     constexpr qsizetype Size = 1 << 20;
     constexpr int Occurrences = 10000;
-    const QByteArray filler("<td class=\"cell\">lorem ipsum dolor sit amet, consectetur adipiscing</td>\r\n");
+    const QByteArray filler(
+        "<td class=\"cell\">lorem ipsum dolor sit amet, consectetur adipiscing</td>\r\n");
     QByteArray text;
     text.reserve(Size);
     const qsizetype stretch = Size / Occurrences - 10;

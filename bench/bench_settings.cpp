@@ -15,8 +15,9 @@ namespace {
 // The five other entries, so that the file has its real size.
 void fillStore(SettingsStore &store)
 {
-    for (const SettingKey &entry : {settingkeys::PictureFolder, settingkeys::Rows, settingkeys::Columns,
-                                    settingkeys::Height, settingkeys::WebPath})
+    for (const SettingKey &entry :
+         {settingkeys::PictureFolder, settingkeys::Rows, settingkeys::Columns, settingkeys::Height,
+          settingkeys::WebPath})
         store.write(entry, QStringLiteral("/home/someone/Pictures/avatars/"));
 }
 

@@ -89,7 +89,10 @@ void TestControls::dirListShowsChainThenVisibleSubfolders()
             break;
     }
     const int current = int(expected.size()) - 1;
-    expected << "A" << "b9" << "b10" << "pics";
+    expected << "A"
+             << "b9"
+             << "b10"
+             << "pics";
     QCOMPARE(shownTexts(list), expected);
     QCOMPARE(list.selectedIndex(), current);
     QCOMPARE(list.entryPath(current), m_dir->path());
@@ -161,7 +164,7 @@ void TestControls::dirListClickSelectsAndDoubleClickOpens()
 
 void TestControls::fileListShowsTheListItIsHanded()
 {
-    const QStringList names{"b.gif", host::decodeFileName("\xe9t\xe9.gif"), "a.gif"};
+    const QStringList names {"b.gif", host::decodeFileName("\xe9t\xe9.gif"), "a.gif"};
     FileListBox list;
     list.setPictures(names);
     QCOMPARE(list.count(), 3);
@@ -241,10 +244,14 @@ void TestControls::numberStyleBitControlsTypedText_data()
     QTest::addColumn<bool>("digitsOnly");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("digits with the bit") << true << "1a2b" << "12";
-    QTest::newRow("fourth digit with the bit") << true << "1234" << "123";
-    QTest::newRow("symbols with the bit") << true << "-+ .5" << "5";
-    QTest::newRow("anything without the bit") << false << "1a2" << "1a2";
+    QTest::newRow("digits with the bit") << true << "1a2b"
+                                         << "12";
+    QTest::newRow("fourth digit with the bit") << true << "1234"
+                                               << "123";
+    QTest::newRow("symbols with the bit") << true << "-+ .5"
+                                          << "5";
+    QTest::newRow("anything without the bit") << false << "1a2"
+                                              << "1a2";
 }
 
 void TestControls::numberStyleBitControlsTypedText()
@@ -277,7 +284,8 @@ void TestControls::styleWordKeepsOtherBits()
 
 void TestControls::dialogFilterInQtForm()
 {
-    QCOMPARE(host::toQtFilter("HTML Templates|*.html;*.htm"), QString("HTML Templates (*.html *.htm)"));
+    QCOMPARE(host::toQtFilter("HTML Templates|*.html;*.htm"),
+             QString("HTML Templates (*.html *.htm)"));
     QCOMPARE(host::toDisplayText("a\r\nb"), QString("a\nb"));
     // A folder name that is not UTF-8, as a message box shows it.
     QCOMPARE(host::toDisplayText(host::decodeFileName("/caf\xe9/\r\n")), QString("/caf\\xE9/\n"));

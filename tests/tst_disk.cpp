@@ -10,8 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QMap>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -21,9 +21,8 @@ namespace {
 
 QStringList everything(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                      | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 void makeFilesIn(const QString &folder, const QStringList &names)
@@ -37,7 +36,9 @@ void makeFilesIn(const QString &folder, const QStringList &names)
 
 mode_t modeOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     ::stat(QFile::encodeName(path).constData(), &info);
     return info.st_mode & 07777;
 }
@@ -108,7 +109,7 @@ void TestDisk::stagedFilesAppearOnlyOnCommit()
     const host::CommitStatus committed = staging->commit();
     QVERIFY(committed.ok());
     QCOMPARE(committed.replaced, 2);
-    QCOMPARE(everything(m_dir->path()), (QStringList{"page1.html", "page2.html"}));
+    QCOMPARE(everything(m_dir->path()), (QStringList {"page1.html", "page2.html"}));
     QCOMPARE(fileBytes(m_dir->filePath("page1.html")), QByteArray("<p>\x80\xff</p>\r\n"));
     QCOMPARE(fileBytes(m_dir->filePath("page2.html")), QByteArray());
     const mode_t umaskNow = ::umask(0);
@@ -135,7 +136,7 @@ void TestDisk::failedRenameLeavesNoTrace()
     QCOMPARE(status.error, QString("Is a directory"));
     QCOMPARE(status.failedName, QString("page1.html"));
     QCOMPARE(status.replaced, 0);
-    QCOMPARE(everything(m_dir->path()), QStringList{"page1.html"});
+    QCOMPARE(everything(m_dir->path()), QStringList {"page1.html"});
     QVERIFY(QFileInfo(path).isDir());
 }
 
@@ -155,7 +156,7 @@ void TestDisk::fullDiskKeepsTheEarlierFile()
     QVERIFY(!status.ok());
     QCOMPARE(status.error, QString("No space left on device"));
     QCOMPARE(fileBytes(path), earlier);
-    QCOMPARE(everything(mountPoint), QStringList{"page1.html"});
+    QCOMPARE(everything(mountPoint), QStringList {"page1.html"});
 }
 
 void TestDisk::discardAndDestructionRemoveStagedFiles()
@@ -172,9 +173,9 @@ void TestDisk::discardAndDestructionRemoveStagedFiles()
 
 void TestDisk::removesOnlyOwnLeftovers()
 {
-    const QStringList leftovers{".page1.html.tmp-a1b2c3d4", ".page12.html.tmp-zzzzzzzz"};
-    const QStringList others{".page1.html.tmp-short", ".notes.txt.tmp-a1b2c3d4", "page1.html.tmp-a1b2c3d4",
-                             ".page1.html.tmp-A1B2C3D4", "notes.txt"};
+    const QStringList leftovers {".page1.html.tmp-a1b2c3d4", ".page12.html.tmp-zzzzzzzz"};
+    const QStringList others {".page1.html.tmp-short", ".notes.txt.tmp-a1b2c3d4",
+                              "page1.html.tmp-a1b2c3d4", ".page1.html.tmp-A1B2C3D4", "notes.txt"};
     makeFilesIn(m_dir->path(), leftovers + others);
     m_disk->stagePages(m_dir->path(), [](QStringView name) { return name.startsWith(u"page"); });
     QStringList expected = others;
@@ -224,7 +225,7 @@ void TestDisk::listsDotEntriesAndAttributes()
     makeFilesIn(m_dir->path(), {"file"});
     QStringList names = m_disk->listDirectory(m_dir->path() + "/").names;
     names.sort();
-    QCOMPARE(names, (QStringList{".", "..", "file", "folder"}));
+    QCOMPARE(names, (QStringList {".", "..", "file", "folder"}));
     QVERIFY(m_disk->isDirectory(m_dir->filePath("folder")));
     QVERIFY(!m_disk->isDirectory(m_dir->filePath("file")));
     QVERIFY(!m_disk->listDirectory(m_dir->filePath("missing")).ok());
@@ -249,13 +250,13 @@ void TestDisk::folderListingTellsWhatEachEntryIs()
         QCOMPARE(host::encodeFileName(listing.name(i)), listing.rawName(i).toByteArray());
         kinds.insert(listing.name(i), {listing.isDirectory(i), listing.isRegularFile(i)});
     }
-    const QMap<QString, QPair<bool, bool>> expected{{"folder", {true, false}},
-                                                    {"file", {false, true}},
-                                                    {host::decodeFileName("n\xe9"), {false, true}},
-                                                    {"to folder", {true, false}},
-                                                    {"to file", {false, true}},
-                                                    {"broken", {false, false}},
-                                                    {"pipe", {false, false}}};
+    const QMap<QString, QPair<bool, bool>> expected {{"folder", {true, false}},
+                                                     {"file", {false, true}},
+                                                     {host::decodeFileName("n\xe9"), {false, true}},
+                                                     {"to folder", {true, false}},
+                                                     {"to file", {false, true}},
+                                                     {"broken", {false, false}},
+                                                     {"pipe", {false, false}}};
     QCOMPARE(kinds, expected);
     QCOMPARE(listing.size(), expected.size()); // "." and ".." left out
 
@@ -280,7 +281,7 @@ void TestDisk::namesThatAreNotUtf8KeepTheirBytes()
 
     QStringList names = m_disk->listDirectory(folder + "/").names;
     names.sort();
-    QCOMPARE(names, (QStringList{".", "..", host::decodeFileName("p\xff.html")}));
+    QCOMPARE(names, (QStringList {".", "..", host::decodeFileName("p\xff.html")}));
     QVERIFY(m_disk->removeFile(page).ok());
     QCOMPARE(rawnames::fileBytes(base + "/d\xe9/p\xff.html"), QByteArray("<missing>"));
 }

@@ -26,7 +26,9 @@ struct FileStamp
 
 FileStamp stampOf(const QByteArray &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(path.constData(), &info) != 0)
         return {};
     return {info.st_ino, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
@@ -42,9 +44,9 @@ QStringList shownNames(const QListView *list)
 
 QByteArray cell(const QByteArray &src, const QByteArray &alt)
 {
-    return "<td width=\"\" height=\"\" rowspan=\"1\" colspan=\"1\"><img src=\"/Images/Avatars/" + src
-        + "\" width=\"\" height=\"\" hspace=\"0\" vspace=\"0\" border=\"0\" alt=\"Vellomar - " + alt
-        + "\"></td>\r\n";
+    return "<td width=\"\" height=\"\" rowspan=\"1\" colspan=\"1\"><img src=\"/Images/Avatars/"
+        + src + "\" width=\"\" height=\"\" hspace=\"0\" vspace=\"0\" border=\"0\" alt=\"Vellomar - "
+        + alt + "\"></td>\r\n";
 }
 
 } // namespace
@@ -100,19 +102,20 @@ void TestExactBytes::pictureNamesReachThePageByteForByte_data()
     QTest::addColumn<QByteArrayList>("alt");
 
     QTest::newRow("two lone bytes stay two pictures")
-        << QByteArrayList{"\xff.gif", "\xfe.gif"} << QStringList{"\\xFE.gif", "\\xFF.gif"}
-        << QByteArrayList{"%FE.gif", "%FF.gif"} << QByteArrayList{"\xfe.gif", "\xff.gif"};
+        << QByteArrayList {"\xff.gif", "\xfe.gif"} << QStringList {"\\xFE.gif", "\\xFF.gif"}
+        << QByteArrayList {"%FE.gif", "%FF.gif"} << QByteArrayList {"\xfe.gif", "\xff.gif"};
     QTest::newRow("latin-1 after utf-8 and ascii")
-        << QByteArrayList{"lat\xe9.gif", "lat\xc3\xa9.gif", "latz.gif"}
-        << QStringList{"latz.gif", QString::fromUtf8("lat\xc3\xa9.gif"), "lat\\xE9.gif"}
-        << QByteArrayList{"latz.gif", "lat%C3%A9.gif", "lat%E9.gif"}
-        << QByteArrayList{"latz.gif", "lat\xc3\xa9.gif", "lat\xe9.gif"};
+        << QByteArrayList {"lat\xe9.gif", "lat\xc3\xa9.gif", "latz.gif"}
+        << QStringList {"latz.gif", QString::fromUtf8("lat\xc3\xa9.gif"), "lat\\xE9.gif"}
+        << QByteArrayList {"latz.gif", "lat%C3%A9.gif", "lat%E9.gif"}
+        << QByteArrayList {"latz.gif", "lat\xc3\xa9.gif", "lat\xe9.gif"};
     QTest::newRow("cut-off sequence beside markup")
-        << QByteArrayList{"a\xe2\x82<b>.gif"} << QStringList{"a\\xE2\\x82<b>.gif"}
-        << QByteArrayList{"a%E2%82%3Cb%3E.gif"} << QByteArrayList{"a\xe2\x82&lt;b&gt;.gif"};
+        << QByteArrayList {"a\xe2\x82<b>.gif"} << QStringList {"a\\xE2\\x82<b>.gif"}
+        << QByteArrayList {"a%E2%82%3Cb%3E.gif"} << QByteArrayList {"a\xe2\x82&lt;b&gt;.gif"};
     QTest::newRow("numbers still by value")
-        << QByteArrayList{"n10\xe9.GIF", "n9\xe9.gif"} << QStringList{"n9\\xE9.gif", "n10\\xE9.GIF"}
-        << QByteArrayList{"n9%E9.gif", "n10%E9.GIF"} << QByteArrayList{"n9\xe9.gif", "n10\xe9.GIF"};
+        << QByteArrayList {"n10\xe9.GIF", "n9\xe9.gif"}
+        << QStringList {"n9\\xE9.gif", "n10\\xE9.GIF"} << QByteArrayList {"n9%E9.gif", "n10%E9.GIF"}
+        << QByteArrayList {"n9\xe9.gif", "n10\xe9.GIF"};
 }
 
 void TestExactBytes::pictureNamesReachThePageByteForByte()
@@ -138,11 +141,11 @@ void TestExactBytes::pictureNamesReachThePageByteForByte()
     m_app->store.writes.clear();
     QTest::mouseClick(files1->viewport(), Qt::LeftButton, {},
                       files1->visualRect(files1->model()->index(0, 0)).center());
-    COMPARE_WRITES(m_app->store.writes, (QList<RecordingStore::Write>{{"Rows", "Rows", "4"}}));
+    COMPARE_WRITES(m_app->store.writes, (QList<RecordingStore::Write> {{"Rows", "Rows", "4"}}));
 
     m_app->pressGenerate();
 
-    QCOMPARE(m_app->host.titles(), QStringList{"Gallery Created"});
+    QCOMPARE(m_app->host.titles(), QStringList {"Gallery Created"});
     QByteArray cells;
     for (qsizetype i = 0; i < src.size(); ++i)
         cells += cell(src.at(i), alt.at(i));
@@ -179,7 +182,8 @@ void TestExactBytes::folderThatIsNotUtf8IsListedOpenedAndStored()
     m_app->clickFolderEntry("d\\xFCr");
     QTest::keyClick(dir1, Qt::Key_Return); // opened from the keyboard
     QCOMPARE(host::encodeFileName(dir1->path()), cafe + "/d\xfcr");
-    QCOMPARE(host::encodeFileName(m_app->store.read(settingkeys::PictureFolder)), cafe + "/d\xfcr/");
+    QCOMPARE(host::encodeFileName(m_app->store.read(settingkeys::PictureFolder)),
+             cafe + "/d\xfcr/");
     QVERIFY(m_app->host.shown.isEmpty());
 }
 
@@ -193,9 +197,11 @@ void TestExactBytes::storedWebPathKeepsItsBytesInThePage()
     m_app->openTemplate(templateFile());
     m_app->pressGenerate();
 
-    QCOMPARE(m_app->host.titles(), QStringList{"Gallery Created"});
-    QVERIFY(fileBytes(m_app->host.appDir + "/Gallery1/page1.html").contains("src=\"/caf\xe9/a.gif\""));
-    QCOMPARE(host::encodeFileName(m_app->store.read(settingkeys::WebPath)), QByteArray("/caf\xe9/"));
+    QCOMPARE(m_app->host.titles(), QStringList {"Gallery Created"});
+    QVERIFY(
+        fileBytes(m_app->host.appDir + "/Gallery1/page1.html").contains("src=\"/caf\xe9/a.gif\""));
+    QCOMPARE(host::encodeFileName(m_app->store.read(settingkeys::WebPath)),
+             QByteArray("/caf\xe9/"));
 }
 
 void TestExactBytes::startUpWithUnchangedSettingsWritesNothing_data()
@@ -216,9 +222,11 @@ void TestExactBytes::startUpWithUnchangedSettingsWritesNothing()
     const QString filePath = host::decodeFileName(file);
 
     if (handWritten) {
-        QVERIFY(rawnames::makeFile(file, "\xEF\xBB\xBF; my settings\n[Dir]\nPath = " + pictures
-                                             + "/\n[Rows] \nRows=1\n[Columns]\nColumns=3\n[Graphic]\n"
-                                               "Width=64\nHeight=80\n[Remote]\nPath=/av/\n[Mine]\nx=\\\n"));
+        QVERIFY(
+            rawnames::makeFile(file,
+                               "\xEF\xBB\xBF; my settings\n[Dir]\nPath = " + pictures
+                                   + "/\n[Rows] \nRows=1\n[Columns]\nColumns=3\n[Graphic]\n"
+                                     "Width=64\nHeight=80\n[Remote]\nPath=/av/\n[Mine]\nx=\\\n"));
     } else {
         TestHost firstHost;
         IniSettingsStore first(filePath, firstHost);

@@ -20,17 +20,18 @@ void TestFileNames::bytesComeBackUnchanged_data()
 
     QTest::newRow("ascii") << QByteArray("a1.gif") << QStringLiteral("a1.gif");
     QTest::newRow("utf-8") << QByteArray("caf\xc3\xa9.gif") << QStringLiteral("caf\u00e9.gif");
-    QTest::newRow("four-byte utf-8") << QByteArray("\xf0\x9f\x98\x80.gif")
-                                     << QStringLiteral("\U0001F600.gif");
+    QTest::newRow("four-byte utf-8")
+        << QByteArray("\xf0\x9f\x98\x80.gif") << QStringLiteral("\U0001F600.gif");
     QTest::newRow("latin-1") << QByteArray("lat\xe9.gif") << QStringLiteral("lat\\xE9.gif");
     QTest::newRow("lone ff") << QByteArray("\xff.gif") << QStringLiteral("\\xFF.gif");
     QTest::newRow("cut-off sequence") << QByteArray("a\xe2\x82") << QStringLiteral("a\\xE2\\x82");
     QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << QStringLiteral("\\xC0\\xAF");
-    QTest::newRow("utf-8 of a surrogate") << QByteArray("\xed\xb2\x80")
-                                          << QStringLiteral("\\xED\\xB2\\x80");
-    QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80")
-                                   << QStringLiteral("\\xF4\\x90\\x80\\x80");
-    QTest::newRow("valid after invalid") << QByteArray("\xff\xc3\xa9") << QStringLiteral("\\xFF\u00e9");
+    QTest::newRow("utf-8 of a surrogate")
+        << QByteArray("\xed\xb2\x80") << QStringLiteral("\\xED\\xB2\\x80");
+    QTest::newRow("past U+10FFFF")
+        << QByteArray("\xf4\x90\x80\x80") << QStringLiteral("\\xF4\\x90\\x80\\x80");
+    QTest::newRow("valid after invalid")
+        << QByteArray("\xff\xc3\xa9") << QStringLiteral("\\xFF\u00e9");
     QTest::newRow("empty") << QByteArray() << QString();
 }
 
@@ -55,7 +56,9 @@ void TestFileNames::undecodableNamesStayApart()
 void TestFileNames::loneSurrogatesBecomeReplacementCharacters()
 {
     const QChar high(char16_t(0xD800));
-    QCOMPARE(host::encodeFileName(QString(high) + QLatin1Char('a')), QByteArray("\xef\xbf\xbd" "a"));
+    QCOMPARE(host::encodeFileName(QString(high) + QLatin1Char('a')),
+             QByteArray("\xef\xbf\xbd"
+                        "a"));
 }
 
 QTEST_GUILESS_MAIN(TestFileNames)

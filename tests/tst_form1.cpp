@@ -10,11 +10,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QProgressDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -102,10 +102,11 @@ void TestForm1::firstRunWithAnEmptyStore()
     QCOMPARE(m_app->find<QLineEdit>("txtGraphicH")->text(), QString());
     QCOMPARE(m_app->find<QLineEdit>("txtRemotePath")->text(), QString("/Images/Avatars/"));
     QCOMPARE(m_app->find<QLineEdit>("Text1")->text(), QString("Gallery1"));
-    COMPARE_WRITES(m_app->store.writes, (QList<Write>{{"Graphic", "Width", ""},
-                                                {"Graphic", "Height", ""},
-                                                {"Remote", "Path", ""},
-                                                {"Remote", "Path", "/Images/Avatars/"}}));
+    COMPARE_WRITES(m_app->store.writes,
+                   (QList<Write> {{"Graphic", "Width", ""},
+                                  {"Graphic", "Height", ""},
+                                  {"Remote", "Path", ""},
+                                  {"Remote", "Path", "/Images/Avatars/"}}));
     // Only the menu can be used until a template is open.
     QVERIFY(!m_app->find<QWidget>("Tab1")->isVisible());
     QVERIFY(!m_app->find<QWidget>("Command1")->isVisible());
@@ -114,7 +115,8 @@ void TestForm1::firstRunWithAnEmptyStore()
     m_app->openTemplate(writeTemplateFile(m_dir->filePath("t.html"), "<p>##TABLE##</p>"));
     QVERIFY(m_app->find<QWidget>("Tab1")->isVisible());
     QVERIFY(m_app->find<QWidget>("Command1")->isVisible());
-    QCOMPARE(m_app->form->findChild<QTabBar *>()->tabText(m_app->form->findChild<QTabBar *>()->currentIndex()),
+    QCOMPARE(m_app->form->findChild<QTabBar *>()->tabText(
+                 m_app->form->findChild<QTabBar *>()->currentIndex()),
              QString("Settings"));
     QVERIFY(m_app->find<QWidget>("cmbRows")->isVisible());
 }
@@ -145,8 +147,10 @@ void TestForm1::restoresStoredListPositions()
     QCOMPARE(m_app->form->session().TotalPages, withFolder ? QString("2") : QString());
     QList<Write> expected;
     if (withFolder) // rows first selects column position 0, nested
-        expected = {{"Dir", "Path", m_dir->filePath("pics") + "/"}, {"Columns", "Columns", "0"},
-                    {"Rows", "Rows", "0"},                          {"Columns", "Columns", "9"}};
+        expected = {{"Dir", "Path", m_dir->filePath("pics") + "/"},
+                    {"Columns", "Columns", "0"},
+                    {"Rows", "Rows", "0"},
+                    {"Columns", "Columns", "9"}};
     expected += {{"Graphic", "Width", ""},
                  {"Graphic", "Height", ""},
                  {"Remote", "Path", ""},
@@ -194,10 +198,14 @@ void TestForm1::sizeFieldsTakeThreeDigitsOnly_data()
     QTest::addColumn<QByteArray>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("width, letter refused") << QByteArray("txtGraphicW") << "1x2" << "12";
-    QTest::newRow("width, fourth digit refused") << QByteArray("txtGraphicW") << "1234" << "123";
-    QTest::newRow("height, signs refused") << QByteArray("txtGraphicH") << "-4+5" << "45";
-    QTest::newRow("height, fourth digit refused") << QByteArray("txtGraphicH") << "9999" << "999";
+    QTest::newRow("width, letter refused") << QByteArray("txtGraphicW") << "1x2"
+                                           << "12";
+    QTest::newRow("width, fourth digit refused") << QByteArray("txtGraphicW") << "1234"
+                                                 << "123";
+    QTest::newRow("height, signs refused") << QByteArray("txtGraphicH") << "-4+5"
+                                           << "45";
+    QTest::newRow("height, fourth digit refused") << QByteArray("txtGraphicH") << "9999"
+                                                  << "999";
 }
 
 void TestForm1::sizeFieldsTakeThreeDigitsOnly()
@@ -240,11 +248,15 @@ void TestForm1::typingStoresEveryChange()
     QTest::keyClick(webPath, Qt::Key_Delete);
     QTest::keyClicks(webPath, "Im");
     COMPARE_WRITES(m_app->store.writes,
-             (QList<Write>{{"Graphic", "Width", "1"}, {"Graphic", "Width", "12"},
-                           {"Graphic", "Width", "120"}, {"Graphic", "Width", "12"},
-                           {"Graphic", "Width", "1"}, {"Graphic", "Width", ""},
-                           {"Remote", "Path", ""}, {"Remote", "Path", "I"},
-                           {"Remote", "Path", "Im"}}));
+                   (QList<Write> {{"Graphic", "Width", "1"},
+                                  {"Graphic", "Width", "12"},
+                                  {"Graphic", "Width", "120"},
+                                  {"Graphic", "Width", "12"},
+                                  {"Graphic", "Width", "1"},
+                                  {"Graphic", "Width", ""},
+                                  {"Remote", "Path", ""},
+                                  {"Remote", "Path", "I"},
+                                  {"Remote", "Path", "Im"}}));
 }
 
 void TestForm1::fieldLengthLimits()
@@ -277,10 +289,13 @@ void TestForm1::helpPageShowsTheHelpText()
     QStringList lines = help->toPlainText().split('\n');
     QCOMPARE(lines.takeLast(), QString()); // every line ends in a line break, the last one too
     QCOMPARE(lines.size(), 47);
-    QCOMPARE(lines.first(), QString("This is a gallery compiler that you can use on your webpage."));
+    QCOMPARE(lines.first(),
+             QString("This is a gallery compiler that you can use on your webpage."));
     QCOMPARE(lines.at(4), QString("1) Choose a directory that your avatars are in. You should "));
-    QCOMPARE(lines.at(16), QString("   Make sure that you put a \"/\" at the begining and the path"));
-    QCOMPARE(lines.at(27), QString("   \"Gallery\" in the KVX Vellomar folder with the names page(x).html."));
+    QCOMPARE(lines.at(16),
+             QString("   Make sure that you put a \"/\" at the begining and the path"));
+    QCOMPARE(lines.at(27),
+             QString("   \"Gallery\" in the KVX Vellomar folder with the names page(x).html."));
     QCOMPARE(lines.at(34), QString("   "));
     QCOMPARE(lines.last(), QString("and then open the template in KVX Vellomar. Tada!"));
     for (int trailing : {4, 23, 26})
@@ -313,8 +328,10 @@ void TestForm1::windowHasAFixedSizeAndOneMenuCommand()
     QVERIFY(commands.first()->shortcut().isEmpty());
 
     // Centred on the screen when first shown.
-    const QPoint offset = form.frameGeometry().center() - form.screen()->availableGeometry().center();
-    QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QString("%1,%2").arg(offset.x()).arg(offset.y())));
+    const QPoint offset
+        = form.frameGeometry().center() - form.screen()->availableGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 2,
+             qPrintable(QString("%1,%2").arg(offset.x()).arg(offset.y())));
 }
 
 void TestForm1::controlsSitWhereTheLayoutPutsThem_data()
@@ -405,8 +422,10 @@ void TestForm1::everyCaptionIsFullyVisible()
         QVERIFY2(text.width() <= room.width() && text.height() <= room.height(),
                  qPrintable(QString("%1: \"%2\" needs %3x%4, has %5x%6")
                                 .arg(name, label->text())
-                                .arg(text.width()).arg(text.height())
-                                .arg(room.width()).arg(room.height())));
+                                .arg(text.width())
+                                .arg(text.height())
+                                .arg(room.width())
+                                .arg(room.height())));
         for (const QObject *object : label->parentWidget()->children()) {
             const auto *other = qobject_cast<const QWidget *>(object);
             if (!other || other == label || other->isWindow())
@@ -473,9 +492,9 @@ void TestForm1::focusMovesInTheLayoutOrder()
             && widget->parentWidget() && !widget->objectName().startsWith("qt_"))
             order.append(widget->objectName());
     }
-    const QStringList expected{"File1",       "Dir1",        "cmbRows",       "cmbColumns",
-                               "Command1",    "txtGraphicW", "txtGraphicH",   "txtRemotePath",
-                               "txtHelp",     "Text1"};
+    const QStringList expected {"File1",    "Dir1",        "cmbRows",     "cmbColumns",
+                                "Command1", "txtGraphicW", "txtGraphicH", "txtRemotePath",
+                                "txtHelp",  "Text1"};
     QCOMPARE(order.mid(0, expected.size()), expected);
 }
 
@@ -515,7 +534,7 @@ void TestForm1::unreadableTemplateChangesNothing()
 {
     m_app->start();
     m_app->openTemplate(m_dir->filePath("missing.html"));
-    QCOMPARE(m_app->host.titles(), QStringList{"Template"});
+    QCOMPARE(m_app->host.titles(), QStringList {"Template"});
     QVERIFY(!m_app->find<QWidget>("Tab1")->isVisible());
     QVERIFY(!m_app->find<QWidget>("Command1")->isVisible());
     QVERIFY(m_app->form->session().TemplateText.isEmpty());
@@ -548,7 +567,7 @@ void TestForm1::refusedTemplateLeavesTheWindowWorking()
         QVERIFY2(!watchdog.finish(), "the window waited on the pipe");
     };
     openGuarded();
-    QCOMPARE(m_app->host.titles(), QStringList{"Template"});
+    QCOMPARE(m_app->host.titles(), QStringList {"Template"});
     QCOMPARE(m_app->host.shown.last().text,
              "The template " + odd + " could not be read:\r\n" + reason);
     QVERIFY(!m_app->find<QWidget>("Tab1")->isVisible());
@@ -560,7 +579,7 @@ void TestForm1::refusedTemplateLeavesTheWindowWorking()
 
     // Refused again once a template is loaded: the loaded one stays.
     openGuarded();
-    QCOMPARE(m_app->host.titles(), (QStringList{"Template", "Template"}));
+    QCOMPARE(m_app->host.titles(), (QStringList {"Template", "Template"}));
     QCOMPARE(m_app->form->session().TemplateText, QByteArray("<p>##TABLE##</p>"));
     QCOMPARE(m_app->form->session().WorkingPage, QByteArray("<p>##TABLE##</p>"));
 }
@@ -570,7 +589,7 @@ void TestForm1::generateBeforeAnyFolderIsRefused()
     m_app->start();
     m_app->openTemplate(writeTemplateFile(m_dir->filePath("t.html"), "x"));
     m_app->pressGenerate();
-    QCOMPARE(m_app->host.titles(), QStringList{"No gallery"});
+    QCOMPARE(m_app->host.titles(), QStringList {"No gallery"});
     QVERIFY(QDir(m_app->host.appDir).isEmpty());
 }
 
@@ -580,12 +599,12 @@ void TestForm1::wholeRunFromStartToPages()
     m_app->store.write(settingkeys::PictureFolder, m_dir->path() + "/");
     m_app->start();
 
-    m_app->openTemplate(writeTemplateFile(m_dir->filePath("t.html"),
-                                          "<h1>##HEADER##</h1>##PAGES##|##PREV##|##NEXT##\r\n##TABLE##"));
+    m_app->openTemplate(writeTemplateFile(
+        m_dir->filePath("t.html"), "<h1>##HEADER##</h1>##PAGES##|##PREV##|##NEXT##\r\n##TABLE##"));
     m_app->showTab(0);
     m_app->clickFolderEntry("pics");
     m_app->showTab(1);
-    m_app->chooseEntry("cmbRows", 0);    // 1 row
+    m_app->chooseEntry("cmbRows", 0); // 1 row
     m_app->chooseEntry("cmbColumns", 2); // 3 columns
     QCOMPARE(m_app->find<QLabel>("lblTotalPages")->text(), QString("Total pages required : 2"));
     QTest::keyClicks(m_app->find<QLineEdit>("txtGraphicW"), "32");
@@ -600,14 +619,15 @@ void TestForm1::wholeRunFromStartToPages()
     m_app->pressGenerate();
 
     const QString folder = m_app->host.appDir + "/Cats";
-    QCOMPARE(m_app->host.titles(), QStringList{"Gallery Created"});
+    QCOMPARE(m_app->host.titles(), QStringList {"Gallery Created"});
     QCOMPARE(m_app->host.shown.first().text, "Gallery created in:\r\n" + folder + "/");
     QCOMPARE(webPath->text(), QString("/av/"));
     QCOMPARE(m_app->store.read(settingkeys::WebPath), QString("/av/"));
 
     auto cell = [](const QByteArray &src, const QByteArray &alt) {
         return "<td width=\"32\" height=\"40\" rowspan=\"1\" colspan=\"1\"><img src=\"/av/" + src
-            + "\" width=\"32\" height=\"40\" hspace=\"0\" vspace=\"0\" border=\"0\" alt=\"Vellomar - "
+            + "\" width=\"32\" height=\"40\" hspace=\"0\" vspace=\"0\" border=\"0\" alt=\"Vellomar "
+              "- "
             + alt + "\"></td>\r\n";
     };
     const QByteArray links = "Skip to <a href=\"page1.html\">1</a> | <a href=\"page2.html\">2</a>";
@@ -623,7 +643,8 @@ void TestForm1::wholeRunFromStartToPages()
     // A second press asks before the folder is used again.
     m_app->host.answers = {host::Answer::No};
     m_app->pressGenerate();
-    QCOMPARE(m_app->host.titles(), (QStringList{"Gallery Created", "Gallery exists", "No gallery"}));
+    QCOMPARE(m_app->host.titles(),
+             (QStringList {"Gallery Created", "Gallery exists", "No gallery"}));
 }
 
 void TestForm1::startWithPictures(int count)
@@ -631,8 +652,8 @@ void TestForm1::startWithPictures(int count)
     makeFiles(m_dir->filePath("pics"), numberedGifs(count));
     m_app->store.write(settingkeys::PictureFolder, m_dir->path() + "/");
     m_app->start();
-    m_app->openTemplate(writeTemplateFile(m_dir->filePath("t.html"),
-                                          "<h1>##HEADER##</h1>##PAGES##\r\n##TABLE##"));
+    m_app->openTemplate(
+        writeTemplateFile(m_dir->filePath("t.html"), "<h1>##HEADER##</h1>##PAGES##\r\n##TABLE##"));
     m_app->showTab(0);
     m_app->clickFolderEntry("pics");
     auto *webPath = m_app->find<QLineEdit>("txtRemotePath");
@@ -647,7 +668,7 @@ void TestForm1::declinedFolderBuildsNoPage()
     m_app->host.answers = {host::Answer::No};
     m_app->pressGenerate();
 
-    QCOMPARE(m_app->host.titles(), (QStringList{"Gallery exists", "No gallery"}));
+    QCOMPARE(m_app->host.titles(), (QStringList {"Gallery exists", "No gallery"}));
     QCOMPARE(m_app->host.shown.last().text, QString("Gallery could not be created"));
     QVERIFY(m_app->host.staged.isEmpty());
     QCOMPARE(m_app->host.progressTotal, -1);
@@ -662,7 +683,8 @@ void TestForm1::refusedFolderShowsOneBox_data()
     QTest::addColumn<QString>("galleryName");
     QTest::addColumn<bool>("fileInTheWay");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("a name with a separator") << "../escape" << false << "cannot be used as a gallery name";
+    QTest::newRow("a name with a separator")
+        << "../escape" << false << "cannot be used as a gallery name";
     QTest::newRow("a file in the way") << "Gallery1" << true << "a file of that name is in the way";
 }
 
@@ -679,12 +701,13 @@ void TestForm1::refusedFolderShowsOneBox()
     QTest::keyClicks(name, galleryName);
     m_app->pressGenerate();
 
-    QCOMPARE(m_app->host.titles(), QStringList{"No gallery"});
-    QVERIFY2(m_app->host.shown.first().text.contains(reason), qPrintable(m_app->host.shown.first().text));
+    QCOMPARE(m_app->host.titles(), QStringList {"No gallery"});
+    QVERIFY2(m_app->host.shown.first().text.contains(reason),
+             qPrintable(m_app->host.shown.first().text));
     QVERIFY(m_app->host.staged.isEmpty());
     QCOMPARE(m_app->find<QLineEdit>("txtRemotePath")->text(), QString("/av/"));
     QCOMPARE(QDir(m_app->host.appDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-             fileInTheWay ? QStringList{galleryName} : QStringList());
+             fileInTheWay ? QStringList {galleryName} : QStringList());
 }
 
 void TestForm1::generateUsesThePageCountOfThePicturesListed_data()
@@ -716,7 +739,7 @@ void TestForm1::generateUsesThePageCountOfThePicturesListed()
 
     m_app->pressGenerate();
 
-    QCOMPARE(m_app->host.titles(), QStringList{"Gallery Created"});
+    QCOMPARE(m_app->host.titles(), QStringList {"Gallery Created"});
     QCOMPARE(label->text(), "Total pages required : " + QString::number(pages));
     QCOMPARE(m_app->form->session().TotalPages, QString::number(pages));
     const QString folder = m_app->host.appDir + "/Gallery1";
@@ -775,12 +798,14 @@ void TestForm1::progressBlocksTheWindowAndCancelLeavesTheGallery()
 
     QVERIFY(dialogOwnedByTheWindow); // window-modal: Form1 is blocked by it
     QCOMPARE(label, QString("Writing page 6 of 30"));
-    QCOMPARE(m_app->host.progressSteps, (QList<qint64>{1, 2, 3, 4, 5}));
+    QCOMPARE(m_app->host.progressSteps, (QList<qint64> {1, 2, 3, 4, 5}));
     QCOMPARE(name->text(), QString("Gallery1"));
     QCOMPARE(boxesBefore, 1); // the question only
-    QCOMPARE(m_app->host.titles(), (QStringList{"Gallery exists", "No gallery"}));
-    QCOMPARE(m_app->host.shown.last().text, QString("Generating was cancelled. The gallery was not changed."));
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"page1.html", "page31.html"}));
+    QCOMPARE(m_app->host.titles(), (QStringList {"Gallery exists", "No gallery"}));
+    QCOMPARE(m_app->host.shown.last().text,
+             QString("Generating was cancelled. The gallery was not changed."));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             (QStringList {"page1.html", "page31.html"}));
     QCOMPARE(fileBytes(folder + "/page1.html"), QByteArray());
 }
 

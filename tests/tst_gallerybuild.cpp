@@ -49,7 +49,9 @@ QMap<QString, Entry> snapshot(const QString &folder)
     QMap<QString, Entry> entries;
     for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
                                                       | QDir::NoDotAndDotDot)) {
-        struct stat info {};
+        struct stat info
+        {
+        };
         ::lstat(QFile::encodeName(folder + "/" + name).constData(), &info);
         entries.insert(name, {fileBytes(folder + "/" + name), uint(info.st_mode)});
     }
@@ -106,7 +108,7 @@ void TestGalleryBuild::init()
     m_session.TemplateText = "<h1>##HEADER##</h1>\r\n<p>##PAGES##</p>\r\n<a href=\"##PREV##\">"
                              "prev</a> <a href=\"##NEXT##\">next</a>\r\n##TABLE##";
     m_session.WorkingPage = m_session.TemplateText;
-    m_request = GalleryRequest{"Gallery1", "av", "32", "40", 2, 3};
+    m_request = GalleryRequest {"Gallery1", "av", "32", "40", 2, 3};
     m_folder = m_appDir->filePath("Gallery1");
 }
 
@@ -143,7 +145,7 @@ void TestGalleryBuild::writesEveryPageByteForByte()
 
     const QString folder = m_appDir->filePath("Gallery1");
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-             (QStringList{"page1.html", "page2.html", "page3.html"}));
+             (QStringList {"page1.html", "page2.html", "page3.html"}));
     const QByteArray links = "Skip to <a href=\"page1.html\">1</a> | <a href=\"page2.html\">2</a> "
                              "| <a href=\"page3.html\">3</a>";
     QByteArray page1 = "<h1>Page 1 of 3</h1>\r\n<p>" + links
@@ -163,7 +165,7 @@ void TestGalleryBuild::writesEveryPageByteForByte()
 
     QCOMPARE(m_session.WorkingPage, m_session.TemplateText);
     QCOMPARE(m_host.progressTotal, 3);
-    QCOMPARE(m_host.progressSteps, (QList<qint64>{1, 2, 3}));
+    QCOMPARE(m_host.progressSteps, (QList<qint64> {1, 2, 3}));
     QVERIFY(!m_host.progressOpen);
     QCOMPARE(m_host.shown.size(), 1);
     QCOMPARE(m_host.shown.first().title, QString("Gallery Created"));
@@ -187,13 +189,13 @@ void TestGalleryBuild::templatesWithoutOrWithRepeatedPlaceholders_data()
 {
     QTest::addColumn<QByteArray>("templ");
     QTest::addColumn<QByteArray>("page1");
-    QTest::newRow("no placeholder") << QByteArray("<html>\n\tplain\xe9</html>")
-                                    << QByteArray("<html>\n\tplain\xe9</html>\r\n");
+    QTest::newRow("no placeholder")
+        << QByteArray("<html>\n\tplain\xe9</html>") << QByteArray("<html>\n\tplain\xe9</html>\r\n");
     QTest::newRow("empty template") << QByteArray() << QByteArray("\r\n");
     QTest::newRow("repeated") << QByteArray("##NEXT####NEXT## ##HEADER##|##HEADER##")
                               << QByteArray("page2.htmlpage2.html Page 1 of 3|Page 1 of 3\r\n");
-    QTest::newRow("lower case is not a placeholder") << QByteArray("##header##")
-                                                     << QByteArray("##header##\r\n");
+    QTest::newRow("lower case is not a placeholder")
+        << QByteArray("##header##") << QByteArray("##header##\r\n");
 }
 
 void TestGalleryBuild::templatesWithoutOrWithRepeatedPlaceholders()
@@ -237,16 +239,18 @@ void TestGalleryBuild::reusedFolderKeepsHigherPages()
     QVERIFY(fileBytes(folder + "/page1.html").contains("Page 1 of 1"));
     QVERIFY(fileBytes(folder + "/page2.html").contains("Page 2 of 3")); // from the earlier run
     QVERIFY(fileBytes(folder + "/page3.html").contains("Page 3 of 3"));
-    QCOMPARE(m_host.titles(), (QStringList{"Gallery Created", "Gallery exists", "Gallery Created"}));
+    QCOMPARE(m_host.titles(),
+             (QStringList {"Gallery Created", "Gallery exists", "Gallery Created"}));
 }
 
 void TestGalleryBuild::removesPagesThatAKilledBuildLeftHalfWritten()
 {
     const QString folder = m_appDir->filePath("Gallery1");
     QVERIFY(QDir(m_appDir->path()).mkdir("Gallery1"));
-    const QStringList unfinished{".page1.html.tmp-a1b2c3d4", ".page12.html.tmp-zzzzzzzz"};
-    const QStringList others{".page1.html.tmp-short", ".notes.txt.tmp-a1b2c3d4", "page1.html.tmp-a1b2c3d4",
-                             ".page1.html.tmp-A1B2C3D4", ".page0.html.tmp-a1b2c3d4", "notes.txt"};
+    const QStringList unfinished {".page1.html.tmp-a1b2c3d4", ".page12.html.tmp-zzzzzzzz"};
+    const QStringList others {".page1.html.tmp-short",    ".notes.txt.tmp-a1b2c3d4",
+                              "page1.html.tmp-a1b2c3d4",  ".page1.html.tmp-A1B2C3D4",
+                              ".page0.html.tmp-a1b2c3d4", "notes.txt"};
     for (const QString &name : unfinished + others) {
         QFile file(folder + "/" + name);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -254,12 +258,13 @@ void TestGalleryBuild::removesPagesThatAKilledBuildLeftHalfWritten()
 
     m_host.answers = {host::Answer::No};
     build(numbered(3), 2, 3);
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), unfinished.size() + others.size());
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(),
+             unfinished.size() + others.size());
 
     m_host.answers = {host::Answer::Yes};
     build(numbered(3), 2, 3);
     QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    QStringList expected = others + QStringList{"page1.html"};
+    QStringList expected = others + QStringList {"page1.html"};
     expected.sort();
     QCOMPARE(left, expected);
 }
@@ -269,13 +274,17 @@ void TestGalleryBuild::failureBeforeTheRenamesLeavesTheEarlierGallery_data()
     QTest::addColumn<int>("step");
     QTest::addColumn<QString>("failingPage");
     QTest::addColumn<QString>("expectedText");
-    QTest::newRow("staging the second page") << int(host::StagingStep::Write) << "page2.html"
+    QTest::newRow("staging the second page")
+        << int(host::StagingStep::Write) << "page2.html"
         << "The page %1/page2.html could not be written:\r\nInput/output error";
-    QTest::newRow("staging the last page") << int(host::StagingStep::Write) << "page3.html"
+    QTest::newRow("staging the last page")
+        << int(host::StagingStep::Write) << "page3.html"
         << "The page %1/page3.html could not be written:\r\nInput/output error";
-    QTest::newRow("the sync") << int(host::StagingStep::Sync) << ""
+    QTest::newRow("the sync")
+        << int(host::StagingStep::Sync) << ""
         << "The new pages could not be saved to the disk of %1/:\r\nInput/output error";
-    QTest::newRow("the first rename") << int(host::StagingStep::Rename) << "page1.html"
+    QTest::newRow("the first rename")
+        << int(host::StagingStep::Rename) << "page1.html"
         << "The page %1/page1.html could not be put in place:\r\nInput/output error";
 }
 
@@ -293,10 +302,11 @@ void TestGalleryBuild::failureBeforeTheRenamesLeavesTheEarlierGallery()
     build(numbered(13), 2, 3);
 
     QCOMPARE(snapshot(m_folder), earlier);
-    QCOMPARE(m_host.titles(), (QStringList{"Gallery exists", "No gallery"}));
+    QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "No gallery"}));
     const QString text = m_host.shown.last().text;
     QVERIFY2(text.startsWith(expectedText.arg(m_folder)), qPrintable(text));
-    QVERIFY2(text.endsWith("No page was replaced. The earlier gallery is unchanged."), qPrintable(text));
+    QVERIFY2(text.endsWith("No page was replaced. The earlier gallery is unchanged."),
+             qPrintable(text));
     QCOMPARE(m_session.WorkingPage, m_session.TemplateText);
     QVERIFY(!m_host.progressOpen);
 }
@@ -305,8 +315,9 @@ void TestGalleryBuild::failedRenameSaysWhichPagesWereReplaced()
 {
     makeEarlierGallery();
     m_host.stagingFault = [](host::StagingStep at, const QString &name) {
-        return at == host::StagingStep::Rename && name == "page3.html" ? QString("No such file or directory")
-                                                                       : QString();
+        return at == host::StagingStep::Rename && name == "page3.html"
+            ? QString("No such file or directory")
+            : QString();
     };
     build(numbered(13), 2, 3);
 
@@ -330,10 +341,11 @@ void TestGalleryBuild::folderRemovedDuringTheRenamesIsTold()
     build(numbered(13), 2, 3);
 
     QVERIFY(!QFileInfo::exists(m_folder));
-    QCOMPARE(m_host.titles(), (QStringList{"Gallery exists", "No gallery"}));
+    QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "No gallery"}));
     const QString text = m_host.shown.last().text;
-    QVERIFY2(text.startsWith("The page " + m_folder + "/page3.html could not be put in place:\r\n"
-                             "No such file or directory"),
+    QVERIFY2(text.startsWith("The page " + m_folder
+                             + "/page3.html could not be put in place:\r\n"
+                               "No such file or directory"),
              qPrintable(text));
     QVERIFY(text.contains("Only page1.html to page2.html were replaced"));
 }
@@ -346,10 +358,11 @@ void TestGalleryBuild::cancelLeavesTheEarlierGallery()
     build(numbered(13), 2, 3);
 
     QCOMPARE(snapshot(m_folder), earlier);
-    QCOMPARE(m_host.progressSteps, (QList<qint64>{1, 2}));
+    QCOMPARE(m_host.progressSteps, (QList<qint64> {1, 2}));
     QCOMPARE(m_host.renamed, QStringList());
-    QCOMPARE(m_host.titles(), (QStringList{"Gallery exists", "No gallery"}));
-    QCOMPARE(m_host.shown.last().text, QString("Generating was cancelled. The gallery was not changed."));
+    QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "No gallery"}));
+    QCOMPARE(m_host.shown.last().text,
+             QString("Generating was cancelled. The gallery was not changed."));
     QCOMPARE(m_session.WorkingPage, m_session.TemplateText);
     QVERIFY(!m_host.progressOpen);
 }
@@ -366,7 +379,7 @@ void TestGalleryBuild::fullDiskMidwayLeavesTheEarlierGallery()
     // An earlier small gallery, then one far too large for the disk, which the free space
     // reported does not show.
     build(numbered(3), 1, 1);
-    QCOMPARE(m_host.titles(), QStringList{"Gallery Created"});
+    QCOMPARE(m_host.titles(), QStringList {"Gallery Created"});
     const auto earlier = snapshot(m_folder);
     m_host.freeBytes = qint64(1) << 40;
     m_host.answers = {host::Answer::Yes};
@@ -397,11 +410,14 @@ void TestGalleryBuild::spaceCheckRefusesBeforeAnythingIsWritten()
     QCOMPARE(snapshot(m_folder), earlier);
     QVERIFY(m_host.staged.isEmpty());
     QCOMPARE(m_host.progressTotal, -1);
-    QCOMPARE(m_host.titles(), (QStringList{"Gallery exists", "No gallery"}));
-    QCOMPARE(m_host.shown.last().text,
-             QString("The gallery needs %1 bytes, but only %2 bytes are free on the disk of %3/.\r\n"
-                     "Nothing was written. The earlier gallery is unchanged.")
-                 .arg(size).arg(size - 1).arg(m_folder));
+    QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "No gallery"}));
+    QCOMPARE(
+        m_host.shown.last().text,
+        QString("The gallery needs %1 bytes, but only %2 bytes are free on the disk of %3/.\r\n"
+                "Nothing was written. The earlier gallery is unchanged.")
+            .arg(size)
+            .arg(size - 1)
+            .arg(m_folder));
 
     m_host.answers = {host::Answer::Yes};
     m_host.freeBytes = size;
@@ -411,8 +427,9 @@ void TestGalleryBuild::spaceCheckRefusesBeforeAnythingIsWritten()
     m_host.answers = {host::Answer::Yes};
     m_host.freeBytes = qint64(3) * 1024 * 1024;
     build(numbered(20000), 1, 1);
-    QVERIFY2(m_host.shown.last().text.startsWith("The gallery needs 13.4 GiB, but only 3 MiB are free"),
-             qPrintable(m_host.shown.last().text));
+    QVERIFY2(
+        m_host.shown.last().text.startsWith("The gallery needs 13.4 GiB, but only 3 MiB are free"),
+        qPrintable(m_host.shown.last().text));
     QVERIFY(m_host.staged.size() == 3); // from the build that went through
 }
 
@@ -425,8 +442,9 @@ void TestGalleryBuild::pageOverOneGibIsRefusedBeforeAnyIsBuilt()
     m_host.freeBytes = qint64(1) << 50;
     build(numbered(40), 5, 5);
 
-    QCOMPARE(m_host.titles(), QStringList{"No gallery"});
-    QVERIFY2(m_host.shown.last().text.startsWith("Page 1 would be 1.2 GiB; a page may be at most 1 GiB."),
+    QCOMPARE(m_host.titles(), QStringList {"No gallery"});
+    QVERIFY2(m_host.shown.last().text.startsWith(
+                 "Page 1 would be 1.2 GiB; a page may be at most 1 GiB."),
              qPrintable(m_host.shown.last().text));
     QVERIFY(m_host.staged.isEmpty());
     QCOMPARE(m_host.progressTotal, -1);
@@ -438,13 +456,16 @@ void TestGalleryBuild::replacedPagesKeepTheirPermissionsAndLinksBecomeFiles()
     makeEarlierGallery();
     QFile::remove(m_folder + "/page3.html");
     QVERIFY(QFile::link(m_folder + "/notes.txt", m_folder + "/page3.html"));
-    QVERIFY(QFile::setPermissions(m_folder + "/notes.txt", QFile::ReadOwner | QFile::WriteOwner
-                                      | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther));
+    QVERIFY(QFile::setPermissions(m_folder + "/notes.txt",
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                      | QFile::ExeGroup | QFile::ReadOther));
     build(numbered(13), 2, 3);
     QCOMPARE(m_host.titles().last(), QString("Gallery Created"));
 
     auto mode = [&](const char *name) {
-        struct stat info {};
+        struct stat info
+        {
+        };
         ::lstat(QFile::encodeName(m_folder + "/" + name).constData(), &info);
         return info.st_mode;
     };

@@ -13,9 +13,8 @@ namespace {
 
 QStringList folderContents(const QString &path)
 {
-    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                    | QDir::NoDotAndDotDot,
-                                QDir::Name);
+    return QDir(path).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -91,17 +90,19 @@ void TestGetReady::asksBeforeReusingAnExistingFolder()
     const QStringList before = folderContents(m_appDir->path());
 
     m_host.answers = {answer};
-    QCOMPARE(GetReady("My Gallery", m_host), expected ? GetReadyResult::Ready : GetReadyResult::Declined);
+    QCOMPARE(GetReady("My Gallery", m_host),
+             expected ? GetReadyResult::Ready : GetReadyResult::Declined);
 
     QCOMPARE(m_host.shown.size(), 1);
     const TestHost::Shown &question = m_host.shown.first();
     QCOMPARE(question.title, QString("Gallery exists"));
-    QCOMPARE(question.text, QString("My Gallery : Gallery already exists. Would you like to "
-                                    "proceed?\r\nCaution: This will replace the previous gallery"));
+    QCOMPARE(question.text,
+             QString("My Gallery : Gallery already exists. Would you like to "
+                     "proceed?\r\nCaution: This will replace the previous gallery"));
     QCOMPARE(question.buttons, host::Buttons::YesNo);
     // The folder is used as it is, whatever the answer.
     QCOMPARE(folderContents(m_appDir->path()), before);
-    QCOMPARE(folderContents(m_appDir->filePath("My Gallery")), QStringList{"page7.html"});
+    QCOMPARE(folderContents(m_appDir->filePath("My Gallery")), QStringList {"page7.html"});
 }
 
 void TestGetReady::secondRunWithTheSameNameAsks()
@@ -110,16 +111,19 @@ void TestGetReady::secondRunWithTheSameNameAsks()
     QVERIFY(m_host.shown.isEmpty());
     m_host.answers = {host::Answer::Yes};
     QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Ready);
-    QCOMPARE(m_host.titles(), QStringList{"Gallery exists"});
+    QCOMPARE(m_host.titles(), QStringList {"Gallery exists"});
 }
 
 void TestGetReady::matchesOnlyTheExactName_data()
 {
     QTest::addColumn<QString>("existing");
     QTest::addColumn<QString>("name");
-    QTest::newRow("differs in letter case") << "gallery1" << "Gallery1";
-    QTest::newRow("trailing space") << "Gallery1 " << "Gallery1";
-    QTest::newRow("longer name") << "Gallery10" << "Gallery1";
+    QTest::newRow("differs in letter case") << "gallery1"
+                                            << "Gallery1";
+    QTest::newRow("trailing space") << "Gallery1 "
+                                    << "Gallery1";
+    QTest::newRow("longer name") << "Gallery10"
+                                 << "Gallery1";
 }
 
 void TestGetReady::matchesOnlyTheExactName()
@@ -157,7 +161,7 @@ void TestGetReady::refusesNamesThatAreNotOneFolder()
     QCOMPARE(m_host.shown.first().title, QString("No gallery"));
     QVERIFY(m_host.shown.first().text.startsWith("\"" + name + "\" cannot be used"));
     QVERIFY(folderContents(m_appDir->path()).isEmpty());
-    QCOMPARE(folderContents(parent), QStringList{"app"});
+    QCOMPARE(folderContents(parent), QStringList {"app"});
     QVERIFY(!QFileInfo::exists("/kvx-vellomar-absolute-gallery"));
 }
 
@@ -178,9 +182,10 @@ void TestGetReady::refusesControlCharactersAndSaysWhy()
 
     QCOMPARE(GetReady(name, m_host), GetReadyResult::Refused);
 
-    QCOMPARE(m_host.titles(), QStringList{"No gallery"});
+    QCOMPARE(m_host.titles(), QStringList {"No gallery"});
     QVERIFY(m_host.shown.first().text.startsWith("\"" + name + "\" cannot be used"));
-    QVERIFY(m_host.shown.first().text.contains("a control character such as a line break or a tab"));
+    QVERIFY(
+        m_host.shown.first().text.contains("a control character such as a line break or a tab"));
     QVERIFY(folderContents(m_appDir->path()).isEmpty());
     // Names next to the refused ones are fine.
     QCOMPARE(GetReady(QString::fromUtf8("Cats \xc3\xa9 ~ Dogs"), m_host), GetReadyResult::Ready);
@@ -193,11 +198,12 @@ void TestGetReady::unknownApplicationFolderCreatesNothing()
     public:
         [[nodiscard]] QString applicationDirectory() const override { return {}; }
     } host;
-    const QString name = "kvx-vellomar-nowhere-" + QString::number(QCoreApplication::applicationPid());
+    const QString name
+        = "kvx-vellomar-nowhere-" + QString::number(QCoreApplication::applicationPid());
 
     QCOMPARE(GetReady(name, host), GetReadyResult::Refused);
 
-    QCOMPARE(host.titles(), QStringList{"No gallery"});
+    QCOMPARE(host.titles(), QStringList {"No gallery"});
     QCOMPARE(host.shown.first().text,
              QString("The folder that holds KVX Vellomar could not be found, so there is no place "
                      "for the gallery. Nothing was created."));

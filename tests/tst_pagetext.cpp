@@ -46,7 +46,8 @@ QByteArray replacedPage(const QByteArray &templ, qint64 number, qint64 totalPage
     return page;
 }
 
-QByteArray fastPage(const QByteArray &templ, qint64 number, qint64 totalPages, const QByteArray &table)
+QByteArray fastPage(const QByteArray &templ, qint64 number, qint64 totalPages,
+                    const QByteArray &table)
 {
     const QByteArray header = headerText(number, totalPages);
     const QByteArray links = linkBar(totalPages);
@@ -94,17 +95,28 @@ void TestPageText::normalisesWebPath_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("empty") << "" << "/";
-    QTest::newRow("slash") << "/" << "/";
-    QTest::newRow("neither end") << "Graphics/Avatars" << "/Graphics/Avatars/";
-    QTest::newRow("leading only") << "/Graphics/Avatars" << "/Graphics/Avatars/";
-    QTest::newRow("trailing only") << "Graphics/Avatars/" << "/Graphics/Avatars/";
-    QTest::newRow("both") << "/Graphics/Avatars/" << "/Graphics/Avatars/";
-    QTest::newRow("typed word") << "Images" << "/Images/";
-    QTest::newRow("windows style") << "\\Images\\Avatars\\" << "/Images/Avatars/";
-    QTest::newRow("windows style, neither end") << "Images\\Avatars" << "/Images/Avatars/";
-    QTest::newRow("mixed") << "/Images\\Avatars/" << "/Images/Avatars/";
-    QTest::newRow("another site, meant") << "//cdn.example/" << "//cdn.example/";
+    QTest::newRow("empty") << ""
+                           << "/";
+    QTest::newRow("slash") << "/"
+                           << "/";
+    QTest::newRow("neither end") << "Graphics/Avatars"
+                                 << "/Graphics/Avatars/";
+    QTest::newRow("leading only") << "/Graphics/Avatars"
+                                  << "/Graphics/Avatars/";
+    QTest::newRow("trailing only") << "Graphics/Avatars/"
+                                   << "/Graphics/Avatars/";
+    QTest::newRow("both") << "/Graphics/Avatars/"
+                          << "/Graphics/Avatars/";
+    QTest::newRow("typed word") << "Images"
+                                << "/Images/";
+    QTest::newRow("windows style") << "\\Images\\Avatars\\"
+                                   << "/Images/Avatars/";
+    QTest::newRow("windows style, neither end") << "Images\\Avatars"
+                                                << "/Images/Avatars/";
+    QTest::newRow("mixed") << "/Images\\Avatars/"
+                           << "/Images/Avatars/";
+    QTest::newRow("another site, meant") << "//cdn.example/"
+                                         << "//cdn.example/";
 }
 
 void TestPageText::normalisesWebPath()
@@ -140,14 +152,14 @@ void TestPageText::previousAndNextWrapAround_data()
     QTest::addColumn<QByteArray>("next");
     QTest::newRow("single page") << qint64(1) << qint64(1) << QByteArray("page1.html")
                                  << QByteArray("page1.html");
-    QTest::newRow("first of three") << qint64(1) << qint64(3) << QByteArray("page3.html")
-                                    << QByteArray("page2.html");
+    QTest::newRow("first of three")
+        << qint64(1) << qint64(3) << QByteArray("page3.html") << QByteArray("page2.html");
     QTest::newRow("middle") << qint64(2) << qint64(3) << QByteArray("page1.html")
                             << QByteArray("page3.html");
-    QTest::newRow("last of three") << qint64(3) << qint64(3) << QByteArray("page2.html")
-                                   << QByteArray("page1.html");
-    QTest::newRow("ten pages, last") << qint64(10) << qint64(10) << QByteArray("page9.html")
-                                     << QByteArray("page1.html");
+    QTest::newRow("last of three")
+        << qint64(3) << qint64(3) << QByteArray("page2.html") << QByteArray("page1.html");
+    QTest::newRow("ten pages, last")
+        << qint64(10) << qint64(10) << QByteArray("page9.html") << QByteArray("page1.html");
 }
 
 void TestPageText::previousAndNextWrapAround()
@@ -170,17 +182,17 @@ void TestPageText::tableMatchesTheMarkupExactly()
 {
     const TableMarkup markup("102", "116", "/Images/Avatars/");
     qsizetype cursor = 0;
-    const QByteArray expected =
-        "<table border=\".5\" width=\"102\" height=\"116\">\r\n"
-        "<tr>\r\n"
-        "<td width=\"102\" height=\"116\" rowspan=\"1\" colspan=\"1\"><img "
-        "src=\"/Images/Avatars/cat.gif\" width=\"102\" height=\"116\" hspace=\"0\" vspace=\"0\" "
-        "border=\"0\" alt=\"Vellomar - cat.gif\"></td>\r\n"
-        "<td width=\"102\" height=\"116\" rowspan=\"1\" colspan=\"1\"><img "
-        "src=\"/Images/Avatars/dog.gif\" width=\"102\" height=\"116\" hspace=\"0\" vspace=\"0\" "
-        "border=\"0\" alt=\"Vellomar - dog.gif\"></td>\r\n"
-        "</tr>\r\n"
-        "</table>\r\n";
+    const QByteArray expected
+        = "<table border=\".5\" width=\"102\" height=\"116\">\r\n"
+          "<tr>\r\n"
+          "<td width=\"102\" height=\"116\" rowspan=\"1\" colspan=\"1\"><img "
+          "src=\"/Images/Avatars/cat.gif\" width=\"102\" height=\"116\" hspace=\"0\" vspace=\"0\" "
+          "border=\"0\" alt=\"Vellomar - cat.gif\"></td>\r\n"
+          "<td width=\"102\" height=\"116\" rowspan=\"1\" colspan=\"1\"><img "
+          "src=\"/Images/Avatars/dog.gif\" width=\"102\" height=\"116\" hspace=\"0\" vspace=\"0\" "
+          "border=\"0\" alt=\"Vellomar - dog.gif\"></td>\r\n"
+          "</tr>\r\n"
+          "</table>\r\n";
     QCOMPARE(markup.table({"cat.gif", "dog.gif"}, cursor, 3, 2), expected);
     QCOMPARE(cursor, qsizetype(1));
 }
@@ -191,12 +203,10 @@ void TestPageText::tablesFillPagesRowByRow_data()
     QTest::addColumn<int>("pages");
     QTest::addColumn<QList<QList<int>>>("rowsOfLastPage"); // positions, row by row
 
-    QTest::newRow("13 at 2x3, last page one cell")
-        << 13 << 3 << QList<QList<int>>{{12}};
+    QTest::newRow("13 at 2x3, last page one cell") << 13 << 3 << QList<QList<int>> {{12}};
     QTest::newRow("12 at 2x3, last page full")
-        << 12 << 2 << QList<QList<int>>{{6, 7, 8}, {9, 10, 11}};
-    QTest::newRow("10 at 2x3, short last row")
-        << 10 << 2 << QList<QList<int>>{{6, 7, 8}, {9}};
+        << 12 << 2 << QList<QList<int>> {{6, 7, 8}, {9, 10, 11}};
+    QTest::newRow("10 at 2x3, short last row") << 10 << 2 << QList<QList<int>> {{6, 7, 8}, {9}};
 }
 
 void TestPageText::tablesFillPagesRowByRow()
@@ -238,8 +248,8 @@ void TestPageText::emptySizeGivesEmptyAttributes()
     qsizetype cursor = 0;
     const QByteArray table = markup.table({"a.gif"}, cursor, 1, 1);
     QCOMPARE(table,
-             "<table border=\".5\" width=\"\" height=\"\">\r\n<tr>\r\n" + cell("/av/a.gif", "a.gif", "", "")
-                 + "</tr>\r\n</table>\r\n");
+             "<table border=\".5\" width=\"\" height=\"\">\r\n<tr>\r\n"
+                 + cell("/av/a.gif", "a.gif", "", "") + "</tr>\r\n</table>\r\n");
 }
 
 void TestPageText::emptyListGivesTableWithoutRows()
@@ -258,27 +268,28 @@ void TestPageText::namesAndPathsAreEscaped_data()
     QTest::addColumn<QByteArray>("alt");
 
     QTest::newRow("script in name")
-        << "\"><script>alert(1)</script>.gif" << "/av/"
-        << QByteArray("/av/%22%3E%3Cscript%3Ealert(1)%3C%2Fscript%3E.gif")
+        << "\"><script>alert(1)</script>.gif"
+        << "/av/" << QByteArray("/av/%22%3E%3Cscript%3Ealert(1)%3C%2Fscript%3E.gif")
         << QByteArray("&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;.gif");
-    QTest::newRow("ampersand and apostrophe") << "tom&jerry's.gif" << "/av/"
-                                              << QByteArray("/av/tom&amp;jerry&#39;s.gif")
+    QTest::newRow("ampersand and apostrophe") << "tom&jerry's.gif"
+                                              << "/av/" << QByteArray("/av/tom&amp;jerry&#39;s.gif")
                                               << QByteArray("tom&amp;jerry&#39;s.gif");
-    QTest::newRow("space, hash, percent") << "a b#1%.gif" << "/av/"
-                                          << QByteArray("/av/a%20b%231%25.gif")
-                                          << QByteArray("a b#1%.gif");
-    QTest::newRow("non-ASCII name") << QString::fromUtf8("caf\xc3\xa9.gif") << "/av/"
-                                    << QByteArray("/av/caf%C3%A9.gif")
-                                    << QByteArray("caf\xc3\xa9.gif");
-    QTest::newRow("placeholder in name") << "##TABLE##.gif" << "/av/"
-                                         << QByteArray("/av/%23%23TABLE%23%23.gif")
-                                         << QByteArray("##TABLE##.gif");
+    QTest::newRow("space, hash, percent")
+        << "a b#1%.gif"
+        << "/av/" << QByteArray("/av/a%20b%231%25.gif") << QByteArray("a b#1%.gif");
+    QTest::newRow("non-ASCII name")
+        << QString::fromUtf8("caf\xc3\xa9.gif") << "/av/" << QByteArray("/av/caf%C3%A9.gif")
+        << QByteArray("caf\xc3\xa9.gif");
+    QTest::newRow("placeholder in name")
+        << "##TABLE##.gif"
+        << "/av/" << QByteArray("/av/%23%23TABLE%23%23.gif") << QByteArray("##TABLE##.gif");
     QTest::newRow("web path escaped, not encoded")
-        << "a.gif" << "/my pics/\"x\"/%20/" << QByteArray("/my pics/&quot;x&quot;/%20/a.gif")
+        << "a.gif"
+        << "/my pics/\"x\"/%20/" << QByteArray("/my pics/&quot;x&quot;/%20/a.gif")
         << QByteArray("a.gif");
-    QTest::newRow("kept characters unchanged")
-        << "A-z_0.~!$()*+,;=:@.gif" << "/av/" << QByteArray("/av/A-z_0.~!$()*+,;=:@.gif")
-        << QByteArray("A-z_0.~!$()*+,;=:@.gif");
+    QTest::newRow("kept characters unchanged") << "A-z_0.~!$()*+,;=:@.gif"
+                                               << "/av/" << QByteArray("/av/A-z_0.~!$()*+,;=:@.gif")
+                                               << QByteArray("A-z_0.~!$()*+,;=:@.gif");
 }
 
 void TestPageText::namesAndPathsAreEscaped()
@@ -299,11 +310,11 @@ void TestPageText::encodesPathSegmentByteByByte_data()
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("slash and question mark") << QByteArray("a/b?c") << QByteArray("a%2Fb%3Fc");
-    QTest::newRow("control and high bytes") << QByteArray("\x01\x7f\xff", 3)
-                                            << QByteArray("%01%7F%FF");
+    QTest::newRow("control and high bytes")
+        << QByteArray("\x01\x7f\xff", 3) << QByteArray("%01%7F%FF");
     QTest::newRow("NUL byte") << QByteArray("a\0b", 3) << QByteArray("a%00b");
-    QTest::newRow("backslash, quotes, brackets") << QByteArray("\\\"<>[]{}`^|")
-                                                 << QByteArray("%5C%22%3C%3E%5B%5D%7B%7D%60%5E%7C");
+    QTest::newRow("backslash, quotes, brackets")
+        << QByteArray("\\\"<>[]{}`^|") << QByteArray("%5C%22%3C%3E%5B%5D%7B%7D%60%5E%7C");
 }
 
 void TestPageText::encodesPathSegmentByteByByte()
@@ -315,7 +326,8 @@ void TestPageText::encodesPathSegmentByteByByte()
 
 void TestPageText::pieceLengthsMatchThePieces()
 {
-    for (const qint64 total : {1, 2, 9, 10, 11, 99, 100, 101, 999, 1000, 1001, 12345, 99999, 100000}) {
+    for (const qint64 total :
+         {1, 2, 9, 10, 11, 99, 100, 101, 999, 1000, 1001, 12345, 99999, 100000}) {
         QCOMPARE(linkBarLength(total), linkBar(total).size());
         for (const qint64 page : {qint64(1), total / 2 + 1, total}) {
             QCOMPARE(headerLength(page, total), headerText(page, total).size());
@@ -372,11 +384,11 @@ void TestPageText::onePassPageEqualsFiveReplaceCalls()
             const QByteArray expected = replacedPage(templ, page, total, table);
             QCOMPARE(fastPage(templ, page, total, table), expected);
             const PageTemplate parsed(templ);
-            QCOMPARE(parsed.pageLength({headerLength(page, total), linkBarLength(total),
-                                        pageFileNameLength(page == 1 ? total : page - 1),
-                                        pageFileNameLength(page == total ? 1 : page + 1),
-                                        table.size()}),
-                     expected.size());
+            QCOMPARE(
+                parsed.pageLength({headerLength(page, total), linkBarLength(total),
+                                   pageFileNameLength(page == 1 ? total : page - 1),
+                                   pageFileNameLength(page == total ? 1 : page + 1), table.size()}),
+                expected.size());
         }
     }
 }
@@ -386,9 +398,18 @@ void TestPageText::onePassPageEqualsFiveReplaceCalls()
 void TestPageText::measuredGalleryEqualsTheBuiltPages()
 {
     QRandomGenerator random(20261222);
-    const QList<QByteArray> pieces{HeaderPlaceholder, PagesPlaceholder, PrevPlaceholder,
-                                   NextPlaceholder,   TablePlaceholder, "#",  "##", "HEADER",
-                                   "NEXT##",          "<p>",            "\r\n", "x"};
+    const QList<QByteArray> pieces {HeaderPlaceholder,
+                                    PagesPlaceholder,
+                                    PrevPlaceholder,
+                                    NextPlaceholder,
+                                    TablePlaceholder,
+                                    "#",
+                                    "##",
+                                    "HEADER",
+                                    "NEXT##",
+                                    "<p>",
+                                    "\r\n",
+                                    "x"};
     const QByteArray nameBytes = "ab&<>\"' %#/\x80\xe9\xff-.~";
     for (int round = 0; round < 300; ++round) {
         QByteArray templ;

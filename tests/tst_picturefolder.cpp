@@ -6,9 +6,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
@@ -74,9 +74,28 @@ int referenceCompare(const QString &x, const QString &y)
 // UTF-8, and long shared beginnings.
 QStringList trickyNames(quint32 seed, int count)
 {
-    const QByteArrayList pieces{"a", "A", "b", "0", "00", "1", "7", "10", "09", "999999999999",
-                                "picture", "IMG_", ".", "_", "\xc3\xa9", "\xc3\x89", "\xe9",
-                                "\xff", "\x80", "\xf0\x9f\x98\x80", "\xef\xbf\xbd", "z"};
+    const QByteArrayList pieces {"a",
+                                 "A",
+                                 "b",
+                                 "0",
+                                 "00",
+                                 "1",
+                                 "7",
+                                 "10",
+                                 "09",
+                                 "999999999999",
+                                 "picture",
+                                 "IMG_",
+                                 ".",
+                                 "_",
+                                 "\xc3\xa9",
+                                 "\xc3\x89",
+                                 "\xe9",
+                                 "\xff",
+                                 "\x80",
+                                 "\xf0\x9f\x98\x80",
+                                 "\xef\xbf\xbd",
+                                 "z"};
     QRandomGenerator random(seed);
     QSet<QByteArray> seen;
     QStringList names;
@@ -145,32 +164,43 @@ void TestPictureFolder::naturalOrder_data()
 {
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("sorted");
-    QTest::newRow("numbers by value") << QStringList{"avatar10.gif", "avatar2.gif", "avatar1.gif"}
-                                      << QStringList{"avatar1.gif", "avatar2.gif", "avatar10.gif"};
-    QTest::newRow("case ignored") << QStringList{"b.gif", "A.gif", "a.gif", "C.gif"}
-                                  << QStringList{"A.gif", "a.gif", "b.gif", "C.gif"};
-    QTest::newRow("leading zeros") << QStringList{"x010.gif", "x9.gif", "x09.gif"}
-                                   << QStringList{"x09.gif", "x9.gif", "x010.gif"};
-    QTest::newRow("long digit runs") << QStringList{"n99999999999999999999.gif", "n100000000000000000000.gif"}
-                                     << QStringList{"n99999999999999999999.gif", "n100000000000000000000.gif"};
-    QTest::newRow("prefix first") << QStringList{"ab.gif", "a.gif"}
-                                  << QStringList{"a.gif", "ab.gif"};
+    QTest::newRow("numbers by value") << QStringList {"avatar10.gif", "avatar2.gif", "avatar1.gif"}
+                                      << QStringList {"avatar1.gif", "avatar2.gif", "avatar10.gif"};
+    QTest::newRow("case ignored") << QStringList {"b.gif", "A.gif", "a.gif", "C.gif"}
+                                  << QStringList {"A.gif", "a.gif", "b.gif", "C.gif"};
+    QTest::newRow("leading zeros") << QStringList {"x010.gif", "x9.gif", "x09.gif"}
+                                   << QStringList {"x09.gif", "x9.gif", "x010.gif"};
+    QTest::newRow("long digit runs")
+        << QStringList {"n99999999999999999999.gif", "n100000000000000000000.gif"}
+        << QStringList {"n99999999999999999999.gif", "n100000000000000000000.gif"};
+    QTest::newRow("prefix first") << QStringList {"ab.gif", "a.gif"}
+                                  << QStringList {"a.gif", "ab.gif"};
     QTest::newRow("non-ASCII folded")
-        << QStringList{QString::fromUtf8("\xc3\x89t\xc3\xa9.gif"), QString::fromUtf8("\xc3\xa9t\xc3\xa9.gif"), "z.gif"}
-        << QStringList{"z.gif", QString::fromUtf8("\xc3\x89t\xc3\xa9.gif"), QString::fromUtf8("\xc3\xa9t\xc3\xa9.gif")};
+        << QStringList {QString::fromUtf8("\xc3\x89t\xc3\xa9.gif"),
+                        QString::fromUtf8("\xc3\xa9t\xc3\xa9.gif"), "z.gif"}
+        << QStringList {"z.gif", QString::fromUtf8("\xc3\x89t\xc3\xa9.gif"),
+                        QString::fromUtf8("\xc3\xa9t\xc3\xa9.gif")};
     // A byte that is not UTF-8 sorts after every character, and such bytes by their value.
-    QTest::newRow("undecodable bytes by value")
-        << bytesNames({"\xff.gif", "\xfe.gif", "\x80.gif"}) << bytesNames({"\x80.gif", "\xfe.gif", "\xff.gif"});
+    QTest::newRow("undecodable bytes by value") << bytesNames({"\xff.gif", "\xfe.gif", "\x80.gif"})
+                                                << bytesNames({"\x80.gif", "\xfe.gif", "\xff.gif"});
     QTest::newRow("undecodable bytes after every character")
-        << bytesNames({"a\xe9.gif", "a\xef\xbf\xbd.gif", "a\xf0\x9f\x98\x80.gif", "a\xc3\xa9.gif", "az.gif"})
-        << bytesNames({"az.gif", "a\xc3\xa9.gif", "a\xf0\x9f\x98\x80.gif", "a\xef\xbf\xbd.gif", "a\xe9.gif"});
+        << bytesNames({"a\xe9.gif", "a\xef\xbf\xbd.gif", "a\xf0\x9f\x98\x80.gif", "a\xc3\xa9.gif",
+                       "az.gif"})
+        << bytesNames({"az.gif", "a\xc3\xa9.gif", "a\xf0\x9f\x98\x80.gif", "a\xef\xbf\xbd.gif",
+                       "a\xe9.gif"});
     QTest::newRow("shorter name first")
         << bytesNames({"a\xff.gif", "a.gif"}) << bytesNames({"a.gif", "a\xff.gif"});
     QTest::newRow("case still ignored beside bytes")
         << bytesNames({"b\xe9.gif", "B\xe9.gif", "a\xe9.gif", "c.gif"})
         << bytesNames({"a\xe9.gif", "B\xe9.gif", "b\xe9.gif", "c.gif"});
-    QTest::newRow("numbers beside bytes")
-        << bytesNames({"\xe9" "10.gif", "\xe9" "9.gif"}) << bytesNames({"\xe9" "9.gif", "\xe9" "10.gif"});
+    QTest::newRow("numbers beside bytes") << bytesNames({"\xe9"
+                                                         "10.gif",
+                                                         "\xe9"
+                                                         "9.gif"})
+                                          << bytesNames({"\xe9"
+                                                         "9.gif",
+                                                         "\xe9"
+                                                         "10.gif"});
 }
 
 void TestPictureFolder::naturalOrder()
@@ -202,10 +232,10 @@ void TestPictureFolder::sortAgreesWithPairwiseOrder()
         }
     }
     // Every name beginning alike, and some of them ending where the others go on.
-    QStringList alike{"picture", "picture1", "picture01", "picture1.gif", "picture", "picturea"};
+    QStringList alike {"picture", "picture1", "picture01", "picture1.gif", "picture", "picturea"};
     alike.removeDuplicates();
     sortNaturally(alike);
-    QCOMPARE(alike, (QStringList{"picture", "picture01", "picture1", "picture1.gif", "picturea"}));
+    QCOMPARE(alike, (QStringList {"picture", "picture01", "picture1", "picture1.gif", "picturea"}));
 }
 
 void TestPictureFolder::listsOnlyPictureFilesInNaturalOrder()
@@ -222,7 +252,7 @@ void TestPictureFolder::listsOnlyPictureFilesInNaturalOrder()
 
     const PictureListing listing = listPictures(m_host, dir.path());
     QVERIFY(listing.ok());
-    QCOMPARE(listing.names, (QStringList{"a.gif", "b9.GIF", "b10.gif", "link.gif"}));
+    QCOMPARE(listing.names, (QStringList {"a.gif", "b9.GIF", "b10.gif", "link.gif"}));
     QCOMPARE(listPictures(m_host, dir.path() + "/").names, listing.names);
 }
 
@@ -231,7 +261,8 @@ void TestPictureFolder::listsNamesByTheirBytes()
     QTemporaryDir dir;
     const QByteArray base = QFile::encodeName(dir.path()) + "/";
     auto removeAll = qScopeGuard([&] { rawnames::removeTree(QFile::encodeName(dir.path())); });
-    for (const QByteArray name : {"\xff.gif", "\xfe.gif", "lat\xe9.gif", "lat\xc3\xa9.gif", "x\xe9.png", ".\xe9.gif"})
+    for (const QByteArray name :
+         {"\xff.gif", "\xfe.gif", "lat\xe9.gif", "lat\xc3\xa9.gif", "x\xe9.png", ".\xe9.gif"})
         QVERIFY(rawnames::makeFile(base + name));
     QVERIFY(rawnames::makeFolder(base + "d\xe9.gif"));
     QVERIFY(::symlink("\xff.gif", base + "l\xe9.gif") == 0);
@@ -241,7 +272,9 @@ void TestPictureFolder::listsNamesByTheirBytes()
     QByteArrayList names;
     for (const QString &name : listing.names)
         names.append(host::encodeFileName(name));
-    QCOMPARE(names, (QByteArrayList{"lat\xc3\xa9.gif", "lat\xe9.gif", "l\xe9.gif", "\xfe.gif", "\xff.gif"}));
+    QCOMPARE(
+        names,
+        (QByteArrayList {"lat\xc3\xa9.gif", "lat\xe9.gif", "l\xe9.gif", "\xfe.gif", "\xff.gif"}));
 }
 
 void TestPictureFolder::countIsNotLimitedTo16Bits()

@@ -95,21 +95,15 @@ void TestPictureSetup::startUpWritesInTheNestedOrder()
 {
     makeFiles(folder("pics"), numberedGifs(30));
     const QString pics = folder("pics") + "/";
-    m_app->store.values = {{{"Dir", "Path"}, pics},
-                           {{"Rows", "Rows"}, "0"},
-                           {{"Columns", "Columns"}, "9"},
-                           {{"Graphic", "Width"}, "64"},
-                           {{"Graphic", "Height"}, "80"},
-                           {{"Remote", "Path"}, "/av/"}};
+    m_app->store.values = {{{"Dir", "Path"}, pics},       {{"Rows", "Rows"}, "0"},
+                           {{"Columns", "Columns"}, "9"}, {{"Graphic", "Width"}, "64"},
+                           {{"Graphic", "Height"}, "80"}, {{"Remote", "Path"}, "/av/"}};
     m_app->start();
 
-    const QList<Write> expected{
-        {"Dir", "Path", pics},
-        {"Columns", "Columns", "0"}, // rows first selects column position 0, nested
-        {"Rows", "Rows", "0"},
-        {"Columns", "Columns", "9"},
-        {"Graphic", "Width", "64"},
-        {"Graphic", "Height", "80"},
+    // Rows first selects column position 0, nested, then the restored columns.
+    const QList<Write> expected {
+        {"Dir", "Path", pics},       {"Columns", "Columns", "0"}, {"Rows", "Rows", "0"},
+        {"Columns", "Columns", "9"}, {"Graphic", "Width", "64"},  {"Graphic", "Height", "80"},
         {"Remote", "Path", "/av/"},
     };
     COMPARE_WRITES(m_app->store.writes, expected);
@@ -124,7 +118,7 @@ void TestPictureSetup::startUpReadsThePictureFolderOnce()
     m_app->start();
 
     // One read gives Dir1 its sub-folders and File1 its pictures.
-    QCOMPARE(m_app->host.listed, QStringList{folder("pics")});
+    QCOMPARE(m_app->host.listed, QStringList {folder("pics")});
     const auto *dir1 = m_app->find<DirListBox>("Dir1");
     QCOMPARE(dir1->entryPath(dir1->count() - 1), folder("pics/sub"));
     QCOMPARE(m_app->find<QListView>("File1")->model()->rowCount(), 12);
@@ -160,7 +154,8 @@ void TestPictureSetup::choosingAFolderCountsStoresAndRecomputes()
     m_app->clickFolderEntry("pics");
 
     const QString pics = folder("pics") + "/";
-    COMPARE_WRITES(m_app->store.writes, (QList<Write>{{"Dir", "Path", pics}, {"Rows", "Rows", "4"}}));
+    COMPARE_WRITES(m_app->store.writes,
+                   (QList<Write> {{"Dir", "Path", pics}, {"Rows", "Rows", "4"}}));
     QCOMPARE(m_app->form->session().PictureFolder, pics);
     QCOMPARE(m_app->form->session().TotalPages, QString("2"));
     QCOMPARE(m_app->find<QLabel>("lblPath")->text(), pics);
@@ -199,7 +194,7 @@ void TestPictureSetup::pictureNameClickRecomputesAndStoresRowsAgain()
     QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
                       files->visualRect(files->model()->index(1, 0)).center());
 
-    COMPARE_WRITES(m_app->store.writes, (QList<Write>{{"Rows", "Rows", "4"}}));
+    COMPARE_WRITES(m_app->store.writes, (QList<Write> {{"Rows", "Rows", "4"}}));
     QCOMPARE(m_app->form->session().TotalPages, QString("1"));
 }
 
@@ -218,7 +213,7 @@ void TestPictureSetup::unreadableFolderKeepsTheEarlierOne()
     QVERIFY(QDir(folder("vanishing")).removeRecursively()); // gone before the user clicks it
     m_app->clickFolderEntry("vanishing");
 
-    QCOMPARE(m_app->host.titles(), QStringList{"Pictures"});
+    QCOMPARE(m_app->host.titles(), QStringList {"Pictures"});
     QVERIFY(m_app->host.shown.first().text.contains(folder("vanishing") + "/"));
     QVERIFY(m_app->host.shown.first().text.contains("No such file or directory"));
     QVERIFY(m_app->store.writes.isEmpty());

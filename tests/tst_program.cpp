@@ -35,8 +35,9 @@ QString octalEscaped(const QByteArray &bytes)
 // Starts the program found at the given bytes, with arguments.
 void startAt(QProcess &process, const QByteArray &program, const QByteArrayList &arguments = {})
 {
-    QStringList words{QStringLiteral("-c"), QStringLiteral("p=$(printf '%b' \"$1\"); shift; exec \"$p\" \"$@\""),
-                      QStringLiteral("sh"), octalEscaped(program)};
+    QStringList words {QStringLiteral("-c"),
+                       QStringLiteral("p=$(printf '%b' \"$1\"); shift; exec \"$p\" \"$@\""),
+                       QStringLiteral("sh"), octalEscaped(program)};
     for (const QByteArray &argument : arguments)
         words.append(QString::fromLatin1(argument)); // ASCII only
     process.start(QStringLiteral("/bin/sh"), words);
@@ -86,10 +87,12 @@ void TestProgram::firstRunStoresTheDefaults()
 
     const QString settings = home.filePath("config/kvx-vellomar/Gallery.ini");
     QByteArray stored;
-    QTRY_VERIFY_WITH_TIMEOUT((stored = [&] {
-                                 QFile file(settings);
-                                 return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-                             }())
+    QTRY_VERIFY_WITH_TIMEOUT((stored =
+                                  [&] {
+                                      QFile file(settings);
+                                      return file.open(QIODevice::ReadOnly) ? file.readAll()
+                                                                            : QByteArray();
+                                  }())
                                  .contains("Path=/Images/Avatars/"),
                              20000);
     QVERIFY(stored.contains("[Graphic]\r\nWidth=\r\nHeight=\r\n"));

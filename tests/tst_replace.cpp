@@ -25,29 +25,28 @@ void TestReplace::replacesAsDescribed_data()
                                    << QByteArray("x") << QByteArray("<p>hello</p>");
     QTest::newRow("empty text") << QByteArray() << QByteArray("##") << QByteArray("x")
                                 << QByteArray();
-    QTest::newRow("search longer than text") << QByteArray("##") << QByteArray("##HEADER##")
-                                             << QByteArray("x") << QByteArray("##");
-    QTest::newRow("at start and at end") << QByteArray("##NEXT##mid##NEXT##")
-                                         << QByteArray("##NEXT##") << QByteArray("page2.html")
-                                         << QByteArray("page2.htmlmidpage2.html");
+    QTest::newRow("search longer than text")
+        << QByteArray("##") << QByteArray("##HEADER##") << QByteArray("x") << QByteArray("##");
+    QTest::newRow("at start and at end")
+        << QByteArray("##NEXT##mid##NEXT##") << QByteArray("##NEXT##") << QByteArray("page2.html")
+        << QByteArray("page2.htmlmidpage2.html");
     QTest::newRow("twice in a row") << QByteArray("a##NEXT####NEXT##b") << QByteArray("##NEXT##")
                                     << QByteArray("N") << QByteArray("aNNb");
-    QTest::newRow("overlap, four") << QByteArray("aaaa") << QByteArray("aa") << QByteArray("b")
-                                   << QByteArray("bb");
-    QTest::newRow("overlap, three") << QByteArray("aaa") << QByteArray("aa") << QByteArray("b")
-                                    << QByteArray("ba");
+    QTest::newRow("overlap, four")
+        << QByteArray("aaaa") << QByteArray("aa") << QByteArray("b") << QByteArray("bb");
+    QTest::newRow("overlap, three")
+        << QByteArray("aaa") << QByteArray("aa") << QByteArray("b") << QByteArray("ba");
     QTest::newRow("replacement holds the search") << QByteArray("x##y##") << QByteArray("##")
-                                                  << QByteArray("<##>")
-                                                  << QByteArray("x<##>y<##>");
-    QTest::newRow("join is not searched") << QByteArray("x###") << QByteArray("##")
-                                          << QByteArray("#") << QByteArray("x##");
-    QTest::newRow("remove, even run") << QByteArray("a####b") << QByteArray("##") << QByteArray()
-                                      << QByteArray("ab");
-    QTest::newRow("remove, odd run") << QByteArray("a###b") << QByteArray("##") << QByteArray()
-                                     << QByteArray("a#b");
-    QTest::newRow("letter case counts") << QByteArray("<h1>##header##</h1>")
-                                        << QByteArray("##HEADER##") << QByteArray("Page 1 of 1")
-                                        << QByteArray("<h1>##header##</h1>");
+                                                  << QByteArray("<##>") << QByteArray("x<##>y<##>");
+    QTest::newRow("join is not searched")
+        << QByteArray("x###") << QByteArray("##") << QByteArray("#") << QByteArray("x##");
+    QTest::newRow("remove, even run")
+        << QByteArray("a####b") << QByteArray("##") << QByteArray() << QByteArray("ab");
+    QTest::newRow("remove, odd run")
+        << QByteArray("a###b") << QByteArray("##") << QByteArray() << QByteArray("a#b");
+    QTest::newRow("letter case counts")
+        << QByteArray("<h1>##header##</h1>") << QByteArray("##HEADER##")
+        << QByteArray("Page 1 of 1") << QByteArray("<h1>##header##</h1>");
     QTest::newRow("whole text is the search") << QByteArray("##TABLE##") << QByteArray("##TABLE##")
                                               << QByteArray("<table>") << QByteArray("<table>");
 }

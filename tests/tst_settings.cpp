@@ -24,7 +24,7 @@ QString bytesName(QByteArrayView bytes)
 struct FileStamp
 {
     ino_t inode = 0;
-    timespec modified{};
+    timespec modified {};
     bool operator==(const FileStamp &other) const
     {
         return inode == other.inode && modified.tv_sec == other.modified.tv_sec
@@ -34,7 +34,9 @@ struct FileStamp
 
 FileStamp stampOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return {};
     return {info.st_ino, info.st_mtim};
@@ -103,7 +105,8 @@ void TestSettings::valuesComeBackExactly_data()
     QTest::newRow("section and equals") << "[Dir]\nPath=/x/";
     QTest::newRow("line breaks and tab") << "a\r\nb\nc\td";
     QTest::newRow("NUL and DEL") << QString("a") + QChar(u'\0') + QChar(u'\x7f') + "b";
-    QTest::newRow("non-ASCII") << QString::fromUtf8("/home/j\xc3\xbcrgen/\xe7\x94\xbb\xe5\x83\x8f/");
+    QTest::newRow("non-ASCII") << QString::fromUtf8(
+        "/home/j\xc3\xbcrgen/\xe7\x94\xbb\xe5\x83\x8f/");
     QTest::newRow("latin-1 folder") << bytesName("/caf\xe9/");
     QTest::newRow("undecodable bytes and escapes") << bytesName("\xff\xfe\\x41\xc3");
     QTest::newRow("long path") << "/" + QString("deep/").repeated(400);
@@ -153,47 +156,78 @@ void TestSettings::readsWhatAPersonWrites_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("as we write it") << QByteArray("[Dir]\r\nPath=/pics/\r\n") << "Dir" << "Path" << "/pics/";
-    QTest::newRow("byte-order mark")
-        << QByteArray("\xEF\xBB\xBF[Dir]\r\nPath=/pics/\r\n") << "Dir" << "Path" << "/pics/";
-    QTest::newRow("space after the section")
-        << QByteArray("[Graphic] \nWidth=64\n") << "Graphic" << "Width" << "64";
+    QTest::newRow("as we write it") << QByteArray("[Dir]\r\nPath=/pics/\r\n") << "Dir"
+                                    << "Path"
+                                    << "/pics/";
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[Dir]\r\nPath=/pics/\r\n") << "Dir"
+                                     << "Path"
+                                     << "/pics/";
+    QTest::newRow("space after the section") << QByteArray("[Graphic] \nWidth=64\n") << "Graphic"
+                                             << "Width"
+                                             << "64";
     QTest::newRow("spaces and tabs around the name")
-        << QByteArray("  [ Graphic\t]\t\nWidth=64\n") << "Graphic" << "Width" << "64";
-    QTest::newRow("a tab inside a value") << QByteArray("[Remote]\nPath=/a\tb/\n") << "Remote" << "Path" << "/a\tb/";
+        << QByteArray("  [ Graphic\t]\t\nWidth=64\n") << "Graphic"
+        << "Width"
+        << "64";
+    QTest::newRow("a tab inside a value") << QByteArray("[Remote]\nPath=/a\tb/\n") << "Remote"
+                                          << "Path"
+                                          << "/a\tb/";
     QTest::newRow("spaces around key and equals")
-        << QByteArray("[Remote]\n  Path = /x/ \n") << "Remote" << "Path" << "/x/";
-    QTest::newRow("LF only") << QByteArray("[Rows]\nRows=3\n[Columns]\nColumns=7\n")
-                             << "Columns" << "Columns" << "7";
-    QTest::newRow("no line break at the end") << QByteArray("[Rows]\r\nRows=3") << "Rows" << "Rows" << "3";
-    QTest::newRow("comments and blank lines")
-        << QByteArray("; mine\r\n# also mine\r\n\r\n   \r\n[Rows]\r\n; Rows=9\r\n#Rows=8\r\nRows=3\r\n")
-        << "Rows" << "Rows" << "3";
-    QTest::newRow("the last of two keys counts")
-        << QByteArray("[Rows]\nRows=1\nRows=2\n") << "Rows" << "Rows" << "2";
+        << QByteArray("[Remote]\n  Path = /x/ \n") << "Remote"
+        << "Path"
+        << "/x/";
+    QTest::newRow("LF only") << QByteArray("[Rows]\nRows=3\n[Columns]\nColumns=7\n") << "Columns"
+                             << "Columns"
+                             << "7";
+    QTest::newRow("no line break at the end") << QByteArray("[Rows]\r\nRows=3") << "Rows"
+                                              << "Rows"
+                                              << "3";
+    QTest::newRow("comments and blank lines") << QByteArray(
+        "; mine\r\n# also mine\r\n\r\n   \r\n[Rows]\r\n; Rows=9\r\n#Rows=8\r\nRows=3\r\n")
+                                              << "Rows"
+                                              << "Rows"
+                                              << "3";
+    QTest::newRow("the last of two keys counts") << QByteArray("[Rows]\nRows=1\nRows=2\n") << "Rows"
+                                                 << "Rows"
+                                                 << "2";
     QTest::newRow("a section that comes twice")
-        << QByteArray("[Rows]\nRows=1\n[Dir]\nPath=/a/\n[Rows]\nRows=7\n") << "Rows" << "Rows" << "7";
+        << QByteArray("[Rows]\nRows=1\n[Dir]\nPath=/a/\n[Rows]\nRows=7\n") << "Rows"
+        << "Rows"
+        << "7";
     QTest::newRow("foreign sections around ours")
-        << QByteArray("[Mine]\nPath=/no/\n[Dir]\nPath=/yes/\n[Other]\nPath=/no/\n")
-        << "Dir" << "Path" << "/yes/";
-    QTest::newRow("latin-1 value") << QByteArray("[Dir]\nPath=/caf\xe9/\n") << "Dir" << "Path"
-                                   << bytesName("/caf\xe9/");
-    QTest::newRow("escapes we write")
-        << QByteArray("[Dir]\nPath=/a\\\\b\\x41\\xe9\\x20\n") << "Dir" << "Path" << bytesName("/a\\bA\xe9 ");
+        << QByteArray("[Mine]\nPath=/no/\n[Dir]\nPath=/yes/\n[Other]\nPath=/no/\n") << "Dir"
+        << "Path"
+        << "/yes/";
+    QTest::newRow("latin-1 value") << QByteArray("[Dir]\nPath=/caf\xe9/\n") << "Dir"
+                                   << "Path" << bytesName("/caf\xe9/");
+    QTest::newRow("escapes we write") << QByteArray("[Dir]\nPath=/a\\\\b\\x41\\xe9\\x20\n") << "Dir"
+                                      << "Path" << bytesName("/a\\bA\xe9 ");
     QTest::newRow("a lone backslash reads as itself")
-        << QByteArray("[Dir]\nPath=C:\\Pictures\\\n") << "Dir" << "Path" << "C:\\Pictures\\";
-    QTest::newRow("backslash without hex digits")
-        << QByteArray("[Dir]\nPath=\\xg1\\x4\n") << "Dir" << "Path" << "\\xg1\\x4";
-    QTest::newRow("equals in the value") << QByteArray("[Remote]\nPath=/a=b/\n") << "Remote" << "Path" << "/a=b/";
+        << QByteArray("[Dir]\nPath=C:\\Pictures\\\n") << "Dir"
+        << "Path"
+        << "C:\\Pictures\\";
+    QTest::newRow("backslash without hex digits") << QByteArray("[Dir]\nPath=\\xg1\\x4\n") << "Dir"
+                                                  << "Path"
+                                                  << "\\xg1\\x4";
+    QTest::newRow("equals in the value") << QByteArray("[Remote]\nPath=/a=b/\n") << "Remote"
+                                         << "Path"
+                                         << "/a=b/";
     QTest::newRow("a key before any section is in none")
-        << QByteArray("Path=/top/\n[Dir]\n") << "Dir" << "Path" << "";
-    QTest::newRow("letter case counts") << QByteArray("[dir]\nPath=/x/\n[Dir]\npath=/y/\n")
-                                        << "Dir" << "Path" << "";
-    QTest::newRow("empty file") << QByteArray() << "Dir" << "Path" << "";
-    QTest::newRow("written by the earlier version")
-        << QByteArray("[Columns]\r\nColumns=0\r\n\r\n[Dir]\r\nPath=/pics/\r\n\r\n[Graphic]\r\nHeight=116\r\n"
-                      "Width=102\r\n\r\n[Remote]\r\nPath=C:\\\\web\\x09\r\n")
-        << "Remote" << "Path" << "C:\\web\t";
+        << QByteArray("Path=/top/\n[Dir]\n") << "Dir"
+        << "Path"
+        << "";
+    QTest::newRow("letter case counts") << QByteArray("[dir]\nPath=/x/\n[Dir]\npath=/y/\n") << "Dir"
+                                        << "Path"
+                                        << "";
+    QTest::newRow("empty file") << QByteArray() << "Dir"
+                                << "Path"
+                                << "";
+    QTest::newRow("written by the earlier version") << QByteArray(
+        "[Columns]\r\nColumns=0\r\n\r\n[Dir]\r\nPath=/pics/\r\n\r\n[Graphic]\r\nHeight=116\r\n"
+        "Width=102\r\n\r\n[Remote]\r\nPath=C:\\\\web\\x09\r\n")
+                                                    << "Remote"
+                                                    << "Path"
+                                                    << "C:\\web\t";
 }
 
 void TestSettings::readsWhatAPersonWrites()
@@ -219,37 +253,43 @@ void TestSettings::oneWriteChangesOnlyItsLine_data()
     QTest::addColumn<QByteArray>("expected");
 
     QTest::newRow("in place, keeping its spacing and line ending")
-        << QByteArray("; mine\n[Dir] \n  Path = /old/  \n[Mine]\nx=a\\b\nPath=\xe9\n")
-        << "Dir" << "Path" << "/new/"
-        << QByteArray("; mine\n[Dir] \n  Path = /new/\n[Mine]\nx=a\\b\nPath=\xe9\n");
+        << QByteArray("; mine\n[Dir] \n  Path = /old/  \n[Mine]\nx=a\\b\nPath=\xe9\n") << "Dir"
+        << "Path"
+        << "/new/" << QByteArray("; mine\n[Dir] \n  Path = /new/\n[Mine]\nx=a\\b\nPath=\xe9\n");
     QTest::newRow("keeps the byte-order mark")
-        << QByteArray("\xEF\xBB\xBFPath=/top/\r\n[Dir]\r\nPath=/a/\r\n") << "Dir" << "Path" << "/b/"
-        << QByteArray("\xEF\xBB\xBFPath=/top/\r\n[Dir]\r\nPath=/b/\r\n");
+        << QByteArray("\xEF\xBB\xBFPath=/top/\r\n[Dir]\r\nPath=/a/\r\n") << "Dir"
+        << "Path"
+        << "/b/" << QByteArray("\xEF\xBB\xBFPath=/top/\r\n[Dir]\r\nPath=/b/\r\n");
     QTest::newRow("added after the last entry of its section")
-        << QByteArray("[Graphic]\nWidth=1\n; note\n\n[Remote]\nPath=/a/\n")
-        << "Graphic" << "Height" << "2"
-        << QByteArray("[Graphic]\nWidth=1\nHeight=2\r\n; note\n\n[Remote]\nPath=/a/\n");
+        << QByteArray("[Graphic]\nWidth=1\n; note\n\n[Remote]\nPath=/a/\n") << "Graphic"
+        << "Height"
+        << "2" << QByteArray("[Graphic]\nWidth=1\nHeight=2\r\n; note\n\n[Remote]\nPath=/a/\n");
     QTest::newRow("added under a header without entries, at the end without a line break")
-        << QByteArray("[Mine]\nk=v\n[Graphic]") << "Graphic" << "Width" << "64"
-        << QByteArray("[Mine]\nk=v\n[Graphic]\r\nWidth=64\r\n");
+        << QByteArray("[Mine]\nk=v\n[Graphic]") << "Graphic"
+        << "Width"
+        << "64" << QByteArray("[Mine]\nk=v\n[Graphic]\r\nWidth=64\r\n");
     QTest::newRow("a new section at the end")
-        << QByteArray("[Mine]\nk=v") << "Rows" << "Rows" << "4"
-        << QByteArray("[Mine]\nk=v\r\n\r\n[Rows]\r\nRows=4\r\n");
+        << QByteArray("[Mine]\nk=v") << "Rows"
+        << "Rows"
+        << "4" << QByteArray("[Mine]\nk=v\r\n\r\n[Rows]\r\nRows=4\r\n");
     QTest::newRow("a new section after a blank line")
-        << QByteArray("top=1\r\n\r\n") << "Dir" << "Path" << "/a/"
-        << QByteArray("top=1\r\n\r\n[Dir]\r\nPath=/a/\r\n");
+        << QByteArray("top=1\r\n\r\n") << "Dir"
+        << "Path"
+        << "/a/" << QByteArray("top=1\r\n\r\n[Dir]\r\nPath=/a/\r\n");
     QTest::newRow("the last of two keys is the one that changes")
-        << QByteArray("[Rows]\nRows=1\nRows=2\n") << "Rows" << "Rows" << "5"
-        << QByteArray("[Rows]\nRows=1\nRows=5\n");
+        << QByteArray("[Rows]\nRows=1\nRows=2\n") << "Rows"
+        << "Rows"
+        << "5" << QByteArray("[Rows]\nRows=1\nRows=5\n");
     QTest::newRow("latin-1 written as its bytes")
-        << QByteArray("[Dir]\r\nPath=/x/\r\n") << "Dir" << "Path" << bytesName("/caf\xe9/")
-        << QByteArray("[Dir]\r\nPath=/caf\xe9/\r\n");
+        << QByteArray("[Dir]\r\nPath=/x/\r\n") << "Dir"
+        << "Path" << bytesName("/caf\xe9/") << QByteArray("[Dir]\r\nPath=/caf\xe9/\r\n");
     QTest::newRow("escapes on our line only")
-        << QByteArray("[Mine]\nPath=C:\\x\\\n[Remote]\nPath=/a/\n") << "Remote" << "Path"
-        << QString(" a\\b\tc ")
+        << QByteArray("[Mine]\nPath=C:\\x\\\n[Remote]\nPath=/a/\n") << "Remote"
+        << "Path" << QString(" a\\b\tc ")
         << QByteArray("[Mine]\nPath=C:\\x\\\n[Remote]\nPath=\\x20a\\\\b\\x09c\\x20\n");
-    QTest::newRow("empty file") << QByteArray() << "Remote" << "Path" << "/x/"
-                                << QByteArray("[Remote]\r\nPath=/x/\r\n");
+    QTest::newRow("empty file") << QByteArray() << "Remote"
+                                << "Path"
+                                << "/x/" << QByteArray("[Remote]\r\nPath=/x/\r\n");
 }
 
 void TestSettings::oneWriteChangesOnlyItsLine()
@@ -278,10 +318,12 @@ void TestSettings::keepsSixEntriesAsIniText()
     store.WriteSetting("Graphic", "Height", "116");
     store.WriteSetting("Remote", "Path", "/Images/Avatars/");
     store.WriteSetting("Columns", "Columns", "4");
-    QCOMPARE(fileBytes(m_file),
-             QByteArray("[Dir]\r\nPath=/pics/\r\n\r\n[Rows]\r\nRows=4\r\n\r\n[Columns]\r\nColumns=4\r\n\r\n"
-                        "[Graphic]\r\nWidth=102\r\nHeight=116\r\n\r\n[Remote]\r\n"
-                        "Path=/Images/Avatars/\r\n"));
+    QCOMPARE(
+        fileBytes(m_file),
+        QByteArray(
+            "[Dir]\r\nPath=/pics/\r\n\r\n[Rows]\r\nRows=4\r\n\r\n[Columns]\r\nColumns=4\r\n\r\n"
+            "[Graphic]\r\nWidth=102\r\nHeight=116\r\n\r\n[Remote]\r\n"
+            "Path=/Images/Avatars/\r\n"));
     QCOMPARE(store.filePath(), m_file);
 }
 
@@ -296,7 +338,8 @@ void TestSettings::unreadableFileIsKeptBeside_data()
         c = char(random.bounded(256));
     QTest::newRow("random bytes") << noise << false;
     QTest::newRow("a NUL byte") << QByteArray("[Dir]\nPath=/a\0b/\n", 17) << false;
-    QTest::newRow("lone CRs for line breaks") << QByteArray("[Dir]\rPath=/a/\r[Rows]\rRows=1\r") << false;
+    QTest::newRow("lone CRs for line breaks")
+        << QByteArray("[Dir]\rPath=/a/\r[Rows]\rRows=1\r") << false;
     QTest::newRow("a line that is none of the kinds")
         << QByteArray("[Dir]\nPath=/a/\nthis is not a setting\n") << false;
     QTest::newRow("an earlier unreadable file is kept too") << QByteArray("<html>\n") << true;
@@ -317,7 +360,7 @@ void TestSettings::unreadableFileIsKeptBeside()
     store.WriteSetting("Rows", "Rows", "2");
     store.WriteSetting("Dir", "Path", "/b/");
 
-    QCOMPARE(m_host.titles(), QStringList{"Settings not read"});
+    QCOMPARE(m_host.titles(), QStringList {"Settings not read"});
     QVERIFY2(m_host.shown.first().text.contains(m_file), qPrintable(m_host.shown.first().text));
     QVERIFY2(m_host.shown.first().text.contains(keptAs), qPrintable(m_host.shown.first().text));
     QCOMPARE(fileBytes(keptAs), file);
@@ -331,7 +374,8 @@ void TestSettings::unreadableFileIsKeptBeside()
 
 void TestSettings::equalValueLeavesTheFileAlone()
 {
-    const QByteArray file("[Remote]\r\nPath = /av/ \r\n[Dir]\r\nPath=/caf\xe9/\r\n[Graphic]\r\nWidth=\r\n");
+    const QByteArray file(
+        "[Remote]\r\nPath = /av/ \r\n[Dir]\r\nPath=/caf\xe9/\r\n[Graphic]\r\nWidth=\r\n");
     writeSettingsFile(file);
     const FileStamp before = stampOf(m_file);
 
@@ -422,7 +466,8 @@ void TestSettings::failedWriteIsToldOnceAndKeepsTheFile()
         if (!fullDisk)
             mounts::unmount(folder);
     });
-    const QStringList entriesBefore = QDir(folder + "/kvx-vellomar").entryList(QDir::AllEntries | QDir::Hidden);
+    const QStringList entriesBefore
+        = QDir(folder + "/kvx-vellomar").entryList(QDir::AllEntries | QDir::Hidden);
 
     store.WriteSetting("Remote", "Path", QString(12000, 'r'));
     store.WriteSetting("Graphic", "Width", "120");
@@ -433,7 +478,8 @@ void TestSettings::failedWriteIsToldOnceAndKeepsTheFile()
     QVERIFY2(m_host.shown.first().text.contains(m_file), qPrintable(m_host.shown.first().text));
     QVERIFY2(m_host.shown.first().text.contains(reason), qPrintable(m_host.shown.first().text));
     // No temporary or probe file is left beside it.
-    QCOMPARE(QDir(folder + "/kvx-vellomar").entryList(QDir::AllEntries | QDir::Hidden), entriesBefore);
+    QCOMPARE(QDir(folder + "/kvx-vellomar").entryList(QDir::AllEntries | QDir::Hidden),
+             entriesBefore);
 }
 
 void TestSettings::fileLivesInTheUsersConfigFolder_data()
@@ -441,10 +487,12 @@ void TestSettings::fileLivesInTheUsersConfigFolder_data()
     QTest::addColumn<QByteArray>("xdgConfigHome");
     QTest::addColumn<QString>("expected");
     QTest::newRow("XDG_CONFIG_HOME set") << QByteArray("/cfg") << "/cfg/kvx-vellomar/Gallery.ini";
-    QTest::newRow("not set") << QByteArray() << QDir::homePath() + "/.config/kvx-vellomar/Gallery.ini";
-    QTest::newRow("relative is ignored") << QByteArray("rel")
-                                         << QDir::homePath() + "/.config/kvx-vellomar/Gallery.ini";
-    QTest::newRow("not UTF-8") << QByteArray("/cfg\xe9") << bytesName("/cfg\xe9/kvx-vellomar/Gallery.ini");
+    QTest::newRow("not set") << QByteArray()
+                             << QDir::homePath() + "/.config/kvx-vellomar/Gallery.ini";
+    QTest::newRow("relative is ignored")
+        << QByteArray("rel") << QDir::homePath() + "/.config/kvx-vellomar/Gallery.ini";
+    QTest::newRow("not UTF-8") << QByteArray("/cfg\xe9")
+                               << bytesName("/cfg\xe9/kvx-vellomar/Gallery.ini");
 }
 
 void TestSettings::fileLivesInTheUsersConfigFolder()

@@ -87,7 +87,8 @@ void TestTemplateLoading::unreadableFileIsExplained()
     QVERIFY(!m_chooser.choose(m_host).has_value());
     QCOMPARE(m_host.shown.size(), 1);
     QCOMPARE(m_host.shown.first().title, QString("Template"));
-    QVERIFY(m_host.shown.first().text.startsWith("The template " + path + " could not be read:\r\n"));
+    QVERIFY(
+        m_host.shown.first().text.startsWith("The template " + path + " could not be read:\r\n"));
     QVERIFY(m_host.shown.first().text.contains("No such file or directory"));
 }
 

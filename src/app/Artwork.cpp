@@ -31,7 +31,7 @@ struct TileColours
 };
 
 const TileColours Tiles[] = {
-    {Teal, Yellow}, {Maroon, Aqua},   {Olive, White}, {Navy, Lime},  {Purple, Yellow},
+    {Teal, Yellow},   {Maroon, Aqua}, {Olive, White}, {Navy, Lime}, {Purple, Yellow},
     {Green, Fuchsia}, {Blue, Silver}, {Red, White},   {Grey, Aqua},
 };
 
@@ -63,7 +63,8 @@ void paintPage(QPainter &painter, const QRect &sheet, int grid, int gap, bool li
     painter.fillRect(QRect(sheet.left(), sheet.top(), sheet.width(), bar), Navy);
     if (links) {
         for (int i = 0; i < 4; ++i) // the "Page x of x" heading, as blocks
-            painter.fillRect(QRect(sheet.left() + 8 + i * 14, sheet.top() + bar / 3, 10, bar / 3), White);
+            painter.fillRect(QRect(sheet.left() + 8 + i * 14, sheet.top() + bar / 3, 10, bar / 3),
+                             White);
     }
 
     const int margin = sheet.width() / 12;

@@ -95,11 +95,12 @@ void DirListBox::list(const QString &folder)
     const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
 
-    auto add = [this](const QIcon &icon, qsizetype depth, const QString &name, const QString &path) {
-        auto *entry = new QListWidgetItem(icon, QString(depth * 2, QLatin1Char(' '))
-                                              + host::displayFileName(name), this);
-        entry->setData(PathRole, path);
-    };
+    auto add
+        = [this](const QIcon &icon, qsizetype depth, const QString &name, const QString &path) {
+              auto *entry = new QListWidgetItem(
+                  icon, QString(depth * 2, QLatin1Char(' ')) + host::displayFileName(name), this);
+              entry->setData(PathRole, path);
+          };
 
     // The chain from the root down to folder, which is absolute and clean.
     add(open, 0, QStringLiteral("/"), QStringLiteral("/"));

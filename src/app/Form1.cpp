@@ -158,7 +158,7 @@ void Form1::buildControls()
     setCentralWidget(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    Pages pages{client};
+    Pages pages {client};
     Tab1 = make<TabControl>(pages, "Tab1");
     QPalette face = Tab1->palette();
     face.setColor(QPalette::Window, QColor(192, 192, 192));
@@ -212,9 +212,13 @@ void Form1::buildControls()
     txtHelp->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     // A screen reader names each field by the caption beside it.
-    for (const auto &[field, caption] : std::initializer_list<std::pair<QWidget *, QLabel *>>{
-             {cmbRows, Label2}, {cmbColumns, Label3}, {txtGraphicW, Label4}, {txtGraphicH, Label5},
-             {Text1, Label7}, {txtRemotePath, Label6}}) {
+    for (const auto &[field, caption] :
+         std::initializer_list<std::pair<QWidget *, QLabel *>> {{cmbRows, Label2},
+                                                                {cmbColumns, Label3},
+                                                                {txtGraphicW, Label4},
+                                                                {txtGraphicH, Label5},
+                                                                {Text1, Label7},
+                                                                {txtRemotePath, Label6}}) {
         field->setAccessibleName(captionName(caption->text()));
         caption->setBuddy(field); // drop-down lists are named by the caption they are labelled by
     }
@@ -223,12 +227,13 @@ void Form1::buildControls()
     File1->setAccessibleName(QStringLiteral("Graphics in the directory"));
     txtHelp->setAccessibleName(QStringLiteral("Help"));
 
-    for (QWidget *widget : std::initializer_list<QWidget *>{Dir1, File1, cmbRows, cmbColumns,
-                                                            txtGraphicW, txtGraphicH, Text1, txtHelp})
+    for (QWidget *widget : std::initializer_list<QWidget *> {
+             Dir1, File1, cmbRows, cmbColumns, txtGraphicW, txtGraphicH, Text1, txtHelp})
         blackOnWhite(widget);
 
-    QWidget *focusOrder[] = {Tab1->tabBar(), File1,   Dir1,          cmbRows, cmbColumns, Command1,
-                             txtGraphicW,    txtGraphicH, txtRemotePath, txtHelp, Text1};
+    QWidget *focusOrder[]
+        = {Tab1->tabBar(), File1,       Dir1,          cmbRows, cmbColumns, Command1,
+           txtGraphicW,    txtGraphicH, txtRemotePath, txtHelp, Text1};
     for (size_t i = 0; i + 1 < std::size(focusOrder); ++i)
         setTabOrder(focusOrder[i], focusOrder[i + 1]);
 }
@@ -319,8 +324,9 @@ void Form1::Command1_Click()
     }
     // The pages the pictures need now: a new folder opened with Enter alone is counted
     // but its pages are not.
-    const QString pages = QString::number(setup::pagesRequired(
-        m_session.TotalPictures.toLongLong(), cmbRows->selectedNumber(), cmbColumns->selectedNumber()));
+    const QString pages = QString::number(setup::pagesRequired(m_session.TotalPictures.toLongLong(),
+                                                               cmbRows->selectedNumber(),
+                                                               cmbColumns->selectedNumber()));
     if (pages != m_session.TotalPages) {
         m_session.TotalPages = pages;
         setAutoSizedText(lblTotalPages, setup::totalPagesText(pages));
@@ -338,9 +344,12 @@ void Form1::Command1_Click()
         messages::tell(m_host, messages::galleryNotCreated());
         return;
     }
-    const gallery::GalleryRequest request{galleryName,         webPath,
-                                          txtGraphicW->text(), txtGraphicH->text(),
-                                          cmbRows->selectedNumber(), cmbColumns->selectedNumber()};
+    const gallery::GalleryRequest request {galleryName,
+                                           webPath,
+                                           txtGraphicW->text(),
+                                           txtGraphicH->text(),
+                                           cmbRows->selectedNumber(),
+                                           cmbColumns->selectedNumber()};
     messages::tell(m_host, gallery::buildGallery(m_session, m_pictures, request, m_host));
 }
 
@@ -425,9 +434,9 @@ bool Form1::RecomputePages(bool earlyStop)
     if (earlyStop && m_session.TotalPictures.isEmpty())
         return false;
 
-    const qint64 pages = setup::pagesRequired(m_session.TotalPictures.toLongLong(),
-                                              cmbRows->selectedNumber(),
-                                              cmbColumns->selectedNumber());
+    const qint64 pages
+        = setup::pagesRequired(m_session.TotalPictures.toLongLong(), cmbRows->selectedNumber(),
+                               cmbColumns->selectedNumber());
     m_session.TotalPages = QString::number(pages);
     setCountText(lblTotalPages, setup::totalPagesText(m_session.TotalPages));
     return true;

@@ -21,7 +21,7 @@ class TabControl;
 namespace host {
 class Host;
 class FolderListing;
-}
+} // namespace host
 
 // The program's one window. Its controls and handlers carry the names of the design;
 // each handler reads the controls, lets the plain code decide and writes the result back.

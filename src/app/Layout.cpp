@@ -82,7 +82,7 @@ const Control &control(const char *name)
 
 QRect pixels(const QRect &twips)
 {
-    return { twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15 };
+    return {twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15};
 }
 
 const char *className(Kind kind)

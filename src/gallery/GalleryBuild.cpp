@@ -33,8 +33,8 @@ struct PageRun
 // which grows with the page count, is not copied once per page. WorkingPage therefore stays
 // equal to TemplateText throughout, as it is between pages; no handler can run meanwhile to
 // see it otherwise.
-messages::Message stageEveryPage(const PageRun &run, host::PageStaging &staging,
-                                 host::Host &host, qint64 &building)
+messages::Message stageEveryPage(const PageRun &run, host::PageStaging &staging, host::Host &host,
+                                 qint64 &building)
 {
     const QByteArray links = linkBar(run.totalPages);
     QByteArray table; // their memory is reused from page to page
@@ -77,15 +77,15 @@ messages::Message buildGallery(const GallerySession &session, const PictureList 
                                const GalleryRequest &request, host::Host &host)
 {
     const qint64 totalPages = session.TotalPages.toLongLong();
-    const QString galleryFolder =
-        host.applicationDirectory() + QLatin1Char('/') + request.galleryName + QLatin1Char('/');
+    const QString galleryFolder
+        = host.applicationDirectory() + QLatin1Char('/') + request.galleryName + QLatin1Char('/');
     const PageTemplate page(session.TemplateText);
     const TableMarkup markup(request.width, request.height, request.webPath);
-    const PageRun run{request, pictures, page, markup, totalPages, galleryFolder};
+    const PageRun run {request, pictures, page, markup, totalPages, galleryFolder};
 
     // Refused before anything is written or built.
-    const GallerySize size =
-        measureGallery(page, markup, pictures, request.rows, request.columns, totalPages);
+    const GallerySize size
+        = measureGallery(page, markup, pictures, request.rows, request.columns, totalPages);
     if (size.largestPage > MaxPageBytes)
         return messages::pageTooLarge(size.largestPageNumber, size.largestPage);
     const host::FreeSpace free = host.freeSpace(galleryFolder);
@@ -94,7 +94,8 @@ messages::Message buildGallery(const GallerySession &session, const PictureList 
     if (size.totalBytes > free.bytes)
         return messages::galleryTooLarge(galleryFolder, size.totalBytes, free.bytes);
 
-    const std::unique_ptr<host::PageStaging> staging = host.stagePages(galleryFolder, isPageFileName);
+    const std::unique_ptr<host::PageStaging> staging
+        = host.stagePages(galleryFolder, isPageFileName);
     host.beginProgress(totalPages);
     auto endProgress = qScopeGuard([&] { host.endProgress(); });
 

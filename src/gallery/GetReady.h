@@ -15,9 +15,9 @@ bool isUsableGalleryName(const QString &name);
 
 // The outcome of GetReady: only Ready lets pages be written.
 enum class GetReadyResult {
-    Ready,    // the folder exists and may take the pages
+    Ready, // the folder exists and may take the pages
     Declined, // the folder exists and the user answered No
-    Refused,  // the folder cannot be used; the user has been told why
+    Refused, // the folder cannot be used; the user has been told why
 };
 
 // Makes the gallery folder TheDir inside the application folder ready for the pages.

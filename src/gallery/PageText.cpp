@@ -22,8 +22,23 @@ bool keptInPathSegment(unsigned char c)
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
         return true;
     switch (c) {
-    case '-': case '.': case '_': case '~': case '!': case '$': case '&': case '\'':
-    case '(': case ')': case '*': case '+': case ',': case ';': case '=': case ':': case '@':
+    case '-':
+    case '.':
+    case '_':
+    case '~':
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
+    case ':':
+    case '@':
         return true;
     default:
         return false;
@@ -54,12 +69,18 @@ qint64 multiplySaturating(qint64 a, qint64 b)
 const char *entityFor(char c)
 {
     switch (c) {
-    case '&': return "&amp;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '"': return "&quot;";
-    case '\'': return "&#39;";
-    default: return nullptr;
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    case '\'':
+        return "&#39;";
+    default:
+        return nullptr;
     }
 }
 
@@ -111,19 +132,25 @@ QByteArrayView nameBytes(const QString &name, QByteArray &scratch)
         return scratch;
     }
     scratch.resize(size);
-    std::transform(units, units + size, scratch.data(), [](QChar unit) { return char(unit.unicode()); });
+    std::transform(units, units + size, scratch.data(),
+                   [](QChar unit) { return char(unit.unicode()); });
     return scratch;
 }
 
 qint64 escapedByteLength(char c)
 {
     switch (c) {
-    case '&': return 5;  // &amp;
-    case '<':            // &lt;
-    case '>': return 4;  // &gt;
-    case '"': return 6;  // &quot;
-    case '\'': return 5; // &#39;
-    default: return 1;
+    case '&':
+        return 5; // &amp;
+    case '<': // &lt;
+    case '>':
+        return 4; // &gt;
+    case '"':
+        return 6; // &quot;
+    case '\'':
+        return 5; // &#39;
+    default:
+        return 1;
     }
 }
 
@@ -196,9 +223,11 @@ bool isPageFileName(QStringView name)
         || !name.endsWith(suffix)) {
         return false;
     }
-    const QStringView number = name.sliced(prefix.size(), name.size() - prefix.size() - suffix.size());
-    return number.front() != u'0'
-        && std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const QStringView number
+        = name.sliced(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return number.front() != u'0' && std::all_of(number.begin(), number.end(), [](QChar c) {
+               return c >= u'0' && c <= u'9';
+           });
 }
 
 QByteArray headerText(qint64 page, qint64 totalPages)
@@ -270,8 +299,9 @@ qint64 linkBarLength(qint64 totalPages)
     constexpr qint64 Separator = 3;
     if (totalPages < 1)
         return Lead;
-    return addSaturating(addSaturating(Lead, multiplySaturating(totalPages, LinkFixed + Separator) - Separator),
-                         multiplySaturating(2, digitsUpTo(totalPages)));
+    return addSaturating(
+        addSaturating(Lead, multiplySaturating(totalPages, LinkFixed + Separator) - Separator),
+        multiplySaturating(2, digitsUpTo(totalPages)));
 }
 
 TableMarkup::TableMarkup(const QString &width, const QString &height, const QString &webPath)
@@ -280,7 +310,8 @@ TableMarkup::TableMarkup(const QString &width, const QString &height, const QStr
     const QByteArray h = attributeText(height);
     const QByteArray size = "width=\"" + w + "\" height=\"" + h + "\"";
     m_opening = "<table border=\".5\" " + size + ">" + CrLf;
-    m_cellStart = "<td " + size + " rowspan=\"1\" colspan=\"1\"><img src=\"" + attributeText(webPath);
+    m_cellStart
+        = "<td " + size + " rowspan=\"1\" colspan=\"1\"><img src=\"" + attributeText(webPath);
     m_cellMiddle = "\" " + size + " hspace=\"0\" vspace=\"0\" border=\"0\" alt=\"Vellomar - ";
 }
 
@@ -352,16 +383,22 @@ qint64 TableMarkup::tableLength(qint64 cellBytes, qint64 cellCount, int columns)
 const QByteArray &placeholderText(Placeholder which)
 {
     switch (which) {
-    case Placeholder::Header: return HeaderPlaceholder;
-    case Placeholder::Pages: return PagesPlaceholder;
-    case Placeholder::Prev: return PrevPlaceholder;
-    case Placeholder::Next: return NextPlaceholder;
-    case Placeholder::Table: break;
+    case Placeholder::Header:
+        return HeaderPlaceholder;
+    case Placeholder::Pages:
+        return PagesPlaceholder;
+    case Placeholder::Prev:
+        return PrevPlaceholder;
+    case Placeholder::Next:
+        return NextPlaceholder;
+    case Placeholder::Table:
+        break;
     }
     return TablePlaceholder;
 }
 
-PageTemplate::PageTemplate(QByteArray text) : m_text(std::move(text))
+PageTemplate::PageTemplate(QByteArray text)
+    : m_text(std::move(text))
 {
     const std::string_view all(m_text.constData(), size_t(m_text.size()));
     for (int k = 0; k < PlaceholderCount; ++k) {
@@ -453,10 +490,11 @@ GallerySize measureGallery(const PageTemplate &page, const TableMarkup &markup,
         }
         const qint64 previous = number == 1 ? totalPages : number - 1;
         const qint64 next = number == totalPages ? 1 : number + 1;
-        const qint64 bytes = addSaturating(
-            page.pageLength({headerLength(number, totalPages), links, pageFileNameLength(previous),
-                             pageFileNameLength(next), markup.tableLength(cellBytes, cells, columns)}),
-            2);
+        const qint64 bytes
+            = addSaturating(page.pageLength({headerLength(number, totalPages), links,
+                                             pageFileNameLength(previous), pageFileNameLength(next),
+                                             markup.tableLength(cellBytes, cells, columns)}),
+                            2);
         size.totalBytes = addSaturating(size.totalBytes, bytes);
         if (bytes > size.largestPage) {
             size.largestPage = bytes;

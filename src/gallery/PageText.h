@@ -40,8 +40,8 @@ QByteArray nextPageName(qint64 page, qint64 totalPages);
 // Exact lengths of the pieces above, without building them. A gallery's size is known
 // before its first page is built; sums saturate at the largest qint64 rather than wrap.
 qint64 decimalLength(qint64 number);
-qint64 escapedLength(QByteArrayView text);             // of escapeHtml(text)
-qint64 escapedSegmentLength(QByteArrayView name);      // of escapeHtml(encodePathSegment(name))
+qint64 escapedLength(QByteArrayView text); // of escapeHtml(text)
+qint64 escapedSegmentLength(QByteArrayView name); // of escapeHtml(encodePathSegment(name))
 qint64 pageFileNameLength(qint64 page);
 qint64 headerLength(qint64 page, qint64 totalPages);
 qint64 linkBarLength(qint64 totalPages);
@@ -70,7 +70,7 @@ private:
     void appendCell(QByteArray &table, const QString &pictureName, QByteArray &scratch) const;
 
     QByteArray m_opening;
-    QByteArray m_cellStart;  // up to and including the web path of the src address
+    QByteArray m_cellStart; // up to and including the web path of the src address
     QByteArray m_cellMiddle; // from the end of the src address up to the alt text's name
 };
 
@@ -111,7 +111,7 @@ private:
 
     QByteArray m_text;
     std::vector<Slot> m_slots; // by position
-    std::array<qint64, PlaceholderCount> m_counts{};
+    std::array<qint64, PlaceholderCount> m_counts {};
     qint64 m_keptLength = 0; // template bytes outside the placeholders
 };
 
@@ -122,7 +122,7 @@ const QByteArray &placeholderText(Placeholder which);
 struct GallerySize
 {
     qint64 totalBytes = 0;
-    qint64 largestPage = 0;       // file bytes of the largest page
+    qint64 largestPage = 0; // file bytes of the largest page
     qint64 largestPageNumber = 0; // the first page of that size
 };
 

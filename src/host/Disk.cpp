@@ -94,7 +94,8 @@ QByteArray temporaryNameFor(const QByteArray &target)
     name += target.mid(slash + 1);
     name += TemporaryInfix;
     for (int i = 0; i < TemporaryRandomLength; ++i)
-        name += TemporaryLetters[QRandomGenerator::global()->bounded(int(sizeof(TemporaryLetters) - 1))];
+        name += TemporaryLetters[QRandomGenerator::global()->bounded(
+            int(sizeof(TemporaryLetters) - 1))];
     return name;
 }
 
@@ -122,7 +123,9 @@ QString refusalFor(const struct stat &info)
 // that grew is read on, up to the limit.
 FileContent readOpenFile(int fd)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0)
         return {{}, systemReason(errno)};
     // The name may have been replaced by something else between stat() and open().
@@ -176,9 +179,10 @@ class DiskStaging final : public PageStaging
 public:
     // existing: the names of the folder's entries when the staging began.
     DiskStaging(DiskHost &host, QByteArray folder, QSet<QByteArray> existing)
-        : m_host(host), m_folder(std::move(folder)), m_existing(std::move(existing))
-    {
-    }
+        : m_host(host)
+        , m_folder(std::move(folder))
+        , m_existing(std::move(existing))
+    { }
     ~DiskStaging() override { discard(); }
     DiskStaging(const DiskStaging &) = delete;
     DiskStaging &operator=(const DiskStaging &) = delete;
@@ -212,7 +216,7 @@ Status DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piec
         return {refused};
 
     const QByteArray entry = encodeFileName(name);
-    Staged staged{{}, m_folder + entry, name};
+    Staged staged {{}, m_folder + entry, name};
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         staged.temporary = temporaryNameFor(staged.target);
@@ -227,16 +231,17 @@ Status DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piec
         if (fd >= 0)
             ::close(fd);
         ::unlink(staged.temporary.constData());
-        return Status{systemReason(error)};
+        return Status {systemReason(error)};
     };
 
     // A replaced page keeps the permissions the user gave the earlier file. A link is not
     // followed: the rename replaces the link itself with a plain file. A name the folder did
     // not hold needs no look.
-    struct stat existing {};
+    struct stat existing
+    {
+    };
     if (m_existing.contains(entry) && ::lstat(staged.target.constData(), &existing) == 0
-        && S_ISREG(existing.st_mode)
-        && ::fchmod(fd, existing.st_mode & 07777) != 0) {
+        && S_ISREG(existing.st_mode) && ::fchmod(fd, existing.st_mode & 07777) != 0) {
         return fail(errno);
     }
     if (!writeAllPieces(fd, pieces))
@@ -292,7 +297,8 @@ CommitStatus DiskStaging::commit()
     for (size_t i = 0; i < m_staged.size(); ++i) {
         const Staged &staged = m_staged[i];
         QString reason = m_host.beforeStagingStep(StagingStep::Rename, staged.name);
-        if (reason.isEmpty() && ::rename(staged.temporary.constData(), staged.target.constData()) != 0)
+        if (reason.isEmpty()
+            && ::rename(staged.temporary.constData(), staged.target.constData()) != 0)
             reason = systemReason(errno);
         if (!reason.isEmpty()) {
             status.failedName = staged.name;
@@ -382,11 +388,13 @@ Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArr
         if (fd >= 0)
             ::close(fd);
         ::unlink(temporary.constData());
-        return Status{systemReason(error)};
+        return Status {systemReason(error)};
     };
 
     // The replaced file keeps the permissions the user gave the earlier one.
-    struct stat existing {};
+    struct stat existing
+    {
+    };
     if (::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode)
         && ::fchmod(fd, existing.st_mode & 07777) != 0) {
         return fail(errno);
@@ -429,9 +437,8 @@ QString DiskHost::applicationDirectory() const
 Listing DiskHost::listDirectory(const QString &path)
 {
     Listing listing;
-    listing.error = forEachEntry(path, [&](const char *name, EntryType) {
-        listing.names.append(decodeFileName(name));
-    });
+    listing.error = forEachEntry(
+        path, [&](const char *name, EntryType) { listing.names.append(decodeFileName(name)); });
     if (!listing.ok())
         listing.names.clear();
     return listing;
@@ -458,7 +465,9 @@ FolderListing DiskHost::listFolder(const QString &path)
         bool regularFile = entry->d_type == DT_REG;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
             // Only the target tells what a link is; some file systems tell nothing at all.
-            struct stat info {};
+            struct stat info
+            {
+            };
             const bool found = ::fstatat(::dirfd(dir), name, &info, 0) == 0;
             directory = found && S_ISDIR(info.st_mode);
             regularFile = found && S_ISREG(info.st_mode);
@@ -476,7 +485,9 @@ FolderListing DiskHost::listFolder(const QString &path)
 
 bool DiskHost::isDirectory(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat(encodeFileName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -499,7 +510,9 @@ FileContent DiskHost::readFile(const QString &path)
     const QByteArray name = encodeFileName(path);
     // Looked at before it is opened: opening a device can itself have effects, and a
     // named pipe would make a plain open() wait for a writer.
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(name.constData(), &info) != 0)
         return {{}, systemReason(errno)};
     if (QString refusal = refusalFor(info); !refusal.isEmpty())
@@ -524,8 +537,8 @@ DiskHost::stagePages(const QString &folder, const std::function<bool(QStringView
     forEachEntry(folder, [&](const char *entry, EntryType) {
         existing.insert(QByteArray(entry));
         const QString name = decodeFileName(entry);
-        const qsizetype targetLength = name.size() - 1 - qsizetype(sizeof(TemporaryInfix) - 1)
-            - TemporaryRandomLength;
+        const qsizetype targetLength
+            = name.size() - 1 - qsizetype(sizeof(TemporaryInfix) - 1) - TemporaryRandomLength;
         if (targetLength <= 0)
             return;
         const QStringView target = QStringView(name).sliced(1, targetLength);
@@ -539,13 +552,16 @@ DiskHost::stagePages(const QString &folder, const std::function<bool(QStringView
 
 FreeSpace DiskHost::freeSpace(const QString &folder)
 {
-    struct statvfs info {};
+    struct statvfs info
+    {
+    };
     if (::statvfs(encodeFileName(folder).constData(), &info) != 0)
         return {0, systemReason(errno)};
     const auto blocks = static_cast<unsigned long long>(info.f_bavail);
     const auto blockSize = static_cast<unsigned long long>(info.f_frsize);
     const auto limit = static_cast<unsigned long long>(std::numeric_limits<qint64>::max());
-    const unsigned long long bytes = blockSize != 0 && blocks > limit / blockSize ? limit : blocks * blockSize;
+    const unsigned long long bytes
+        = blockSize != 0 && blocks > limit / blockSize ? limit : blocks * blockSize;
     return {static_cast<qint64>(bytes), {}};
 }
 

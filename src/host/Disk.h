@@ -42,7 +42,8 @@ public:
     Status removeFile(const QString &path) override;
     FileContent readFile(const QString &path) override;
     std::unique_ptr<PageStaging>
-    stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName) override;
+    stagePages(const QString &folder,
+               const std::function<bool(QStringView name)> &isOwnName) override;
     FreeSpace freeSpace(const QString &folder) override;
 
     // Runs before each step of a staging: writing a staged file, the one sync, each rename.

@@ -53,8 +53,8 @@ public:
     void add(QByteArrayView rawName, bool isDirectory, bool isRegularFile)
     {
         Q_ASSERT(rawName.size() <= 0xFFFF && m_names.size() <= 0xFFFFFFFF);
-        m_entries.push_back({quint32(m_names.size()), quint16(rawName.size()), isDirectory,
-                             isRegularFile});
+        m_entries.push_back(
+            {quint32(m_names.size()), quint16(rawName.size()), isDirectory, isRegularFile});
         m_names.append(rawName);
     }
     void clear()
@@ -102,8 +102,8 @@ struct FreeSpace
 // How making the staged files visible went.
 struct CommitStatus
 {
-    QString error;          // empty when every staged file is in place and on the disk
-    QString failedName;     // the file whose rename failed; empty when an earlier step failed
+    QString error; // empty when every staged file is in place and on the disk
+    QString failedName; // the file whose rename failed; empty when an earlier step failed
     qsizetype replaced = 0; // staged files already renamed onto their names, in staging order
     [[nodiscard]] bool ok() const { return error.isEmpty(); }
 };
@@ -136,7 +136,8 @@ public:
     // Modal file-open dialog. filter is "Description|pattern;pattern". Returns the chosen
     // file's full path, or empty text when the user cancelled.
     virtual QString openFileDialog(const QString &title, const QString &filter,
-                                   const QString &startFolder) = 0;
+                                   const QString &startFolder)
+        = 0;
 
     // The folder that holds the program's executable, without a separator at the end;
     // empty when it cannot be told.

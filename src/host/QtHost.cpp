@@ -2,10 +2,10 @@
 
 #include "host/FileNames.h"
 
+#include "shared/Messages.h"
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QFileDialog>
-#include "shared/Messages.h"
 
 #include <QMessageBox>
 #include <QProgressDialog>

@@ -20,8 +20,8 @@ void applyNumberStyle(QWidget *window, bool digitsOnly)
     const bool ours = current && current->objectName() == QLatin1String(DigitsValidatorName);
     if (digitsOnly && !ours) {
         // Typed and pasted text alike: anything but the digits 0 to 9 is refused.
-        auto *validator = new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("[0-9]*")), field);
+        auto *validator
+            = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field);
         validator->setObjectName(QLatin1String(DigitsValidatorName));
         field->setValidator(validator);
     } else if (!digitsOnly && ours) {

@@ -50,7 +50,8 @@ std::optional<IniDocument> IniDocument::parse(QByteArrayView bytes)
         const qsizetype next = newline < 0 ? bytes.size() : newline + 1;
         Line line;
         line.text = bytes.sliced(start, next - start).toByteArray();
-        qsizetype begin = start == 0 && line.text.startsWith(ByteOrderMark) ? ByteOrderMark.size() : 0;
+        qsizetype begin
+            = start == 0 && line.text.startsWith(ByteOrderMark) ? ByteOrderMark.size() : 0;
         qsizetype end = contentEnd(line.text);
         trim(line.text, begin, end);
         const QByteArrayView content = QByteArrayView(line.text).sliced(begin, end - begin);

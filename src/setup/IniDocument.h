@@ -36,8 +36,8 @@ private:
     {
         QByteArray text; // verbatim, line ending included
         Kind kind = Kind::Other;
-        QByteArray section;  // a header's name; the section an entry belongs to
-        QByteArray key;      // an entry's key
+        QByteArray section; // a header's name; the section an entry belongs to
+        QByteArray key; // an entry's key
         qsizetype valueStart = 0; // an entry's value: from here up to valueEnd
         qsizetype valueEnd = 0;
     };

@@ -109,7 +109,7 @@ void sortByHeads(std::vector<SortEntry> &entries)
 {
     std::vector<SortEntry> moved(entries.size());
     for (int shift = 0; shift < 64; shift += 8) {
-        std::array<size_t, 256> counts{};
+        std::array<size_t, 256> counts {};
         for (const SortEntry &entry : entries)
             ++counts[(entry.head >> shift) & 0xFF];
         if (std::find(counts.begin(), counts.end(), entries.size()) != counts.end())
@@ -275,4 +275,3 @@ int storedListPosition(const QString &stored)
 }
 
 } // namespace setup
-

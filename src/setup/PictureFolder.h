@@ -3,8 +3,8 @@
 #include "host/Host.h"
 #include "shared/PictureList.h"
 
-#include <QString>
 #include <QByteArrayView>
+#include <QString>
 
 // The picture side of a gallery: which files are pictures, in which order, how many
 // pages they need. Plain functions over text and the host's listing; no window.

@@ -54,7 +54,9 @@ int makeParentFolders(const QByteArray &path)
 {
     for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1)) {
         const QByteArray folder = path.first(slash);
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::stat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode))
             continue;
         if (::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST)
@@ -80,7 +82,9 @@ QByteArray setAside(const QByteArray &path)
         if (errno != EINVAL && errno != ENOSYS)
             return {};
         // A file system without that flag: look first.
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::lstat(aside.constData(), &info) == 0)
             continue;
         return ::rename(path.constData(), aside.constData()) == 0 ? aside : QByteArray();
@@ -131,7 +135,8 @@ void IniSettingsStore::load()
         messages::tell(m_host, messages::settingsNotRead(m_filePath, qt_error_string(file.error)));
         return;
     }
-    if (std::optional<settingsfile::IniDocument> document = settingsfile::IniDocument::parse(file.bytes)) {
+    if (std::optional<settingsfile::IniDocument> document
+        = settingsfile::IniDocument::parse(file.bytes)) {
         m_document = std::move(*document);
         m_onDisk = file.bytes;
         return;
@@ -168,8 +173,8 @@ void IniSettingsStore::WriteSetting(const QString &section, const QString &key,
 
 QString IniSettingsStore::ReadSetting(const QString &section, const QString &key) const
 {
-    const std::optional<QByteArray> stored =
-        m_document.value(host::encodeFileName(section), host::encodeFileName(key));
+    const std::optional<QByteArray> stored
+        = m_document.value(host::encodeFileName(section), host::encodeFileName(key));
     return stored ? settingsfile::decodeValue(*stored) : QString();
 }
 

@@ -19,12 +19,12 @@ struct SettingKey
 
 // The six entries, and nothing else, are ever read or written.
 namespace settingkeys {
-inline const SettingKey PictureFolder{QStringLiteral("Dir"), QStringLiteral("Path")};
-inline const SettingKey Rows{QStringLiteral("Rows"), QStringLiteral("Rows")};
-inline const SettingKey Columns{QStringLiteral("Columns"), QStringLiteral("Columns")};
-inline const SettingKey Width{QStringLiteral("Graphic"), QStringLiteral("Width")};
-inline const SettingKey Height{QStringLiteral("Graphic"), QStringLiteral("Height")};
-inline const SettingKey WebPath{QStringLiteral("Remote"), QStringLiteral("Path")};
+inline const SettingKey PictureFolder {QStringLiteral("Dir"), QStringLiteral("Path")};
+inline const SettingKey Rows {QStringLiteral("Rows"), QStringLiteral("Rows")};
+inline const SettingKey Columns {QStringLiteral("Columns"), QStringLiteral("Columns")};
+inline const SettingKey Width {QStringLiteral("Graphic"), QStringLiteral("Width")};
+inline const SettingKey Height {QStringLiteral("Graphic"), QStringLiteral("Height")};
+inline const SettingKey WebPath {QStringLiteral("Remote"), QStringLiteral("Path")};
 } // namespace settingkeys
 
 // The per-user map from (section, key) to text that carries the six settings from one run
@@ -40,8 +40,8 @@ public:
     // Start-up restores every setting, and on the way a list handler writes a passing value
     // (the columns position is 0 for a moment). Writes made between these two calls reach
     // the file together when writes are released, and not at all when nothing changed.
-    virtual void holdWrites() {}
-    virtual void releaseWrites() {}
+    virtual void holdWrites() { }
+    virtual void releaseWrites() { }
 
     void write(const SettingKey &entry, const QString &value)
     {
@@ -99,9 +99,9 @@ private:
     QString m_filePath;
     host::Host &m_host;
     settingsfile::IniDocument m_document;
-    QByteArray m_onDisk;     // the file's bytes as last read or written
+    QByteArray m_onDisk; // the file's bytes as last read or written
     std::vector<Change> m_unsaved; // entries set since the file was last written
-    bool m_writable = true;  // false when a file we could not read would be replaced
+    bool m_writable = true; // false when a file we could not read would be replaced
     bool m_held = false;
     bool m_failureReported = false;
 };

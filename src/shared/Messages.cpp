@@ -116,8 +116,8 @@ Message pageNotWritten(const QString &path, const QString &reason)
 
 Message outOfMemory(qint64 page)
 {
-    return {QStringLiteral("There was not enough memory to build page %1.").arg(page) + CrLf
-                + CrLf + QStringLiteral("No page was replaced. ") + Unchanged,
+    return {QStringLiteral("There was not enough memory to build page %1.").arg(page) + CrLf + CrLf
+                + QStringLiteral("No page was replaced. ") + Unchanged,
             NoGalleryTitle};
 }
 
@@ -142,9 +142,9 @@ Message pageNotPutInPlace(const QString &path, const QString &reason, qsizetype 
     if (replaced == 0) {
         text += QStringLiteral("No page was replaced. ") + Unchanged;
     } else {
-        text += (replaced == 1 ? QStringLiteral("Only page1.html was replaced")
-                               : QStringLiteral("Only page1.html to page%1.html were replaced")
-                                     .arg(replaced))
+        text += (replaced == 1
+                     ? QStringLiteral("Only page1.html was replaced")
+                     : QStringLiteral("Only page1.html to page%1.html were replaced").arg(replaced))
             + QStringLiteral(" by the new gallery; the later pages were not. Press Generate "
                              "again to write the whole gallery.");
     }
@@ -241,9 +241,10 @@ Message settingsSetAside(const QString &path, const QString &keptAs)
     return {QStringLiteral("The settings file %1 could not be read: it is not a settings file "
                            "KVX Vellomar understands.")
                     .arg(path)
-                + CrLf + QStringLiteral("It is kept unchanged as %1. KVX Vellomar starts with its "
-                                        "default settings and saves them in a new file.")
-                             .arg(keptAs),
+                + CrLf
+                + QStringLiteral("It is kept unchanged as %1. KVX Vellomar starts with its "
+                                 "default settings and saves them in a new file.")
+                      .arg(keptAs),
             QStringLiteral("Settings not read")};
 }
 

@@ -26,7 +26,9 @@ namespace {
 class YesHost : public host::DiskHost
 {
 public:
-    explicit YesHost(QString appDir) : m_appDir(std::move(appDir)) {}
+    explicit YesHost(QString appDir)
+        : m_appDir(std::move(appDir))
+    { }
 
     host::Answer messageBox(const QString &, const QString &title, host::Buttons buttons) override
     {
@@ -38,9 +40,9 @@ public:
         return {};
     }
     [[nodiscard]] QString applicationDirectory() const override { return m_appDir; }
-    void beginProgress(qint64) override {}
+    void beginProgress(qint64) override { }
     bool progress(qint64, qint64) override { return true; }
-    void endProgress() override {}
+    void endProgress() override { }
     QString beforeStagingStep(host::StagingStep step, const QString &) override
     {
         if (step == host::StagingStep::Rename && ++renames == killAtRename)
@@ -69,7 +71,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 6 && args.size() != 7)
-        return fail(QStringLiteral("usage: <app folder> <template> <pictures> <rows> <columns> [k]"));
+        return fail(
+            QStringLiteral("usage: <app folder> <template> <pictures> <rows> <columns> [k]"));
 
     bool countOk = false;
     bool rowsOk = false;
@@ -96,12 +99,12 @@ int main(int argc, char **argv)
     for (int i = 0; i < count; ++i)
         pictures.append(QStringLiteral("pic%1.gif").arg(i, 5, 10, QLatin1Char('0')));
 
-    const gallery::GalleryRequest request { QStringLiteral("Gallery1"),
-                                            QStringLiteral("av"),
-                                            QStringLiteral("32"),
-                                            QStringLiteral("40"),
-                                            rows,
-                                            columns };
+    const gallery::GalleryRequest request {QStringLiteral("Gallery1"),
+                                           QStringLiteral("av"),
+                                           QStringLiteral("32"),
+                                           QStringLiteral("40"),
+                                           rows,
+                                           columns};
     YesHost host(args.at(1));
     if (args.size() == 7)
         host.killAtRename = args.at(6).toInt();

@@ -25,10 +25,10 @@ constexpr int Rows = 2;
 constexpr int Columns = 2;
 constexpr int PerPage = Rows * Columns;
 
-const QByteArray EarlierTemplate =
-    "<html><head><title>Summer ##HEADER##</title></head>\r\n<body>\r\n"
-    "<p>##PAGES##</p>\r\n<a href=\"##PREV##\">Back</a> <a href=\"##NEXT##\">On</a>\r\n"
-    "##TABLE##\r\n</body></html>";
+const QByteArray EarlierTemplate
+    = "<html><head><title>Summer ##HEADER##</title></head>\r\n<body>\r\n"
+      "<p>##PAGES##</p>\r\n<a href=\"##PREV##\">Back</a> <a href=\"##NEXT##\">On</a>\r\n"
+      "##TABLE##\r\n</body></html>";
 
 // Longer than the earlier one, so that a page cut at the earlier length is not whole.
 QByteArray newTemplate()
@@ -50,8 +50,8 @@ const QByteArray StyleSheet = "body { background: #102030; }\r\n";
 constexpr int TailKills = 5;
 
 const QRegularExpression PageName(QStringLiteral("^page([1-9][0-9]*)\\.html$"));
-const QRegularExpression TemporaryName(
-    QStringLiteral("^\\.page([1-9][0-9]*)\\.html\\.tmp-[a-z0-9]{8}$"));
+const QRegularExpression
+    TemporaryName(QStringLiteral("^\\.page([1-9][0-9]*)\\.html\\.tmp-[a-z0-9]{8}$"));
 
 using Pages = QMap<int, QByteArray>; // page number -> bytes
 
@@ -78,9 +78,8 @@ QByteArray readBytes(const QString &path)
 
 QStringList entriesOf(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                      | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QString pageFileName(int page)
@@ -101,8 +100,8 @@ Run runChild(const QString &appDir, const QString &templatePath, int pictures,
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.setProgram(QStringLiteral(CRASH_BUILD_CHILD));
-    QStringList arguments{appDir, templatePath, QString::number(pictures), QString::number(Rows),
-                          QString::number(Columns)};
+    QStringList arguments {appDir, templatePath, QString::number(pictures), QString::number(Rows),
+                           QString::number(Columns)};
     if (killAtRename > 0)
         arguments.append(QString::number(killAtRename));
     child.setArguments(arguments);
@@ -207,12 +206,11 @@ void TestCrashSafety::initTestCase()
 
 Pages TestCrashSafety::wholeGallery(const QString &templatePath, int pictures)
 {
-    const QPair<QString, int> key{templatePath, pictures};
+    const QPair<QString, int> key {templatePath, pictures};
     if (m_wholeGalleries.contains(key))
         return m_wholeGalleries.value(key);
 
-    const QString appDir =
-        m_root->filePath(QStringLiteral("whole%1").arg(m_wholeGalleries.size()));
+    const QString appDir = m_root->filePath(QStringLiteral("whole%1").arg(m_wholeGalleries.size()));
     if (!QDir().mkdir(appDir) || !finishedWell(runChild(appDir, templatePath, pictures))) {
         QTest::qFail("a complete build failed", __FILE__, __LINE__);
         return {};
@@ -222,8 +220,8 @@ Pages TestCrashSafety::wholeGallery(const QString &templatePath, int pictures)
     for (const QString &name : entriesOf(folder)) {
         const QRegularExpressionMatch match = PageName.match(name);
         if (!match.hasMatch()) {
-            QTest::qFail(qPrintable(QStringLiteral("a complete build left %1").arg(name)),
-                         __FILE__, __LINE__);
+            QTest::qFail(qPrintable(QStringLiteral("a complete build left %1").arg(name)), __FILE__,
+                         __LINE__);
             return {};
         }
         pages.insert(match.captured(1).toInt(), readBytes(folder + QLatin1Char('/') + name));
@@ -397,8 +395,8 @@ void TestCrashSafety::killDuringTheRenamesLeavesWholePages()
 
     int newPages = 0;
     int leftovers = 0;
-    for (const int rename : {1, 2, newPageCount / 2, int(m_earlier.size()), newPageCount - 1,
-                             newPageCount}) {
+    for (const int rename :
+         {1, 2, newPageCount / 2, int(m_earlier.size()), newPageCount - 1, newPageCount}) {
         restoreEarlierGallery();
         if (QTest::currentTestFailed())
             return;
@@ -440,7 +438,7 @@ void TestCrashSafety::checkWorkingGallery(const QString &context, int &newPages,
 {
     newPages = 0;
     leftovers = 0;
-    QCOMPARE(entriesOf(m_appDir), QStringList{QStringLiteral("Gallery1")});
+    QCOMPARE(entriesOf(m_appDir), QStringList {QStringLiteral("Gallery1")});
 
     QMap<int, bool> isNew; // page number -> new (true) or earlier (false)
     for (const QString &name : entriesOf(m_gallery)) {
@@ -473,9 +471,9 @@ void TestCrashSafety::checkWorkingGallery(const QString &context, int &newPages,
         } else if (m_earlier.contains(number) && bytes == m_earlier.value(number)) {
             isNew.insert(number, false);
         } else {
-            QFAIL(qPrintable(where + " is torn: "
-                             + describeTorn(bytes, m_earlier.value(number),
-                                            m_newer.value(number))));
+            QFAIL(
+                qPrintable(where + " is torn: "
+                           + describeTorn(bytes, m_earlier.value(number), m_newer.value(number))));
         }
     }
 

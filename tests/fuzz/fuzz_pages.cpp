@@ -85,7 +85,7 @@ public:
     host::Answer messageBox(const QString &text, const QString &title,
                             host::Buttons buttons) override
     {
-        boxes.append({ text, title, buttons });
+        boxes.append({text, title, buttons});
         return buttons == host::Buttons::YesNo ? host::Answer::Yes : host::Answer::Ok;
     }
     QString openFileDialog(const QString &, const QString &, const QString &) override
@@ -95,7 +95,7 @@ public:
     [[nodiscard]] QString applicationDirectory() const override { return QStringLiteral("/app"); }
     host::Listing listDirectory(const QString &) override
     {
-        return { { QStringLiteral("."), QStringLiteral("..") }, {} };
+        return {{QStringLiteral("."), QStringLiteral("..")}, {}};
     }
     host::FolderListing listFolder(const QString &) override { return {}; }
     bool isDirectory(const QString &) override { return true; }
@@ -106,7 +106,7 @@ public:
     }
     host::FileContent readFile(const QString &) override
     {
-        return { {}, QStringLiteral("nothing to read here") };
+        return {{}, QStringLiteral("nothing to read here")};
     }
     host::Status removeFile(const QString &path) override
     {
@@ -117,13 +117,16 @@ public:
     class Staging : public host::PageStaging
     {
     public:
-        Staging(MemoryHost &host, QString folder) : m_host(host), m_folder(std::move(folder)) {}
+        Staging(MemoryHost &host, QString folder)
+            : m_host(host)
+            , m_folder(std::move(folder))
+        { }
         host::Status stage(const QString &name, const QList<QByteArrayView> &pieces) override
         {
             QByteArray bytes;
             for (const QByteArrayView piece : pieces)
                 bytes += piece;
-            m_staged.append({ m_folder + name, bytes });
+            m_staged.append({m_folder + name, bytes});
             return {};
         }
         host::CommitStatus commit() override
@@ -141,15 +144,15 @@ public:
         QString m_folder;
         QList<File> m_staged;
     };
-    std::unique_ptr<host::PageStaging>
-    stagePages(const QString &folder, const std::function<bool(QStringView)> &) override
+    std::unique_ptr<host::PageStaging> stagePages(const QString &folder,
+                                                  const std::function<bool(QStringView)> &) override
     {
         return std::make_unique<Staging>(*this, folder);
     }
-    host::FreeSpace freeSpace(const QString &) override { return { qint64(1) << 40, {} }; }
-    void beginProgress(qint64) override {}
+    host::FreeSpace freeSpace(const QString &) override { return {qint64(1) << 40, {}}; }
+    void beginProgress(qint64) override { }
     bool progress(qint64, qint64) override { return true; }
-    void endProgress() override {}
+    void endProgress() override { }
 
     QList<Box> boxes;
     QStringList created;
@@ -248,9 +251,8 @@ QByteArray describe(const Token &t)
 // removed is a fault: a bare '&', '<', '>' or quote.
 QByteArray decodeEntities(QByteArrayView raw, const char *where)
 {
-    static const std::pair<QByteArrayView, char> Entities[] = {
-        { "&amp;", '&' }, { "&lt;", '<' }, { "&gt;", '>' }, { "&quot;", '"' }, { "&#39;", '\'' }
-    };
+    static const std::pair<QByteArrayView, char> Entities[]
+        = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}};
     for (const char c : raw)
         EXPECT(c != '<' && c != '>' && c != '"' && c != '\'',
                QByteArray("unescaped markup character in ") + where + ": "
@@ -348,7 +350,7 @@ Markup tokenize(const QByteArray &page)
             const qsizetype close = page.indexOf('"', i);
             EXPECT(close >= 0, "value of " + attribute.toByteArray() + " is never closed");
             markup.attributes.push_back(
-                { attribute, decodeEntities(all.sliced(i, close - i), "an attribute value") });
+                {attribute, decodeEntities(all.sliced(i, close - i), "an attribute value")});
             ++tag.attributeCount;
             i = close + 1;
         }
@@ -525,7 +527,7 @@ void checkPage(const QByteArray &bytes, qint64 page, qint64 totalPages, const Ca
 
     // Every link names one of the gallery's pages exactly as "page<n>.html".
     auto link = [&](QByteArrayView label) {
-        const QByteArray &href = value(r.start("a", { "href" }), 0);
+        const QByteArray &href = value(r.start("a", {"href"}), 0);
         Digits digits;
         qint64 target = 0;
         const bool named = href.startsWith("page") && href.endsWith(".html")
@@ -560,7 +562,7 @@ void checkPage(const QByteArray &bytes, qint64 page, qint64 totalPages, const Ca
     EXPECT(previous == (page == 1 ? totalPages : page - 1), r.where() + "wrong previous page");
     EXPECT(next == (page == totalPages ? 1 : page + 1), r.where() + "wrong next page");
 
-    const Attribute *table = r.start("table", { "border", "width", "height" });
+    const Attribute *table = r.start("table", {"border", "width", "height"});
     EXPECT(value(table, 0) == ".5" && value(table, 1) == width && value(table, 2) == height,
            r.where() + "table size " + shown(value(table, 1)) + " x " + shown(value(table, 2)));
     r.text("\r\n");
@@ -576,12 +578,12 @@ void checkPage(const QByteArray &bytes, qint64 page, qint64 totalPages, const Ca
         ++rowCount;
         int cells = 0;
         while (r.startsWith("td")) {
-            const Attribute *td = r.start("td", { "width", "height", "rowspan", "colspan" });
+            const Attribute *td = r.start("td", {"width", "height", "rowspan", "colspan"});
             EXPECT(value(td, 0) == width && value(td, 1) == height && value(td, 2) == "1"
                        && value(td, 3) == "1",
                    r.where() + "cell attributes");
             const Attribute *img
-                = r.start("img", { "src", "width", "height", "hspace", "vspace", "border", "alt" });
+                = r.start("img", {"src", "width", "height", "hspace", "vspace", "border", "alt"});
             r.end("td");
             r.text("\r\n");
             ++cells;
@@ -656,7 +658,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     EXPECT(request.webPath.toUtf8() == withSlashes(c.webPath),
            "web path normalised as " + shown(request.webPath.toUtf8()));
     messages::tell(host, gallery::buildGallery(session, c.names, request, host));
-    EXPECT((host.created == QStringList { QStringLiteral("/app/Gallery1") }),
+    EXPECT((host.created == QStringList {QStringLiteral("/app/Gallery1")}),
            "gallery folder not created exactly once");
     EXPECT(host.removed.isEmpty(), "a file was removed from a new, empty gallery folder");
     EXPECT(host.files.size() == totalPages,

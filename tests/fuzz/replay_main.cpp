@@ -22,8 +22,8 @@ bool runFile(const std::filesystem::path &path)
         std::fprintf(stderr, "cannot read %s\n", path.c_str());
         return false;
     }
-    const std::vector<char> bytes { std::istreambuf_iterator<char>(in),
-                                    std::istreambuf_iterator<char>() };
+    const std::vector<char> bytes {std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
     // A copy of exactly the input's size, so that reading past its end is caught.
     std::vector<uint8_t> input(bytes.begin(), bytes.end());
     LLVMFuzzerTestOneInput(input.empty() ? nullptr : input.data(), input.size());

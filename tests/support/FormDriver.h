@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Form1.h"
 #include "TestHost.h"
+#include "app/Form1.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -88,10 +88,7 @@ public:
         QTest::keyClick(view, Qt::Key_Return);
     }
 
-    void pressGenerate()
-    {
-        QTest::mouseClick(find<QWidget>("Command1"), Qt::LeftButton);
-    }
+    void pressGenerate() { QTest::mouseClick(find<QWidget>("Command1"), Qt::LeftButton); }
 };
 
 // Writes empty files with the given names into folder.

@@ -32,7 +32,7 @@ inline QString make(Kind kind, const QString &path)
     case Kind::Folder:
         return ::mkdir(name.constData(), 0755) == 0 ? path : QString();
     case Kind::Socket: {
-        sockaddr_un address{};
+        sockaddr_un address {};
         address.sun_family = AF_UNIX;
         if (size_t(name.size()) >= sizeof(address.sun_path))
             return {};
@@ -67,8 +67,7 @@ public:
     explicit PipeWatchdog(const QString &fifo)
         : m_fifo(QFile::encodeName(fifo))
         , m_thread([this] { watch(); })
-    {
-    }
+    { }
     PipeWatchdog(const PipeWatchdog &) = delete;
     PipeWatchdog &operator=(const PipeWatchdog &) = delete;
     ~PipeWatchdog() { finish(); }
@@ -104,7 +103,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_done = false;
-    std::atomic<bool> m_fired{false};
+    std::atomic<bool> m_fired {false};
     std::thread m_thread;
 };
 

@@ -136,7 +136,10 @@ void removeTree(const QByteArray &path)
 {
     ::nftw(
         path.constData(),
-        [](const char *entry, const struct stat *, int, FTW *) { std::remove(entry); return 0; },
+        [](const char *entry, const struct stat *, int, FTW *) {
+            std::remove(entry);
+            return 0;
+        },
         16, FTW_DEPTH | FTW_PHYS);
 }
 

@@ -44,13 +44,13 @@ public:
 
     QString appDir;
     QList<Shown> shown;
-    QList<host::Answer> answers;  // for Yes/No boxes, in order
-    int unansweredQuestions = 0;  // Yes/No boxes shown with no answer left (answered No)
+    QList<host::Answer> answers; // for Yes/No boxes, in order
+    int unansweredQuestions = 0; // Yes/No boxes shown with no answer left (answered No)
     QStringList fileDialogAnswers; // chosen paths in order; an empty text cancels
     QList<DialogRequest> dialogRequests;
     // Returns an error text to make that step of a page staging fail.
     std::function<QString(host::StagingStep step, const QString &name)> stagingFault;
-    QStringList staged;  // page names handed to the staging, in order
+    QStringList staged; // page names handed to the staging, in order
     QStringList renamed; // page names about to be renamed into place, in order
     qint64 freeBytes = -1; // when not negative, the free space reported for every folder
     // Progress as the build reported it: the begin's total, then each step done.

@@ -26,7 +26,8 @@ int main(int argc, char *argv[])
     driver.openTemplate(host::decodeFileName(argv[1]));
     driver.pressGenerate();
     for (const TestHost::Shown &box : driver.host.shown) {
-        const QByteArray line = host::encodeFileName(box.title + QLatin1Char('|') + box.text) + '\n';
+        const QByteArray line
+            = host::encodeFileName(box.title + QLatin1Char('|') + box.text) + '\n';
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     }
     return 0;

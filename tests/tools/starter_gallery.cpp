@@ -25,7 +25,7 @@ int main(int argc, char *argv[])
     FormDriver driver;
     driver.host.appDir = output;
     driver.store.write(settingkeys::PictureFolder, pictures);
-    driver.store.write(settingkeys::Rows, QStringLiteral("1"));    // 2 rows
+    driver.store.write(settingkeys::Rows, QStringLiteral("1")); // 2 rows
     driver.store.write(settingkeys::Columns, QStringLiteral("3")); // 4 columns
     driver.store.write(settingkeys::Width, QStringLiteral("64"));
     driver.store.write(settingkeys::Height, QStringLiteral("64"));
@@ -33,7 +33,7 @@ int main(int argc, char *argv[])
     driver.start();
     driver.openTemplate(templatePath);
     driver.pressGenerate();
-    if (driver.host.titles() != QStringList{QStringLiteral("Gallery Created")}) {
+    if (driver.host.titles() != QStringList {QStringLiteral("Gallery Created")}) {
         for (const TestHost::Shown &box : driver.host.shown)
             qWarning("%s: %s", qPrintable(box.title), qPrintable(box.text));
         return 1;
