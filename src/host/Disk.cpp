@@ -99,6 +99,19 @@ QByteArray temporaryNameFor(const QByteArray &target)
     return name;
 }
 
+// Opens a new hidden file beside target for writing; -1 with errno set when none can be made.
+int createTemporaryBeside(const QByteArray &target, QByteArray &temporary)
+{
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = temporaryNameFor(target);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    return fd;
+}
+
 // Why a file of this kind and size is not read; empty when it may be.
 QString refusalFor(const struct stat &info)
 {
@@ -217,13 +230,7 @@ Status DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piec
 
     const QByteArray entry = encodeFileName(name);
     Staged staged {{}, m_folder + entry, name};
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        staged.temporary = temporaryNameFor(staged.target);
-        fd = ::open(staged.temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
+    int fd = createTemporaryBeside(staged.target, staged.temporary);
     if (fd < 0)
         return {systemReason(errno)};
 
@@ -374,13 +381,7 @@ Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArr
     const QByteArray target = encodeFileName(path);
 
     QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = temporaryNameFor(target);
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
+    int fd = createTemporaryBeside(target, temporary);
     if (fd < 0)
         return {systemReason(errno)};
 
