@@ -81,6 +81,7 @@ private slots:
     void namesAndPathsAreEscaped();
     void encodesPathSegmentByteByByte_data();
     void encodesPathSegmentByteByByte();
+    void everyByteIsEncodedAlikeInTheCells();
     void pieceLengthsMatchThePieces();
     void escapedLengthsMatch_data();
     void escapedLengthsMatch();
@@ -322,6 +323,28 @@ void TestPageText::encodesPathSegmentByteByByte()
     QFETCH(QByteArray, name);
     QFETCH(QByteArray, expected);
     QCOMPARE(encodePathSegment(name), expected);
+}
+
+void TestPageText::everyByteIsEncodedAlikeInTheCells()
+{
+    const QByteArrayView kept("-._~!$&'()*+,;=:@");
+    const TableMarkup markup("48", "48", "/av/");
+    for (int value = 0; value < 256; ++value) {
+        const char byte = char(value);
+        const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')
+            || (byte >= '0' && byte <= '9') || kept.contains(byte);
+        const QByteArray segment = encodePathSegment(QByteArrayView(&byte, 1));
+        QCOMPARE(segment,
+                 plain ? QByteArray(1, byte) : "%" + QByteArray(1, byte).toHex().toUpper());
+
+        // The cells write names without this function: they must agree with it.
+        const QByteArray name = "a" + QByteArray(1, byte);
+        qsizetype cursor = 0;
+        const QByteArray table = markup.table({host::decodeFileName(name)}, cursor, 1, 1);
+        QVERIFY2(table.contains("src=\"/av/" + escapeHtml(encodePathSegment(name)) + "\""),
+                 table.constData());
+        QCOMPARE(escapedSegmentLength(name), escapeHtml(encodePathSegment(name)).size());
+    }
 }
 
 void TestPageText::pieceLengthsMatchThePieces()

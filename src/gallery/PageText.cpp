@@ -98,7 +98,8 @@ void appendEscaped(QByteArray &out, QByteArrayView text)
     out.append(text.sliced(plainFrom));
 }
 
-// Appends escapeHtml(encodePathSegment(name)).
+// Appends escapeHtml(encodePathSegment(name)) in one pass, without a copy per name: the
+// build writes thousands of cells.
 void appendEscapedSegment(QByteArray &out, QByteArrayView name)
 {
     static constexpr char Hex[] = "0123456789ABCDEF";
@@ -194,20 +195,8 @@ QByteArray escapeHtml(QByteArrayView text)
 
 QByteArray encodePathSegment(QByteArrayView name)
 {
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    QByteArray out;
-    out.reserve(name.size());
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (keptInPathSegment(byte)) {
-            out += c;
-        } else {
-            out += '%';
-            out += Hex[byte >> 4];
-            out += Hex[byte & 0x0F];
-        }
-    }
-    return out;
+    // Qt keeps the unreserved bytes; the sub-delimiters, ':' and '@' may stand in a segment too.
+    return name.toByteArray().toPercentEncoding("!$&'()*+,;=:@");
 }
 
 QByteArray pageFileName(qint64 page)
