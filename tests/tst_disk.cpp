@@ -36,9 +36,7 @@ void makeFilesIn(const QString &folder, const QStringList &names)
 
 mode_t modeOf(const QString &path)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     ::stat(QFile::encodeName(path).constData(), &info);
     return info.st_mode & 07777;
 }

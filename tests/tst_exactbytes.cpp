@@ -26,9 +26,7 @@ struct FileStamp
 
 FileStamp stampOf(const QByteArray &path)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::stat(path.constData(), &info) != 0)
         return {};
     return {info.st_ino, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};

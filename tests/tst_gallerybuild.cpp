@@ -49,9 +49,7 @@ QMap<QString, Entry> snapshot(const QString &folder)
     QMap<QString, Entry> entries;
     for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
                                                       | QDir::NoDotAndDotDot)) {
-        struct stat info
-        {
-        };
+        struct stat info = {};
         ::lstat(QFile::encodeName(folder + "/" + name).constData(), &info);
         entries.insert(name, {fileBytes(folder + "/" + name), uint(info.st_mode)});
     }
@@ -463,9 +461,7 @@ void TestGalleryBuild::replacedPagesKeepTheirPermissionsAndLinksBecomeFiles()
     QCOMPARE(m_host.titles().last(), QString("Gallery Created"));
 
     auto mode = [&](const char *name) {
-        struct stat info
-        {
-        };
+        struct stat info = {};
         ::lstat(QFile::encodeName(m_folder + "/" + name).constData(), &info);
         return info.st_mode;
     };

@@ -34,9 +34,7 @@ struct FileStamp
 
 FileStamp stampOf(const QString &path)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return {};
     return {info.st_ino, info.st_mtim};

@@ -136,9 +136,7 @@ QString refusalFor(const struct stat &info)
 // that grew is read on, up to the limit.
 FileContent readOpenFile(int fd)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::fstat(fd, &info) != 0)
         return {{}, systemReason(errno)};
     // The name may have been replaced by something else between stat() and open().
@@ -244,9 +242,7 @@ Status DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piec
     // A replaced page keeps the permissions the user gave the earlier file. A link is not
     // followed: the rename replaces the link itself with a plain file. A name the folder did
     // not hold needs no look.
-    struct stat existing
-    {
-    };
+    struct stat existing = {};
     if (m_existing.contains(entry) && ::lstat(staged.target.constData(), &existing) == 0
         && S_ISREG(existing.st_mode) && ::fchmod(fd, existing.st_mode & 07777) != 0) {
         return fail(errno);
@@ -393,9 +389,7 @@ Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArr
     };
 
     // The replaced file keeps the permissions the user gave the earlier one.
-    struct stat existing
-    {
-    };
+    struct stat existing = {};
     if (::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode)
         && ::fchmod(fd, existing.st_mode & 07777) != 0) {
         return fail(errno);
@@ -466,9 +460,7 @@ FolderListing DiskHost::listFolder(const QString &path)
         bool regularFile = entry->d_type == DT_REG;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
             // Only the target tells what a link is; some file systems tell nothing at all.
-            struct stat info
-            {
-            };
+            struct stat info = {};
             const bool found = ::fstatat(::dirfd(dir), name, &info, 0) == 0;
             directory = found && S_ISDIR(info.st_mode);
             regularFile = found && S_ISREG(info.st_mode);
@@ -486,9 +478,7 @@ FolderListing DiskHost::listFolder(const QString &path)
 
 bool DiskHost::isDirectory(const QString &path)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     return ::stat(encodeFileName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -511,9 +501,7 @@ FileContent DiskHost::readFile(const QString &path)
     const QByteArray name = encodeFileName(path);
     // Looked at before it is opened: opening a device can itself have effects, and a
     // named pipe would make a plain open() wait for a writer.
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::stat(name.constData(), &info) != 0)
         return {{}, systemReason(errno)};
     if (QString refusal = refusalFor(info); !refusal.isEmpty())
@@ -553,9 +541,7 @@ DiskHost::stagePages(const QString &folder, const std::function<bool(QStringView
 
 FreeSpace DiskHost::freeSpace(const QString &folder)
 {
-    struct statvfs info
-    {
-    };
+    struct statvfs info = {};
     if (::statvfs(encodeFileName(folder).constData(), &info) != 0)
         return {0, systemReason(errno)};
     const auto blocks = static_cast<unsigned long long>(info.f_bavail);

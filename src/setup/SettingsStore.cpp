@@ -54,9 +54,7 @@ int makeParentFolders(const QByteArray &path)
 {
     for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1)) {
         const QByteArray folder = path.first(slash);
-        struct stat info
-        {
-        };
+        struct stat info = {};
         if (::stat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode))
             continue;
         if (::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST)
@@ -82,9 +80,7 @@ QByteArray setAside(const QByteArray &path)
         if (errno != EINVAL && errno != ENOSYS)
             return {};
         // A file system without that flag: look first.
-        struct stat info
-        {
-        };
+        struct stat info = {};
         if (::lstat(aside.constData(), &info) == 0)
             continue;
         return ::rename(path.constData(), aside.constData()) == 0 ? aside : QByteArray();
