@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
@@ -489,6 +490,37 @@ Status DiskHost::createDirectory(const QString &path)
     return {};
 }
 
+Status DiskHost::replaceFile(const QString &path, const QByteArray &bytes)
+{
+    return replaceFileAtomically(path, {bytes});
+}
+
+Moved DiskHost::moveAside(const QString &path, const QString &suffix)
+{
+    const QByteArray from = encodeFileName(path);
+    for (int attempt = 1; attempt < 1000; ++attempt) {
+        QByteArray aside = from + encodeFileName(suffix);
+        if (attempt > 1)
+            aside += '-' + QByteArray::number(attempt);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, aside.constData(), RENAME_NOREPLACE)
+            == 0) {
+            return {decodeFileName(aside), {}};
+        }
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return {{}, systemReason(errno)};
+        // A file system without that flag: look first.
+        struct stat info = {};
+        if (::lstat(aside.constData(), &info) == 0)
+            continue;
+        if (::rename(from.constData(), aside.constData()) != 0)
+            return {{}, systemReason(errno)};
+        return {decodeFileName(aside), {}};
+    }
+    return {{}, systemReason(EEXIST)};
+}
+
 Status DiskHost::removeFile(const QString &path)
 {
     if (::unlink(encodeFileName(path).constData()) != 0)
@@ -503,7 +535,7 @@ FileContent DiskHost::readFile(const QString &path)
     // named pipe would make a plain open() wait for a writer.
     struct stat info = {};
     if (::stat(name.constData(), &info) != 0)
-        return {{}, systemReason(errno)};
+        return {{}, systemReason(errno), errno == ENOENT};
     if (QString refusal = refusalFor(info); !refusal.isEmpty())
         return {{}, refusal};
 

@@ -40,6 +40,8 @@ public:
     bool isDirectory(const QString &path) override;
     Status createDirectory(const QString &path) override;
     Status removeFile(const QString &path) override;
+    Status replaceFile(const QString &path, const QByteArray &bytes) override;
+    Moved moveAside(const QString &path, const QString &suffix) override;
     FileContent readFile(const QString &path) override;
     std::unique_ptr<PageStaging>
     stagePages(const QString &folder,

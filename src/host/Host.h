@@ -89,6 +89,14 @@ struct FileContent
 {
     QByteArray bytes;
     QString error;
+    bool missing = false; // there is no file of that name (error says so too)
+    [[nodiscard]] bool ok() const { return error.isEmpty(); }
+};
+
+struct Moved
+{
+    QString path; // where the file is now
+    QString error;
     [[nodiscard]] bool ok() const { return error.isEmpty(); }
 };
 
@@ -155,6 +163,11 @@ public:
     // (a named pipe, a device, a socket, a folder, a larger file) is refused with the reason.
     virtual FileContent readFile(const QString &path) = 0;
     virtual Status removeFile(const QString &path) = 0;
+    // Replaces the file with exactly these bytes, atomically: when anything fails, the earlier
+    // file is left as it was.
+    virtual Status replaceFile(const QString &path, const QByteArray &bytes) = 0;
+    // Renames the file to path + suffix, or + suffix + "-2", "-3", …: never over another file.
+    virtual Moved moveAside(const QString &path, const QString &suffix) = 0;
     // Starts staging files in folder. Hidden files that an earlier, killed staging left there
     // for a name that isOwnName accepts are removed first.
     virtual std::unique_ptr<PageStaging>

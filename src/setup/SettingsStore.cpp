@@ -1,6 +1,5 @@
 #include "setup/SettingsStore.h"
 
-#include "host/Disk.h"
 #include "host/FileNames.h"
 #include "host/Host.h"
 #include "setup/SettingValue.h"
@@ -9,83 +8,22 @@
 #include <QDir>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
 
-struct FileBytes
+// Every missing folder above path, as mkdir -p makes them.
+host::Status makeParentFolders(host::Host &host, const QString &path)
 {
-    QByteArray bytes;
-    int error = 0; // errno; ENOENT when there is no file yet
-};
-
-FileBytes readWholeFile(const QByteArray &path)
-{
-    FileBytes file;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        file.error = errno;
-        return file;
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
+    for (qsizetype slash = path.indexOf(QLatin1Char('/'), 1); slash > 0;
+         slash = path.indexOf(QLatin1Char('/'), slash + 1)) {
+        const QString folder = path.first(slash);
+        if (host.isDirectory(folder))
             continue;
-        if (got < 0) {
-            file.error = errno;
-            break;
-        }
-        if (got == 0)
-            break;
-        file.bytes.append(buffer, got);
+        if (host::Status made = host.createDirectory(folder);
+            !made.ok() && !host.isDirectory(folder))
+            return made;
     }
-    ::close(fd);
-    return file;
-}
-
-// Every missing folder above path, as mkdir -p makes them; 0 or the errno that stopped it.
-int makeParentFolders(const QByteArray &path)
-{
-    for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1)) {
-        const QByteArray folder = path.first(slash);
-        struct stat info = {};
-        if (::stat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode))
-            continue;
-        if (::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST)
-            return errno;
-    }
-    return 0;
-}
-
-// Moves the file to path + ".unreadable" (then ".unreadable-2", "-3", …), never over an
-// earlier one. The new path, or empty text with errno set.
-QByteArray setAside(const QByteArray &path)
-{
-    for (int attempt = 1; attempt < 1000; ++attempt) {
-        QByteArray aside = path + ".unreadable";
-        if (attempt > 1)
-            aside += '-' + QByteArray::number(attempt);
-        if (::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, aside.constData(), RENAME_NOREPLACE)
-            == 0) {
-            return aside;
-        }
-        if (errno == EEXIST)
-            continue;
-        if (errno != EINVAL && errno != ENOSYS)
-            return {};
-        // A file system without that flag: look first.
-        struct stat info = {};
-        if (::lstat(aside.constData(), &info) == 0)
-            continue;
-        return ::rename(path.constData(), aside.constData()) == 0 ? aside : QByteArray();
-    }
-    errno = EEXIST;
     return {};
 }
 
@@ -122,13 +60,12 @@ QString IniSettingsStore::filePath() const
 
 void IniSettingsStore::load()
 {
-    const QByteArray path = host::encodeFileName(m_filePath);
-    const FileBytes file = readWholeFile(path);
-    if (file.error == ENOENT)
+    const host::FileContent file = m_host.readFile(m_filePath);
+    if (file.missing)
         return;
-    if (file.error != 0) {
+    if (!file.ok()) {
         m_writable = false;
-        messages::tell(m_host, messages::settingsNotRead(m_filePath, qt_error_string(file.error)));
+        messages::tell(m_host, messages::settingsNotRead(m_filePath, file.error));
         return;
     }
     if (std::optional<settingsfile::IniDocument> document
@@ -137,13 +74,13 @@ void IniSettingsStore::load()
         m_onDisk = file.bytes;
         return;
     }
-    const QByteArray aside = setAside(path);
-    if (aside.isEmpty()) {
+    const host::Moved aside = m_host.moveAside(m_filePath, QStringLiteral(".unreadable"));
+    if (!aside.ok()) {
         m_writable = false;
-        messages::tell(m_host, messages::settingsNotRead(m_filePath, qt_error_string(errno)));
+        messages::tell(m_host, messages::settingsNotRead(m_filePath, aside.error));
         return;
     }
-    messages::tell(m_host, messages::settingsSetAside(m_filePath, host::decodeFileName(aside)));
+    messages::tell(m_host, messages::settingsSetAside(m_filePath, aside.path));
 }
 
 void IniSettingsStore::WriteSetting(const QString &section, const QString &key,
@@ -189,8 +126,8 @@ void IniSettingsStore::releaseWrites()
 // there now; a file that has become unreadable meanwhile is replaced as before.
 void IniSettingsStore::takeInEditsMadeMeanwhile()
 {
-    const FileBytes now = readWholeFile(host::encodeFileName(m_filePath));
-    if (now.error != 0 || now.bytes == m_onDisk)
+    const host::FileContent now = m_host.readFile(m_filePath);
+    if (!now.ok() || now.bytes == m_onDisk)
         return;
     std::optional<settingsfile::IniDocument> document = settingsfile::IniDocument::parse(now.bytes);
     if (!document)
@@ -211,12 +148,9 @@ void IniSettingsStore::save()
         m_unsaved.clear();
         return;
     }
-    const QByteArray path = host::encodeFileName(m_filePath);
-    host::Status written;
-    if (const int error = makeParentFolders(path))
-        written.error = qt_error_string(error);
-    else
-        written = host::replaceFileAtomically(m_filePath, {bytes});
+    host::Status written = makeParentFolders(m_host, m_filePath);
+    if (written.ok())
+        written = m_host.replaceFile(m_filePath, bytes);
     if (written.ok()) {
         m_onDisk = bytes;
         m_unsaved.clear();

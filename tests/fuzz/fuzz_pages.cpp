@@ -113,6 +113,14 @@ public:
         removed.append(path);
         return {};
     }
+    host::Status replaceFile(const QString &, const QByteArray &) override
+    {
+        return {QStringLiteral("no settings here")};
+    }
+    host::Moved moveAside(const QString &, const QString &) override
+    {
+        return {{}, QStringLiteral("no settings here")};
+    }
     // Like the disk: the pages appear only on commit.
     class Staging : public host::PageStaging
     {
