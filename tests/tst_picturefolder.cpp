@@ -32,8 +32,11 @@ int referenceCompare(const QString &x, const QString &y)
     const QString a = x.toCaseFolded();
     const QString b = y.toCaseFolded();
     auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
-    auto key = [](QChar c) -> char32_t {
-        return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF ? 0x10000 + c.unicode() : c.unicode();
+    // A lone unit U+DC80..U+DCFF stands for a byte; the second half of a pair is a character.
+    auto key = [](const QString &s, qsizetype i) -> char32_t {
+        const char16_t c = s[i].unicode();
+        const bool paired = i > 0 && QChar::isHighSurrogate(s[i - 1].unicode());
+        return c >= 0xDC80 && c <= 0xDCFF && !paired ? 0x10000 + c : c;
     };
     qsizetype ia = 0;
     qsizetype ib = 0;
@@ -58,7 +61,7 @@ int referenceCompare(const QString &x, const QString &y)
             continue;
         }
         if (a[ia] != b[ib])
-            return key(a[ia]) < key(b[ib]) ? -1 : 1;
+            return key(a, ia) < key(b, ib) ? -1 : 1;
         ++ia;
         ++ib;
     }
@@ -188,6 +191,9 @@ void TestPictureFolder::naturalOrder_data()
                        "az.gif"})
         << bytesNames({"az.gif", "a\xc3\xa9.gif", "a\xf0\x9f\x98\x80.gif", "a\xef\xbf\xbd.gif",
                        "a\xe9.gif"});
+    QTest::newRow("characters past U+FFFF in their order")
+        << QStringList {QString::fromUcs4(U"\U00010100.gif"), QString::fromUcs4(U"\U00010080.gif")}
+        << QStringList {QString::fromUcs4(U"\U00010080.gif"), QString::fromUcs4(U"\U00010100.gif")};
     QTest::newRow("shorter name first")
         << bytesNames({"a\xff.gif", "a.gif"}) << bytesNames({"a.gif", "a\xff.gif"});
     QTest::newRow("case still ignored beside bytes")

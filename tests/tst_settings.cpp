@@ -62,6 +62,8 @@ private slots:
     void equalValueLeavesTheFileAlone();
     void heldWritesReachTheFileOnceOrNotAtAll();
     void editsMadeWhileRunningAreKept();
+    void fileEditedIntoGarbageWhileRunningIsKeptBeside();
+    void linkedFileStaysALink();
     void failedWriteIsToldOnceAndKeepsTheFile_data();
     void failedWriteIsToldOnceAndKeepsTheFile();
     void fileLivesInTheUsersConfigFolder_data();
@@ -285,6 +287,19 @@ void TestSettings::oneWriteChangesOnlyItsLine_data()
         << QByteArray("[Mine]\nPath=C:\\x\\\n[Remote]\nPath=/a/\n") << "Remote"
         << "Path" << QString(" a\\b\tc ")
         << QByteArray("[Mine]\nPath=C:\\x\\\n[Remote]\nPath=\\x20a\\\\b\\x09c\\x20\n");
+    QTest::newRow("a new section after a last line ending in a lone CR")
+        << QByteArray("[Dir]\r\nPath=/pics/\r\n[Rows]\r\nRows=7\r") << "Columns"
+        << "Columns"
+        << "3"
+        << QByteArray("[Dir]\r\nPath=/pics/\r\n[Rows]\r\nRows=7\r\n\r\n[Columns]\r\nColumns=3\r\n");
+    QTest::newRow("added after a last entry ending in a lone CR")
+        << QByteArray("[Rows]\r\nRows=7\r") << "Rows"
+        << "Other"
+        << "1" << QByteArray("[Rows]\r\nRows=7\r\nOther=1\r\n");
+    QTest::newRow("a new section after a last line that is a lone CR")
+        << QByteArray("[Rows]\r\nRows=7\r\n\r") << "Dir"
+        << "Path"
+        << "/a/" << QByteArray("[Rows]\r\nRows=7\r\n\r\n[Dir]\r\nPath=/a/\r\n");
     QTest::newRow("empty file") << QByteArray() << "Remote"
                                 << "Path"
                                 << "/x/" << QByteArray("[Remote]\r\nPath=/x/\r\n");
@@ -422,6 +437,34 @@ void TestSettings::editsMadeWhileRunningAreKept()
     first.WriteSetting("Graphic", "Width", "12");
     QCOMPARE(fileBytes(m_file),
              QByteArray("; mine\n[Graphic]\nWidth=12\n[Mine]\nx=\\y\n\r\n[Rows]\r\nRows=2\r\n"));
+}
+
+void TestSettings::fileEditedIntoGarbageWhileRunningIsKeptBeside()
+{
+    writeSettingsFile("[Graphic]\r\nWidth=10\r\n");
+    IniSettingsStore store(m_file, m_host);
+    writeSettingsFile("not a settings file\n");
+
+    store.WriteSetting("Graphic", "Width", "12");
+
+    QCOMPARE(fileBytes(m_file + ".unreadable"), QByteArray("not a settings file\n"));
+    QCOMPARE(fileBytes(m_file), QByteArray("[Graphic]\r\nWidth=12\r\n"));
+    QCOMPARE(m_host.titles(), QStringList {"Settings not read"});
+}
+
+void TestSettings::linkedFileStaysALink()
+{
+    const QString real = m_dir->filePath("dotfiles/Gallery.ini");
+    QVERIFY(QDir().mkpath(m_dir->filePath("dotfiles")));
+    QVERIFY(QDir().mkpath(QFileInfo(m_file).path()));
+    QVERIFY(rawnames::makeFile(QFile::encodeName(real), "[Graphic]\r\nWidth=10\r\n"));
+    QVERIFY(QFile::link("../../dotfiles/Gallery.ini", m_file));
+
+    IniSettingsStore(m_file, m_host).WriteSetting("Graphic", "Width", "12");
+
+    QVERIFY(QFileInfo(m_file).isSymLink());
+    QCOMPARE(fileBytes(real), QByteArray("[Graphic]\r\nWidth=12\r\n"));
+    QVERIFY(m_host.shown.isEmpty());
 }
 
 void TestSettings::failedWriteIsToldOnceAndKeepsTheFile_data()

@@ -492,7 +492,20 @@ Status DiskHost::createDirectory(const QString &path)
 
 Status DiskHost::replaceFile(const QString &path, const QByteArray &bytes)
 {
-    return replaceFileAtomically(path, {bytes});
+    // A file kept elsewhere through a link (a folder of dotfiles) stays a link: what is
+    // replaced is the file it points to.
+    QByteArray target = encodeFileName(path);
+    for (int hops = 0; hops < 40; ++hops) {
+        QByteArray link(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(target.constData(), link.data(), size_t(link.size()));
+        if (length < 0 || length >= link.size())
+            break;
+        link.truncate(length);
+        if (!link.startsWith('/'))
+            link.prepend(target.left(target.lastIndexOf('/') + 1));
+        target = link;
+    }
+    return replaceFileAtomically(decodeFileName(target), {bytes});
 }
 
 Moved DiskHost::moveAside(const QString &path, const QString &suffix)
@@ -534,8 +547,10 @@ FileContent DiskHost::readFile(const QString &path)
     // Looked at before it is opened: opening a device can itself have effects, and a
     // named pipe would make a plain open() wait for a writer.
     struct stat info = {};
-    if (::stat(name.constData(), &info) != 0)
-        return {{}, systemReason(errno), errno == ENOENT};
+    if (::stat(name.constData(), &info) != 0) {
+        const int error = errno;
+        return {{}, systemReason(error), error == ENOENT};
+    }
     if (QString refusal = refusalFor(info); !refusal.isEmpty())
         return {{}, refusal};
 

@@ -33,9 +33,13 @@ qsizetype contentEnd(QByteArrayView line)
     return end;
 }
 
-bool hasLineEnding(const QByteArray &line)
+// Gives the line a line ending if it has none. A last line may end in a lone CR, which the
+// reader takes as its ending too: it becomes CR LF, never CR then CR LF.
+void endLine(QByteArray &line)
 {
-    return line.endsWith('\n');
+    if (line.endsWith('\n'))
+        return;
+    line += line.endsWith('\r') ? QByteArrayView("\n") : QByteArrayView(CrLf);
 }
 
 } // namespace
@@ -137,10 +141,10 @@ void IniDocument::setValue(QByteArrayView section, QByteArrayView key, QByteArra
     }
 
     // A new section at the end, a blank line apart from what is there.
-    if (!m_lines.empty() && contentEnd(m_lines.back().text) > 0) {
-        if (!hasLineEnding(m_lines.back().text))
-            m_lines.back().text += CrLf;
-        m_lines.push_back({CrLf, Kind::Other, {}, {}, 0, 0});
+    if (!m_lines.empty()) {
+        endLine(m_lines.back().text);
+        if (contentEnd(m_lines.back().text) > 0)
+            m_lines.push_back({CrLf, Kind::Other, {}, {}, 0, 0});
     }
     Line header;
     header.kind = Kind::Header;
@@ -153,8 +157,8 @@ void IniDocument::setValue(QByteArrayView section, QByteArrayView key, QByteArra
 void IniDocument::insertLine(size_t position, Line line)
 {
     // The line before it may be the file's last, without a line ending.
-    if (position > 0 && !hasLineEnding(m_lines[position - 1].text))
-        m_lines[position - 1].text += CrLf;
+    if (position > 0)
+        endLine(m_lines[position - 1].text);
     m_lines.insert(m_lines.begin() + std::ptrdiff_t(position), std::move(line));
 }
 

@@ -72,7 +72,11 @@ void appendSortKey(std::string &key, const QString &name)
         const char16_t unit = folded[i].unicode();
         if (!digit(unit)) {
             const bool upper = ascii && unit >= u'A' && unit <= u'Z';
-            out = putNumber(out, upper ? char16_t(unit | 0x20) : orderOf(unit));
+            // The second half of a character past U+FFFF keeps its place: only a lone unit
+            // can stand for a byte.
+            const bool pairedLow = i > 0 && QChar::isLowSurrogate(unit)
+                && QChar::isHighSurrogate(folded[i - 1].unicode());
+            out = putNumber(out, upper ? char16_t(unit | 0x20) : pairedLow ? unit : orderOf(unit));
             ++i;
             continue;
         }

@@ -123,15 +123,25 @@ void IniSettingsStore::releaseWrites()
 }
 
 // The file may have changed since it was read. Our own unsaved entries go on top of what is
-// there now; a file that has become unreadable meanwhile is replaced as before.
+// there now.
 void IniSettingsStore::takeInEditsMadeMeanwhile()
 {
     const host::FileContent now = m_host.readFile(m_filePath);
     if (!now.ok() || now.bytes == m_onDisk)
         return;
     std::optional<settingsfile::IniDocument> document = settingsfile::IniDocument::parse(now.bytes);
-    if (!document)
+    if (!document) {
+        // Edited into something it cannot read: kept, as at start-up, before ours replaces it.
+        const host::Moved aside = m_host.moveAside(m_filePath, QStringLiteral(".unreadable"));
+        if (!aside.ok()) {
+            m_writable = false;
+            messages::tell(m_host, messages::settingsNotRead(m_filePath, aside.error));
+            return;
+        }
+        messages::tell(m_host, messages::settingsSetAside(m_filePath, aside.path));
+        m_onDisk.clear();
         return;
+    }
     for (const Change &change : m_unsaved)
         document->setValue(change.section, change.key, change.value);
     m_document = std::move(*document);
@@ -143,6 +153,8 @@ void IniSettingsStore::save()
     if (!m_writable)
         return;
     takeInEditsMadeMeanwhile();
+    if (!m_writable)
+        return;
     const QByteArray bytes = m_document.bytes();
     if (bytes == m_onDisk) {
         m_unsaved.clear();
