@@ -3,7 +3,8 @@
 #include "app/FileListBox.h"
 #include "setup/PictureFolder.h"
 
-#include "host/Disk.h"
+#include "BareRead.h"
+#include "TestHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,41 +40,17 @@ const QTemporaryDir &folder()
 }
 
 // The real disk; the dialogs are never asked for.
-class DiskOnly final : public host::DiskHost
-{
-public:
-    host::Answer messageBox(const QString &, const QString &, host::Buttons) override
-    {
-        return host::Answer::Ok;
-    }
-    QString openFileDialog(const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    void beginProgress(qint64) override { }
-    bool progress(qint64, qint64) override { return true; }
-    void endProgress() override { }
-};
-
 host::Host &host()
 {
-    static DiskOnly disk;
+    static TestHost disk;
     return disk;
 }
 
 void BM_BareDirectoryRead(benchmark::State &state)
 {
     const QByteArray path = QFile::encodeName(folder().path());
-    for (auto _ : state) {
-        DIR *dir = ::opendir(path.constData());
-        qint64 entries = 0;
-        while (const dirent *entry = ::readdir(dir)) {
-            benchmark::DoNotOptimize(entry->d_name[0]);
-            ++entries;
-        }
-        ::closedir(dir);
-        benchmark::DoNotOptimize(entries);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bareDirectoryRead(path));
 }
 BENCHMARK(BM_BareDirectoryRead)->Unit(benchmark::kMillisecond);
 
@@ -88,18 +64,6 @@ void BM_ListPictures(benchmark::State &state)
 }
 BENCHMARK(BM_ListPictures)->Unit(benchmark::kMillisecond);
 
-qint64 bareRead(const QByteArray &path)
-{
-    DIR *dir = ::opendir(path.constData());
-    qint64 entries = 0;
-    while (const dirent *entry = ::readdir(dir)) {
-        benchmark::DoNotOptimize(entry->d_name[0]);
-        ++entries;
-    }
-    ::closedir(dir);
-    return entries;
-}
-
 // Both in each iteration, one right after the other; the ratio counter is listing and
 // sorting over the bare read.
 void BM_ListPicturesBesideBareRead(benchmark::State &state)
@@ -110,7 +74,7 @@ void BM_ListPicturesBesideBareRead(benchmark::State &state)
     QElapsedTimer timer;
     for (auto _ : state) {
         timer.start();
-        benchmark::DoNotOptimize(bareRead(path));
+        benchmark::DoNotOptimize(bareDirectoryRead(path));
         bare += timer.nsecsElapsed();
         timer.start();
         const setup::PictureListing listing = setup::listPictures(host(), folder().path());

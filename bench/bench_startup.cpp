@@ -6,6 +6,7 @@
 // empty folder's.
 #include "app/Form1.h"
 
+#include "BareRead.h"
 #include "TestHost.h"
 
 #include <benchmark/benchmark.h>
@@ -24,7 +25,6 @@
 #include <vector>
 
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,48 +121,35 @@ qint64 startProgram(const QString &folder)
 void BM_BareDirectoryRead(benchmark::State &state)
 {
     const QByteArray path = QFile::encodeName(folders().pictures);
-    for (auto _ : state) {
-        DIR *dir = ::opendir(path.constData());
-        qint64 entries = 0;
-        while (const dirent *entry = ::readdir(dir)) {
-            benchmark::DoNotOptimize(entry->d_name[0]);
-            ++entries;
-        }
-        ::closedir(dir);
-        benchmark::DoNotOptimize(entries);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bareDirectoryRead(path));
 }
 
 // Each iteration starts the window once with each folder, one right after the other.
-void BM_StartUpSideBySide(benchmark::State &state)
+void startUpSideBySide(benchmark::State &state, qint64 (*start)(const QString &folder))
 {
     const Folders &made = folders();
     qint64 emptyTotal = 0;
     qint64 picturesTotal = 0;
     for (auto _ : state) {
-        emptyTotal += startUp(made.empty);
-        picturesTotal += startUp(made.pictures);
+        emptyTotal += start(made.empty);
+        picturesTotal += start(made.pictures);
     }
     const auto runs = double(state.iterations());
     state.counters["empty_ms"] = double(emptyTotal) / runs / 1e6;
     state.counters["pictures_ms"] = double(picturesTotal) / runs / 1e6;
     state.counters["ratio"] = double(picturesTotal) / double(emptyTotal);
+}
+
+void BM_StartUpSideBySide(benchmark::State &state)
+{
+    startUpSideBySide(state, startUp);
 }
 
 // The same with the whole program started afresh for each window.
 void BM_ProgramStartUpSideBySide(benchmark::State &state)
 {
-    const Folders &made = folders();
-    qint64 emptyTotal = 0;
-    qint64 picturesTotal = 0;
-    for (auto _ : state) {
-        emptyTotal += startProgram(made.empty);
-        picturesTotal += startProgram(made.pictures);
-    }
-    const auto runs = double(state.iterations());
-    state.counters["empty_ms"] = double(emptyTotal) / runs / 1e6;
-    state.counters["pictures_ms"] = double(picturesTotal) / runs / 1e6;
-    state.counters["ratio"] = double(picturesTotal) / double(emptyTotal);
+    startUpSideBySide(state, startProgram);
 }
 
 double smallest(const std::vector<double> &values)
