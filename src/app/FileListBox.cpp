@@ -2,14 +2,44 @@
 
 #include "host/FileNames.h"
 
+#include <QAbstractListModel>
 #include <QKeyEvent>
-#include <QStringListModel>
 
-#include <algorithm>
+// The names as the list shows them, made only for the rows the view asks for: a big folder
+// is shown without a second list of its tens of thousands of names.
+class PictureNamesModel : public QAbstractListModel
+{
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setNames(const PictureList &names)
+    {
+        beginResetModel();
+        m_names = names; // shared with the caller's list, not copied
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_names.size());
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_names.size()
+            || (role != Qt::DisplayRole && role != Qt::EditRole))
+            return {};
+        // Shown readably; the names themselves, every byte intact, stay with the caller.
+        return host::displayFileName(m_names.at(index.row()));
+    }
+
+private:
+    PictureList m_names;
+};
 
 FileListBox::FileListBox(QWidget *parent)
     : QListView(parent)
-    , m_model(new QStringListModel(this))
+    , m_model(new PictureNamesModel(this))
 {
     setModel(m_model);
     setUniformItemSizes(true); // thousands of names lay out at once
@@ -20,17 +50,7 @@ FileListBox::FileListBox(QWidget *parent)
 
 void FileListBox::setPictures(const PictureList &names)
 {
-    // Shown readably; the names themselves, every byte intact, stay with the caller.
-    QStringList shown;
-    shown.reserve(names.size());
-    for (const QString &name : names) {
-        // Most names are shown as they are: those share the name's text, without a copy.
-        const bool plain = std::none_of(name.cbegin(), name.cend(), [](QChar c) {
-            return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF;
-        });
-        shown.append(plain ? name : host::displayFileName(name));
-    }
-    m_model->setStringList(shown);
+    m_model->setNames(names);
 }
 
 qsizetype FileListBox::count() const

@@ -4,7 +4,7 @@
 
 #include <QListView>
 
-class QStringListModel;
+class PictureNamesModel;
 
 // Shows the picture list it is handed; it never reads the disk. A name that is not UTF-8 is
 // shown with its undecodable bytes as \xHH.
@@ -25,5 +25,5 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QStringListModel *m_model;
+    PictureNamesModel *m_model;
 };
