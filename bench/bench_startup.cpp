@@ -1,19 +1,26 @@
 // Start-up of the window with a picture folder of 30,000 GIF files among 60,000 files,
 // beside start-up with an empty folder, in the same run, until the window is shown and
 // exposed. Measured twice: in this process (constructing the window, which restores the
-// settings and lists the folder), and as a whole program started afresh (this program
-// again, told to open one window). The ratio counters are the big folder's time over the
-// empty folder's.
+// settings and lists the folder), and as the whole program started afresh (this program
+// again, told to start the program itself with a settings file that names the folder). The
+// ratio counters are the big folder's time over the empty folder's.
+//
+// Offscreen unless QT_QPA_PLATFORM says otherwise; bench/startup-on-x.sh runs it on an X
+// server with a window manager, where the window is really mapped.
 #include "app/Form1.h"
+#include "app/Program.h"
 
 #include "BareRead.h"
 #include "TestHost.h"
+#include "setup/PictureFolder.h"
+#include "setup/SettingsStore.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -87,22 +94,35 @@ qint64 monotonicNanoseconds()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-constexpr char ChildOption[] = "--start-window";
+constexpr char ChildOption[] = "--start-program";
 
-// The child's side: one window with folder, then the moment it was exposed on stdout.
-int runChild(int argc, char **argv, const QString &folder)
+// The child's side: the program as main() starts it, then the moment its window was exposed
+// on stdout.
+int runChild(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    TestHost host;
-    RecordingStore store;
-    store.values[{QStringLiteral("Dir"), QStringLiteral("Path")}] = folder;
-    Form1 window(host, store);
-    window.show();
-    while (!window.windowHandle()->isExposed())
+    Program program(argc, argv);
+    while (!program.window().windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     std::printf("%lld\n", static_cast<long long>(monotonicNanoseconds()));
     std::fflush(stdout);
-    std::_Exit(host.shown.isEmpty() ? 0 : 1); // tearing down is not start-up
+    std::_Exit(0); // tearing down is not start-up
+}
+
+// A settings folder whose settings file names folder, as the program left it last time.
+QString configFolderFor(const QString &folder)
+{
+    static QTemporaryDir configs;
+    const QString config = configs.filePath(QFileInfo(folder).fileName());
+    if (!QFileInfo::exists(config)) {
+        TestHost disk;
+        IniSettingsStore store(config + QStringLiteral("/kvx-vellomar/")
+                                   + IniSettingsStore::ApplicationName + QStringLiteral(".ini"),
+                               disk);
+        store.write(settingkeys::PictureFolder, setup::withTrailingSeparator(folder));
+        if (!disk.shown.isEmpty())
+            qFatal("the settings file could not be written");
+    }
+    return config;
 }
 
 // Nanoseconds from starting the program to its window being exposed.
@@ -110,11 +130,14 @@ qint64 startProgram(const QString &folder)
 {
     QProcess child;
     child.setProgram(QCoreApplication::applicationFilePath());
-    child.setArguments({QLatin1String(ChildOption), folder});
+    child.setArguments({QLatin1String(ChildOption)});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configFolderFor(folder));
+    child.setProcessEnvironment(environment);
     const qint64 started = monotonicNanoseconds();
     child.start();
     if (!child.waitForFinished(30000) || child.exitCode() != 0)
-        qFatal("the started window failed");
+        qFatal("the started program failed");
     return child.readAllStandardOutput().trimmed().toLongLong() - started;
 }
 
@@ -180,11 +203,12 @@ BENCHMARK(BM_ProgramStartUpSideBySide)
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && qstrcmp(argv[1], ChildOption) == 0) {
+    if (argc == 2 && qstrcmp(argv[1], ChildOption) == 0) {
         int childArgc = 1;
-        return runChild(childArgc, argv, QString::fromLocal8Bit(argv[2]));
+        return runChild(childArgc, argv);
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     folders();

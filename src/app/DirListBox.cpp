@@ -6,8 +6,7 @@
 #include <QDir>
 #include <QKeyEvent>
 
-#include <cerrno>
-#include <unistd.h>
+#include <utility>
 
 // Folders are listed and opened by their lossless paths (host/FileNames.h) through the host:
 // Qt's file classes would turn a name that is not UTF-8 into another name.
@@ -21,23 +20,13 @@ QString homeFolder()
     return home.startsWith(QLatin1Char('/')) ? home : QDir::homePath();
 }
 
-QString absoluteCleanPath(const QString &folder)
-{
-    if (folder.startsWith(QLatin1Char('/')))
-        return QDir::cleanPath(folder);
-    QByteArray current(4096, '\0');
-    while (!::getcwd(current.data(), size_t(current.size()))) {
-        if (errno != ERANGE)
-            return QDir::cleanPath(QDir::currentPath() + QLatin1Char('/') + folder);
-        current.resize(current.size() * 2);
-    }
-    return QDir::cleanPath(host::decodeFileName(current.constData()) + QLatin1Char('/') + folder);
-}
-
 } // namespace
 
 DirListBox::DirListBox(QWidget *parent)
     : QListWidget(parent)
+    // Made here, before the first folder is read: loading them takes a while.
+    , m_openIcon(style()->standardIcon(QStyle::SP_DirOpenIcon))
+    , m_closedIcon(style()->standardIcon(QStyle::SP_DirClosedIcon))
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QListWidget::itemClicked, this, &DirListBox::entrySelected);
@@ -58,19 +47,25 @@ QString DirListBox::path() const
 void DirListBox::setPath(const QString &folder)
 {
     Q_ASSERT(m_host);
-    if (folder.isEmpty() || !m_host->isDirectory(folder)) {
+    const QString cleaned = setup::folderToOpen(folder, *m_host);
+    if (cleaned.isEmpty()) {
         if (m_path.isEmpty()) {
             m_path = homeFolder();
-            list(m_path);
+            list(m_path, m_host->listFolder(m_path));
         }
         return;
     }
-    const QString cleaned = absoluteCleanPath(folder);
     if (cleaned == m_path)
         return;
     m_path = cleaned;
-    list(m_path);
+    list(m_path, m_host->listFolder(m_path));
     emit pathChanged();
+}
+
+void DirListBox::showListed(const QString &folder, host::FolderListing entries)
+{
+    m_path = folder;
+    list(m_path, std::move(entries));
 }
 
 int DirListBox::selectedIndex() const
@@ -89,11 +84,11 @@ const host::FolderListing &DirListBox::listing() const
     return m_listing;
 }
 
-void DirListBox::list(const QString &folder)
+void DirListBox::list(const QString &folder, host::FolderListing entries)
 {
     clear();
-    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QIcon &open = m_openIcon;
+    const QIcon &closed = m_closedIcon;
 
     auto add
         = [this](const QIcon &icon, qsizetype depth, const QString &name, const QString &path) {
@@ -114,7 +109,7 @@ void DirListBox::list(const QString &folder)
 
     // Its visible sub-folders, links to folders included.
     const QString base = setup::withTrailingSeparator(folder);
-    m_listing = m_host->listFolder(folder);
+    m_listing = std::move(entries);
     for (const QString &child : setup::subFoldersIn(m_listing))
         add(closed, depth, child, base + child);
     setCurrentRow(current);

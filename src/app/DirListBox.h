@@ -2,6 +2,7 @@
 
 #include "host/Host.h"
 
+#include <QIcon>
 #include <QListWidget>
 
 // A directory list: the chain of folders from the root down to the current folder, then
@@ -22,6 +23,9 @@ public:
     // the path actually changes. A folder that does not exist is ignored, except that a
     // list with no current folder yet then shows the home folder, without pathChanged().
     void setPath(const QString &folder);
+    // Makes folder, absolute and clean, the current one with its entries already read;
+    // no pathChanged().
+    void showListed(const QString &folder, host::FolderListing entries);
 
     [[nodiscard]] int selectedIndex() const;
     [[nodiscard]] QString entryPath(int index) const;
@@ -37,9 +41,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void list(const QString &folder);
+    void list(const QString &folder, host::FolderListing entries);
 
     host::Host *m_host = nullptr;
+    QIcon m_openIcon;
+    QIcon m_closedIcon;
     QString m_path;
     host::FolderListing m_listing;
 };

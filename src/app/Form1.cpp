@@ -14,6 +14,7 @@
 #include "host/Host.h"
 #include "host/QtHost.h"
 #include "host/WindowStyle.h"
+#include "setup/FolderReadAhead.h"
 #include "setup/PictureFolder.h"
 #include "setup/SettingsStore.h"
 #include "shared/Messages.h"
@@ -30,6 +31,7 @@
 
 #include <array>
 #include <limits>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -117,7 +119,8 @@ void setCountText(QLabel *label, const QString &text)
 
 } // namespace
 
-Form1::Form1(host::Host &host, SettingsStore &store, QWidget *parent)
+Form1::Form1(host::Host &host, SettingsStore &store, setup::FolderReadAhead *readAhead,
+             QWidget *parent)
     : QMainWindow(parent)
     , m_host(host)
     , m_store(store)
@@ -125,7 +128,7 @@ Form1::Form1(host::Host &host, SettingsStore &store, QWidget *parent)
     buildControls();
     Dir1->listThrough(m_host);
     wireEvents();
-    Form_Load();
+    Form_Load(readAhead);
 }
 
 Form1::~Form1() = default;
@@ -265,13 +268,21 @@ void Form1::showEvent(QShowEvent *event)
     }
 }
 
-void Form1::Form_Load()
+void Form1::Form_Load(setup::FolderReadAhead *readAhead)
 {
     // Restoring unchanged settings leaves the file untouched.
     m_store.holdWrites();
     const auto releaseWrites = qScopeGuard([this] { m_store.releaseWrites(); });
 
-    Dir1->setPath(m_store.read(keys::PictureFolder));
+    const QString storedFolder = m_store.read(keys::PictureFolder);
+    if (std::optional<setup::FolderRead> read
+        = readAhead ? readAhead->take(storedFolder) : std::nullopt) {
+        // As Dir1->setPath() and Dir1_Change() would show it, without reading it again.
+        Dir1->showListed(read->folder, read->entries);
+        SetPictureFolder(read->folder, read->entries, std::move(read->pictures));
+    } else {
+        Dir1->setPath(storedFolder);
+    }
 
     for (int n = 1; n <= 10; ++n) {
         cmbRows->append(QString::number(n));
@@ -409,13 +420,19 @@ bool Form1::SetPictureFolder(const QString &path)
 
 bool Form1::SetPictureFolder(const QString &path, const host::FolderListing &entries)
 {
+    return SetPictureFolder(path, entries, setup::picturesIn(entries));
+}
+
+bool Form1::SetPictureFolder(const QString &path, const host::FolderListing &entries,
+                             PictureList pictures)
+{
     const QString folder = setup::withTrailingSeparator(path);
     // A folder that cannot be listed changes nothing.
     if (!entries.ok()) {
         messages::tell(m_host, messages::pictureFolderUnreadable(folder, entries.error));
         return false;
     }
-    m_pictures = setup::picturesIn(entries);
+    m_pictures = std::move(pictures);
     File1->setPictures(m_pictures);
     m_session.PictureFolder = folder;
     lblPath->setText(host::displayFileName(folder));

@@ -2,12 +2,17 @@
 
 #include "host/FileNames.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace setup {
 
@@ -247,6 +252,22 @@ PictureListing listPictures(host::Host &host, const QString &folder)
 QString withTrailingSeparator(const QString &folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+QString folderToOpen(const QString &requested, host::Host &host)
+{
+    if (requested.isEmpty() || !host.isDirectory(requested))
+        return {};
+    if (requested.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(requested);
+    QByteArray current(4096, '\0');
+    while (!::getcwd(current.data(), size_t(current.size()))) {
+        if (errno != ERANGE)
+            return QDir::cleanPath(QDir::currentPath() + QLatin1Char('/') + requested);
+        current.resize(current.size() * 2);
+    }
+    return QDir::cleanPath(host::decodeFileName(current.constData()) + QLatin1Char('/')
+                           + requested);
 }
 
 qint64 pagesRequired(qint64 pictures, int rows, int columns)

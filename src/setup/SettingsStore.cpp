@@ -32,6 +32,14 @@ QString environmentPath(const char *name)
     return host::decodeFileName(qgetenv(name));
 }
 
+QString valueIn(const settingsfile::IniDocument &document, const QString &section,
+                const QString &key)
+{
+    const std::optional<QByteArray> stored
+        = document.value(host::encodeFileName(section), host::encodeFileName(key));
+    return stored ? settingsfile::decodeValue(*stored) : QString();
+}
+
 } // namespace
 
 QString IniSettingsStore::defaultFilePath()
@@ -106,9 +114,14 @@ void IniSettingsStore::WriteSetting(const QString &section, const QString &key,
 
 QString IniSettingsStore::ReadSetting(const QString &section, const QString &key) const
 {
-    const std::optional<QByteArray> stored
-        = m_document.value(host::encodeFileName(section), host::encodeFileName(key));
-    return stored ? settingsfile::decodeValue(*stored) : QString();
+    return valueIn(m_document, section, key);
+}
+
+QString IniSettingsStore::readFrom(const QByteArray &fileBytes, const SettingKey &entry)
+{
+    const std::optional<settingsfile::IniDocument> document
+        = settingsfile::IniDocument::parse(fileBytes);
+    return document ? valueIn(*document, entry.section, entry.key) : QString();
 }
 
 void IniSettingsStore::holdWrites()

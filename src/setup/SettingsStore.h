@@ -84,6 +84,9 @@ public:
 
     [[nodiscard]] QString filePath() const;
 
+    // The entry as a store made from a settings file of these bytes reads it.
+    static QString readFrom(const QByteArray &fileBytes, const SettingKey &entry);
+
 private:
     struct Change
     {

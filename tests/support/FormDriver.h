@@ -25,9 +25,9 @@ public:
     std::unique_ptr<Form1> form;
 
     // Creates the window (which runs its start-up) and shows it.
-    void start()
+    void start(setup::FolderReadAhead *readAhead = nullptr)
     {
-        form = std::make_unique<Form1>(host, store);
+        form = std::make_unique<Form1>(host, store, readAhead);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }

@@ -1,0 +1,27 @@
+#include "app/Program.h"
+
+Program::Application::Application(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("KVX Vellomar"));
+}
+
+Program::Program(int &argc, char **argv)
+    : m_readAhead(m_host, IniSettingsStore::defaultFilePath())
+    , m_application(argc, argv)
+    , m_store(IniSettingsStore::defaultFilePath(), m_host)
+    , m_window(m_host, m_store, &m_readAhead)
+{
+    m_host.setWindow(&m_window);
+    m_window.show();
+}
+
+Form1 &Program::window()
+{
+    return m_window;
+}
+
+int Program::run()
+{
+    return QApplication::exec();
+}
