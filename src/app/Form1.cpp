@@ -278,8 +278,8 @@ void Form1::Form_Load(setup::FolderReadAhead *readAhead)
     if (std::optional<setup::FolderRead> read
         = readAhead ? readAhead->take(storedFolder) : std::nullopt) {
         // As Dir1->setPath() and Dir1_Change() would show it, without reading it again.
-        Dir1->showListed(read->folder, read->entries);
-        SetPictureFolder(read->folder, read->entries, std::move(read->pictures));
+        Dir1->showListed(read->folder, std::move(read->entries));
+        SetPictureFolder(Dir1->path(), Dir1->listing(), std::move(read->pictures));
     } else {
         Dir1->setPath(storedFolder);
     }
