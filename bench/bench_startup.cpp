@@ -112,7 +112,7 @@ int runChild(int argc, char **argv)
 QString configFolderFor(const QString &folder)
 {
     static QTemporaryDir configs;
-    const QString config = configs.filePath(QFileInfo(folder).fileName());
+    QString config = configs.filePath(QFileInfo(folder).fileName());
     if (!QFileInfo::exists(config)) {
         TestHost disk;
         IniSettingsStore store(config + QStringLiteral("/kvx-vellomar/")
