@@ -87,8 +87,6 @@ const host::FolderListing &DirListBox::listing() const
 void DirListBox::list(const QString &folder, host::FolderListing entries)
 {
     clear();
-    const QIcon &open = m_openIcon;
-    const QIcon &closed = m_closedIcon;
 
     auto add
         = [this](const QIcon &icon, qsizetype depth, const QString &name, const QString &path) {
@@ -98,12 +96,12 @@ void DirListBox::list(const QString &folder, host::FolderListing entries)
           };
 
     // The chain from the root down to folder, which is absolute and clean.
-    add(open, 0, QStringLiteral("/"), QStringLiteral("/"));
+    add(m_openIcon, 0, QStringLiteral("/"), QStringLiteral("/"));
     qsizetype depth = 1;
     QString ancestor;
     for (const QString &name : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         ancestor += QLatin1Char('/') + name;
-        add(open, depth++, name, ancestor);
+        add(m_openIcon, depth++, name, ancestor);
     }
     const int current = count() - 1;
 
@@ -111,7 +109,7 @@ void DirListBox::list(const QString &folder, host::FolderListing entries)
     const QString base = setup::withTrailingSeparator(folder);
     m_listing = std::move(entries);
     for (const QString &child : setup::subFoldersIn(m_listing))
-        add(closed, depth, child, base + child);
+        add(m_closedIcon, depth, child, base + child);
     setCurrentRow(current);
 }
 

@@ -7,9 +7,10 @@ Program::Application::Application(int &argc, char **argv)
 }
 
 Program::Program(int &argc, char **argv)
-    : m_readAhead(m_host, IniSettingsStore::defaultFilePath())
+    : m_settingsFile(IniSettingsStore::defaultFilePath())
+    , m_readAhead(m_host, m_settingsFile)
     , m_application(argc, argv)
-    , m_store(IniSettingsStore::defaultFilePath(), m_host)
+    , m_store(m_settingsFile, m_host)
     , m_window(m_host, m_store, &m_readAhead)
 {
     m_host.setWindow(&m_window);

@@ -27,6 +27,7 @@ private:
     };
 
     host::QtHost m_host;
+    const QString m_settingsFile;
     setup::FolderReadAhead m_readAhead; // before the application: it reads meanwhile
     Application m_application;
     IniSettingsStore m_store;
