@@ -82,6 +82,11 @@ void IniSettingsStore::load()
         m_onDisk = file.bytes;
         return;
     }
+    setAside();
+}
+
+void IniSettingsStore::setAside()
+{
     const host::Moved aside = m_host.moveAside(m_filePath, QStringLiteral(".unreadable"));
     if (!aside.ok()) {
         m_writable = false;
@@ -145,14 +150,9 @@ void IniSettingsStore::takeInEditsMadeMeanwhile()
     std::optional<settingsfile::IniDocument> document = settingsfile::IniDocument::parse(now.bytes);
     if (!document) {
         // Edited into something it cannot read: kept, as at start-up, before ours replaces it.
-        const host::Moved aside = m_host.moveAside(m_filePath, QStringLiteral(".unreadable"));
-        if (!aside.ok()) {
-            m_writable = false;
-            messages::tell(m_host, messages::settingsNotRead(m_filePath, aside.error));
-            return;
-        }
-        messages::tell(m_host, messages::settingsSetAside(m_filePath, aside.path));
-        m_onDisk.clear();
+        setAside();
+        if (m_writable)
+            m_onDisk.clear();
         return;
     }
     for (const Change &change : m_unsaved)

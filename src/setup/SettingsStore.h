@@ -96,6 +96,9 @@ private:
     };
 
     void load();
+    // Moves the unreadable file to Gallery.ini.unreadable and tells the user; when it cannot be
+    // moved, says so and writes nothing more this run.
+    void setAside();
     void save();
     void takeInEditsMadeMeanwhile();
 
