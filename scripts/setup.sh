@@ -12,7 +12,8 @@ esac
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-packages=(cmake g++ make qt6-base-dev fonts-dejavu-core)
+# libxkbcommon-dev: Qt's CMake files look for XKB and report "Could NOT find" without it.
+packages=(cmake g++ make qt6-base-dev libxkbcommon-dev fonts-dejavu-core)
 if [ "$mode" = test ]; then
   # benchmarks are built with the tests; clang for the fuzzers and static analysis;
   # clang-format for the formatting check;
