@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Retakes docs/window.png: the real window under Xvfb, a template loaded.
+# Retakes docs/window.png (the real window under Xvfb, a template loaded) and
+# docs/first-window.png (the first window, before a template is opened).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 for package in xvfb xauth; do
@@ -14,4 +15,6 @@ cmake -S . -B build -DVELLOMAR_BUILD_TESTS=ON >/dev/null
 cmake --build build -j"$(nproc)" --target window_screenshot
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" \
   build/tests/tools/window_screenshot docs/window.png
-echo "wrote docs/window.png"
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" \
+  build/tests/tools/window_screenshot --first docs/first-window.png
+echo "wrote docs/window.png and docs/first-window.png"

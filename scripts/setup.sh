@@ -2,24 +2,70 @@
 # Sets up a Debian 12 machine for KVX Vellomar, builds it, then starts it or tests it.
 #   scripts/setup.sh run    install what is missing, build, start the program
 #   scripts/setup.sh test   install what is missing, build, run every check
+#   scripts/setup.sh install      install what is missing, build in Release and install the
+#                                 program for the user who runs it (no root needed)
+#   scripts/setup.sh uninstall    remove what install put there; galleries stay
 set -euo pipefail
 
 mode=${1:-run}
 case "$mode" in
-  run | test) ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  run | test | install | uninstall) ;;
+  *) echo "usage: $0 run|test|install|uninstall" >&2; exit 2 ;;
 esac
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-packages=(cmake g++ make qt6-base-dev fonts-dejavu-core)
+# A user's own installation: the program in a folder of its own under the data home, where
+# its galleries are written too; the launcher in ~/.local/bin.
+data_home=${XDG_DATA_HOME:-$HOME/.local/share}
+program_dir=$data_home/kvx-vellomar
+bin_dir=$HOME/.local/bin
+manifest=$program_dir/install-manifest.txt
+
+if [ "$mode" = uninstall ]; then
+  if [ ! -f "$manifest" ]; then
+    echo "$0: KVX Vellomar is not installed for you here (no $manifest)" >&2
+    exit 1
+  fi
+  # Only the files the manifest lists, and only inside the folders install writes to.
+  folders=()
+  while IFS= read -r file || [ -n "$file" ]; do # cmake writes no line break after the last
+    case "$file" in
+      "$data_home"/* | "$bin_dir"/*) ;;
+      *) echo "$0: left alone, not a place install writes to: $file" >&2; continue ;;
+    esac
+    if [ -f "$file" ] || [ -L "$file" ]; then
+      rm -f -- "$file"
+      echo "Removed $file"
+    fi
+    folders+=("$(dirname -- "$file")")
+  done <"$manifest"
+  rm -f -- "$manifest"
+  folders+=("$program_dir")
+  # A folder goes only when empty: galleries keep the program's folder.
+  for folder in "${folders[@]}"; do
+    while [ "$folder" != "$data_home" ] && [ "$folder" != "$HOME/.local" ] \
+      && [ "$folder" != "$HOME" ] && rmdir -- "$folder" 2>/dev/null; do
+      folder=$(dirname -- "$folder")
+    done
+  done
+  if [ -d "$program_dir" ]; then
+    echo "Kept $program_dir: it holds your galleries."
+  fi
+  exit 0
+fi
+
+# libxkbcommon-dev: Qt's CMake files look for XKB and report "Could NOT find" without it.
+# qt6-svg-dev: the scalable icon is drawn by the program's own artwork code through Qt SVG.
+packages=(cmake g++ make qt6-base-dev qt6-svg-dev libxkbcommon-dev fonts-dejavu-core)
 if [ "$mode" = test ]; then
   # benchmarks are built with the tests; clang for the fuzzers and static analysis;
   # clang-format for the formatting check;
   # mount (util-linux) for the full-disk and read-only tests; an X server, a window manager
-  # and xdotool for the real-desktop tests
+  # and xdotool for the real-desktop tests; the validators of the desktop entry and the
+  # AppStream metadata for the installation test
   packages+=(libbenchmark-dev clang libclang-rt-14-dev clang-tidy clang-format util-linux
-    xvfb openbox xdotool x11-utils)
+    xvfb openbox xdotool x11-utils desktop-file-utils appstream)
 fi
 missing=()
 for package in "${packages[@]}"; do
@@ -48,6 +94,27 @@ if [ "$mode" = run ]; then
   cmake --preset program
   cmake --build --preset program -j"$jobs"
   exec build/src/kvx-vellomar
+fi
+
+if [ "$mode" = install ]; then
+  # The menu starts the program by its full path: ~/.local/bin is not always on its PATH.
+  # Quoted as a desktop entry's Exec line asks, then its backslashes escaped once more.
+  exec_line=$program_dir/kvx-vellomar
+  for special in '\' '"' '`' '$'; do exec_line=${exec_line//"$special"/\\$special}; done
+  exec_line=\"${exec_line//\\/\\\\}\"
+  exec_line=${exec_line//%/%%}
+  cmake --preset install -DCMAKE_INSTALL_PREFIX="$HOME/.local" \
+    -DCMAKE_INSTALL_BINDIR="$bin_dir" -DCMAKE_INSTALL_DATAROOTDIR="$data_home" \
+    -DVELLOMAR_PROGRAM_DIR="$program_dir" -DVELLOMAR_DESKTOP_EXEC="$exec_line"
+  cmake --build --preset install -j"$jobs"
+  cmake --install build-install
+  # Kept beside the program, so that uninstall works without this build folder.
+  cp build-install/install_manifest.txt "$manifest"
+  echo
+  echo "KVX Vellomar is installed for you: in the menu, or start it with"
+  echo "  $bin_dir/kvx-vellomar"
+  echo "Galleries are written into $program_dir."
+  exit 0
 fi
 
 export QT_QPA_PLATFORM=offscreen

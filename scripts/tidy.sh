@@ -9,7 +9,7 @@ shift || true
 if [ $# -gt 0 ]; then
   sources=("$@")
 else
-  mapfile -t sources < <(git ls-files 'src/*.cpp' 'tests/*.cpp' 'bench/*.cpp')
+  mapfile -t sources < <(git ls-files 'src/*.cpp' 'tests/*.cpp' 'bench/*.cpp' 'packaging/*.cpp')
 fi
 # Each file's command line and its "N warnings generated." (warnings from system headers,
 # which the checks do not report) are left out; findings, and a failing status, get through.

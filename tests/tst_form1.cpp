@@ -5,6 +5,7 @@
 #include "app/TabControl.h"
 
 #include "host/QtHost.h"
+#include "shared/Messages.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -60,11 +61,14 @@ private slots:
     void everyFieldHasAnAccessibleName();
     void everyCaptionIsFullyVisible_data();
     void everyCaptionIsFullyVisible();
+    void hintSaysWhereToBeginUntilATemplateIsOpen();
     void templateLoading();
     void unreadableTemplateChangesNothing();
     void refusedTemplateLeavesTheWindowWorking_data();
     void refusedTemplateLeavesTheWindowWorking();
     void generateBeforeAnyFolderIsRefused();
+    void returnAndEnterPressAFocusedGenerate_data();
+    void returnAndEnterPressAFocusedGenerate();
     void wholeRunFromStartToPages();
     void declinedFolderBuildsNoPage();
     void refusedFolderShowsOneBox_data();
@@ -498,6 +502,33 @@ void TestForm1::focusMovesInTheLayoutOrder()
     QCOMPARE(order.mid(0, expected.size()), expected);
 }
 
+// One line in the blank first window, fully readable; gone for good with the first template.
+void TestForm1::hintSaysWhereToBeginUntilATemplateIsOpen()
+{
+    const QString hintText("Open a template with File > Open Template to begin.");
+    m_app->start();
+    auto *hint = m_app->find<QLabel>("lblHint");
+    QVERIFY(hint->isVisible());
+    QCOMPARE(hint->text(), hintText);
+    const QSize text = hint->fontMetrics().size(Qt::TextSingleLine, hint->text());
+    QVERIFY(text.width() <= hint->contentsRect().width());
+    QVERIFY(text.height() <= hint->contentsRect().height());
+    QVERIFY(m_app->form->centralWidget()->rect().contains(hint->geometry()));
+
+    m_app->openTemplate(QString()); // cancelled: still nothing to work with
+    QVERIFY(hint->isVisible());
+
+    m_app->openTemplate(writeTemplateFile(m_dir->filePath("t.html"), "x"));
+    QVERIFY(!m_app->form->findChild<QLabel *>("lblHint"));
+    for (int page = 0; page < 3; ++page) {
+        m_app->showTab(page);
+        for (const QLabel *label : m_app->form->findChildren<QLabel *>())
+            QVERIFY(label->text() != hintText);
+    }
+    m_app->openTemplate(writeTemplateFile(m_dir->filePath("u.html"), "y"));
+    QVERIFY(!m_app->form->findChild<QLabel *>("lblHint"));
+}
+
 void TestForm1::templateLoading()
 {
     m_app->start();
@@ -591,6 +622,47 @@ void TestForm1::generateBeforeAnyFolderIsRefused()
     m_app->pressGenerate();
     QCOMPARE(m_app->host.titles(), QStringList {"No gallery"});
     QVERIFY(QDir(m_app->host.appDir).isEmpty());
+}
+
+void TestForm1::returnAndEnterPressAFocusedGenerate_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("onGenerate");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("Return on Generate")
+        << int(Qt::Key_Return) << Qt::KeyboardModifiers() << true << 1;
+    QTest::newRow("keypad Enter on Generate")
+        << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << true << 1;
+    QTest::newRow("Space on Generate, as before")
+        << int(Qt::Key_Space) << Qt::KeyboardModifiers() << true << 1;
+    QTest::newRow("Return in a field does not press it")
+        << int(Qt::Key_Return) << Qt::KeyboardModifiers() << false << 0;
+    QTest::newRow("keypad Enter in a field does not press it")
+        << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << false << 0;
+}
+
+// The keys go where the keyboard's focus is, as a real key press does; the focus comes to
+// Generate by Shift+Tab from the field after it.
+void TestForm1::returnAndEnterPressAFocusedGenerate()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, onGenerate);
+    QFETCH(int, boxes);
+    m_app->start();
+    m_app->openTemplate(writeTemplateFile(m_dir->filePath("t.html"), "x"));
+    auto *width = m_app->find<QLineEdit>("txtGraphicW");
+    QTest::mouseClick(width, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), width);
+    if (onGenerate) {
+        QTest::keyClick(width, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), m_app->find<QPushButton>("Command1"));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+    QCOMPARE(m_app->host.shown.size(), boxes);
+    if (boxes > 0) // the run itself: refused before any folder is chosen
+        QCOMPARE(m_app->host.shown.first().text, messages::noPictureFolderYet().text);
 }
 
 void TestForm1::wholeRunFromStartToPages()

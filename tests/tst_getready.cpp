@@ -9,6 +9,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <optional>
+#include <utility>
+
 namespace {
 
 QStringList folderContents(const QString &path)
@@ -22,6 +30,56 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// The box an ordinary user is shown when the application folder cannot be written.
+QString notWritableText(const QString &appFolder, const QString &reason)
+{
+    return QString("The gallery folder %1/Gallery1 could not be made:\r\n%2\r\n\r\n"
+                   "Galleries are made beside the program, in the folder that holds KVX Vellomar: "
+                   "%1. That folder cannot be written.\r\n"
+                   "Install KVX Vellomar for yourself with \"bash scripts/setup.sh install\", or "
+                   "start a copy of it kept in a folder of your own.")
+        .arg(appFolder, reason);
+}
+
+// GetReady run by the user "nobody" in a child process: root passes every permission check.
+// Gives the result and the texts shown, or nothing when the child could not drop to nobody.
+std::optional<std::pair<GetReadyResult, QStringList>> getReadyAsNobody(const QString &TheDir,
+                                                                       TestHost &host)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        constexpr uid_t Nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(Nobody, Nobody, Nobody) != 0
+            || ::setresuid(Nobody, Nobody, Nobody) != 0)
+            ::_exit(100);
+        const GetReadyResult result = GetReady(TheDir, host);
+        QByteArray out;
+        for (const TestHost::Shown &box : host.shown)
+            out += box.title.toUtf8() + '|' + box.text.toUtf8() + '\0';
+        const ssize_t written = ::write(channel[1], out.constData(), size_t(out.size()));
+        ::_exit(written == out.size() ? int(result) : 101);
+    }
+    ::close(channel[1]);
+    QByteArray in;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        in.append(buffer, n);
+    ::close(channel[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)
+        || WEXITSTATUS(status) >= 100)
+        return std::nullopt;
+    QStringList shown;
+    for (const QByteArray &box : in.split('\0'))
+        if (!box.isEmpty())
+            shown.append(QString::fromUtf8(box));
+    return std::pair {GetReadyResult(WEXITSTATUS(status)), shown};
 }
 
 } // namespace
@@ -46,6 +104,7 @@ private slots:
     void plainFileInTheWayIsExplained();
     void unreadableApplicationFolderIsExplained();
     void readOnlyMediumIsExplained();
+    void unwritableApplicationFolderIsExplained();
 
 private:
     std::unique_ptr<QTemporaryDir> m_sandbox;
@@ -246,9 +305,25 @@ void TestGetReady::readOnlyMediumIsExplained()
     QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Refused);
 
     QCOMPARE(m_host.shown.size(), 1);
-    QCOMPARE(m_host.shown.first().text,
-             QString("The gallery folder %1/Gallery1 could not be made:\r\nRead-only file system")
-                 .arg(folder));
+    QCOMPARE(m_host.shown.first().title, QString("No gallery"));
+    QCOMPARE(m_host.shown.first().text, notWritableText(folder, "Read-only file system"));
+    QVERIFY(folderContents(folder).isEmpty());
+}
+
+// The program installed where its user may not write, as in /usr/local/bin.
+void TestGetReady::unwritableApplicationFolderIsExplained()
+{
+    // Dropping to another user needs root as much as mount does.
+    MOUNT_OR_SKIP(::geteuid() == 0);
+    const QString folder = m_appDir->path();
+    for (const QString &path : {m_sandbox->path(), folder})
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0755) == 0);
+
+    const auto outcome = getReadyAsNobody("Gallery1", m_host);
+    QVERIFY(outcome);
+    QCOMPARE(outcome->first, GetReadyResult::Refused);
+    QCOMPARE(outcome->second,
+             QStringList {"No gallery|" + notWritableText(folder, "Permission denied")});
     QVERIFY(folderContents(folder).isEmpty());
 }
 

@@ -80,6 +80,7 @@ void TestProgram::firstRunStoresTheDefaults()
     environment.insert("HOME", home.path());
     environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
     environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.remove("XDG_RUNTIME_DIR"); // started outside a desktop session
     QProcess process;
     process.setProcessEnvironment(environment);
     startAt(process, program);
@@ -99,6 +100,8 @@ void TestProgram::firstRunStoresTheDefaults()
     QCOMPARE(process.state(), QProcess::Running);
     process.kill();
     process.waitForFinished();
+    const QByteArray log = process.readAllStandardError();
+    QVERIFY2(!log.contains("XDG_RUNTIME_DIR"), log.constData());
 }
 
 void TestProgram::galleryGoesIntoAFolderThatIsNotUtf8()

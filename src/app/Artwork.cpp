@@ -91,13 +91,19 @@ void paintPage(QPainter &painter, const QRect &sheet, int grid, int gap, bool li
 
 } // namespace
 
+void paintIcon(QPainter &painter, int size)
+{
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    paintPage(painter, QRect(size / 32, size / 16, size * 7 / 8, size * 27 / 32), 2, size / 16,
+              false);
+}
+
 QIcon windowIcon()
 {
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    paintPage(painter, QRect(1, 2, 28, 27), 2, 2, false);
+    paintIcon(painter, 32);
     painter.end();
     return {pixmap};
 }

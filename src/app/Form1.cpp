@@ -175,6 +175,11 @@ void Form1::buildControls()
     Command1 = make<QPushButton>(pages, "Command1");
     Command1->raise();
     Command1->hide();
+    // Return and Enter press it while it has the focus, and only then: outside a dialog an
+    // auto-default button is nobody's default.
+    Command1->setAutoDefault(true);
+
+    lblHint = label(pages, "lblHint");
 
     // Graphics
     Label1 = label(pages, "Label1");
@@ -322,6 +327,8 @@ void Form1::mnuOpenTemplate_Click()
     if (!text)
         return;
     m_session.WorkingPage = *text;
+    delete lblHint;
+    lblHint = nullptr;
     Tab1->show();
     Command1->show();
     m_session.TemplateText = m_session.WorkingPage;

@@ -84,6 +84,7 @@ private:
     QAction *mnuOpenTemplate = nullptr;
     TabControl *Tab1 = nullptr;
     QPushButton *Command1 = nullptr;
+    QLabel *lblHint = nullptr; // only until the first template is open
     QLabel *Label1 = nullptr;
     DirListBox *Dir1 = nullptr;
     FileListBox *File1 = nullptr;

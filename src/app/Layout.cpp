@@ -28,6 +28,10 @@ constexpr bool SizesToText = true;
 const Control Controls[] = {
     {"Tab1",          Tabs,          Window,   nullptr,    {0, 0, 5925, 3885},      Fixed},
     {"Command1",      Button,        Window,   "Generate", {0, 3870, 5925, 375},    Fixed},
+    // Not a control of the working window: the one line in the blank area until a template
+    // is open, then removed.
+    {"lblHint",       Caption,       Window,   "Open a template with File > Open Template to begin.",
+                                                           {780, 1995, 4365, 195},  SizesToText},
 
     {"Label1",        Caption,       Graphics, "Choose the directory that will contain the graphics",
                                                            {1050, 420, 3510, 195},  SizesToText},

@@ -1,9 +1,41 @@
 #include "app/Program.h"
 
-Program::Application::Application(int &argc, char **argv)
-    : QApplication(argc, argv)
+#include "app/Version.h"
+
+#include <QtGlobal>
+
+namespace {
+
+QtMessageHandler g_next = nullptr;
+
+// Qt looks for a Flatpak marker in the runtime folder while it starts, and says so when
+// XDG_RUNTIME_DIR is not set; without that variable there is no sandbox to find, and the
+// program itself never uses the folder.
+void quietAboutRuntimeFolder(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
+    if (type == QtWarningMsg
+        && text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    g_next(type, context, text);
+}
+
+// For the application's constructor only: the notice comes while it starts.
+int &quietWhileStarting(int &argc)
+{
+    g_next = qInstallMessageHandler(quietAboutRuntimeFolder);
+    return argc;
+}
+
+} // namespace
+
+Program::Application::Application(int &argc, char **argv)
+    : QApplication(quietWhileStarting(argc), argv)
+{
+    qInstallMessageHandler(g_next);
     setApplicationName(QStringLiteral("KVX Vellomar"));
+    setApplicationVersion(QLatin1String(version::Text));
+    // The desktop entry's name, for Wayland compositors that match windows to entries.
+    setDesktopFileName(QStringLiteral("kvx-vellomar"));
 }
 
 Program::Program(int &argc, char **argv)

@@ -4,6 +4,7 @@
 #include "shared/Messages.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace gallery {
 
@@ -69,6 +70,14 @@ GetReadyResult GetReady(const QString &TheDir, host::Host &host)
     }
     const host::Status created = host.createDirectory(galleryFolder);
     if (!created.ok()) {
+        // The gallery folder goes straight into the application folder, so these are about
+        // that folder: the user needs to know where else the program can be kept.
+        if (created.code == EACCES || created.code == EPERM || created.code == EROFS) {
+            messages::tell(host,
+                           messages::applicationFolderNotWritable(applicationFolder, galleryFolder,
+                                                                  created.error));
+            return GetReadyResult::Refused;
+        }
         messages::tell(host, messages::galleryFolderNotCreated(galleryFolder, created.error));
         return GetReadyResult::Refused;
     }

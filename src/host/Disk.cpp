@@ -486,7 +486,7 @@ bool DiskHost::isDirectory(const QString &path)
 Status DiskHost::createDirectory(const QString &path)
 {
     if (::mkdir(encodeFileName(path).constData(), 0777) != 0)
-        return {systemReason(errno)};
+        return {systemReason(errno), errno};
     return {};
 }
 

@@ -30,6 +30,7 @@ inline constexpr qint64 MaxReadBytes = qint64(64) * 1024 * 1024;
 struct Status
 {
     QString error;
+    int code = 0; // the system's error number, where the caller decides by it
     [[nodiscard]] bool ok() const { return error.isEmpty(); }
 };
 

@@ -75,6 +75,20 @@ Message galleryFolderNotCreated(const QString &folder, const QString &reason)
             NoGalleryTitle};
 }
 
+Message applicationFolderNotWritable(const QString &applicationFolder, const QString &folder,
+                                     const QString &reason)
+{
+    return {QStringLiteral("The gallery folder %1 could not be made:").arg(folder) + CrLf + reason
+                + CrLf + CrLf
+                + QStringLiteral("Galleries are made beside the program, in the folder that holds "
+                                 "KVX Vellomar: %1. That folder cannot be written.")
+                      .arg(applicationFolder)
+                + CrLf
+                + QStringLiteral("Install KVX Vellomar for yourself with \"bash scripts/setup.sh "
+                                 "install\", or start a copy of it kept in a folder of your own."),
+            NoGalleryTitle};
+}
+
 Message galleryTooLarge(const QString &galleryFolder, qint64 needed, qint64 free)
 {
     QString neededText = readableSize(needed);

@@ -25,6 +25,8 @@ Message applicationFolderUnknown();
 Message applicationFolderUnreadable(const QString &folder, const QString &reason);
 Message fileInTheWay(const QString &path);
 Message galleryFolderNotCreated(const QString &folder, const QString &reason);
+Message applicationFolderNotWritable(const QString &applicationFolder, const QString &folder,
+                                     const QString &reason);
 Message galleryTooLarge(const QString &galleryFolder, qint64 needed, qint64 free);
 Message pageTooLarge(qint64 page, qint64 bytes);
 Message freeSpaceUnknown(const QString &galleryFolder, const QString &reason);

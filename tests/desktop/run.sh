@@ -2,14 +2,19 @@
 # The real program on a real X server with a window manager (Xvfb and openbox), driven by
 # real input events (xdotool): open a template by typing its path into the file dialog and
 # pressing Enter, check that nothing of the dialog stays on screen, press "Generate",
-# answer the closing message with the keyboard, press "Generate" again.
-#   tests/desktop/run.sh PROGRAM
+# answer the closing message with the keyboard, press the focused "Generate" again with
+# Return and then with the keypad's Enter.
+#   tests/desktop/run.sh PROGRAM [DESKTOP_ENTRY]
+# With a desktop entry, the window's WM_CLASS must be its StartupWMClass. The program is
+# started from a copy in a folder of its own; with VELLOMAR_DESKTOP_IN_PLACE=1 it is started
+# where it is (an installed launcher) and its galleries are looked for in its real folder.
 # Exits 77 (skipped) when Xvfb, openbox or xdotool is missing, unless
 # VELLOMAR_REQUIRE_DESKTOP=1 asks for a failure instead.
 set -euo pipefail
 
-program=${1:?usage: run.sh PROGRAM}
-for tool in Xvfb openbox xdotool xwininfo; do
+program=${1:?usage: run.sh PROGRAM [DESKTOP_ENTRY]}
+desktop_entry=${2:-}
+for tool in Xvfb openbox xdotool xwininfo xprop; do
   if ! command -v "$tool" >/dev/null; then
     echo "desktop test: $tool is missing (packages xvfb, openbox, xdotool, x11-utils)" >&2
     [ "${VELLOMAR_REQUIRE_DESKTOP:-0}" = 1 ] && exit 1
@@ -65,8 +70,16 @@ wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'windo
 wait_for 20 wm_running || fail "openbox did not start: $(cat "$work/openbox.log")"
 
 # The program is started from its own folder: galleries are written beside it.
-mkdir -p "$work/app" "$work/home" "$work/config/kvx-vellomar" "$work/pics"
-cp "$program" "$work/app/kvx-vellomar"
+mkdir -p "$work/home" "$work/config/kvx-vellomar" "$work/pics"
+if [ "${VELLOMAR_DESKTOP_IN_PLACE:-0}" = 1 ]; then
+  app=$(dirname "$(readlink -f "$program")")
+  start=$program
+else
+  app=$work/app
+  mkdir -p "$app"
+  cp "$program" "$app/kvx-vellomar"
+  start=$app/kvx-vellomar
+fi
 for n in 1 2 3 4 5; do printf 'GIF89a' >"$work/pics/a$n.gif"; done
 printf '[Dir]\r\nPath=%s/\r\n\r\n[Graphic]\r\nHeight=40\r\nWidth=32\r\n' "$work/pics" \
   >"$work/config/kvx-vellomar/Gallery.ini"
@@ -74,7 +87,7 @@ template="$work/home/template.html"
 printf '<h1>##HEADER##</h1>##PAGES##\r\n##TABLE##\r\n' >"$template"
 
 HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb \
-  "$work/app/kvx-vellomar" >"$work/program.log" 2>&1 &
+  "$start" >"$work/program.log" 2>&1 &
 program_pid=$!
 pids+=("$program_pid")
 
@@ -93,6 +106,13 @@ focused() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$(window_named "$1")" 
 wait_for 30 shown "KVX Vellomar" || fail "the window did not appear: $(cat "$work/program.log")"
 main=$(window_named "KVX Vellomar")
 wait_for 10 focused "KVX Vellomar" || xdotool windowactivate "$main"
+
+if [ -n "$desktop_entry" ]; then
+  # The menu matches the window to its entry by this class.
+  wanted=$(sed -n 's/^StartupWMClass=//p' "$desktop_entry")
+  classes=$(xprop -id "$main" WM_CLASS)
+  [[ "$classes" == *", \"$wanted\"" ]] || fail "WM_CLASS is $classes, the desktop entry says $wanted"
+fi
 
 # File > Open Template, with the mouse on the menu bar and the keyboard in the menu.
 more_windows_than() { [ "$(visible_windows | wc -l)" -gt "$1" ]; }
@@ -122,10 +142,20 @@ answer() { # waits for the message box of that title, presses the key, waits for
 
 press_generate
 answer "Gallery Created" Return
-[ -f "$work/app/Gallery1/page1.html" ] || fail "no page was written"
+[ -f "$app/Gallery1/page1.html" ] || fail "no page was written"
 press_generate
 answer "Gallery exists" Return # Yes is the default button
 answer "Gallery Created" Return
-grep -q 'a5.gif' "$work/app/Gallery1/page1.html" || fail "page 1 lacks a picture"
+grep -q 'a5.gif' "$app/Gallery1/page1.html" || fail "page 1 lacks a picture"
+
+# The focus is back on Generate, which the mouse pressed: Return and keypad Enter press it.
+for key in Return KP_Enter; do
+  wait_for 10 focused "KVX Vellomar" || fail "the window did not take the keyboard back"
+  rm -f "$app/Gallery1/page1.html"
+  xdotool key "$key"
+  answer "Gallery exists" Return
+  answer "Gallery Created" Return
+  [ -f "$app/Gallery1/page1.html" ] || fail "$key on Generate wrote no page"
+done
 only_main_window || fail "a window stayed open after the last message"
 echo "desktop test passed"

@@ -1,5 +1,7 @@
-// Takes the README's picture of the window: a template loaded, a picture folder chosen.
-// Run under an X server (scripts/screenshot.sh starts Xvfb): window_screenshot OUTPUT.png
+// Takes the README's pictures of the window: a template loaded, a picture folder chosen; or,
+// with --first, the first window before any template, with its line that says where to begin.
+// Run under an X server (scripts/screenshot.sh starts Xvfb):
+//   window_screenshot [--first] OUTPUT.png
 #include "app/Form1.h"
 
 #include "FormDriver.h"
@@ -12,8 +14,9 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        qWarning("usage: window_screenshot OUTPUT.png");
+    const bool first = argc == 3 && qstrcmp(argv[1], "--first") == 0;
+    if (argc != (first ? 3 : 2)) {
+        qWarning("usage: window_screenshot [--first] OUTPUT.png");
         return 2;
     }
     QTemporaryDir dir;
@@ -33,11 +36,12 @@ int main(int argc, char *argv[])
     driver.store.write(settingkeys::Width, QStringLiteral("102"));
     driver.store.write(settingkeys::Height, QStringLiteral("116"));
     driver.start();
-    driver.openTemplate(templatePath);
+    if (!first)
+        driver.openTemplate(templatePath);
 
     Form1 &window = *driver.form;
     window.activateWindow();
     QTest::qWait(300); // let the X server draw the window before it is read back
     const QPixmap shot = window.screen()->grabWindow(window.winId());
-    return shot.save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+    return shot.save(QString::fromLocal8Bit(argv[argc - 1])) ? 0 : 1;
 }
