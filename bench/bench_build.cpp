@@ -59,7 +59,7 @@ public:
     }
     [[nodiscard]] QString applicationDirectory() const override { return appDir; }
     void beginProgress(qint64) override { }
-    bool progress(qint64, qint64) override { return true; }
+    bool progress(host::ProgressStage, qint64, qint64) override { return true; }
     void endProgress() override { }
     QString beforeStagingStep(host::StagingStep step, const QString &) override
     {
@@ -89,7 +89,7 @@ public:
         m_sizes.push_back(size);
         return {};
     }
-    host::CommitStatus commit() override { return {}; }
+    host::CommitStatus commit(const host::CommitSteps &) override { return {}; }
     void discard() override { }
 
 private:
@@ -104,7 +104,7 @@ public:
     {
         return std::make_unique<NullStaging>(sizes);
     }
-    host::FreeSpace freeSpace(const QString &) override { return {qint64(1) << 50, {}}; }
+    host::FreeSpace freeSpace(const QString &) override { return {qint64(1) << 50, 1, -1, {}}; }
     std::vector<qint64> sizes;
 };
 
@@ -131,7 +131,8 @@ void build(BenchHost &host, const PictureList &pictures, int rows, int columns)
                                            QStringLiteral("116"),
                                            rows,
                                            columns};
-    if (GetReady(request.galleryName, host) != GetReadyResult::Ready)
+    const GetReadyResult folder = GetReady(request.galleryName, host);
+    if (folder != GetReadyResult::Ready && folder != GetReadyResult::Created)
         return;
     const messages::Message closing = gallery::buildGallery(session, pictures, request, host);
     host.lastTitle = closing.title;

@@ -769,12 +769,12 @@ void TestForm1::progressBlocksTheWindowAndCancelLeavesTheGallery()
     int boxesBefore = -1;
     QString label;
     bool dialogOwnedByTheWindow = false;
-    m_app->host.whileProgress = [&](qint64 done, qint64 total) {
+    m_app->host.whileProgress = [&](host::ProgressStage stage, qint64 done, qint64 total) {
         if (done == 1) {
             real.beginProgress(total);
             boxesBefore = int(m_app->host.shown.size());
         }
-        bool goOn = real.progress(done, total);
+        bool goOn = real.progress(stage, done, total);
         if (done != 5)
             return goOn;
         auto *dialog = m_app->form->findChild<QProgressDialog *>();

@@ -120,7 +120,9 @@ void TestGalleryBuild::build(const PictureList &pictures, int rows, int columns,
     m_request.webPath = gallery::normaliseWebPath(m_request.webPath);
     m_session.TotalPictures = QString::number(pictures.size());
     m_session.TotalPages = QString::number(setup::pagesRequired(pictures.size(), rows, columns));
-    if (GetReady(name, m_host) == GetReadyResult::Ready)
+    const GetReadyResult folder = GetReady(name, m_host);
+    m_request.newFolder = folder == GetReadyResult::Created;
+    if (folder == GetReadyResult::Ready || m_request.newFolder)
         messages::tell(m_host, gallery::buildGallery(m_session, pictures, m_request, m_host));
 }
 
@@ -278,8 +280,8 @@ void TestGalleryBuild::failureBeforeTheRenamesLeavesTheEarlierGallery_data()
     QTest::newRow("staging the last page")
         << int(host::StagingStep::Write) << "page3.html"
         << "The page %1/page3.html could not be written:\r\nInput/output error";
-    QTest::newRow("the sync")
-        << int(host::StagingStep::Sync) << ""
+    QTest::newRow("making the second page durable")
+        << int(host::StagingStep::Sync) << "page2.html"
         << "The new pages could not be saved to the disk of %1/:\r\nInput/output error";
     QTest::newRow("the first rename")
         << int(host::StagingStep::Rename) << "page1.html"

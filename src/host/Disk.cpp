@@ -16,6 +16,7 @@
 #include <limits>
 #include <new>
 #include <sys/stat.h>
+#include <sys/file.h>
 #include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -183,25 +184,50 @@ QByteArray folderBytes(const QString &folder)
     return path;
 }
 
+// What stands on target that a rename of a file cannot replace; empty when nothing does.
+QString obstacleAt(const QByteArray &target)
+{
+    struct stat info = {};
+    if (::lstat(target.constData(), &info) != 0)
+        return {};
+    if (S_ISDIR(info.st_mode))
+        return messages::folderInTheWay();
+    return {};
+}
+
 // Pages are written beside their final names under hidden names and made visible only when
 // every one of them is on the disk: a failure or a kill before that leaves the folder as it
-// was, and one sync for all pages costs far less than one per page.
+// was. The folder is held, through a lock on its own descriptor, by one staging at a time:
+// a lock that ends with the process leaves nothing behind in the folder, which goes up to
+// the web site whole, and nothing stale after a kill.
 class DiskStaging final : public PageStaging
 {
 public:
-    // existing: the names of the folder's entries when the staging began.
-    DiskStaging(DiskHost &host, QByteArray folder, QSet<QByteArray> existing)
+    // folderFd: the folder, open, locked when lock says so. existing: the names of the
+    // folder's entries when the staging began.
+    DiskStaging(DiskHost &host, QByteArray folder, int folderFd, StagingLock lock,
+                QSet<QByteArray> existing)
         : m_host(host)
         , m_folder(std::move(folder))
+        , m_folderFd(folderFd)
+        , m_lock(std::move(lock))
         , m_existing(std::move(existing))
     { }
-    ~DiskStaging() override { discard(); }
+    ~DiskStaging() override
+    {
+        discard();
+        if (m_folderFd >= 0)
+            ::close(m_folderFd); // and so the lock
+    }
     DiskStaging(const DiskStaging &) = delete;
     DiskStaging &operator=(const DiskStaging &) = delete;
 
+    [[nodiscard]] StagingLock lock() const override { return m_lock; }
+    QString inTheWay(const QString &name) override;
     Status stage(const QString &name, const QList<QByteArrayView> &pieces) override;
-    CommitStatus commit() override;
+    CommitStatus commit(const CommitSteps &steps) override;
     void discard() override;
+    void removeFolderIfEmpty() override;
 
 private:
     struct Staged
@@ -213,13 +239,19 @@ private:
 
     // Removes the staged files from position from on; those before it are in place already.
     void removeFrom(size_t from);
-    bool syncEachFile(int &error) const;
 
     DiskHost &m_host;
     QByteArray m_folder; // ends in '/'
+    int m_folderFd;
+    StagingLock m_lock;
     QSet<QByteArray> m_existing;
     std::vector<Staged> m_staged;
 };
+
+QString DiskStaging::inTheWay(const QString &name)
+{
+    return obstacleAt(m_folder + encodeFileName(name));
+}
 
 Status DiskStaging::stage(const QString &name, const QList<QByteArrayView> &pieces)
 {
@@ -250,6 +282,10 @@ Status DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piec
     }
     if (!writeAllPieces(fd, pieces))
         return fail(errno);
+    // The disk starts on this page now, while the next ones are built, so that making them
+    // durable later waits for little; and only for our own pages, unlike a sync of the whole
+    // file system. Where this is not possible, the fdatasync of commit() does it all.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     const int closeResult = ::close(fd);
     fd = -1;
     if (closeResult != 0)
@@ -258,22 +294,7 @@ Status DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piec
     return {};
 }
 
-bool DiskStaging::syncEachFile(int &error) const
-{
-    for (const Staged &staged : m_staged) {
-        const int fd = ::open(staged.temporary.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::fdatasync(fd) != 0) {
-            error = errno;
-            if (fd >= 0)
-                ::close(fd);
-            return false;
-        }
-        ::close(fd);
-    }
-    return true;
-}
-
-CommitStatus DiskStaging::commit()
+CommitStatus DiskStaging::commit(const CommitSteps &steps)
 {
     CommitStatus status;
     auto fail = [&](const QString &reason, size_t from) {
@@ -281,23 +302,48 @@ CommitStatus DiskStaging::commit()
         status.error = reason;
         return status;
     };
-
-    const QString refused = m_host.beforeStagingStep(StagingStep::Sync, {});
-    if (!refused.isEmpty())
-        return fail(refused, 0);
-    const int folder = ::open(m_folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return fail(systemReason(errno), 0);
-    auto closeFolder = qScopeGuard([folder] { ::close(folder); });
+    auto step = [&](ProgressStage stage, size_t done) {
+        return !steps || steps(stage, qint64(done), qint64(m_staged.size()));
+    };
+    auto cancelled = [&] {
+        removeFrom(0);
+        status.cancelled = true;
+        return status;
+    };
+    if (m_folderFd < 0)
+        return fail(systemReason(EBADF), 0);
 
     // Every staged page on the disk before the first rename, so that a crash leaves each
-    // page old or new. One sync of the whole file system is far faster than one per file.
-    if (::syncfs(folder) != 0) {
-        int error = 0;
-        if (!syncEachFile(error))
-            return fail(systemReason(error), 0);
+    // page old or new.
+    if (!step(ProgressStage::Saving, 0))
+        return cancelled();
+    for (size_t i = 0; i < m_staged.size(); ++i) {
+        const Staged &staged = m_staged[i];
+        QString reason = m_host.beforeStagingStep(StagingStep::Sync, staged.name);
+        if (reason.isEmpty()) {
+            const int fd = ::open(staged.temporary.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::fdatasync(fd) != 0)
+                reason = systemReason(errno);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        if (!reason.isEmpty())
+            return fail(reason, 0);
+        if (!step(ProgressStage::Saving, i + 1))
+            return cancelled();
     }
 
+    // What would stop a rename half way is looked for once more, just before the first.
+    for (const Staged &staged : m_staged) {
+        QString obstacle = obstacleAt(staged.target);
+        if (!obstacle.isEmpty()) {
+            status.failedName = staged.name;
+            status.inTheWay = obstacle;
+            return fail(obstacle, 0);
+        }
+    }
+
+    step(ProgressStage::Replacing, 0);
     for (size_t i = 0; i < m_staged.size(); ++i) {
         const Staged &staged = m_staged[i];
         QString reason = m_host.beforeStagingStep(StagingStep::Rename, staged.name);
@@ -309,12 +355,13 @@ CommitStatus DiskStaging::commit()
             status.replaced = qsizetype(i);
             return fail(reason, i);
         }
+        step(ProgressStage::Replacing, i + 1);
     }
     status.replaced = qsizetype(m_staged.size());
     m_staged.clear();
 
     // The renames themselves on the disk: without this a power cut can bring back old pages.
-    if (::fsync(folder) != 0)
+    if (::fsync(m_folderFd) != 0)
         status.error = systemReason(errno);
     return status;
 }
@@ -329,6 +376,12 @@ void DiskStaging::removeFrom(size_t from)
 void DiskStaging::discard()
 {
     removeFrom(0);
+}
+
+void DiskStaging::removeFolderIfEmpty()
+{
+    // Fails, as it should, when anything at all is in it.
+    ::rmdir(m_folder.constData());
 }
 
 } // namespace
@@ -566,10 +619,32 @@ std::unique_ptr<PageStaging>
 DiskHost::stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName)
 {
     const QByteArray path = folderBytes(folder);
-    // A build killed while staging leaves hidden files that would go up to the web site
-    // with the gallery folder.
-    QList<QByteArray> leftovers;
+    StagingLock lock;
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        lock.error = systemReason(errno);
+    // Never waits: the other build may take minutes, and the user is told at once instead.
+    bool held = false;
+    while (fd >= 0 && !held) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            held = true;
+        } else if (errno == EWOULDBLOCK) {
+            lock.busy = true;
+            break;
+        } else if (errno != EINTR) {
+            // A file system that has no such locks (NFS without local locks refuses one on a
+            // folder): the build goes on as before, without them.
+            break;
+        }
+    }
     QSet<QByteArray> existing;
+    if (!lock.ok())
+        return std::make_unique<DiskStaging>(*this, path, fd, lock, std::move(existing));
+
+    // A build killed while staging leaves hidden files that would go up to the web site
+    // with the gallery folder. Only the holder of the folder may tell them from the files
+    // of a live build, and so remove them.
+    QList<QByteArray> leftovers;
     forEachEntry(folder, [&](const char *entry, EntryType) {
         existing.insert(QByteArray(entry));
         const QString name = decodeFileName(entry);
@@ -578,25 +653,29 @@ DiskHost::stagePages(const QString &folder, const std::function<bool(QStringView
         if (targetLength <= 0)
             return;
         const QStringView target = QStringView(name).sliced(1, targetLength);
-        if (isUnfinishedReplacement(name, target) && isOwnName(target))
+        if (held && isUnfinishedReplacement(name, target) && isOwnName(target))
             leftovers.append(path + entry);
     });
     for (const QByteArray &leftover : leftovers)
         ::unlink(leftover.constData());
-    return std::make_unique<DiskStaging>(*this, path, std::move(existing));
+    return std::make_unique<DiskStaging>(*this, path, fd, lock, std::move(existing));
 }
 
 FreeSpace DiskHost::freeSpace(const QString &folder)
 {
     struct statvfs info = {};
     if (::statvfs(encodeFileName(folder).constData(), &info) != 0)
-        return {0, systemReason(errno)};
+        return {0, 1, -1, systemReason(errno)};
     const auto blocks = static_cast<unsigned long long>(info.f_bavail);
     const auto blockSize = static_cast<unsigned long long>(info.f_frsize);
     const auto limit = static_cast<unsigned long long>(std::numeric_limits<qint64>::max());
     const unsigned long long bytes
         = blockSize != 0 && blocks > limit / blockSize ? limit : blocks * blockSize;
-    return {static_cast<qint64>(bytes), {}};
+    // A file system that makes files as they come (btrfs) counts none.
+    const qint64 files
+        = info.f_files == 0 ? -1 : qint64(std::min<unsigned long long>(info.f_favail, limit));
+    return {static_cast<qint64>(bytes), qint64(std::max<unsigned long long>(blockSize, 1)), files,
+            {}};
 }
 
 QString DiskHost::beforeStagingStep(StagingStep, const QString &)

@@ -41,7 +41,7 @@ public:
     }
     [[nodiscard]] QString applicationDirectory() const override { return m_appDir; }
     void beginProgress(qint64) override { }
-    bool progress(qint64, qint64) override { return true; }
+    bool progress(host::ProgressStage, qint64, qint64) override { return true; }
     void endProgress() override { }
     QString beforeStagingStep(host::StagingStep step, const QString &) override
     {
@@ -108,7 +108,8 @@ int main(int argc, char **argv)
     YesHost host(args.at(1));
     if (args.size() == 7)
         host.killAtRename = args.at(6).toInt();
-    if (GetReady(request.galleryName, host) != GetReadyResult::Ready)
+    const GetReadyResult folder = GetReady(request.galleryName, host);
+    if (folder != GetReadyResult::Ready && folder != GetReadyResult::Created)
         return fail(QStringLiteral("the gallery folder is not ready"));
     messages::tell(host, gallery::buildGallery(session, pictures, request, host));
 
