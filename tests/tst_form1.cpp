@@ -914,15 +914,22 @@ void TestForm1::folderNamedLikeAPageStopsTheBuildBeforeAnyWrite()
 void TestForm1::progressWindowThroughTheSyncAndTheRenames_data()
 {
     QTest::addColumn<int>("stage");
+    QTest::addColumn<bool>("escape"); // Escape, or a click on Cancel
     QTest::addColumn<bool>("cancelled");
-    QTest::newRow("Cancel while saving to disk") << int(host::ProgressStage::Saving) << true;
-    QTest::newRow("Cancel and Escape once the renames have started")
-        << int(host::ProgressStage::Replacing) << false;
+    QTest::newRow("Cancel while saving to disk")
+        << int(host::ProgressStage::Saving) << false << true;
+    QTest::newRow("Escape while saving to disk")
+        << int(host::ProgressStage::Saving) << true << true;
+    QTest::newRow("Cancel once the renames have started")
+        << int(host::ProgressStage::Replacing) << false << false;
+    QTest::newRow("Escape once the renames have started")
+        << int(host::ProgressStage::Replacing) << true << false;
 }
 
 void TestForm1::progressWindowThroughTheSyncAndTheRenames()
 {
     QFETCH(int, stage);
+    QFETCH(bool, escape);
     QFETCH(bool, cancelled);
     startWithPictures(30);
     m_app->chooseEntry("cmbRows", 0);
@@ -948,6 +955,7 @@ void TestForm1::progressWindowThroughTheSyncAndTheRenames()
     qint64 firstShownSaving = -1;
     QString label;
     bool cancelEnabled = true;
+    bool stillShown = false;
     m_app->host.whileProgress = [&](host::ProgressStage at, qint64 done, qint64 total) {
         if (!begun) {
             real.beginProgress(total);
@@ -966,9 +974,12 @@ void TestForm1::progressWindowThroughTheSyncAndTheRenames()
         label = dialog->labelText();
         auto *cancel = dialog->findChild<QPushButton *>();
         cancelEnabled = cancel && cancel->isEnabled();
-        QTest::keyClick(dialog, Qt::Key_Escape);
-        if (cancel)
+        if (escape)
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else if (cancel)
             QTest::mouseClick(cancel, Qt::LeftButton);
+        // The window stays up to the end of the renames: a build that goes on is shown.
+        stillShown = dialog->isVisible();
         return goOn && !dialog->wasCanceled();
     };
 
@@ -990,6 +1001,7 @@ void TestForm1::progressWindowThroughTheSyncAndTheRenames()
                  QString("Putting page 16 of 30 in place\nThe gallery is being replaced; this "
                          "can no longer be cancelled."));
         QVERIFY(!cancelEnabled);
+        QVERIFY(stillShown);
         QCOMPARE(m_app->host.renamed.size(), 30);
         QCOMPARE(m_app->host.titles(), (QStringList {"Gallery exists", "Gallery Created"}));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 31);
