@@ -2,8 +2,9 @@
 //
 //   crash_build_child <application folder> <template file> <pictures> <rows> <columns> [k]
 //
-// With k the child kills itself just before its k-th rename of a staged page onto its name.
-// Exit code 0 only when the build ended with "Gallery Created".
+// With k the child kills itself just before its k-th rename of a staged page onto its name;
+// with hold:k it stops just before staging its k-th page, says "holding" on its output and
+// waits for its input to end. Exit code 0 only when the build ended with "Gallery Created".
 
 #include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
@@ -18,6 +19,7 @@
 #include <QTextStream>
 
 #include <csignal>
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -47,12 +49,19 @@ public:
     {
         if (step == host::StagingStep::Rename && ++renames == killAtRename)
             std::raise(SIGKILL);
+        if (step == host::StagingStep::Write && ++writes == holdAtWrite) {
+            std::fputs("holding\n", stdout);
+            std::fflush(stdout);
+            while (std::getchar() != EOF) { }
+        }
         return {};
     }
 
     QString lastTitle;
     int killAtRename = -1;
     int renames = 0;
+    int holdAtWrite = -1;
+    int writes = 0;
 
 private:
     QString m_appDir;
@@ -106,7 +115,9 @@ int main(int argc, char **argv)
                                            rows,
                                            columns};
     YesHost host(args.at(1));
-    if (args.size() == 7)
+    if (args.size() == 7 && args.at(6).startsWith(QLatin1String("hold:")))
+        host.holdAtWrite = args.at(6).mid(5).toInt();
+    else if (args.size() == 7)
         host.killAtRename = args.at(6).toInt();
     const GetReadyResult folder = GetReady(request.galleryName, host);
     if (folder != GetReadyResult::Ready && folder != GetReadyResult::Created)

@@ -1,6 +1,8 @@
 // A gallery build killed at any moment must leave every page whole: the earlier page or
 // the new one, never a torn, empty or half-written page, and no stray visible file.
 
+#include "host/Disk.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -133,6 +135,23 @@ Run runChild(const QString &appDir, const QString &templatePath, int pictures,
     return run;
 }
 
+// The real disk alone: what a staging needs, and no window.
+class DiskOnly final : public host::DiskHost
+{
+public:
+    host::Answer messageBox(const QString &, const QString &, host::Buttons) override
+    {
+        return host::Answer::Ok;
+    }
+    QString openFileDialog(const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+    void beginProgress(qint64) override { }
+    bool progress(host::ProgressStage, qint64, qint64) override { return true; }
+    void endProgress() override { }
+};
+
 bool finishedWell(const Run &run)
 {
     return run.started && !run.killed && run.exitCode == 0;
@@ -168,6 +187,7 @@ private slots:
     void killedBuildLeavesWholePages();
     void killDuringTheRenamesLeavesWholePages_data();
     void killDuringTheRenamesLeavesWholePages();
+    void killedBuildLeavesNoLockBehind();
 
 private:
     // The working application folder for this data row: the earlier gallery and a file of
@@ -415,6 +435,47 @@ void TestCrashSafety::killDuringTheRenamesLeavesWholePages()
     QVERIFY(finishedWell(runChild(m_appDir, m_newTemplate, newPictures)));
     checkWorkingGallery(QStringLiteral("complete run after the kills"), newPages, leftovers);
     QCOMPARE(newPages, newPageCount);
+    QCOMPARE(leftovers, 0);
+}
+
+void TestCrashSafety::killedBuildLeavesNoLockBehind()
+{
+    m_earlier = wholeGallery(m_earlierTemplate, 20 * PerPage);
+    m_newer = wholeGallery(m_newTemplate, 20 * PerPage);
+    if (QTest::currentTestFailed())
+        return;
+    makeWorkingFolder();
+    restoreEarlierGallery();
+    if (QTest::currentTestFailed())
+        return;
+
+    // A build held half way through its staging, in a process of its own.
+    QProcess child;
+    child.setProgram(QStringLiteral(CRASH_BUILD_CHILD));
+    child.setArguments({m_appDir, m_newTemplate, QString::number(20 * PerPage),
+                        QString::number(Rows), QString::number(Columns),
+                        QStringLiteral("hold:10")});
+    child.start();
+    QVERIFY(child.waitForStarted(30000));
+    while (!child.canReadLine() && child.waitForReadyRead(60000)) { }
+    QCOMPARE(child.readLine(), QByteArray("holding\n"));
+
+    // While it lives, no other staging of the folder may go ahead, nor remove its pages.
+    DiskOnly disk;
+    const auto any = [](QStringView) { return true; };
+    QVERIFY(disk.stagePages(m_gallery, any)->lock().busy);
+    int newPages = 0;
+    int leftovers = 0;
+    checkWorkingGallery(QStringLiteral("held"), newPages, leftovers);
+    QCOMPARE(leftovers, 9);
+
+    // Killed, it holds nothing: the next build goes ahead at once and removes what it left.
+    child.kill();
+    QVERIFY(child.waitForFinished(30000));
+    QVERIFY(disk.stagePages(m_gallery, any)->lock().ok());
+    QVERIFY(finishedWell(runChild(m_appDir, m_newTemplate, 20 * PerPage)));
+    checkWorkingGallery(QStringLiteral("after the kill"), newPages, leftovers);
+    QCOMPARE(newPages, 20);
     QCOMPARE(leftovers, 0);
 }
 
