@@ -17,9 +17,9 @@ if [ "$mode" = test ]; then
   # benchmarks are built with the tests; clang for the fuzzers and static analysis;
   # clang-format for the formatting check;
   # mount (util-linux) for the full-disk and read-only tests; an X server, a window manager
-  # and xdotool for the real-desktop tests
+  # and xdotool for the real-desktop tests; strace for the test of the order of the syncs
   packages+=(libbenchmark-dev clang libclang-rt-14-dev clang-tidy clang-format util-linux
-    xvfb openbox xdotool x11-utils)
+    xvfb openbox xdotool x11-utils strace)
 fi
 missing=()
 for package in "${packages[@]}"; do
