@@ -375,8 +375,8 @@ BENCHMARK(BM_BuildBesidePlainLoops)
 // synced, as a download or a video export leaves them.
 bool writeUnsynced(const QString &path, qint64 bytes)
 {
-    const int fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                          0666);
+    const int fd
+        = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
     const QByteArray block(1 << 20, 'd');

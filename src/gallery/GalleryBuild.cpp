@@ -106,7 +106,7 @@ messages::Message buildGallery(const GallerySession &session, const PictureList 
         = host.applicationDirectory() + QLatin1Char('/') + request.galleryName + QLatin1Char('/');
     const PageTemplate page(session.TemplateText);
     const TableMarkup markup(request.width, request.height, request.webPath);
-    const PageRun run {request,          pictures,      page, markup, totalPages,
+    const PageRun run {request,       pictures,          page, markup, totalPages,
                        galleryFolder, !request.newFolder};
 
     // Held from here to the end; another window's build of the same gallery is refused at

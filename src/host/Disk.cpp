@@ -15,8 +15,8 @@
 #include <fcntl.h>
 #include <limits>
 #include <new>
-#include <sys/stat.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -674,8 +674,8 @@ FreeSpace DiskHost::freeSpace(const QString &folder)
     // A file system that makes files as they come (btrfs) counts none.
     const qint64 files
         = info.f_files == 0 ? -1 : qint64(std::min<unsigned long long>(info.f_favail, limit));
-    return {static_cast<qint64>(bytes), qint64(std::max<unsigned long long>(blockSize, 1)), files,
-            {}};
+    return {
+        static_cast<qint64>(bytes), qint64(std::max<unsigned long long>(blockSize, 1)), files, {}};
 }
 
 QString DiskHost::beforeStagingStep(StagingStep, const QString &)
