@@ -14,10 +14,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <linux/aio_abi.h>
 #include <new>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
@@ -184,6 +186,99 @@ QByteArray folderBytes(const QString &folder)
     return path;
 }
 
+// Files made durable together: the kernel runs the fdatasyncs side by side, so the file
+// system joins them into a few commits of its journal instead of one per file, and waits
+// for no other program's data. Linux native asynchronous I/O, which needs no thread of ours.
+class DataSyncBatch
+{
+public:
+    static constexpr int Size = 256; // open descriptors at a time, far below the usual limit
+
+    DataSyncBatch()
+    {
+        if (::syscall(SYS_io_setup, Size, &m_context) != 0)
+            m_context = 0;
+    }
+    ~DataSyncBatch()
+    {
+        if (m_context != 0)
+            ::syscall(SYS_io_destroy, m_context);
+    }
+    DataSyncBatch(const DataSyncBatch &) = delete;
+    DataSyncBatch &operator=(const DataSyncBatch &) = delete;
+
+    [[nodiscard]] bool available() const { return m_context != 0; }
+
+    // Starts an fdatasync of each descriptor. False, with nothing started, when this system
+    // or file system cannot.
+    bool start(const std::vector<int> &fds)
+    {
+        m_blocks.assign(fds.size(), iocb {});
+        std::vector<iocb *> pointers;
+        for (size_t i = 0; i < fds.size(); ++i) {
+            m_blocks[i].aio_fildes = quint32(fds[i]);
+            m_blocks[i].aio_lio_opcode = IOCB_CMD_FDSYNC;
+            m_blocks[i].aio_data = i;
+            pointers.push_back(&m_blocks[i]);
+        }
+        size_t submitted = 0;
+        while (submitted < pointers.size()) {
+            const long started
+                = ::syscall(SYS_io_submit, m_context, long(pointers.size() - submitted),
+                            pointers.data() + submitted);
+            if (started < 0 && errno == EINTR)
+                continue;
+            if (started <= 0) {
+                if (submitted == 0)
+                    return false;
+                // Some are under way: the rest one by one, as if they had been started too.
+                for (size_t i = submitted; i < pointers.size(); ++i)
+                    m_early.push_back({i, ::fdatasync(fds[i]) == 0 ? 0 : errno});
+                break;
+            }
+            submitted += size_t(started);
+        }
+        m_waiting = std::min(submitted, pointers.size());
+        return true;
+    }
+
+    // Waits for at least one started sync to end; appends (position, error) for each that
+    // did. False once none is left to wait for.
+    bool wait(std::vector<std::pair<size_t, int>> &ended)
+    {
+        ended.insert(ended.end(), m_early.begin(), m_early.end());
+        const bool early = !m_early.empty();
+        m_early.clear();
+        if (m_waiting == 0)
+            return early;
+        std::vector<io_event> events(m_waiting);
+        long got = -1;
+        do {
+            got = ::syscall(SYS_io_getevents, m_context, 1L, long(m_waiting), events.data(),
+                            nullptr);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) { // cannot happen with a valid context: count every one as failed
+            const int error = errno;
+            for (size_t i = 0; i < m_waiting; ++i)
+                ended.push_back({i, error});
+            m_waiting = 0;
+            return true;
+        }
+        for (long i = 0; i < got; ++i) {
+            const io_event &event = events[size_t(i)];
+            ended.push_back({size_t(event.data), event.res < 0 ? int(-event.res) : 0});
+        }
+        m_waiting -= size_t(got);
+        return true;
+    }
+
+private:
+    aio_context_t m_context = 0;
+    std::vector<iocb> m_blocks;
+    std::vector<std::pair<size_t, int>> m_early;
+    size_t m_waiting = 0;
+};
+
 // What stands on target that a rename of a file cannot replace; empty when nothing does.
 QString obstacleAt(const QByteArray &target)
 {
@@ -239,6 +334,9 @@ private:
 
     // Removes the staged files from position from on; those before it are in place already.
     void removeFrom(size_t from);
+    // Makes every staged file durable, with progress. False when one could not be (error,
+    // or m_refused for a test's fault) or the user cancelled (stopped).
+    bool saveStaged(const CommitSteps &steps, int &error, bool &stopped);
 
     DiskHost &m_host;
     QByteArray m_folder; // ends in '/'
@@ -246,6 +344,7 @@ private:
     StagingLock m_lock;
     QSet<QByteArray> m_existing;
     std::vector<Staged> m_staged;
+    QString m_refused;
 };
 
 QString DiskStaging::inTheWay(const QString &name)
@@ -317,20 +416,12 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
     // page old or new.
     if (!step(ProgressStage::Saving, 0))
         return cancelled();
-    for (size_t i = 0; i < m_staged.size(); ++i) {
-        const Staged &staged = m_staged[i];
-        QString reason = m_host.beforeStagingStep(StagingStep::Sync, staged.name);
-        if (reason.isEmpty()) {
-            const int fd = ::open(staged.temporary.constData(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0 || ::fdatasync(fd) != 0)
-                reason = systemReason(errno);
-            if (fd >= 0)
-                ::close(fd);
-        }
-        if (!reason.isEmpty())
-            return fail(reason, 0);
-        if (!step(ProgressStage::Saving, i + 1))
+    int error = 0;
+    bool stopped = false;
+    if (!saveStaged(steps, error, stopped)) {
+        if (stopped)
             return cancelled();
+        return fail(m_refused.isEmpty() ? systemReason(error) : m_refused, 0);
     }
 
     // What would stop a rename half way is looked for once more, just before the first.
@@ -364,6 +455,64 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
     if (::fsync(m_folderFd) != 0)
         status.error = systemReason(errno);
     return status;
+}
+
+bool DiskStaging::saveStaged(const CommitSteps &steps, int &error, bool &stopped)
+{
+    DataSyncBatch batch;
+    const size_t total = m_staged.size();
+    size_t saved = 0;
+    auto savedOne = [&] {
+        ++saved;
+        if (!stopped && steps && !steps(ProgressStage::Saving, qint64(saved), qint64(total)))
+            stopped = true;
+    };
+    for (size_t from = 0; from < total; from += DataSyncBatch::Size) {
+        const size_t count = std::min<size_t>(DataSyncBatch::Size, total - from);
+        std::vector<int> fds;
+        auto closeAll = qScopeGuard([&] {
+            for (const int fd : fds)
+                ::close(fd);
+        });
+        for (size_t i = from; i < from + count; ++i) {
+            m_refused = m_host.beforeStagingStep(StagingStep::Sync, m_staged[i].name);
+            if (!m_refused.isEmpty())
+                return false;
+            const int fd = ::open(m_staged[i].temporary.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                error = errno;
+                return false;
+            }
+            fds.push_back(fd);
+        }
+        if (!batch.available() || !batch.start(fds)) {
+            // No asynchronous sync here: one file after the other.
+            for (const int fd : fds) {
+                if (::fdatasync(fd) != 0) {
+                    error = errno;
+                    return false;
+                }
+                savedOne();
+                if (stopped)
+                    return false;
+            }
+            continue;
+        }
+        // Every started sync is waited for, even after a failure or a cancel, before its
+        // file is closed or removed.
+        std::vector<std::pair<size_t, int>> ended;
+        while (batch.wait(ended)) {
+            for (const auto &one : ended) {
+                if (one.second != 0 && error == 0)
+                    error = one.second;
+                savedOne();
+            }
+            ended.clear();
+        }
+        if (error != 0 || stopped)
+            return false;
+    }
+    return true;
 }
 
 void DiskStaging::removeFrom(size_t from)

@@ -59,7 +59,7 @@ void TestDurability::everyPageIsDurableBeforeTheFirstRename()
               {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-qq"),
                QStringLiteral("-o"), log, QStringLiteral("-e"),
                QStringLiteral("trace=fsync,fdatasync,sync_file_range,syncfs,sync,"
-                              "rename,renameat,renameat2"),
+                              "io_submit,io_getevents,rename,renameat,renameat2"),
                QStringLiteral(CRASH_BUILD_CHILD), appDir, templatePath, QStringLiteral("120"),
                QStringLiteral("2"), QStringLiteral("2")});
     QVERIFY(run.waitForFinished(120000));
@@ -72,6 +72,12 @@ void TestDurability::everyPageIsDurableBeforeTheFirstRename()
     const QRegularExpression line(QStringLiteral("^\\d+\\s+(\\w+)\\((.*)\\)\\s+=\\s+(-?\\d+)"));
     const QRegularExpression descriptor(QStringLiteral("^\\d+<(.*)>"));
     const QRegularExpression renamed(QStringLiteral("^\"(.*)\", \"(.*)\"$"));
+    // Asynchronous syncs: started by io_submit, each known by its aio_data, and done only
+    // once io_getevents has reported it.
+    const QRegularExpression started(QStringLiteral(
+        "aio_data=(\\w+), aio_lio_opcode=IOCB_CMD_F(?:DATA|D)?SYNC, aio_fildes=\\d+<([^>]*)>"));
+    const QRegularExpression ended(QStringLiteral("\\{data=(\\w+), obj=\\w+, res=(-?\\d+)"));
+    QHash<QString, QString> underWay; // aio_data -> path
     QHash<QString, int> dataSynced; // path -> the call that made its data durable
     QList<std::pair<QString, QString>> renames; // from, to
     int firstRename = -1;
@@ -86,10 +92,23 @@ void TestDurability::everyPageIsDurableBeforeTheFirstRename()
         ++index;
         const QString name = call.captured(1);
         const QString arguments = call.captured(2);
-        QVERIFY2(call.captured(3) == QLatin1String("0"), qPrintable("failed: " + text));
+        QVERIFY2(!call.captured(3).startsWith(u'-'), qPrintable("failed: " + text));
         QVERIFY2(name != QLatin1String("syncfs") && name != QLatin1String("sync"),
                  qPrintable("waits for every program's data: " + text));
-        if (name == QLatin1String("fdatasync") || name == QLatin1String("fsync")) {
+        if (name == QLatin1String("io_submit")) {
+            for (const QRegularExpressionMatch &sync : started.globalMatch(arguments))
+                underWay.insert(sync.captured(1), sync.captured(2));
+        } else if (name == QLatin1String("io_getevents")) {
+            for (const QRegularExpressionMatch &event : ended.globalMatch(arguments)) {
+                QVERIFY2(event.captured(2) == QLatin1String("0"), qPrintable("failed: " + text));
+                const QString path = underWay.take(event.captured(1));
+                QVERIFY2(!path.isEmpty(), qPrintable("an event for no sync: " + text));
+                if (path == gallery)
+                    folderSynced = index;
+                else
+                    dataSynced.insert(path, index);
+            }
+        } else if (name == QLatin1String("fdatasync") || name == QLatin1String("fsync")) {
             const QString path = descriptor.match(arguments).captured(1);
             if (path == gallery)
                 folderSynced = index;
