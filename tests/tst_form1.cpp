@@ -945,11 +945,6 @@ void TestForm1::progressWindowThroughTheSyncAndTheRenames()
     real.setWindow(m_app->form.get());
     qint64 now = 0;
     real.setClock([&] { return now; });
-    m_app->host.stagingFault = [&](host::StagingStep step, const QString &) {
-        if (step == host::StagingStep::Sync)
-            now += 100;
-        return QString();
-    };
     bool begun = false;
     bool shownWhileWriting = false;
     qint64 firstShownSaving = -1;
@@ -961,6 +956,8 @@ void TestForm1::progressWindowThroughTheSyncAndTheRenames()
             real.beginProgress(total);
             begun = true;
         }
+        if (at == host::ProgressStage::Saving && done > 0)
+            now += 100; // the page just made durable took that long
         bool goOn = real.progress(at, done, total);
         auto *dialog = m_app->form->findChild<QProgressDialog *>();
         if (!dialog)

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <algorithm>
 #include <chrono>
@@ -116,6 +117,8 @@ public:
         m_cancelForbidden = true;
         if (auto *button = findChild<QPushButton *>())
             button->setEnabled(false);
+        for (QShortcut *escape : findChildren<QShortcut *>()) // the dialog's own Escape key
+            escape->setEnabled(false);
     }
 
 protected:

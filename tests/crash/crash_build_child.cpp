@@ -3,7 +3,8 @@
 //   crash_build_child <application folder> <template file> <pictures> <rows> <columns> [k]
 //
 // With k the child kills itself just before its k-th rename of a staged page onto its name;
-// with hold:k it stops just before staging its k-th page, says "holding" on its output and
+// with sync:k it kills itself just before it makes its k-th staged page durable; with
+// hold:k it stops just before staging its k-th page, says "holding" on its output and
 // waits for its input to end. Exit code 0 only when the build ended with "Gallery Created".
 
 #include "gallery/GalleryBuild.h"
@@ -49,6 +50,8 @@ public:
     {
         if (step == host::StagingStep::Rename && ++renames == killAtRename)
             std::raise(SIGKILL);
+        if (step == host::StagingStep::Sync && ++syncs == killAtSync)
+            std::raise(SIGKILL);
         if (step == host::StagingStep::Write && ++writes == holdAtWrite) {
             std::fputs("holding\n", stdout);
             std::fflush(stdout);
@@ -60,6 +63,8 @@ public:
     QString lastTitle;
     int killAtRename = -1;
     int renames = 0;
+    int killAtSync = -1;
+    int syncs = 0;
     int holdAtWrite = -1;
     int writes = 0;
 
@@ -117,6 +122,8 @@ int main(int argc, char **argv)
     YesHost host(args.at(1));
     if (args.size() == 7 && args.at(6).startsWith(QLatin1String("hold:")))
         host.holdAtWrite = args.at(6).mid(5).toInt();
+    else if (args.size() == 7 && args.at(6).startsWith(QLatin1String("sync:")))
+        host.killAtSync = args.at(6).mid(5).toInt();
     else if (args.size() == 7)
         host.killAtRename = args.at(6).toInt();
     const GetReadyResult folder = GetReady(request.galleryName, host);

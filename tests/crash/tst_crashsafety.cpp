@@ -95,9 +95,10 @@ int pageCountFor(int pictures)
 }
 
 // Starts the child and, when killAfterUs is not negative, kills it that long after the start;
-// with killAtRename the child kills itself just before that rename of a staged page.
+// with killAtRename the child kills itself just before that rename of a staged page, with
+// killAtSync just before it makes that staged page durable.
 Run runChild(const QString &appDir, const QString &templatePath, int pictures,
-             qint64 killAfterUs = -1, int killAtRename = -1)
+             qint64 killAfterUs = -1, int killAtRename = -1, int killAtSync = -1)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -106,6 +107,8 @@ Run runChild(const QString &appDir, const QString &templatePath, int pictures,
                            QString::number(Columns)};
     if (killAtRename > 0)
         arguments.append(QString::number(killAtRename));
+    else if (killAtSync > 0)
+        arguments.append(QStringLiteral("sync:%1").arg(killAtSync));
     child.setArguments(arguments);
 
     Run run;
@@ -357,13 +360,16 @@ void TestCrashSafety::killedBuildLeavesWholePages()
             ++afterLastPage;
         }
         if (i >= spread) {
-            const qint64 reached = std::max(newPages, 1);
             if (newPages >= newPageCount)
                 tailDelayUs = tailDelayUs * 9 / 10; // too late: earlier
+            else if (newPages == 0)
+                tailDelayUs = tailDelayUs * 105 / 100; // still staging or saving: a little later
             else if (newPages * 10 < newPageCount * 9)
-                tailDelayUs = tailDelayUs * newPageCount * 19 / (20 * reached); // to about 95 %
+                tailDelayUs = tailDelayUs * newPageCount * 19 / (20 * newPages); // to about 95 %
             else
                 tailDelayUs = tailDelayUs * 102 / 100; // in the last tenth: a little later
+            // The renames come all at the end, so their pace says little about the whole run.
+            tailDelayUs = std::min(tailDelayUs, spanUs * 2);
         }
     }
     qInfo("new pages at each kill: %s", qPrintable(progress.join(QLatin1Char(' '))));
@@ -429,6 +435,21 @@ void TestCrashSafety::killDuringTheRenamesLeavesWholePages()
         // Exactly the pages renamed before the kill are new; every other one is still staged.
         QCOMPARE(newPages, rename - 1);
         QCOMPARE(leftovers, newPageCount - (rename - 1));
+    }
+
+    // Killed while the pages are being made durable: every page is still the earlier one.
+    for (const int sync : {1, newPageCount / 2, newPageCount}) {
+        restoreEarlierGallery();
+        if (QTest::currentTestFailed())
+            return;
+        const Run run = runChild(m_appDir, m_newTemplate, newPictures, -1, -1, sync);
+        const QString context = QStringLiteral("killed before sync %1").arg(sync);
+        QVERIFY2(run.started && run.killed, qPrintable(context + ": the child was not killed"));
+        checkWorkingGallery(context, newPages, leftovers);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(newPages, 0);
+        QCOMPARE(leftovers, newPageCount);
     }
 
     // The next build removes what the killed one had staged.
