@@ -233,7 +233,7 @@ public:
                     return false;
                 // Some are under way: the rest one by one, as if they had been started too.
                 for (size_t i = submitted; i < pointers.size(); ++i)
-                    m_early.push_back({i, ::fdatasync(fds[i]) == 0 ? 0 : errno});
+                    m_early.emplace_back(i, ::fdatasync(fds[i]) == 0 ? 0 : errno);
                 break;
             }
             submitted += size_t(started);
@@ -260,13 +260,13 @@ public:
         if (got < 0) { // cannot happen with a valid context: count every one as failed
             const int error = errno;
             for (size_t i = 0; i < m_waiting; ++i)
-                ended.push_back({i, error});
+                ended.emplace_back(i, error);
             m_waiting = 0;
             return true;
         }
         for (long i = 0; i < got; ++i) {
             const io_event &event = events[size_t(i)];
-            ended.push_back({size_t(event.data), event.res < 0 ? int(-event.res) : 0});
+            ended.emplace_back(size_t(event.data), event.res < 0 ? int(-event.res) : 0);
         }
         m_waiting -= size_t(got);
         return true;

@@ -363,13 +363,14 @@ void TestCrashSafety::killedBuildLeavesWholePages()
             if (newPages >= newPageCount)
                 tailDelayUs = tailDelayUs * 9 / 10; // too late: earlier
             else if (newPages == 0)
-                tailDelayUs = tailDelayUs * 105 / 100; // still staging or saving: a little later
+                tailDelayUs = tailDelayUs * 5 / 4; // still staging or saving: later
             else if (newPages * 10 < newPageCount * 9)
-                tailDelayUs = tailDelayUs * newPageCount * 19 / (20 * newPages); // to about 95 %
+                tailDelayUs
+                    = tailDelayUs * newPageCount * 19 / (20 * qint64(newPages)); // to about 95 %
             else
                 tailDelayUs = tailDelayUs * 102 / 100; // in the last tenth: a little later
             // The renames come all at the end, so their pace says little about the whole run.
-            tailDelayUs = std::min(tailDelayUs, spanUs * 2);
+            tailDelayUs = std::min(tailDelayUs, spanUs * 3);
         }
     }
     qInfo("new pages at each kill: %s", qPrintable(progress.join(QLatin1Char(' '))));
