@@ -55,6 +55,12 @@ void TestDurability::everyPageIsDurableBeforeTheFirstRename()
     const QString log = root.filePath(QStringLiteral("calls.log"));
     QProcess run;
     run.setProcessChannelMode(QProcess::ForwardedChannels);
+    // LeakSanitizer cannot work under ptrace; the crash test runs the same child without it.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       sanitizer + (sanitizer.isEmpty() ? "" : ":") + "detect_leaks=0");
+    run.setProcessEnvironment(environment);
     run.start(strace,
               {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-qq"),
                QStringLiteral("-o"), log, QStringLiteral("-e"),
