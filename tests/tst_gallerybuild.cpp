@@ -12,8 +12,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <new>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using gallery::GalleryRequest;
 
@@ -90,6 +94,8 @@ private slots:
     void cancelWorksUntilTheFirstRename();
     void newFolderThatEndsEmptyIsRemoved_data();
     void newFolderThatEndsEmptyIsRemoved();
+    void fileMarkedImmutableStopsTheBuildBeforeAnyWrite_data();
+    void fileMarkedImmutableStopsTheBuildBeforeAnyWrite();
 
 private:
     void build(const PictureList &pictures, int rows, int columns,
@@ -648,6 +654,41 @@ void TestGalleryBuild::newFolderThatEndsEmptyIsRemoved()
     QCOMPARE(
         QDir(m_appDir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList());
+}
+
+void TestGalleryBuild::fileMarkedImmutableStopsTheBuildBeforeAnyWrite_data()
+{
+    QTest::addColumn<int>("flag");
+    QTest::newRow("immutable") << int(FS_IMMUTABLE_FL);
+    QTest::newRow("append-only") << int(FS_APPEND_FL);
+}
+
+void TestGalleryBuild::fileMarkedImmutableStopsTheBuildBeforeAnyWrite()
+{
+    QFETCH(int, flag);
+    makeEarlierGallery();
+    const QByteArray page2 = QFile::encodeName(m_folder + "/page2.html");
+    auto setFlags = [&](int flags) {
+        const int fd = ::open(page2.constData(), O_RDONLY | O_CLOEXEC);
+        const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return set;
+    };
+    if (!setFlags(flag))
+        QSKIP("this file system or user cannot mark a file immutable or append-only");
+    auto unmark = qScopeGuard([&] { setFlags(0); }); // or the folder could not be removed
+    const auto earlier = snapshot(m_folder);
+
+    build(numbered(13), 2, 3);
+
+    QCOMPARE(snapshot(m_folder), earlier);
+    QVERIFY(m_host.staged.isEmpty());
+    QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "No gallery"}));
+    QVERIFY2(m_host.shown.last().text.startsWith(
+                 "The page " + m_folder
+                 + "/page2.html cannot be replaced: the file is marked as not to be changed"),
+             qPrintable(m_host.shown.last().text));
 }
 
 QTEST_GUILESS_MAIN(TestGalleryBuild)

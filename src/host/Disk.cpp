@@ -15,8 +15,10 @@
 #include <fcntl.h>
 #include <limits>
 #include <linux/aio_abi.h>
+#include <linux/fs.h>
 #include <new>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -287,7 +289,18 @@ QString obstacleAt(const QByteArray &target)
         return {};
     if (S_ISDIR(info.st_mode))
         return messages::folderInTheWay();
-    return {};
+    if (!S_ISREG(info.st_mode)) // a link, a pipe or a device: the rename replaces the name
+        return {};
+    // A file marked immutable or append-only (chattr +i, +a) cannot be replaced, even by root.
+    const int fd
+        = ::open(target.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    int flags = 0; // the kernel passes an int, whatever the request's type says
+    const bool marked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
+        && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+    ::close(fd);
+    return marked ? messages::unchangeableFileInTheWay() : QString();
 }
 
 // Pages are written beside their final names under hidden names and made visible only when

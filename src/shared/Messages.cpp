@@ -229,6 +229,12 @@ QString folderInTheWay()
     return QStringLiteral("a folder of that name is in its place");
 }
 
+QString unchangeableFileInTheWay()
+{
+    return QStringLiteral("the file is marked as not to be changed or replaced (immutable or "
+                          "append-only; see lsattr and chattr)");
+}
+
 Message pictureFolderUnreadable(const QString &folder, const QString &reason)
 {
     return {QStringLiteral("The folder %1 could not be read:").arg(folder) + CrLf + reason + CrLf

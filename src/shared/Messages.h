@@ -46,6 +46,7 @@ QString savingToDisk(qint64 saved, qint64 totalPages);
 QString puttingPageInPlace(qint64 page, qint64 totalPages);
 // What stands on a page's name that the new page cannot replace.
 QString folderInTheWay();
+QString unchangeableFileInTheWay();
 
 // Setup
 Message pictureFolderUnreadable(const QString &folder, const QString &reason);
