@@ -7,6 +7,10 @@
 // variant once, in turn; the output is deleted outside the timed part. The counters give the min
 // and median ratios over the rounds. Last, the heap in use while pages are written, for several
 // page counts.
+//
+// With --busy-disk, also the 800-page build and the limit on the disk under the build folder
+// with and without 3 GB of another program's unwritten data on the same file system, written
+// right before the timed part and deleted after it (slow: about a minute).
 #include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
 #include "host/Disk.h"
@@ -22,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/vfs.h>
@@ -59,7 +64,7 @@ public:
     }
     [[nodiscard]] QString applicationDirectory() const override { return appDir; }
     void beginProgress(qint64) override { }
-    bool progress(qint64, qint64) override { return true; }
+    bool progress(host::ProgressStage, qint64, qint64) override { return true; }
     void endProgress() override { }
     QString beforeStagingStep(host::StagingStep step, const QString &) override
     {
@@ -89,7 +94,7 @@ public:
         m_sizes.push_back(size);
         return {};
     }
-    host::CommitStatus commit() override { return {}; }
+    host::CommitStatus commit(const host::CommitSteps &) override { return {}; }
     void discard() override { }
 
 private:
@@ -104,7 +109,7 @@ public:
     {
         return std::make_unique<NullStaging>(sizes);
     }
-    host::FreeSpace freeSpace(const QString &) override { return {qint64(1) << 50, {}}; }
+    host::FreeSpace freeSpace(const QString &) override { return {qint64(1) << 50, 1, -1, {}}; }
     std::vector<qint64> sizes;
 };
 
@@ -131,7 +136,8 @@ void build(BenchHost &host, const PictureList &pictures, int rows, int columns)
                                            QStringLiteral("116"),
                                            rows,
                                            columns};
-    if (GetReady(request.galleryName, host) != GetReadyResult::Ready)
+    const GetReadyResult folder = GetReady(request.galleryName, host);
+    if (folder != GetReadyResult::Ready && folder != GetReadyResult::Created)
         return;
     const messages::Message closing = gallery::buildGallery(session, pictures, request, host);
     host.lastTitle = closing.title;
@@ -365,6 +371,80 @@ BENCHMARK(BM_BuildBesidePlainLoops)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
+// Another program's unwritten data: bytes written to a file of the same file system and never
+// synced, as a download or a video export leaves them.
+bool writeUnsynced(const QString &path, qint64 bytes)
+{
+    const int fd
+        = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    const QByteArray block(1 << 20, 'd');
+    bool ok = true;
+    for (qint64 done = 0; ok && done < bytes; done += block.size())
+        ok = writeAll(fd, block.constData(), size_t(block.size()));
+    return ::close(fd) == 0 && ok;
+}
+
+// The build and the crash-safe limit on a quiet disk and right after 3 GB of another
+// program's data were written there; 800 pages.
+void BM_BuildOnABusyDisk(benchmark::State &state)
+{
+    const QString root = QCoreApplication::applicationDirPath();
+    const QString otherData = root + QStringLiteral("/other-program.data");
+    const PictureList pictures = pictureNames(20000);
+    const std::vector<QByteArray> pages = pagesOf(pictures, 5, 5);
+    std::vector<double> quietBuild, busyBuild, quietLimit, busyLimit;
+    bool ok = pages.size() == 800;
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round) {
+            for (int variant = 0; variant < 4; ++variant) {
+                const bool busy = variant >= 2;
+                const bool limit = variant % 2 == 1;
+                state.PauseTiming();
+                QTemporaryDir dir(root + QStringLiteral("/run-XXXXXX"));
+                const QString folder = dir.path() + QStringLiteral("/Gallery1");
+                if (limit)
+                    QDir().mkpath(folder);
+                if (busy)
+                    ok = writeUnsynced(otherData, qint64(3) << 30) && ok;
+                state.ResumeTiming();
+                double seconds = 0;
+                if (limit) {
+                    seconds = secondsOf([&] { return crashSafeLimitLoop(folder, pages); }, ok);
+                } else {
+                    BenchHost host;
+                    host.appDir = dir.path();
+                    seconds = secondsOf(
+                        [&] {
+                            build(host, pictures, 5, 5);
+                            return host.lastTitle == QLatin1String("Gallery Created");
+                        },
+                        ok);
+                }
+                (busy ? (limit ? busyLimit : busyBuild) : (limit ? quietLimit : quietBuild))
+                    .push_back(seconds);
+                state.PauseTiming();
+                QFile::remove(otherData);
+                dir.remove();
+                ::sync();
+                state.ResumeTiming();
+            }
+        }
+    }
+    if (!ok) {
+        state.SkipWithError("a write failed");
+        return;
+    }
+    reportSeconds(state, "quiet_build", quietBuild);
+    reportSeconds(state, "busy_build", busyBuild);
+    reportSeconds(state, "quiet_limit", quietLimit);
+    reportSeconds(state, "busy_limit", busyLimit);
+    reportRatios(state, "quiet_build_to_limit", quietBuild, quietLimit);
+    reportRatios(state, "busy_build_to_quiet_build", busyBuild, quietBuild);
+    reportRatios(state, "busy_limit_to_quiet_limit", busyLimit, quietLimit);
+}
+
 // Generation alone, 10,000 pages at 1 x 1, beside writing the same bytes to a tmpfs.
 void BM_GenerationBesideWriting(benchmark::State &state)
 {
@@ -480,6 +560,18 @@ BENCHMARK(BM_PeakHeapDuringBuild)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Opt-in: it writes 3 GB per busy run.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--busy-disk") != 0)
+            continue;
+        benchmark::RegisterBenchmark("BM_BuildOnABusyDisk", BM_BuildOnABusyDisk)
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond)
+            ->UseRealTime();
+        std::copy(argv + i + 1, argv + argc + 1, argv + i); // the terminating null too
+        --argc;
+        break;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

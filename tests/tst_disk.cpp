@@ -90,8 +90,8 @@ host::CommitStatus TestDisk::writeOne(const QString &folder, const QString &name
     const auto staging = m_disk->stagePages(folder, anyName);
     const host::Status staged = staging->stage(name, {text});
     if (!staged.ok())
-        return {staged.error, {}, 0};
-    return staging->commit();
+        return {staged.error, {}, 0, {}, false};
+    return staging->commit({});
 }
 
 void TestDisk::stagedFilesAppearOnlyOnCommit()
@@ -104,7 +104,7 @@ void TestDisk::stagedFilesAppearOnlyOnCommit()
     QVERIFY(host::isUnfinishedReplacement(hidden.at(0), u"page1.html"));
     QVERIFY(host::isUnfinishedReplacement(hidden.at(1), u"page2.html"));
 
-    const host::CommitStatus committed = staging->commit();
+    const host::CommitStatus committed = staging->commit({});
     QVERIFY(committed.ok());
     QCOMPARE(committed.replaced, 2);
     QCOMPARE(everything(m_dir->path()), (QStringList {"page1.html", "page2.html"}));
@@ -131,7 +131,7 @@ void TestDisk::failedRenameLeavesNoTrace()
     QVERIFY(QDir(m_dir->path()).mkdir("page1.html")); // a folder where the page should go
     const host::CommitStatus status = writeOne(m_dir->path(), "page1.html", "text");
     QVERIFY(!status.ok());
-    QCOMPARE(status.error, QString("Is a directory"));
+    QCOMPARE(status.inTheWay, QString("a folder of that name is in its place")); // seen first
     QCOMPARE(status.failedName, QString("page1.html"));
     QCOMPARE(status.replaced, 0);
     QCOMPARE(everything(m_dir->path()), QStringList {"page1.html"});

@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDirIterator>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,20 @@
 using Write = RecordingStore::Write;
 
 namespace {
+
+// Every entry below folder, hidden ones too, with its bytes; folders as "<folder>".
+QMap<QString, QByteArray> treeOf(const QString &folder)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        tree.insert(path.mid(folder.size()),
+                    QFileInfo(path).isDir() ? QByteArray("<folder>") : fileBytes(path));
+    }
+    return tree;
+}
 
 QString writeTemplateFile(const QString &path, const QByteArray &bytes)
 {
@@ -76,10 +91,16 @@ private slots:
     void generateUsesThePageCountOfThePicturesListed_data();
     void generateUsesThePageCountOfThePicturesListed();
     void progressBlocksTheWindowAndCancelLeavesTheGallery();
+    void secondWindowOnTheSameGalleryIsToldAndWritesNothing();
+    void folderNamedLikeAPageStopsTheBuildBeforeAnyWrite();
+    void progressWindowThroughTheSyncAndTheRenames_data();
+    void progressWindowThroughTheSyncAndTheRenames();
+    void newFolderRefusedForSpaceIsRemovedAgain();
 
 private:
     // The window started on a folder of count pictures, a template open, the folder chosen.
     void startWithPictures(int count);
+    void startWithPictures(FormDriver &app, int count);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<FormDriver> m_app;
@@ -721,14 +742,19 @@ void TestForm1::wholeRunFromStartToPages()
 
 void TestForm1::startWithPictures(int count)
 {
+    startWithPictures(*m_app, count);
+}
+
+void TestForm1::startWithPictures(FormDriver &app, int count)
+{
     makeFiles(m_dir->filePath("pics"), numberedGifs(count));
-    m_app->store.write(settingkeys::PictureFolder, m_dir->path() + "/");
-    m_app->start();
-    m_app->openTemplate(
+    app.store.write(settingkeys::PictureFolder, m_dir->path() + "/");
+    app.start();
+    app.openTemplate(
         writeTemplateFile(m_dir->filePath("t.html"), "<h1>##HEADER##</h1>##PAGES##\r\n##TABLE##"));
-    m_app->showTab(0);
-    m_app->clickFolderEntry("pics");
-    auto *webPath = m_app->find<QLineEdit>("txtRemotePath");
+    app.showTab(0);
+    app.clickFolderEntry("pics");
+    auto *webPath = app.find<QLineEdit>("txtRemotePath");
     webPath->selectAll();
     QTest::keyClicks(webPath, "av");
 }
@@ -841,12 +867,12 @@ void TestForm1::progressBlocksTheWindowAndCancelLeavesTheGallery()
     int boxesBefore = -1;
     QString label;
     bool dialogOwnedByTheWindow = false;
-    m_app->host.whileProgress = [&](qint64 done, qint64 total) {
+    m_app->host.whileProgress = [&](host::ProgressStage stage, qint64 done, qint64 total) {
         if (done == 1) {
             real.beginProgress(total);
             boxesBefore = int(m_app->host.shown.size());
         }
-        bool goOn = real.progress(done, total);
+        bool goOn = real.progress(stage, done, total);
         if (done != 5)
             return goOn;
         auto *dialog = m_app->form->findChild<QProgressDialog *>();
@@ -879,6 +905,198 @@ void TestForm1::progressBlocksTheWindowAndCancelLeavesTheGallery()
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
              (QStringList {"page1.html", "page31.html"}));
     QCOMPARE(fileBytes(folder + "/page1.html"), QByteArray());
+}
+
+void TestForm1::secondWindowOnTheSameGalleryIsToldAndWritesNothing()
+{
+    startWithPictures(30);
+    m_app->chooseEntry("cmbRows", 0);
+    m_app->chooseEntry("cmbColumns", 0); // 1 x 1: 30 pages
+    FormDriver second;
+    second.host.appDir = m_app->host.appDir;
+    startWithPictures(second, 30);
+    second.chooseEntry("cmbRows", 0);
+    second.chooseEntry("cmbColumns", 0);
+    second.host.answers = {host::Answer::Yes}; // the first window has made the folder
+
+    // The second Generate while the first window is staging its fifth page.
+    const QString folder = m_app->host.appDir + "/Gallery1";
+    QMap<QString, QByteArray> before;
+    QMap<QString, QByteArray> after;
+    m_app->host.whileProgress = [&](host::ProgressStage stage, qint64 done, qint64) {
+        if (stage == host::ProgressStage::Writing && done == 5) {
+            before = treeOf(folder);
+            second.pressGenerate();
+            after = treeOf(folder);
+        }
+        return true;
+    };
+    m_app->pressGenerate();
+
+    QCOMPARE(second.host.titles(), (QStringList {"Gallery exists", "No gallery"}));
+    QCOMPARE(second.host.shown.last().text,
+             "The gallery folder " + folder
+                 + "/ is being written by another window of KVX Vellomar; try again when it has "
+                   "finished.\r\nNothing was written.");
+    QCOMPARE(before.size(), 5); // the first window's staged pages
+    QCOMPARE(after, before);
+    QVERIFY(second.host.staged.isEmpty());
+
+    QCOMPARE(m_app->host.titles(), QStringList {"Gallery Created"});
+    const QStringList pages = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(pages.size(), 30);
+    for (int page = 1; page <= 30; ++page) {
+        QVERIFY(fileBytes(folder + QString("/page%1.html").arg(page))
+                    .startsWith(QString("<h1>Page %1 of 30</h1>").arg(page).toLatin1()));
+    }
+
+    // Once the first has finished, the second may write the gallery.
+    second.host.answers = {host::Answer::Yes};
+    second.pressGenerate();
+    QCOMPARE(second.host.titles().last(), QString("Gallery Created"));
+}
+
+void TestForm1::folderNamedLikeAPageStopsTheBuildBeforeAnyWrite()
+{
+    startWithPictures(30);
+    m_app->chooseEntry("cmbRows", 0);
+    m_app->chooseEntry("cmbColumns", 0); // 1 x 1: 30 pages
+    const QString folder = m_app->host.appDir + "/Gallery1";
+    makeFiles(folder, {"page1.html", "page2.html", "page4.html", "notes.txt"});
+    QVERIFY(QFile::setPermissions(folder + "/page2.html", QFile::ReadOwner | QFile::WriteOwner));
+    makeFiles(folder + "/page3.html", {"conflict copy.html"}); // a folder in page 3's place
+    const QMap<QString, QByteArray> earlier = treeOf(folder);
+    const QFile::Permissions page2 = QFile::permissions(folder + "/page2.html");
+    m_app->host.answers = {host::Answer::Yes};
+
+    m_app->pressGenerate();
+
+    QCOMPARE(m_app->host.titles(), (QStringList {"Gallery exists", "No gallery"}));
+    QCOMPARE(m_app->host.shown.last().text,
+             "The page " + folder
+                 + "/page3.html cannot be replaced: a folder of that name is in its place.\r\n"
+                   "Move or rename it, then press Generate again.\r\n\r\n"
+                   "No page was replaced. The earlier gallery is unchanged.");
+    QCOMPARE(treeOf(folder), earlier);
+    QCOMPARE(QFile::permissions(folder + "/page2.html"), page2);
+    QVERIFY(m_app->host.staged.isEmpty()); // seen before anything was written
+    QCOMPARE(m_app->host.progressTotal, -1);
+}
+
+void TestForm1::progressWindowThroughTheSyncAndTheRenames_data()
+{
+    QTest::addColumn<int>("stage");
+    QTest::addColumn<bool>("escape"); // Escape, or a click on Cancel
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("Cancel while saving to disk")
+        << int(host::ProgressStage::Saving) << false << true;
+    QTest::newRow("Escape while saving to disk")
+        << int(host::ProgressStage::Saving) << true << true;
+    QTest::newRow("Cancel once the renames have started")
+        << int(host::ProgressStage::Replacing) << false << false;
+    QTest::newRow("Escape once the renames have started")
+        << int(host::ProgressStage::Replacing) << true << false;
+}
+
+void TestForm1::progressWindowThroughTheSyncAndTheRenames()
+{
+    QFETCH(int, stage);
+    QFETCH(bool, escape);
+    QFETCH(bool, cancelled);
+    startWithPictures(30);
+    m_app->chooseEntry("cmbRows", 0);
+    m_app->chooseEntry("cmbColumns", 0); // 1 x 1: 30 pages
+    const QString folder = m_app->host.appDir + "/Gallery1";
+    makeFiles(folder, {"page1.html", "page31.html"});
+    const QMap<QString, QByteArray> earlier = treeOf(folder);
+    m_app->host.answers = {host::Answer::Yes};
+
+    // The real progress window on a clock of the test's: writing the pages takes no time,
+    // making each durable 100 ms, so that the build passes the second only while saving.
+    host::QtHost real;
+    real.setWindow(m_app->form.get());
+    qint64 now = 0;
+    real.setClock([&] { return now; });
+    bool begun = false;
+    bool shownWhileWriting = false;
+    qint64 firstShownSaving = -1;
+    QString label;
+    bool cancelEnabled = true;
+    bool stillShown = false;
+    m_app->host.whileProgress = [&](host::ProgressStage at, qint64 done, qint64 total) {
+        if (!begun) {
+            real.beginProgress(total);
+            begun = true;
+        }
+        if (at == host::ProgressStage::Saving && done > 0)
+            now += 100; // the page just made durable took that long
+        bool goOn = real.progress(at, done, total);
+        auto *dialog = m_app->form->findChild<QProgressDialog *>();
+        if (!dialog)
+            return false;
+        if (at == host::ProgressStage::Writing && dialog->isVisible())
+            shownWhileWriting = true;
+        if (at == host::ProgressStage::Saving && dialog->isVisible() && firstShownSaving < 0)
+            firstShownSaving = done;
+        if (int(at) != stage || done != 15)
+            return goOn;
+        label = dialog->labelText();
+        auto *cancel = dialog->findChild<QPushButton *>();
+        cancelEnabled = cancel && cancel->isEnabled();
+        if (escape)
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else if (cancel)
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        // The window stays up to the end of the renames: a build that goes on is shown.
+        stillShown = dialog->isVisible();
+        return goOn && !dialog->wasCanceled();
+    };
+
+    m_app->pressGenerate();
+    real.endProgress();
+
+    QVERIFY(!shownWhileWriting);
+    QCOMPARE(firstShownSaving, 10); // a second after the build began
+    if (cancelled) {
+        QCOMPARE(label, QString("Saving to disk\u2026 (15 of 30 pages)"));
+        QVERIFY(cancelEnabled);
+        QCOMPARE(m_app->host.renamed, QStringList());
+        QCOMPARE(m_app->host.titles(), (QStringList {"Gallery exists", "No gallery"}));
+        QCOMPARE(m_app->host.shown.last().text,
+                 QString("Generating was cancelled. The gallery was not changed."));
+        QCOMPARE(treeOf(folder), earlier);
+    } else {
+        QCOMPARE(label,
+                 QString("Putting page 16 of 30 in place\nThe gallery is being replaced; this "
+                         "can no longer be cancelled."));
+        QVERIFY(!cancelEnabled);
+        QVERIFY(stillShown);
+        QCOMPARE(m_app->host.renamed.size(), 30);
+        QCOMPARE(m_app->host.titles(), (QStringList {"Gallery exists", "Gallery Created"}));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 31);
+        QVERIFY(fileBytes(folder + "/page30.html").startsWith("<h1>Page 30 of 30</h1>"));
+    }
+}
+
+void TestForm1::newFolderRefusedForSpaceIsRemovedAgain()
+{
+    startWithPictures(30);
+    m_app->host.freeBytes = 1000;
+    m_app->pressGenerate();
+
+    QCOMPARE(m_app->host.titles(), QStringList {"No gallery"});
+    const QString text = m_app->host.shown.last().text;
+    QVERIFY2(text.startsWith("The gallery needs "), qPrintable(text));
+    QVERIFY2(text.endsWith("Nothing was written."), qPrintable(text)); // no earlier gallery
+    QCOMPARE(QDir(m_app->host.appDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
+
+    // A folder the user made is kept, even when it ends empty.
+    QVERIFY(QDir(m_app->host.appDir).mkdir("Gallery1"));
+    m_app->host.answers = {host::Answer::Yes};
+    m_app->pressGenerate();
+    QVERIFY(m_app->host.shown.last().text.endsWith("The earlier gallery is unchanged."));
+    QVERIFY(QFileInfo(m_app->host.appDir + "/Gallery1").isDir());
 }
 
 QTEST_MAIN(TestForm1)

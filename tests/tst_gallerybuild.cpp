@@ -12,8 +12,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <new>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using gallery::GalleryRequest;
 
@@ -82,6 +86,16 @@ private slots:
     void pageOverOneGibIsRefusedBeforeAnyIsBuilt();
     void replacedPagesKeepTheirPermissionsAndLinksBecomeFiles();
     void outOfMemoryIsReported();
+    void spaceCheckCountsWholeBlocksAndFreeFiles_data();
+    void spaceCheckCountsWholeBlocksAndFreeFiles();
+    void folderThatAppearsDuringTheSyncIsSeenBeforeTheFirstRename();
+    void progressCoversEveryStageInOrder();
+    void cancelWorksUntilTheFirstRename_data();
+    void cancelWorksUntilTheFirstRename();
+    void newFolderThatEndsEmptyIsRemoved_data();
+    void newFolderThatEndsEmptyIsRemoved();
+    void fileMarkedImmutableStopsTheBuildBeforeAnyWrite_data();
+    void fileMarkedImmutableStopsTheBuildBeforeAnyWrite();
 
 private:
     void build(const PictureList &pictures, int rows, int columns,
@@ -120,7 +134,9 @@ void TestGalleryBuild::build(const PictureList &pictures, int rows, int columns,
     m_request.webPath = gallery::normaliseWebPath(m_request.webPath);
     m_session.TotalPictures = QString::number(pictures.size());
     m_session.TotalPages = QString::number(setup::pagesRequired(pictures.size(), rows, columns));
-    if (GetReady(name, m_host) == GetReadyResult::Ready)
+    const GetReadyResult folder = GetReady(name, m_host);
+    m_request.newFolder = folder == GetReadyResult::Created;
+    if (folder == GetReadyResult::Ready || m_request.newFolder)
         messages::tell(m_host, gallery::buildGallery(m_session, pictures, m_request, m_host));
 }
 
@@ -278,8 +294,8 @@ void TestGalleryBuild::failureBeforeTheRenamesLeavesTheEarlierGallery_data()
     QTest::newRow("staging the last page")
         << int(host::StagingStep::Write) << "page3.html"
         << "The page %1/page3.html could not be written:\r\nInput/output error";
-    QTest::newRow("the sync")
-        << int(host::StagingStep::Sync) << ""
+    QTest::newRow("making the second page durable")
+        << int(host::StagingStep::Sync) << "page2.html"
         << "The new pages could not be saved to the disk of %1/:\r\nInput/output error";
     QTest::newRow("the first rename")
         << int(host::StagingStep::Rename) << "page1.html"
@@ -486,6 +502,193 @@ void TestGalleryBuild::outOfMemoryIsReported()
     QCOMPARE(m_host.titles().last(), QString("No gallery"));
     QVERIFY(m_host.shown.last().text.startsWith("There was not enough memory to build page 2."));
     QCOMPARE(m_session.WorkingPage, m_session.TemplateText);
+}
+
+void TestGalleryBuild::spaceCheckCountsWholeBlocksAndFreeFiles_data()
+{
+    QTest::addColumn<qint64>("freeBytes");
+    QTest::addColumn<qint64>("freeFiles");
+    QTest::addColumn<QString>("refusal"); // empty: the build goes through
+    // Three pages of under 4 KiB each take three blocks of 4 KiB.
+    QTest::newRow("a byte short of three whole blocks")
+        << qint64(3 * 4096 - 1) << qint64(-1)
+        << "The gallery needs 12288 bytes, but only 12287 bytes are free on the disk of %1/.";
+    QTest::newRow("three whole blocks") << qint64(3 * 4096) << qint64(-1) << "";
+    QTest::newRow("room for two more files")
+        << (qint64(1) << 40) << qint64(2)
+        << "The gallery needs 3 new files, but the disk of %1/ can take only 2 more.";
+    QTest::newRow("room for three more files") << (qint64(1) << 40) << qint64(3) << "";
+}
+
+void TestGalleryBuild::spaceCheckCountsWholeBlocksAndFreeFiles()
+{
+    QFETCH(qint64, freeBytes);
+    QFETCH(qint64, freeFiles);
+    QFETCH(QString, refusal);
+    makeEarlierGallery();
+    const auto earlier = snapshot(m_folder);
+    m_host.freeBytes = freeBytes;
+    m_host.blockSize = 4096;
+    m_host.freeFiles = freeFiles;
+    build(numbered(13), 2, 3);
+
+    if (refusal.isEmpty()) {
+        QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "Gallery Created"}));
+        for (const char *name : {"page1.html", "page2.html", "page3.html"})
+            QVERIFY(QFileInfo(m_folder + "/" + name).size() < 4096);
+        return;
+    }
+    QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "No gallery"}));
+    QCOMPARE(m_host.shown.last().text,
+             refusal.arg(m_folder) + "\r\nNothing was written. The earlier gallery is unchanged.");
+    QCOMPARE(snapshot(m_folder), earlier);
+    QVERIFY(m_host.staged.isEmpty());
+}
+
+void TestGalleryBuild::folderThatAppearsDuringTheSyncIsSeenBeforeTheFirstRename()
+{
+    makeEarlierGallery();
+    m_host.stagingFault = [&](host::StagingStep at, const QString &name) {
+        if (at == host::StagingStep::Sync && name == "page1.html") {
+            QFile::remove(m_folder + "/page3.html"); // a sync tool's conflict copy, meanwhile
+            QDir(m_folder).mkdir("page3.html");
+        }
+        return QString();
+    };
+    build(numbered(13), 2, 3);
+
+    QCOMPARE(m_host.renamed, QStringList());
+    QCOMPARE(fileBytes(m_folder + "/page1.html"), QByteArray("earlier page1.html"));
+    QCOMPARE(fileBytes(m_folder + "/page2.html"), QByteArray("earlier page2.html"));
+    QCOMPARE(QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList {"notes.txt", "page1.html", "page2.html", "page3.html"}));
+    QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "No gallery"}));
+    QCOMPARE(m_host.shown.last().text,
+             "The page " + m_folder
+                 + "/page3.html cannot be replaced: a folder of that name is in its place.\r\n"
+                   "Move or rename it, then press Generate again.\r\n\r\n"
+                   "No page was replaced. The earlier gallery is unchanged.");
+}
+
+void TestGalleryBuild::progressCoversEveryStageInOrder()
+{
+    build(numbered(13), 2, 3);
+    using host::ProgressStage;
+    const QList<std::pair<ProgressStage, qint64>> expected {
+        {ProgressStage::Writing, 1},   {ProgressStage::Writing, 2},   {ProgressStage::Writing, 3},
+        {ProgressStage::Saving, 0},    {ProgressStage::Saving, 1},    {ProgressStage::Saving, 2},
+        {ProgressStage::Saving, 3},    {ProgressStage::Replacing, 0}, {ProgressStage::Replacing, 1},
+        {ProgressStage::Replacing, 2}, {ProgressStage::Replacing, 3}};
+    QCOMPARE(m_host.progressLog, expected);
+    QCOMPARE(m_host.titles(), QStringList {"Gallery Created"});
+}
+
+void TestGalleryBuild::cancelWorksUntilTheFirstRename_data()
+{
+    QTest::addColumn<int>("stage");
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("while writing") << int(host::ProgressStage::Writing) << qint64(2) << true;
+    QTest::newRow("as saving begins") << int(host::ProgressStage::Saving) << qint64(0) << true;
+    QTest::newRow("after the last page is saved")
+        << int(host::ProgressStage::Saving) << qint64(3) << true;
+    QTest::newRow("as the renames begin")
+        << int(host::ProgressStage::Replacing) << qint64(0) << false;
+    QTest::newRow("between two renames")
+        << int(host::ProgressStage::Replacing) << qint64(2) << false;
+}
+
+void TestGalleryBuild::cancelWorksUntilTheFirstRename()
+{
+    QFETCH(int, stage);
+    QFETCH(qint64, done);
+    QFETCH(bool, cancelled);
+    makeEarlierGallery();
+    const auto earlier = snapshot(m_folder);
+    m_host.whileProgress = [&](host::ProgressStage at, qint64 step, qint64) {
+        return !(int(at) == stage && step == done);
+    };
+    build(numbered(13), 2, 3);
+
+    QVERIFY(!m_host.progressOpen);
+    if (!cancelled) {
+        QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "Gallery Created"}));
+        QVERIFY(fileBytes(m_folder + "/page3.html").startsWith("<h1>Page 3 of 3</h1>"));
+        return;
+    }
+    QCOMPARE(snapshot(m_folder), earlier);
+    QCOMPARE(m_host.renamed, QStringList());
+    QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "No gallery"}));
+    QCOMPARE(m_host.shown.last().text,
+             QString("Generating was cancelled. The gallery was not changed."));
+}
+
+void TestGalleryBuild::newFolderThatEndsEmptyIsRemoved_data()
+{
+    QTest::addColumn<int>("failAt"); // a staging step that fails, or -1 to cancel
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a page not written")
+        << int(host::StagingStep::Write)
+        << "The page %1/page2.html could not be written:\r\nInput/output error\r\n\r\n"
+           "No page was written.";
+    QTest::newRow("a page not saved")
+        << int(host::StagingStep::Sync)
+        << "The new pages could not be saved to the disk of %1/:\r\nInput/output error\r\n\r\n"
+           "No page was written.";
+    QTest::newRow("cancelled") << -1 << "Generating was cancelled. No page was written.";
+}
+
+void TestGalleryBuild::newFolderThatEndsEmptyIsRemoved()
+{
+    QFETCH(int, failAt);
+    QFETCH(QString, text);
+    m_host.stagingFault = [&](host::StagingStep at, const QString &name) {
+        return int(at) == failAt && name == "page2.html" ? QString("Input/output error")
+                                                         : QString();
+    };
+    m_host.cancelAtPage = failAt < 0 ? 2 : -1;
+    build(numbered(13), 2, 3);
+
+    QCOMPARE(m_host.titles(), QStringList {"No gallery"});
+    QCOMPARE(m_host.shown.last().text, text.arg(m_folder));
+    QCOMPARE(
+        QDir(m_appDir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
+}
+
+void TestGalleryBuild::fileMarkedImmutableStopsTheBuildBeforeAnyWrite_data()
+{
+    QTest::addColumn<int>("flag");
+    QTest::newRow("immutable") << int(FS_IMMUTABLE_FL);
+    QTest::newRow("append-only") << int(FS_APPEND_FL);
+}
+
+void TestGalleryBuild::fileMarkedImmutableStopsTheBuildBeforeAnyWrite()
+{
+    QFETCH(int, flag);
+    makeEarlierGallery();
+    const QByteArray page2 = QFile::encodeName(m_folder + "/page2.html");
+    auto setFlags = [&](int flags) {
+        const int fd = ::open(page2.constData(), O_RDONLY | O_CLOEXEC);
+        const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return set;
+    };
+    if (!setFlags(flag))
+        QSKIP("this file system or user cannot mark a file immutable or append-only");
+    auto unmark = qScopeGuard([&] { setFlags(0); }); // or the folder could not be removed
+    const auto earlier = snapshot(m_folder);
+
+    build(numbered(13), 2, 3);
+
+    QCOMPARE(snapshot(m_folder), earlier);
+    QVERIFY(m_host.staged.isEmpty());
+    QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "No gallery"}));
+    QVERIFY2(m_host.shown.last().text.startsWith(
+                 "The page " + m_folder
+                 + "/page2.html cannot be replaced: the file is marked as not to be changed"),
+             qPrintable(m_host.shown.last().text));
 }
 
 QTEST_GUILESS_MAIN(TestGalleryBuild)

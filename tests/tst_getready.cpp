@@ -126,7 +126,7 @@ void TestGetReady::init()
 
 void TestGetReady::createsAMissingFolderWithoutAsking()
 {
-    QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Ready);
+    QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Created);
     QVERIFY(QFileInfo(m_appDir->filePath("Gallery1")).isDir());
     QVERIFY(m_host.shown.isEmpty());
 }
@@ -166,7 +166,7 @@ void TestGetReady::asksBeforeReusingAnExistingFolder()
 
 void TestGetReady::secondRunWithTheSameNameAsks()
 {
-    QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Ready);
+    QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Created);
     QVERIFY(m_host.shown.isEmpty());
     m_host.answers = {host::Answer::Yes};
     QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Ready);
@@ -191,7 +191,7 @@ void TestGetReady::matchesOnlyTheExactName()
     QFETCH(QString, name);
     QVERIFY(QDir(m_appDir->path()).mkdir(existing));
 
-    QCOMPARE(GetReady(name, m_host), GetReadyResult::Ready);
+    QCOMPARE(GetReady(name, m_host), GetReadyResult::Created);
     QVERIFY(m_host.shown.isEmpty());
     QVERIFY(QFileInfo(m_appDir->filePath(name)).isDir());
     QVERIFY(QFileInfo(m_appDir->filePath(existing)).isDir());
@@ -247,7 +247,7 @@ void TestGetReady::refusesControlCharactersAndSaysWhy()
         m_host.shown.first().text.contains("a control character such as a line break or a tab"));
     QVERIFY(folderContents(m_appDir->path()).isEmpty());
     // Names next to the refused ones are fine.
-    QCOMPARE(GetReady(QString::fromUtf8("Cats \xc3\xa9 ~ Dogs"), m_host), GetReadyResult::Ready);
+    QCOMPARE(GetReady(QString::fromUtf8("Cats \xc3\xa9 ~ Dogs"), m_host), GetReadyResult::Created);
 }
 
 void TestGetReady::unknownApplicationFolderCreatesNothing()

@@ -367,7 +367,8 @@ void Form1::Command1_Click()
                                            txtGraphicW->text(),
                                            txtGraphicH->text(),
                                            cmbRows->selectedNumber(),
-                                           cmbColumns->selectedNumber()};
+                                           cmbColumns->selectedNumber(),
+                                           folder == GetReadyResult::Created};
     messages::tell(m_host, gallery::buildGallery(m_session, m_pictures, request, m_host));
 }
 

@@ -23,6 +23,7 @@ struct PageRun
     const TableMarkup &markup;
     qint64 totalPages;
     QString galleryFolder;
+    bool earlier; // there is an earlier gallery to keep
 };
 
 // Builds and stages every page. An empty message when all are staged; otherwise why not.
@@ -52,9 +53,9 @@ messages::Message stageEveryPage(const PageRun &run, host::PageStaging &staging,
         const QString name = QString::fromLatin1(pageFileName(number));
         const host::Status staged = staging.stage(name, pieces);
         if (!staged.ok())
-            return messages::pageNotWritten(run.galleryFolder + name, staged.error);
-        if (!host.progress(number, run.totalPages))
-            return messages::buildCancelled();
+            return messages::pageNotWritten(run.galleryFolder + name, staged.error, run.earlier);
+        if (!host.progress(host::ProgressStage::Writing, number, run.totalPages))
+            return messages::buildCancelled(run.earlier);
     }
     return {};
 }
@@ -63,12 +64,36 @@ messages::Message commitMessage(const host::CommitStatus &committed, const PageR
 {
     if (committed.ok())
         return messages::galleryCreated(run.galleryFolder);
+    if (committed.cancelled)
+        return messages::buildCancelled(run.earlier);
     if (committed.replaced == run.totalPages)
         return messages::folderNotSaved(run.galleryFolder, committed.error);
+    if (!committed.inTheWay.isEmpty())
+        return messages::pageInTheWay(run.galleryFolder + committed.failedName, committed.inTheWay,
+                                      run.earlier);
     if (committed.failedName.isEmpty())
-        return messages::pagesNotSaved(run.galleryFolder, committed.error);
+        return messages::pagesNotSaved(run.galleryFolder, committed.error, run.earlier);
     return messages::pageNotPutInPlace(run.galleryFolder + committed.failedName, committed.error,
-                                       committed.replaced);
+                                       committed.replaced, run.earlier);
+}
+
+// Refusals that need the folder held but nothing written: the space, the files and every
+// page's name. An empty message when the build may go ahead.
+messages::Message refusalBeforeStaging(const PageRun &run, const GallerySize &sized,
+                                       const host::FreeSpace &free, host::PageStaging &staging)
+{
+    if (sized.diskBytes > free.bytes)
+        return messages::galleryTooLarge(run.galleryFolder, sized.diskBytes, free.bytes,
+                                         run.earlier);
+    if (free.files >= 0 && run.totalPages > free.files)
+        return messages::tooManyFiles(run.galleryFolder, run.totalPages, free.files, run.earlier);
+    for (qint64 number = 1; number <= run.totalPages; ++number) {
+        const QString name = QString::fromLatin1(pageFileName(number));
+        const QString obstacle = staging.inTheWay(name);
+        if (!obstacle.isEmpty())
+            return messages::pageInTheWay(run.galleryFolder + name, obstacle, run.earlier);
+    }
+    return {};
 }
 
 } // namespace
@@ -81,21 +106,37 @@ messages::Message buildGallery(const GallerySession &session, const PictureList 
         = host.applicationDirectory() + QLatin1Char('/') + request.galleryName + QLatin1Char('/');
     const PageTemplate page(session.TemplateText);
     const TableMarkup markup(request.width, request.height, request.webPath);
-    const PageRun run {request, pictures, page, markup, totalPages, galleryFolder};
+    const PageRun run {request,       pictures,          page, markup, totalPages,
+                       galleryFolder, !request.newFolder};
+
+    // Held from here to the end; another window's build of the same gallery is refused at
+    // once rather than waited for.
+    const std::unique_ptr<host::PageStaging> staging
+        = host.stagePages(galleryFolder, isPageFileName);
+    const host::StagingLock lock = staging->lock();
+    if (lock.busy)
+        return messages::galleryBusy(galleryFolder);
+    if (!lock.ok())
+        return messages::galleryFolderNotOpened(galleryFolder, lock.error);
+    // Whatever ends this build without a gallery leaves no empty folder it made.
+    bool created = false;
+    auto removeNewFolder = qScopeGuard([&] {
+        if (request.newFolder && !created)
+            staging->removeFolderIfEmpty();
+    });
 
     // Refused before anything is written or built.
-    const GallerySize size
-        = measureGallery(page, markup, pictures, request.rows, request.columns, totalPages);
-    if (size.largestPage > MaxPageBytes)
-        return messages::pageTooLarge(size.largestPageNumber, size.largestPage);
     const host::FreeSpace free = host.freeSpace(galleryFolder);
     if (!free.ok())
         return messages::freeSpaceUnknown(galleryFolder, free.error);
-    if (size.totalBytes > free.bytes)
-        return messages::galleryTooLarge(galleryFolder, size.totalBytes, free.bytes);
+    const GallerySize size = measureGallery(page, markup, pictures, request.rows, request.columns,
+                                            totalPages, free.blockSize);
+    if (size.largestPage > MaxPageBytes)
+        return messages::pageTooLarge(size.largestPageNumber, size.largestPage);
+    if (messages::Message refused = refusalBeforeStaging(run, size, free, *staging);
+        !refused.text.isEmpty())
+        return refused;
 
-    const std::unique_ptr<host::PageStaging> staging
-        = host.stagePages(galleryFolder, isPageFileName);
     host.beginProgress(totalPages);
     auto endProgress = qScopeGuard([&] { host.endProgress(); });
 
@@ -108,9 +149,14 @@ messages::Message buildGallery(const GallerySession &session, const PictureList 
         }
     } catch (const std::bad_alloc &) {
         staging->discard();
-        return messages::outOfMemory(building);
+        return messages::outOfMemory(building, run.earlier);
     }
-    return commitMessage(staging->commit(), run);
+    const host::CommitStatus committed
+        = staging->commit([&](host::ProgressStage stage, qint64 done, qint64 total) {
+              return host.progress(stage, done, total);
+          });
+    created = committed.replaced > 0;
+    return commitMessage(committed, run);
 }
 
 } // namespace gallery

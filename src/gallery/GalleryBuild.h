@@ -21,16 +21,20 @@ struct GalleryRequest
     QString height;
     int rows = 5;
     int columns = 5;
+    bool newFolder = false; // GetReady made the folder for this Generate: no earlier gallery
 };
 
 // The largest page a build writes: a larger one would not fit in memory on many machines.
 inline constexpr qint64 MaxPageBytes = qint64(1) << 30;
 
 // Builds the session.TotalPages pages of the gallery and writes them into its folder, which
-// GetReady has made ready, as one transaction: every page is staged first, with progress
-// and Cancel, and only when all are on the disk do they replace the earlier pages. Checks
-// first that the gallery fits on the disk. Returns the closing message: "Gallery Created",
-// or why nothing (or, when the folder changed under it, only a part) was replaced.
+// GetReady has made ready, as one transaction: every page is staged first, then made
+// durable, and only then do they replace the earlier pages; progress is shown throughout,
+// and Cancel works until the first page is replaced. Holds the folder against other builds
+// throughout, and checks first that the gallery fits on the disk and that nothing stands on
+// a page's name. Returns the closing message: "Gallery Created", or why nothing (or, when
+// the folder changed under it, only a part) was replaced. A new folder that ends empty is
+// removed again.
 // WorkingPage equals TemplateText before, during and after: pages are written from the
 // template's pieces and never put together in it.
 messages::Message buildGallery(const GallerySession &session, const PictureList &pictures,

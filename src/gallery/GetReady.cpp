@@ -81,5 +81,5 @@ GetReadyResult GetReady(const QString &TheDir, host::Host &host)
         messages::tell(host, messages::galleryFolderNotCreated(galleryFolder, created.error));
         return GetReadyResult::Refused;
     }
-    return GetReadyResult::Ready;
+    return GetReadyResult::Created;
 }

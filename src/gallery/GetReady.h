@@ -13,9 +13,10 @@ bool isUsableGalleryName(const QString &name);
 
 } // namespace gallery
 
-// The outcome of GetReady: only Ready lets pages be written.
+// The outcome of GetReady: only Ready and Created let pages be written.
 enum class GetReadyResult {
-    Ready, // the folder exists and may take the pages
+    Ready, // the folder was there, and the user agreed that it take the pages
+    Created, // the folder was made just now for the pages
     Declined, // the folder exists and the user answered No
     Refused, // the folder cannot be used; the user has been told why
 };

@@ -459,9 +459,11 @@ void PageTemplate::writePage(QByteArray &out, const PageReplacements &replacemen
 }
 
 GallerySize measureGallery(const PageTemplate &page, const TableMarkup &markup,
-                           const PictureList &pictures, int rows, int columns, qint64 totalPages)
+                           const PictureList &pictures, int rows, int columns, qint64 totalPages,
+                           qint64 blockSize)
 {
     GallerySize size;
+    const qint64 block = std::max<qint64>(blockSize, 1);
     const qint64 perPage = qint64(rows) * columns;
     const qsizetype last = pictures.size() - 1;
     const qint64 links = linkBarLength(totalPages);
@@ -485,6 +487,11 @@ GallerySize measureGallery(const PageTemplate &page, const TableMarkup &markup,
                                              markup.tableLength(cellBytes, cells, columns)}),
                             2);
         size.totalBytes = addSaturating(size.totalBytes, bytes);
+        const qint64 blocks = bytes / block + (bytes % block != 0 ? 1 : 0);
+        size.diskBytes = addSaturating(size.diskBytes,
+                                       blocks > std::numeric_limits<qint64>::max() / block
+                                           ? std::numeric_limits<qint64>::max()
+                                           : blocks * block);
         if (bytes > size.largestPage) {
             size.largestPage = bytes;
             size.largestPageNumber = number;

@@ -122,13 +122,16 @@ const QByteArray &placeholderText(Placeholder which);
 struct GallerySize
 {
     qint64 totalBytes = 0;
+    qint64 diskBytes = 0; // the space they take: each page rounded up to whole blocks
     qint64 largestPage = 0; // file bytes of the largest page
     qint64 largestPageNumber = 0; // the first page of that size
 };
 
 // The exact size of every page of the gallery, without building any: the pages that the
-// build writes with these inputs, picture cursor and all.
+// build writes with these inputs, picture cursor and all. blockSize: the unit in which the
+// disk gives a file its space.
 GallerySize measureGallery(const PageTemplate &page, const TableMarkup &markup,
-                           const PictureList &pictures, int rows, int columns, qint64 totalPages);
+                           const PictureList &pictures, int rows, int columns, qint64 totalPages,
+                           qint64 blockSize = 1);
 
 } // namespace gallery

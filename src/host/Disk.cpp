@@ -14,9 +14,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <linux/aio_abi.h>
+#include <linux/fs.h>
 #include <new>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
@@ -183,25 +188,154 @@ QByteArray folderBytes(const QString &folder)
     return path;
 }
 
+// Files made durable together: the kernel runs the fdatasyncs side by side, so the file
+// system joins them into a few commits of its journal instead of one per file, and waits
+// for no other program's data. Linux native asynchronous I/O, which needs no thread of ours.
+class DataSyncBatch
+{
+public:
+    static constexpr int Size = 256; // open descriptors at a time, far below the usual limit
+
+    DataSyncBatch()
+    {
+        if (::syscall(SYS_io_setup, Size, &m_context) != 0)
+            m_context = 0;
+    }
+    ~DataSyncBatch()
+    {
+        if (m_context != 0)
+            ::syscall(SYS_io_destroy, m_context);
+    }
+    DataSyncBatch(const DataSyncBatch &) = delete;
+    DataSyncBatch &operator=(const DataSyncBatch &) = delete;
+
+    [[nodiscard]] bool available() const { return m_context != 0; }
+
+    // Starts an fdatasync of each descriptor. False, with nothing started, when this system
+    // or file system cannot.
+    bool start(const std::vector<int> &fds)
+    {
+        m_blocks.assign(fds.size(), iocb {});
+        std::vector<iocb *> pointers;
+        for (size_t i = 0; i < fds.size(); ++i) {
+            m_blocks[i].aio_fildes = quint32(fds[i]);
+            m_blocks[i].aio_lio_opcode = IOCB_CMD_FDSYNC;
+            m_blocks[i].aio_data = i;
+            pointers.push_back(&m_blocks[i]);
+        }
+        size_t submitted = 0;
+        while (submitted < pointers.size()) {
+            const long started
+                = ::syscall(SYS_io_submit, m_context, long(pointers.size() - submitted),
+                            pointers.data() + submitted);
+            if (started < 0 && errno == EINTR)
+                continue;
+            if (started <= 0) {
+                if (submitted == 0)
+                    return false;
+                // Some are under way: the rest one by one, as if they had been started too.
+                for (size_t i = submitted; i < pointers.size(); ++i)
+                    m_early.emplace_back(i, ::fdatasync(fds[i]) == 0 ? 0 : errno);
+                break;
+            }
+            submitted += size_t(started);
+        }
+        m_waiting = std::min(submitted, pointers.size());
+        return true;
+    }
+
+    // Waits for at least one started sync to end; appends (position, error) for each that
+    // did. False once none is left to wait for.
+    bool wait(std::vector<std::pair<size_t, int>> &ended)
+    {
+        ended.insert(ended.end(), m_early.begin(), m_early.end());
+        const bool early = !m_early.empty();
+        m_early.clear();
+        if (m_waiting == 0)
+            return early;
+        std::vector<io_event> events(m_waiting);
+        long got = -1;
+        do {
+            got = ::syscall(SYS_io_getevents, m_context, 1L, long(m_waiting), events.data(),
+                            nullptr);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) { // cannot happen with a valid context: count every one as failed
+            const int error = errno;
+            for (size_t i = 0; i < m_waiting; ++i)
+                ended.emplace_back(i, error);
+            m_waiting = 0;
+            return true;
+        }
+        for (long i = 0; i < got; ++i) {
+            const io_event &event = events[size_t(i)];
+            ended.emplace_back(size_t(event.data), event.res < 0 ? int(-event.res) : 0);
+        }
+        m_waiting -= size_t(got);
+        return true;
+    }
+
+private:
+    aio_context_t m_context = 0;
+    std::vector<iocb> m_blocks;
+    std::vector<std::pair<size_t, int>> m_early;
+    size_t m_waiting = 0;
+};
+
+// What stands on target that a rename of a file cannot replace; empty when nothing does.
+QString obstacleAt(const QByteArray &target)
+{
+    struct stat info = {};
+    if (::lstat(target.constData(), &info) != 0)
+        return {};
+    if (S_ISDIR(info.st_mode))
+        return messages::folderInTheWay();
+    if (!S_ISREG(info.st_mode)) // a link, a pipe or a device: the rename replaces the name
+        return {};
+    // A file marked immutable or append-only (chattr +i, +a) cannot be replaced, even by root.
+    const int fd
+        = ::open(target.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    int flags = 0; // the kernel passes an int, whatever the request's type says
+    const bool marked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
+        && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+    ::close(fd);
+    return marked ? messages::unchangeableFileInTheWay() : QString();
+}
+
 // Pages are written beside their final names under hidden names and made visible only when
 // every one of them is on the disk: a failure or a kill before that leaves the folder as it
-// was, and one sync for all pages costs far less than one per page.
+// was. The folder is held, through a lock on its own descriptor, by one staging at a time:
+// a lock that ends with the process leaves nothing behind in the folder, which goes up to
+// the web site whole, and nothing stale after a kill.
 class DiskStaging final : public PageStaging
 {
 public:
-    // existing: the names of the folder's entries when the staging began.
-    DiskStaging(DiskHost &host, QByteArray folder, QSet<QByteArray> existing)
+    // folderFd: the folder, open, locked when lock says so. existing: the names of the
+    // folder's entries when the staging began.
+    DiskStaging(DiskHost &host, QByteArray folder, int folderFd, StagingLock lock,
+                QSet<QByteArray> existing)
         : m_host(host)
         , m_folder(std::move(folder))
+        , m_folderFd(folderFd)
+        , m_lock(std::move(lock))
         , m_existing(std::move(existing))
     { }
-    ~DiskStaging() override { discard(); }
+    ~DiskStaging() override
+    {
+        discard();
+        if (m_folderFd >= 0)
+            ::close(m_folderFd); // and so the lock
+    }
     DiskStaging(const DiskStaging &) = delete;
     DiskStaging &operator=(const DiskStaging &) = delete;
 
+    [[nodiscard]] StagingLock lock() const override { return m_lock; }
+    QString inTheWay(const QString &name) override;
     Status stage(const QString &name, const QList<QByteArrayView> &pieces) override;
-    CommitStatus commit() override;
+    CommitStatus commit(const CommitSteps &steps) override;
     void discard() override;
+    void removeFolderIfEmpty() override;
 
 private:
     struct Staged
@@ -213,13 +347,23 @@ private:
 
     // Removes the staged files from position from on; those before it are in place already.
     void removeFrom(size_t from);
-    bool syncEachFile(int &error) const;
+    // Makes every staged file durable, with progress. False when one could not be (error,
+    // or m_refused for a test's fault) or the user cancelled (stopped).
+    bool saveStaged(const CommitSteps &steps, int &error, bool &stopped);
 
     DiskHost &m_host;
     QByteArray m_folder; // ends in '/'
+    int m_folderFd;
+    StagingLock m_lock;
     QSet<QByteArray> m_existing;
     std::vector<Staged> m_staged;
+    QString m_refused;
 };
+
+QString DiskStaging::inTheWay(const QString &name)
+{
+    return obstacleAt(m_folder + encodeFileName(name));
+}
 
 Status DiskStaging::stage(const QString &name, const QList<QByteArrayView> &pieces)
 {
@@ -250,6 +394,10 @@ Status DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piec
     }
     if (!writeAllPieces(fd, pieces))
         return fail(errno);
+    // The disk starts on this page now, while the next ones are built, so that making them
+    // durable later waits for little; and only for our own pages, unlike a sync of the whole
+    // file system. Where this is not possible, the fdatasync of commit() does it all.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     const int closeResult = ::close(fd);
     fd = -1;
     if (closeResult != 0)
@@ -258,22 +406,7 @@ Status DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piec
     return {};
 }
 
-bool DiskStaging::syncEachFile(int &error) const
-{
-    for (const Staged &staged : m_staged) {
-        const int fd = ::open(staged.temporary.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::fdatasync(fd) != 0) {
-            error = errno;
-            if (fd >= 0)
-                ::close(fd);
-            return false;
-        }
-        ::close(fd);
-    }
-    return true;
-}
-
-CommitStatus DiskStaging::commit()
+CommitStatus DiskStaging::commit(const CommitSteps &steps)
 {
     CommitStatus status;
     auto fail = [&](const QString &reason, size_t from) {
@@ -281,23 +414,40 @@ CommitStatus DiskStaging::commit()
         status.error = reason;
         return status;
     };
-
-    const QString refused = m_host.beforeStagingStep(StagingStep::Sync, {});
-    if (!refused.isEmpty())
-        return fail(refused, 0);
-    const int folder = ::open(m_folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return fail(systemReason(errno), 0);
-    auto closeFolder = qScopeGuard([folder] { ::close(folder); });
+    auto step = [&](ProgressStage stage, size_t done) {
+        return !steps || steps(stage, qint64(done), qint64(m_staged.size()));
+    };
+    auto cancelled = [&] {
+        removeFrom(0);
+        status.cancelled = true;
+        return status;
+    };
+    if (m_folderFd < 0)
+        return fail(systemReason(EBADF), 0);
 
     // Every staged page on the disk before the first rename, so that a crash leaves each
-    // page old or new. One sync of the whole file system is far faster than one per file.
-    if (::syncfs(folder) != 0) {
-        int error = 0;
-        if (!syncEachFile(error))
-            return fail(systemReason(error), 0);
+    // page old or new.
+    if (!step(ProgressStage::Saving, 0))
+        return cancelled();
+    int error = 0;
+    bool stopped = false;
+    if (!saveStaged(steps, error, stopped)) {
+        if (stopped)
+            return cancelled();
+        return fail(m_refused.isEmpty() ? systemReason(error) : m_refused, 0);
     }
 
+    // What would stop a rename half way is looked for once more, just before the first.
+    for (const Staged &staged : m_staged) {
+        QString obstacle = obstacleAt(staged.target);
+        if (!obstacle.isEmpty()) {
+            status.failedName = staged.name;
+            status.inTheWay = obstacle;
+            return fail(obstacle, 0);
+        }
+    }
+
+    step(ProgressStage::Replacing, 0);
     for (size_t i = 0; i < m_staged.size(); ++i) {
         const Staged &staged = m_staged[i];
         QString reason = m_host.beforeStagingStep(StagingStep::Rename, staged.name);
@@ -309,14 +459,73 @@ CommitStatus DiskStaging::commit()
             status.replaced = qsizetype(i);
             return fail(reason, i);
         }
+        step(ProgressStage::Replacing, i + 1);
     }
     status.replaced = qsizetype(m_staged.size());
     m_staged.clear();
 
     // The renames themselves on the disk: without this a power cut can bring back old pages.
-    if (::fsync(folder) != 0)
+    if (::fsync(m_folderFd) != 0)
         status.error = systemReason(errno);
     return status;
+}
+
+bool DiskStaging::saveStaged(const CommitSteps &steps, int &error, bool &stopped)
+{
+    DataSyncBatch batch;
+    const size_t total = m_staged.size();
+    size_t saved = 0;
+    auto savedOne = [&] {
+        ++saved;
+        if (!stopped && steps && !steps(ProgressStage::Saving, qint64(saved), qint64(total)))
+            stopped = true;
+    };
+    for (size_t from = 0; from < total; from += DataSyncBatch::Size) {
+        const size_t count = std::min<size_t>(DataSyncBatch::Size, total - from);
+        std::vector<int> fds;
+        auto closeAll = qScopeGuard([&] {
+            for (const int fd : fds)
+                ::close(fd);
+        });
+        for (size_t i = from; i < from + count; ++i) {
+            m_refused = m_host.beforeStagingStep(StagingStep::Sync, m_staged[i].name);
+            if (!m_refused.isEmpty())
+                return false;
+            const int fd = ::open(m_staged[i].temporary.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                error = errno;
+                return false;
+            }
+            fds.push_back(fd);
+        }
+        if (!batch.available() || !batch.start(fds)) {
+            // No asynchronous sync here: one file after the other.
+            for (const int fd : fds) {
+                if (::fdatasync(fd) != 0) {
+                    error = errno;
+                    return false;
+                }
+                savedOne();
+                if (stopped)
+                    return false;
+            }
+            continue;
+        }
+        // Every started sync is waited for, even after a failure or a cancel, before its
+        // file is closed or removed.
+        std::vector<std::pair<size_t, int>> ended;
+        while (batch.wait(ended)) {
+            for (const auto &one : ended) {
+                if (one.second != 0 && error == 0)
+                    error = one.second;
+                savedOne();
+            }
+            ended.clear();
+        }
+        if (error != 0 || stopped)
+            return false;
+    }
+    return true;
 }
 
 void DiskStaging::removeFrom(size_t from)
@@ -329,6 +538,12 @@ void DiskStaging::removeFrom(size_t from)
 void DiskStaging::discard()
 {
     removeFrom(0);
+}
+
+void DiskStaging::removeFolderIfEmpty()
+{
+    // Fails, as it should, when anything at all is in it.
+    ::rmdir(m_folder.constData());
 }
 
 } // namespace
@@ -566,10 +781,32 @@ std::unique_ptr<PageStaging>
 DiskHost::stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName)
 {
     const QByteArray path = folderBytes(folder);
-    // A build killed while staging leaves hidden files that would go up to the web site
-    // with the gallery folder.
-    QList<QByteArray> leftovers;
+    StagingLock lock;
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        lock.error = systemReason(errno);
+    // Never waits: the other build may take minutes, and the user is told at once instead.
+    bool held = false;
+    while (fd >= 0 && !held) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            held = true;
+        } else if (errno == EWOULDBLOCK) {
+            lock.busy = true;
+            break;
+        } else if (errno != EINTR) {
+            // A file system that has no such locks (NFS without local locks refuses one on a
+            // folder): the build goes on as before, without them.
+            break;
+        }
+    }
     QSet<QByteArray> existing;
+    if (!lock.ok())
+        return std::make_unique<DiskStaging>(*this, path, fd, lock, std::move(existing));
+
+    // A build killed while staging leaves hidden files that would go up to the web site
+    // with the gallery folder. Only the holder of the folder may tell them from the files
+    // of a live build, and so remove them.
+    QList<QByteArray> leftovers;
     forEachEntry(folder, [&](const char *entry, EntryType) {
         existing.insert(QByteArray(entry));
         const QString name = decodeFileName(entry);
@@ -578,25 +815,29 @@ DiskHost::stagePages(const QString &folder, const std::function<bool(QStringView
         if (targetLength <= 0)
             return;
         const QStringView target = QStringView(name).sliced(1, targetLength);
-        if (isUnfinishedReplacement(name, target) && isOwnName(target))
+        if (held && isUnfinishedReplacement(name, target) && isOwnName(target))
             leftovers.append(path + entry);
     });
     for (const QByteArray &leftover : leftovers)
         ::unlink(leftover.constData());
-    return std::make_unique<DiskStaging>(*this, path, std::move(existing));
+    return std::make_unique<DiskStaging>(*this, path, fd, lock, std::move(existing));
 }
 
 FreeSpace DiskHost::freeSpace(const QString &folder)
 {
     struct statvfs info = {};
     if (::statvfs(encodeFileName(folder).constData(), &info) != 0)
-        return {0, systemReason(errno)};
+        return {0, 1, -1, systemReason(errno)};
     const auto blocks = static_cast<unsigned long long>(info.f_bavail);
     const auto blockSize = static_cast<unsigned long long>(info.f_frsize);
     const auto limit = static_cast<unsigned long long>(std::numeric_limits<qint64>::max());
     const unsigned long long bytes
         = blockSize != 0 && blocks > limit / blockSize ? limit : blocks * blockSize;
-    return {static_cast<qint64>(bytes), {}};
+    // A file system that makes files as they come (btrfs) counts none.
+    const qint64 files
+        = info.f_files == 0 ? -1 : qint64(std::min<unsigned long long>(info.f_favail, limit));
+    return {
+        static_cast<qint64>(bytes), qint64(std::max<unsigned long long>(blockSize, 1)), files, {}};
 }
 
 QString DiskHost::beforeStagingStep(StagingStep, const QString &)

@@ -48,8 +48,8 @@ public:
                const std::function<bool(QStringView name)> &isOwnName) override;
     FreeSpace freeSpace(const QString &folder) override;
 
-    // Runs before each step of a staging: writing a staged file, the one sync, each rename.
-    // A non-empty result makes that step fail with it as the reason. Nothing here.
+    // Runs before each step of a staging: writing a staged file, making each durable, each
+    // rename. A non-empty result makes that step fail with it as the reason. Nothing here.
     virtual QString beforeStagingStep(StagingStep step, const QString &name);
 };
 

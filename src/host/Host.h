@@ -104,6 +104,8 @@ struct Moved
 struct FreeSpace
 {
     qint64 bytes = 0; // what the user may still write on the folder's file system
+    qint64 blockSize = 1; // the unit in which it gives files their space
+    qint64 files = -1; // how many more files the user may make there; negative: no limit known
     QString error;
     [[nodiscard]] bool ok() const { return error.isEmpty(); }
 };
@@ -114,25 +116,56 @@ struct CommitStatus
     QString error; // empty when every staged file is in place and on the disk
     QString failedName; // the file whose rename failed; empty when an earlier step failed
     qsizetype replaced = 0; // staged files already renamed onto their names, in staging order
-    [[nodiscard]] bool ok() const { return error.isEmpty(); }
+    QString inTheWay; // what stood on failedName, seen before the first rename
+    bool cancelled = false; // the user stopped it before the first rename
+    [[nodiscard]] bool ok() const { return error.isEmpty() && !cancelled; }
+};
+
+// The parts of a long task that its progress shows.
+enum class ProgressStage {
+    Writing, // the pages, one by one
+    Saving, // making them durable; may still be cancelled
+    Replacing, // putting them onto their names; can no longer be cancelled
+};
+
+// Told before the first and after each step of a commit, with how many of total are done.
+// While Saving, false stops the commit before any rename; while Replacing the answer is
+// ignored.
+using CommitSteps = std::function<bool(ProgressStage stage, qint64 done, qint64 total)>;
+
+// Whether a staging may go ahead.
+struct StagingLock
+{
+    QString error; // the folder cannot be opened
+    bool busy = false; // another build is writing into the same folder
+    [[nodiscard]] bool ok() const { return error.isEmpty() && !busy; }
 };
 
 // Files of one folder written aside, then made visible together. Nothing visible changes
 // until commit(); a staging that is discarded, destroyed uncommitted or that fails before
-// its first rename leaves the folder as it was.
+// its first rename leaves the folder as it was. For as long as it lives, no other staging
+// of the same folder, in this process or another, may go ahead.
 class PageStaging
 {
 public:
     virtual ~PageStaging() = default;
 
+    // Whether this staging holds its folder; when not, it must not be used.
+    [[nodiscard]] virtual StagingLock lock() const { return {}; }
+    // What stands on the name that a staged file could not replace ("a folder"); empty when
+    // nothing does.
+    virtual QString inTheWay(const QString & /*name*/) { return {}; }
     // Writes the pieces, one after the other, as the future content of the file name
     // (a plain name in the staging's folder).
     virtual Status stage(const QString &name, const QList<QByteArrayView> &pieces) = 0;
-    // Makes every staged file durable, then puts each onto its name in the order staged,
-    // then makes the folder durable. A failure removes the staged files not yet in place.
-    virtual CommitStatus commit() = 0;
+    // Makes every staged file durable, checks that nothing stands in the way of any of them,
+    // then puts each onto its name in the order staged, then makes the folder durable. A
+    // failure or a cancel removes the staged files not yet in place.
+    virtual CommitStatus commit(const CommitSteps &steps) = 0;
     // Removes every staged file.
     virtual void discard() = 0;
+    // Removes the staging's folder when it holds nothing at all.
+    virtual void removeFolderIfEmpty() { }
 };
 
 class Host
@@ -169,17 +202,18 @@ public:
     virtual Status replaceFile(const QString &path, const QByteArray &bytes) = 0;
     // Renames the file to path + suffix, or + suffix + "-2", "-3", …: never over another file.
     virtual Moved moveAside(const QString &path, const QString &suffix) = 0;
-    // Starts staging files in folder. Hidden files that an earlier, killed staging left there
-    // for a name that isOwnName accepts are removed first.
+    // Starts staging files in folder, which it holds until the staging is destroyed (see
+    // PageStaging::lock()). Hidden files that an earlier, killed staging left there for a
+    // name that isOwnName accepts are removed first, only while holding it.
     virtual std::unique_ptr<PageStaging>
     stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName) = 0;
     virtual FreeSpace freeSpace(const QString &folder) = 0;
 
-    // A long task's progress, window-modal: beginProgress, then progress after each of
-    // total steps (false once the user has cancelled), then endProgress. Shown only when
-    // the task runs longer than about a second.
+    // A long task's progress, window-modal: beginProgress, then progress after each step
+    // of each stage (false once the user has cancelled; from Replacing on, Cancel is
+    // disabled), then endProgress. Shown once the whole task has run about a second.
     virtual void beginProgress(qint64 total) = 0;
-    virtual bool progress(qint64 done, qint64 total) = 0;
+    virtual bool progress(ProgressStage stage, qint64 done, qint64 total) = 0;
     virtual void endProgress() = 0;
 };
 

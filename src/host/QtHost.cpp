@@ -7,11 +7,17 @@
 #include <QCompleter>
 #include <QFileDialog>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QShortcut>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
+#include <utility>
 
 namespace host {
 
@@ -32,7 +38,13 @@ QString toDisplayText(const QString &text)
     return shown;
 }
 
-QtHost::QtHost() = default;
+QtHost::QtHost()
+    : m_clock([] {
+        return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count());
+    })
+{ }
 QtHost::~QtHost() = default;
 
 void QtHost::setWindow(QWidget *window)
@@ -92,29 +104,84 @@ int progressSteps(qint64 count)
 {
     return int(std::clamp<qint64>(count, 0, std::numeric_limits<int>::max()));
 }
+
+// A progress window whose Cancel (the button, Escape, the window's close button) can be
+// taken away once the task has gone too far to be stopped.
+class TaskProgressDialog final : public QProgressDialog
+{
+public:
+    using QProgressDialog::QProgressDialog;
+
+    void forbidCancel()
+    {
+        m_cancelForbidden = true;
+        if (auto *button = findChild<QPushButton *>())
+            button->setEnabled(false);
+        for (QShortcut *escape : findChildren<QShortcut *>()) // the dialog's own Escape key
+            escape->setEnabled(false);
+    }
+
+protected:
+    void reject() override
+    {
+        if (!m_cancelForbidden)
+            cancel(); // Escape stops the task, as the button does
+    }
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (m_cancelForbidden)
+            event->ignore();
+        else
+            QProgressDialog::closeEvent(event);
+    }
+
+private:
+    bool m_cancelForbidden = false;
+};
 } // namespace
 
 void QtHost::beginProgress(qint64 total)
 {
     // Window-modal: while it is up the window takes no input, so no handler of it can run
     // inside the task; the dialog itself repaints and takes its Cancel click.
-    m_progress = std::make_unique<QProgressDialog>(m_window);
+    m_progress = std::make_unique<TaskProgressDialog>(m_window);
     m_progress->setWindowModality(Qt::WindowModal);
     m_progress->setAutoReset(false);
     m_progress->setAutoClose(false);
-    m_progress->setMinimumDuration(m_progressDelay);
+    // Shown here once the whole task, not one stage of it, has run long enough.
+    m_progress->setMinimumDuration(std::numeric_limits<int>::max());
     m_progress->setRange(0, progressSteps(total));
     m_progress->setLabelText(messages::writingPage(std::min<qint64>(1, total), total));
     m_progress->setValue(0);
+    m_progressStart = m_clock();
 }
 
-bool QtHost::progress(qint64 done, qint64 total)
+bool QtHost::progress(ProgressStage stage, qint64 done, qint64 total)
 {
     if (!m_progress)
         return true;
-    m_progress->setLabelText(messages::writingPage(std::min(done + 1, total), total));
-    m_progress->setValue(progressSteps(done)); // repaints and takes Cancel once shown
-    return !m_progress->wasCanceled();
+    auto *dialog = static_cast<TaskProgressDialog *>(m_progress.get());
+    switch (stage) {
+    case ProgressStage::Writing:
+        dialog->setLabelText(messages::writingPage(std::min(done + 1, total), total));
+        break;
+    case ProgressStage::Saving:
+        dialog->setLabelText(messages::savingToDisk(done, total));
+        break;
+    case ProgressStage::Replacing:
+        dialog->forbidCancel();
+        dialog->setLabelText(
+            toDisplayText(messages::puttingPageInPlace(std::min(done + 1, total), total)));
+        break;
+    }
+    dialog->setRange(0, progressSteps(total));
+    dialog->setValue(progressSteps(done));
+    if (!dialog->isVisible() && !dialog->wasCanceled()
+        && m_clock() - m_progressStart >= m_progressDelay)
+        dialog->show();
+    if (dialog->isVisible())
+        QCoreApplication::processEvents(); // repaints and takes Cancel
+    return stage == ProgressStage::Replacing || !dialog->wasCanceled();
 }
 
 void QtHost::endProgress()
@@ -125,6 +192,11 @@ void QtHost::endProgress()
 void QtHost::setProgressDelay(int milliseconds)
 {
     m_progressDelay = milliseconds;
+}
+
+void QtHost::setClock(std::function<qint64()> milliseconds)
+{
+    m_clock = std::move(milliseconds);
 }
 
 } // namespace host

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QFileDialog;
@@ -33,16 +34,20 @@ public:
     QString openFileDialog(const QString &title, const QString &filter,
                            const QString &startFolder) override;
     void beginProgress(qint64 total) override;
-    bool progress(qint64 done, qint64 total) override;
+    bool progress(ProgressStage stage, qint64 done, qint64 total) override;
     void endProgress() override;
 
     // How long a task runs before its progress is shown; about a second unless a test asks.
     void setProgressDelay(int milliseconds);
+    // The clock that tells how long a task has run, in milliseconds; a test may set its own.
+    void setClock(std::function<qint64()> milliseconds);
 
 private:
     QPointer<QWidget> m_window;
     std::unique_ptr<QProgressDialog> m_progress;
     int m_progressDelay = 1000;
+    std::function<qint64()> m_clock;
+    qint64 m_progressStart = 0;
     std::unique_ptr<QFileDialog> m_dialog; // one dialog for the window's whole life
 };
 

@@ -10,6 +10,14 @@ namespace {
 const QString NoGalleryTitle = QStringLiteral("No gallery");
 const QString CrLf = QStringLiteral("\r\n");
 const QString Unchanged = QStringLiteral("The earlier gallery is unchanged.");
+
+// After "Nothing was written. " or "No page was replaced. ": only a gallery that was there
+// can be unchanged.
+QString nothingReplaced(bool earlierGallery)
+{
+    return earlierGallery ? QStringLiteral("No page was replaced. ") + Unchanged
+                          : QStringLiteral("No page was written.");
+}
 } // namespace
 
 Message galleryExists(const QString &galleryName)
@@ -89,7 +97,8 @@ Message applicationFolderNotWritable(const QString &applicationFolder, const QSt
             NoGalleryTitle};
 }
 
-Message galleryTooLarge(const QString &galleryFolder, qint64 needed, qint64 free)
+Message galleryTooLarge(const QString &galleryFolder, qint64 needed, qint64 free,
+                        bool earlierGallery)
 {
     QString neededText = readableSize(needed);
     QString freeText = readableSize(free);
@@ -99,7 +108,18 @@ Message galleryTooLarge(const QString &galleryFolder, qint64 needed, qint64 free
     }
     return {QStringLiteral("The gallery needs %1, but only %2 are free on the disk of %3.")
                     .arg(neededText, freeText, galleryFolder)
-                + CrLf + QStringLiteral("Nothing was written. ") + Unchanged,
+                + CrLf + QStringLiteral("Nothing was written.")
+                + (earlierGallery ? QStringLiteral(" ") + Unchanged : QString()),
+            NoGalleryTitle};
+}
+
+Message tooManyFiles(const QString &galleryFolder, qint64 needed, qint64 free, bool earlierGallery)
+{
+    return {QStringLiteral("The gallery needs %1 new files, but the disk of %2 can take only %3 "
+                           "more.")
+                    .arg(QString::number(needed), galleryFolder, QString::number(free))
+                + CrLf + QStringLiteral("Nothing was written.")
+                + (earlierGallery ? QStringLiteral(" ") + Unchanged : QString()),
             NoGalleryTitle};
 }
 
@@ -121,40 +141,66 @@ Message freeSpaceUnknown(const QString &galleryFolder, const QString &reason)
             NoGalleryTitle};
 }
 
-Message pageNotWritten(const QString &path, const QString &reason)
+Message galleryBusy(const QString &galleryFolder)
+{
+    return {QStringLiteral("The gallery folder %1 is being written by another window of KVX "
+                           "Vellomar; try again when it has finished.")
+                    .arg(galleryFolder)
+                + CrLf + QStringLiteral("Nothing was written."),
+            NoGalleryTitle};
+}
+
+Message galleryFolderNotOpened(const QString &galleryFolder, const QString &reason)
+{
+    return {QStringLiteral("The gallery folder %1 could not be opened:").arg(galleryFolder) + CrLf
+                + reason + CrLf + QStringLiteral("Nothing was written."),
+            NoGalleryTitle};
+}
+
+Message pageInTheWay(const QString &path, const QString &obstacle, bool earlierGallery)
+{
+    return {QStringLiteral("The page %1 cannot be replaced: %2.").arg(path, obstacle) + CrLf
+                + QStringLiteral("Move or rename it, then press Generate again.") + CrLf + CrLf
+                + nothingReplaced(earlierGallery),
+            NoGalleryTitle};
+}
+
+Message pageNotWritten(const QString &path, const QString &reason, bool earlierGallery)
 {
     return {QStringLiteral("The page %1 could not be written:").arg(path) + CrLf + reason + CrLf
-                + CrLf + QStringLiteral("No page was replaced. ") + Unchanged,
+                + CrLf + nothingReplaced(earlierGallery),
             NoGalleryTitle};
 }
 
-Message outOfMemory(qint64 page)
+Message outOfMemory(qint64 page, bool earlierGallery)
 {
     return {QStringLiteral("There was not enough memory to build page %1.").arg(page) + CrLf + CrLf
-                + QStringLiteral("No page was replaced. ") + Unchanged,
+                + nothingReplaced(earlierGallery),
             NoGalleryTitle};
 }
 
-Message buildCancelled()
+Message buildCancelled(bool earlierGallery)
 {
-    return {QStringLiteral("Generating was cancelled. The gallery was not changed."),
+    return {earlierGallery
+                ? QStringLiteral("Generating was cancelled. The gallery was not changed.")
+                : QStringLiteral("Generating was cancelled. No page was written."),
             NoGalleryTitle};
 }
 
-Message pagesNotSaved(const QString &galleryFolder, const QString &reason)
+Message pagesNotSaved(const QString &galleryFolder, const QString &reason, bool earlierGallery)
 {
     return {QStringLiteral("The new pages could not be saved to the disk of %1:").arg(galleryFolder)
-                + CrLf + reason + CrLf + CrLf + QStringLiteral("No page was replaced. ")
-                + Unchanged,
+                + CrLf + reason + CrLf + CrLf + nothingReplaced(earlierGallery),
             NoGalleryTitle};
 }
 
-Message pageNotPutInPlace(const QString &path, const QString &reason, qsizetype replaced)
+Message pageNotPutInPlace(const QString &path, const QString &reason, qsizetype replaced,
+                          bool earlierGallery)
 {
     QString text = QStringLiteral("The page %1 could not be put in place:").arg(path) + CrLf
         + reason + CrLf + CrLf;
     if (replaced == 0) {
-        text += QStringLiteral("No page was replaced. ") + Unchanged;
+        text += nothingReplaced(earlierGallery);
     } else {
         text += (replaced == 1
                      ? QStringLiteral("Only page1.html was replaced")
@@ -179,6 +225,28 @@ Message folderNotSaved(const QString &galleryFolder, const QString &reason)
 QString writingPage(qint64 page, qint64 totalPages)
 {
     return QStringLiteral("Writing page %1 of %2").arg(page).arg(totalPages);
+}
+
+QString savingToDisk(qint64 saved, qint64 totalPages)
+{
+    return QStringLiteral("Saving to disk\u2026 (%1 of %2 pages)").arg(saved).arg(totalPages);
+}
+
+QString puttingPageInPlace(qint64 page, qint64 totalPages)
+{
+    return QStringLiteral("Putting page %1 of %2 in place").arg(page).arg(totalPages) + CrLf
+        + QStringLiteral("The gallery is being replaced; this can no longer be cancelled.");
+}
+
+QString folderInTheWay()
+{
+    return QStringLiteral("a folder of that name is in its place");
+}
+
+QString unchangeableFileInTheWay()
+{
+    return QStringLiteral("the file is marked as not to be changed or replaced (immutable or "
+                          "append-only; see lsattr and chattr)");
 }
 
 Message pictureFolderUnreadable(const QString &folder, const QString &reason)

@@ -27,16 +27,28 @@ Message fileInTheWay(const QString &path);
 Message galleryFolderNotCreated(const QString &folder, const QString &reason);
 Message applicationFolderNotWritable(const QString &applicationFolder, const QString &folder,
                                      const QString &reason);
-Message galleryTooLarge(const QString &galleryFolder, qint64 needed, qint64 free);
+// earlierGallery: the folder was there before this Generate, so there is a gallery to keep.
+Message galleryTooLarge(const QString &galleryFolder, qint64 needed, qint64 free,
+                        bool earlierGallery);
+Message tooManyFiles(const QString &galleryFolder, qint64 needed, qint64 free, bool earlierGallery);
 Message pageTooLarge(qint64 page, qint64 bytes);
 Message freeSpaceUnknown(const QString &galleryFolder, const QString &reason);
-Message pageNotWritten(const QString &path, const QString &reason);
-Message outOfMemory(qint64 page);
-Message buildCancelled();
-Message pagesNotSaved(const QString &galleryFolder, const QString &reason);
-Message pageNotPutInPlace(const QString &path, const QString &reason, qsizetype replaced);
+Message galleryBusy(const QString &galleryFolder);
+Message galleryFolderNotOpened(const QString &galleryFolder, const QString &reason);
+Message pageInTheWay(const QString &path, const QString &obstacle, bool earlierGallery);
+Message pageNotWritten(const QString &path, const QString &reason, bool earlierGallery);
+Message outOfMemory(qint64 page, bool earlierGallery);
+Message buildCancelled(bool earlierGallery);
+Message pagesNotSaved(const QString &galleryFolder, const QString &reason, bool earlierGallery);
+Message pageNotPutInPlace(const QString &path, const QString &reason, qsizetype replaced,
+                          bool earlierGallery);
 Message folderNotSaved(const QString &galleryFolder, const QString &reason);
 QString writingPage(qint64 page, qint64 totalPages);
+QString savingToDisk(qint64 saved, qint64 totalPages);
+QString puttingPageInPlace(qint64 page, qint64 totalPages);
+// What stands on a page's name that the new page cannot replace.
+QString folderInTheWay();
+QString unchangeableFileInTheWay();
 
 // Setup
 Message pictureFolderUnreadable(const QString &folder, const QString &reason);

@@ -2,8 +2,10 @@
 //
 //   crash_build_child <application folder> <template file> <pictures> <rows> <columns> [k]
 //
-// With k the child kills itself just before its k-th rename of a staged page onto its name.
-// Exit code 0 only when the build ended with "Gallery Created".
+// With k the child kills itself just before its k-th rename of a staged page onto its name;
+// with sync:k it kills itself just before it makes its k-th staged page durable; with
+// hold:k it stops just before staging its k-th page, says "holding" on its output and
+// waits for its input to end. Exit code 0 only when the build ended with "Gallery Created".
 
 #include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
@@ -18,6 +20,7 @@
 #include <QTextStream>
 
 #include <csignal>
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -41,18 +44,29 @@ public:
     }
     [[nodiscard]] QString applicationDirectory() const override { return m_appDir; }
     void beginProgress(qint64) override { }
-    bool progress(qint64, qint64) override { return true; }
+    bool progress(host::ProgressStage, qint64, qint64) override { return true; }
     void endProgress() override { }
     QString beforeStagingStep(host::StagingStep step, const QString &) override
     {
         if (step == host::StagingStep::Rename && ++renames == killAtRename)
             std::raise(SIGKILL);
+        if (step == host::StagingStep::Sync && ++syncs == killAtSync)
+            std::raise(SIGKILL);
+        if (step == host::StagingStep::Write && ++writes == holdAtWrite) {
+            std::fputs("holding\n", stdout);
+            std::fflush(stdout);
+            while (std::getchar() != EOF) { }
+        }
         return {};
     }
 
     QString lastTitle;
     int killAtRename = -1;
     int renames = 0;
+    int killAtSync = -1;
+    int syncs = 0;
+    int holdAtWrite = -1;
+    int writes = 0;
 
 private:
     QString m_appDir;
@@ -106,9 +120,14 @@ int main(int argc, char **argv)
                                            rows,
                                            columns};
     YesHost host(args.at(1));
-    if (args.size() == 7)
+    if (args.size() == 7 && args.at(6).startsWith(QLatin1String("hold:")))
+        host.holdAtWrite = args.at(6).mid(5).toInt();
+    else if (args.size() == 7 && args.at(6).startsWith(QLatin1String("sync:")))
+        host.killAtSync = args.at(6).mid(5).toInt();
+    else if (args.size() == 7)
         host.killAtRename = args.at(6).toInt();
-    if (GetReady(request.galleryName, host) != GetReadyResult::Ready)
+    const GetReadyResult folder = GetReady(request.galleryName, host);
+    if (folder != GetReadyResult::Ready && folder != GetReadyResult::Created)
         return fail(QStringLiteral("the gallery folder is not ready"));
     messages::tell(host, gallery::buildGallery(session, pictures, request, host));
 

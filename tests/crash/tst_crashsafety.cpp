@@ -1,6 +1,8 @@
 // A gallery build killed at any moment must leave every page whole: the earlier page or
 // the new one, never a torn, empty or half-written page, and no stray visible file.
 
+#include "host/Disk.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -93,9 +95,10 @@ int pageCountFor(int pictures)
 }
 
 // Starts the child and, when killAfterUs is not negative, kills it that long after the start;
-// with killAtRename the child kills itself just before that rename of a staged page.
+// with killAtRename the child kills itself just before that rename of a staged page, with
+// killAtSync just before it makes that staged page durable.
 Run runChild(const QString &appDir, const QString &templatePath, int pictures,
-             qint64 killAfterUs = -1, int killAtRename = -1)
+             qint64 killAfterUs = -1, int killAtRename = -1, int killAtSync = -1)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -104,6 +107,8 @@ Run runChild(const QString &appDir, const QString &templatePath, int pictures,
                            QString::number(Columns)};
     if (killAtRename > 0)
         arguments.append(QString::number(killAtRename));
+    else if (killAtSync > 0)
+        arguments.append(QStringLiteral("sync:%1").arg(killAtSync));
     child.setArguments(arguments);
 
     Run run;
@@ -132,6 +137,23 @@ Run runChild(const QString &appDir, const QString &templatePath, int pictures,
     run.exitCode = run.killed ? -1 : child.exitCode();
     return run;
 }
+
+// The real disk alone: what a staging needs, and no window.
+class DiskOnly final : public host::DiskHost
+{
+public:
+    host::Answer messageBox(const QString &, const QString &, host::Buttons) override
+    {
+        return host::Answer::Ok;
+    }
+    QString openFileDialog(const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+    void beginProgress(qint64) override { }
+    bool progress(host::ProgressStage, qint64, qint64) override { return true; }
+    void endProgress() override { }
+};
 
 bool finishedWell(const Run &run)
 {
@@ -168,6 +190,7 @@ private slots:
     void killedBuildLeavesWholePages();
     void killDuringTheRenamesLeavesWholePages_data();
     void killDuringTheRenamesLeavesWholePages();
+    void killedBuildLeavesNoLockBehind();
 
 private:
     // The working application folder for this data row: the earlier gallery and a file of
@@ -337,13 +360,17 @@ void TestCrashSafety::killedBuildLeavesWholePages()
             ++afterLastPage;
         }
         if (i >= spread) {
-            const qint64 reached = std::max(newPages, 1);
             if (newPages >= newPageCount)
                 tailDelayUs = tailDelayUs * 9 / 10; // too late: earlier
+            else if (newPages == 0)
+                tailDelayUs = tailDelayUs * 5 / 4; // still staging or saving: later
             else if (newPages * 10 < newPageCount * 9)
-                tailDelayUs = tailDelayUs * newPageCount * 19 / (20 * reached); // to about 95 %
+                tailDelayUs
+                    = tailDelayUs * newPageCount * 19 / (20 * qint64(newPages)); // to about 95 %
             else
                 tailDelayUs = tailDelayUs * 102 / 100; // in the last tenth: a little later
+            // The renames come all at the end, so their pace says little about the whole run.
+            tailDelayUs = std::min(tailDelayUs, spanUs * 3);
         }
     }
     qInfo("new pages at each kill: %s", qPrintable(progress.join(QLatin1Char(' '))));
@@ -411,10 +438,66 @@ void TestCrashSafety::killDuringTheRenamesLeavesWholePages()
         QCOMPARE(leftovers, newPageCount - (rename - 1));
     }
 
+    // Killed while the pages are being made durable: every page is still the earlier one.
+    for (const int sync : {1, newPageCount / 2, newPageCount}) {
+        restoreEarlierGallery();
+        if (QTest::currentTestFailed())
+            return;
+        const Run run = runChild(m_appDir, m_newTemplate, newPictures, -1, -1, sync);
+        const QString context = QStringLiteral("killed before sync %1").arg(sync);
+        QVERIFY2(run.started && run.killed, qPrintable(context + ": the child was not killed"));
+        checkWorkingGallery(context, newPages, leftovers);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(newPages, 0);
+        QCOMPARE(leftovers, newPageCount);
+    }
+
     // The next build removes what the killed one had staged.
     QVERIFY(finishedWell(runChild(m_appDir, m_newTemplate, newPictures)));
     checkWorkingGallery(QStringLiteral("complete run after the kills"), newPages, leftovers);
     QCOMPARE(newPages, newPageCount);
+    QCOMPARE(leftovers, 0);
+}
+
+void TestCrashSafety::killedBuildLeavesNoLockBehind()
+{
+    m_earlier = wholeGallery(m_earlierTemplate, 20 * PerPage);
+    m_newer = wholeGallery(m_newTemplate, 20 * PerPage);
+    if (QTest::currentTestFailed())
+        return;
+    makeWorkingFolder();
+    restoreEarlierGallery();
+    if (QTest::currentTestFailed())
+        return;
+
+    // A build held half way through its staging, in a process of its own.
+    QProcess child;
+    child.setProgram(QStringLiteral(CRASH_BUILD_CHILD));
+    child.setArguments({m_appDir, m_newTemplate, QString::number(20 * PerPage),
+                        QString::number(Rows), QString::number(Columns),
+                        QStringLiteral("hold:10")});
+    child.start();
+    QVERIFY(child.waitForStarted(30000));
+    while (!child.canReadLine() && child.waitForReadyRead(60000)) { }
+    QCOMPARE(child.readLine(), QByteArray("holding\n"));
+
+    // While it lives, no other staging of the folder may go ahead, nor remove its pages.
+    DiskOnly disk;
+    const auto any = [](QStringView) { return true; };
+    QVERIFY(disk.stagePages(m_gallery, any)->lock().busy);
+    int newPages = 0;
+    int leftovers = 0;
+    checkWorkingGallery(QStringLiteral("held"), newPages, leftovers);
+    QCOMPARE(leftovers, 9);
+
+    // Killed, it holds nothing: the next build goes ahead at once and removes what it left.
+    child.kill();
+    QVERIFY(child.waitForFinished(30000));
+    QVERIFY(disk.stagePages(m_gallery, any)->lock().ok());
+    QVERIFY(finishedWell(runChild(m_appDir, m_newTemplate, 20 * PerPage)));
+    checkWorkingGallery(QStringLiteral("after the kill"), newPages, leftovers);
+    QCOMPARE(newPages, 20);
     QCOMPARE(leftovers, 0);
 }
 

@@ -137,7 +137,7 @@ public:
             m_staged.append({m_folder + name, bytes});
             return {};
         }
-        host::CommitStatus commit() override
+        host::CommitStatus commit(const host::CommitSteps &) override
         {
             m_host.files += m_staged;
             host::CommitStatus status;
@@ -157,9 +157,9 @@ public:
     {
         return std::make_unique<Staging>(*this, folder);
     }
-    host::FreeSpace freeSpace(const QString &) override { return {qint64(1) << 40, {}}; }
+    host::FreeSpace freeSpace(const QString &) override { return {qint64(1) << 40, 1, -1, {}}; }
     void beginProgress(qint64) override { }
-    bool progress(qint64, qint64) override { return true; }
+    bool progress(host::ProgressStage, qint64, qint64) override { return true; }
     void endProgress() override { }
 
     QList<Box> boxes;
@@ -661,7 +661,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     request.columns = c.columns;
 
     MemoryHost host;
-    EXPECT(GetReady(request.galleryName, host) == GetReadyResult::Ready, "folder not ready");
+    EXPECT(GetReady(request.galleryName, host) == GetReadyResult::Created, "folder not made");
+    request.newFolder = true;
     request.webPath = gallery::normaliseWebPath(request.webPath);
     EXPECT(request.webPath.toUtf8() == withSlashes(c.webPath),
            "web path normalised as " + shown(request.webPath.toUtf8()));

@@ -37,9 +37,15 @@ QString TestHost::applicationDirectory() const
 
 host::FreeSpace TestHost::freeSpace(const QString &folder)
 {
-    if (freeBytes >= 0)
-        return {freeBytes, {}};
-    return DiskHost::freeSpace(folder);
+    host::FreeSpace free = DiskHost::freeSpace(folder);
+    if (freeBytes >= 0) {
+        free.bytes = freeBytes;
+        free.blockSize = blockSize;
+        free.error.clear();
+    }
+    if (freeFiles >= 0)
+        free.files = freeFiles;
+    return free;
 }
 
 QString TestHost::beforeStagingStep(host::StagingStep step, const QString &name)
@@ -55,14 +61,18 @@ void TestHost::beginProgress(qint64 total)
 {
     progressTotal = total;
     progressSteps.clear();
+    progressLog.clear();
     progressOpen = true;
 }
 
-bool TestHost::progress(qint64 done, qint64 total)
+bool TestHost::progress(host::ProgressStage stage, qint64 done, qint64 total)
 {
-    progressSteps.append(done);
-    bool goOn = cancelAtPage < 0 || done < cancelAtPage;
-    if (whileProgress && !whileProgress(done, total))
+    const bool writing = stage == host::ProgressStage::Writing;
+    if (writing)
+        progressSteps.append(done);
+    progressLog.append({stage, done});
+    bool goOn = !writing || cancelAtPage < 0 || done < cancelAtPage;
+    if (whileProgress && !whileProgress(stage, done, total))
         goOn = false;
     return goOn;
 }

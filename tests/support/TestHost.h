@@ -36,7 +36,7 @@ public:
     host::FreeSpace freeSpace(const QString &folder) override;
     QString beforeStagingStep(host::StagingStep step, const QString &name) override;
     void beginProgress(qint64 total) override;
-    bool progress(qint64 done, qint64 total) override;
+    bool progress(host::ProgressStage stage, qint64 done, qint64 total) override;
     void endProgress() override;
     host::FolderListing listFolder(const QString &path) override;
 
@@ -53,13 +53,17 @@ public:
     QStringList staged; // page names handed to the staging, in order
     QStringList renamed; // page names about to be renamed into place, in order
     qint64 freeBytes = -1; // when not negative, the free space reported for every folder
-    // Progress as the build reported it: the begin's total, then each step done.
+    qint64 blockSize = 1; // with freeBytes: the block size reported with it
+    qint64 freeFiles = -1; // when not negative, how many more files every folder may take
+    // Progress as the build reported it: the begin's total, then each page written, and
+    // every step of every stage in the log.
     QList<qint64> progressSteps;
+    QList<std::pair<host::ProgressStage, qint64>> progressLog;
     qint64 progressTotal = -1;
     bool progressOpen = false;
-    qint64 cancelAtPage = -1; // the user presses Cancel once this page is done
-    // Runs inside every progress step, before the answer.
-    std::function<bool(qint64 done, qint64 total)> whileProgress;
+    qint64 cancelAtPage = -1; // the user presses Cancel once this page is written
+    // Runs inside every progress step, before the answer; false presses Cancel.
+    std::function<bool(host::ProgressStage stage, qint64 done, qint64 total)> whileProgress;
     QStringList listed; // every folder read through listFolder(), in order
     QString listingFault; // when set, every listFolder() fails with it as the reason
     // Runs inside every message box, before it is answered: lets a test look at the

@@ -1,0 +1,144 @@
+// A kill cannot show a missing sync: the page cache outlives the process. So the real
+// build's own system calls are recorded (strace) and their order checked: every staged page
+// durable before the first rename, and the folder synced after the last.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestDurability : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyPageIsDurableBeforeTheFirstRename_data();
+    void everyPageIsDurableBeforeTheFirstRename();
+};
+
+void TestDurability::everyPageIsDurableBeforeTheFirstRename_data()
+{
+    QTest::addColumn<bool>("earlierGallery");
+    QTest::newRow("new gallery") << false;
+    QTest::newRow("over an earlier gallery") << true;
+}
+
+void TestDurability::everyPageIsDurableBeforeTheFirstRename()
+{
+    QFETCH(bool, earlierGallery);
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    QVERIFY2(!strace.isEmpty(), "strace is not installed (scripts/setup.sh test installs it)");
+
+    // Beside the test rather than in /tmp, which may be a RAM disk.
+    QTemporaryDir root(QCoreApplication::applicationDirPath() + QStringLiteral("/order-XXXXXX"));
+    QVERIFY(root.isValid());
+    const QString appDir = root.filePath(QStringLiteral("app"));
+    const QString gallery = appDir + QStringLiteral("/Gallery1");
+    QVERIFY(QDir().mkpath(earlierGallery ? gallery : appDir));
+    if (earlierGallery) {
+        for (int page = 1; page <= 5; ++page) {
+            QFile old(gallery + QStringLiteral("/page%1.html").arg(page));
+            QVERIFY(old.open(QIODevice::WriteOnly) && old.write("earlier") == 7);
+        }
+    }
+    const QString templatePath = root.filePath(QStringLiteral("t.html"));
+    QFile templ(templatePath);
+    QVERIFY(templ.open(QIODevice::WriteOnly));
+    templ.write("<h1>##HEADER##</h1>##PAGES##\r\n##TABLE##");
+    templ.close();
+
+    const QString log = root.filePath(QStringLiteral("calls.log"));
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedChannels);
+    // LeakSanitizer cannot work under ptrace; the crash test runs the same child without it.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       sanitizer + (sanitizer.isEmpty() ? "" : ":") + "detect_leaks=0");
+    run.setProcessEnvironment(environment);
+    run.start(strace,
+              {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-qq"),
+               QStringLiteral("-o"), log, QStringLiteral("-e"),
+               QStringLiteral("trace=fsync,fdatasync,sync_file_range,syncfs,sync,"
+                              "io_submit,io_getevents,rename,renameat,renameat2"),
+               QStringLiteral(CRASH_BUILD_CHILD), appDir, templatePath, QStringLiteral("120"),
+               QStringLiteral("2"), QStringLiteral("2")});
+    QVERIFY(run.waitForFinished(120000));
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
+             "the build under strace did not end with \"Gallery Created\"");
+
+    QFile calls(log);
+    QVERIFY(calls.open(QIODevice::ReadOnly));
+    // "pid call(args) = result", a descriptor shown with its path as "5</path>".
+    const QRegularExpression line(QStringLiteral("^\\d+\\s+(\\w+)\\((.*)\\)\\s+=\\s+(-?\\d+)"));
+    const QRegularExpression descriptor(QStringLiteral("^\\d+<(.*)>"));
+    const QRegularExpression renamed(QStringLiteral("^\"(.*)\", \"(.*)\"$"));
+    // Asynchronous syncs: started by io_submit, each known by its aio_data, and done only
+    // once io_getevents has reported it.
+    const QRegularExpression started(QStringLiteral(
+        "aio_data=(\\w+), aio_lio_opcode=IOCB_CMD_F(?:DATA|D)?SYNC, aio_fildes=\\d+<([^>]*)>"));
+    const QRegularExpression ended(QStringLiteral("\\{data=(\\w+), obj=\\w+, res=(-?\\d+)"));
+    QHash<QString, QString> underWay; // aio_data -> path
+    QHash<QString, int> dataSynced; // path -> the call that made its data durable
+    QList<std::pair<QString, QString>> renames; // from, to
+    int firstRename = -1;
+    int lastRename = -1;
+    int folderSynced = -1;
+    int index = 0;
+    while (!calls.atEnd()) {
+        const QString text = QString::fromUtf8(calls.readLine()).trimmed();
+        const QRegularExpressionMatch call = line.match(text);
+        if (!call.hasMatch())
+            continue;
+        ++index;
+        const QString name = call.captured(1);
+        const QString arguments = call.captured(2);
+        QVERIFY2(!call.captured(3).startsWith(u'-'), qPrintable("failed: " + text));
+        QVERIFY2(name != QLatin1String("syncfs") && name != QLatin1String("sync"),
+                 qPrintable("waits for every program's data: " + text));
+        if (name == QLatin1String("io_submit")) {
+            for (const QRegularExpressionMatch &sync : started.globalMatch(arguments))
+                underWay.insert(sync.captured(1), sync.captured(2));
+        } else if (name == QLatin1String("io_getevents")) {
+            for (const QRegularExpressionMatch &event : ended.globalMatch(arguments)) {
+                QVERIFY2(event.captured(2) == QLatin1String("0"), qPrintable("failed: " + text));
+                const QString path = underWay.take(event.captured(1));
+                QVERIFY2(!path.isEmpty(), qPrintable("an event for no sync: " + text));
+                if (path == gallery)
+                    folderSynced = index;
+                else
+                    dataSynced.insert(path, index);
+            }
+        } else if (name == QLatin1String("fdatasync") || name == QLatin1String("fsync")) {
+            const QString path = descriptor.match(arguments).captured(1);
+            if (path == gallery)
+                folderSynced = index;
+            else
+                dataSynced.insert(path, index);
+        } else if (name.startsWith(QLatin1String("rename"))) {
+            const QRegularExpressionMatch paths = renamed.match(arguments);
+            QVERIFY2(paths.hasMatch(), qPrintable("unexpected rename: " + text));
+            renames.append({paths.captured(1), paths.captured(2)});
+            if (firstRename < 0)
+                firstRename = index;
+            lastRename = index;
+        }
+    }
+
+    QCOMPARE(renames.size(), 30);
+    for (const auto &[from, to] : renames) {
+        QVERIFY2(QFileInfo(to).fileName().startsWith(QLatin1String("page")), qPrintable(to));
+        QVERIFY2(dataSynced.contains(from), qPrintable(from + " was renamed but never synced"));
+        QVERIFY2(dataSynced.value(from) < firstRename,
+                 qPrintable(from + " was synced only after the first rename"));
+    }
+    QVERIFY2(folderSynced > lastRename, "the folder was not synced after the last rename");
+}
+
+QTEST_GUILESS_MAIN(TestDurability)
+#include "tst_durability.moc"
