@@ -117,6 +117,7 @@ private slots:
     void unfitFileIsLeftAloneUntilItIsFit_data();
     void unfitFileIsLeftAloneUntilItIsFit();
     void fileAtTheLimitIsWrittenAndReadBack();
+    void startUpLeavesAFileTooLargeAlone();
     void leftoverOfAKilledSaveIsRemoved_data();
     void leftoverOfAKilledSaveIsRemoved();
     void linkedFileStaysALink();
@@ -626,6 +627,29 @@ void TestSettings::fileAtTheLimitIsWrittenAndReadBack()
     store.WriteSetting("Remote", "Path", fits + "x");
     QCOMPARE(fileBytes(m_file).size(), host::MaxSettingsBytes);
     QCOMPARE(m_host.titles(), QStringList {"Settings not saved"});
+}
+
+// Named as the settings file's limit, and saved to once it is small again.
+void TestSettings::startUpLeavesAFileTooLargeAlone()
+{
+    const QByteArray large = "[Mine]\nx=" + QByteArray(int(host::MaxSettingsBytes), 'x') + "\n";
+    writeSettingsFile(large);
+    IniSettingsStore store(m_file, m_host);
+    store.WriteSetting("Rows", "Rows", "3");
+    QCOMPARE(fileBytes(m_file), large);
+    QCOMPARE(m_host.titles(), QStringList {"Settings not read"});
+    QVERIFY2(
+        m_host.shown.first().text.contains(
+            "It is 1 MiB (1048586 bytes); a settings file can be at most 1 MiB (1048576 bytes)"),
+        qPrintable(m_host.shown.first().text));
+    QVERIFY2(m_host.shown.first().text.contains("kept for this run only"),
+             qPrintable(m_host.shown.first().text));
+
+    writeSettingsFile("[Mine]\nx=y\n");
+    store.WriteSetting("Graphic", "Width", "9");
+    QCOMPARE(fileBytes(m_file),
+             QByteArray("[Mine]\nx=y\n\r\n[Rows]\r\nRows=3\r\n\r\n[Graphic]\r\nWidth=9\r\n"));
+    QCOMPARE(m_host.shown.size(), 1);
 }
 
 void TestSettings::leftoverOfAKilledSaveIsRemoved_data()

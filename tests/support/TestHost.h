@@ -39,7 +39,8 @@ public:
     bool progress(qint64 done, qint64 total) override;
     void endProgress() override;
     host::FolderListing listFolder(const QString &path) override;
-    host::FileContent readFile(const QString &path, host::FileUse use) override;
+    host::FileContent readFile(const QString &path,
+                               host::FileUse use = host::FileUse::Template) override;
 
     QStringList titles() const;
 
