@@ -118,6 +118,7 @@ private slots:
     void unfitFileIsLeftAloneUntilItIsFit();
     void fileAtTheLimitIsWrittenAndReadBack();
     void startUpLeavesAFileTooLargeAlone();
+    void fileGrownMeanwhileIsNotPushedOverTheLimit();
     void leftoverOfAKilledSaveIsRemoved_data();
     void leftoverOfAKilledSaveIsRemoved();
     void linkedFileStaysALink();
@@ -649,6 +650,26 @@ void TestSettings::startUpLeavesAFileTooLargeAlone()
     store.WriteSetting("Graphic", "Width", "9");
     QCOMPARE(fileBytes(m_file),
              QByteArray("[Mine]\nx=y\n\r\n[Rows]\r\nRows=3\r\n\r\n[Graphic]\r\nWidth=9\r\n"));
+    QCOMPARE(m_host.shown.size(), 1);
+}
+
+void TestSettings::fileGrownMeanwhileIsNotPushedOverTheLimit()
+{
+    writeSettingsFile("[Remote]\nPath=/av/\n");
+    IniSettingsStore store(m_file, m_host);
+    const QByteArray grown
+        = "; " + QByteArray(int(host::MaxSettingsBytes) - 30, 'c') + "\n[Remote]\nPath=/av/\n";
+    writeSettingsFile(grown);
+
+    store.WriteSetting("Remote", "Path", "/a longer web path than fits/");
+    QCOMPARE(fileBytes(m_file), grown);
+    QCOMPARE(m_host.titles(), QStringList {"Settings not saved"});
+    QVERIFY2(m_host.shown.first().text.contains("The web path is too long"),
+             qPrintable(m_host.shown.first().text.right(300)));
+
+    store.WriteSetting("Remote", "Path", "/av2/");
+    QCOMPARE(IniSettingsStore(m_file, m_host).ReadSetting("Remote", "Path"), QString("/av2/"));
+    QVERIFY(fileBytes(m_file).startsWith("; cc"));
     QCOMPARE(m_host.shown.size(), 1);
 }
 

@@ -204,11 +204,13 @@ void IniSettingsStore::save()
         }
         if (bytes.size() > host::MaxSettingsBytes) {
             // Only with edits made meanwhile: a value of ours that is too large is never taken.
+            // The largest of ours is named; there is one, as what was read fits.
             const auto largest = std::max_element(
                 m_unsaved.begin(), m_unsaved.end(),
                 [](const Change &a, const Change &b) { return a.value.size() < b.value.size(); });
-            tellTooLarge(host::decodeFileName(largest->section), host::decodeFileName(largest->key),
-                         bytes.size());
+            if (largest != m_unsaved.end())
+                tellTooLarge(host::decodeFileName(largest->section),
+                             host::decodeFileName(largest->key), bytes.size());
             return;
         }
         host::Status written = makeParentFolders(m_host, m_filePath);
