@@ -57,6 +57,8 @@ private slots:
     void stagedFilesAppearOnlyOnCommit();
     void replacementKeepsThePermissions();
     void failedRenameLeavesNoTrace();
+    void replacesOnlyTheFileThatWasRead_data();
+    void replacesOnlyTheFileThatWasRead();
     void fullDiskKeepsTheEarlierFile();
     void discardAndDestructionRemoveStagedFiles();
     void removesOnlyOwnLeftovers();
@@ -136,6 +138,56 @@ void TestDisk::failedRenameLeavesNoTrace()
     QCOMPARE(status.replaced, 0);
     QCOMPARE(everything(m_dir->path()), QStringList {"page1.html"});
     QVERIFY(QFileInfo(path).isDir());
+}
+
+void TestDisk::replacesOnlyTheFileThatWasRead_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("nothing") << "";
+    QTest::newRow("another file renamed over it") << "file";
+    QTest::newRow("a link put in its place") << "link";
+    QTest::newRow("a file where there was none") << "new";
+}
+
+// Between the read and the replacement, the name may come to stand for something else;
+// that is left as it is.
+void TestDisk::replacesOnlyTheFileThatWasRead()
+{
+    QFETCH(QString, meanwhile);
+    const QString path = m_dir->filePath("Gallery.ini");
+    const QByteArray name = QFile::encodeName(path);
+    const QString victim = m_dir->filePath("victim");
+    QVERIFY(rawnames::makeFile(QFile::encodeName(victim), "someone's"));
+    if (meanwhile != "new") {
+        QVERIFY(rawnames::makeFile(name, "[Rows]\r\nRows=1\r\n"));
+        QVERIFY(::chmod(name.constData(), 0640) == 0);
+    }
+    const host::FileContent read = m_disk->readFile(path, host::FileUse::Settings);
+    QCOMPARE(read.ok(), meanwhile != "new");
+
+    QByteArray expected = "[Rows]\r\nRows=2\r\n";
+    if (meanwhile == "file") {
+        QVERIFY(rawnames::makeFile(name + ".other", "other"));
+        QVERIFY(::rename((name + ".other").constData(), name.constData()) == 0);
+        expected = "other";
+    } else if (meanwhile == "link") {
+        QVERIFY(::unlink(name.constData()) == 0);
+        QVERIFY(::symlink(QFile::encodeName(victim).constData(), name.constData()) == 0);
+        expected = "someone's";
+    } else if (meanwhile == "new") {
+        QVERIFY(rawnames::makeFile(name, "made meanwhile"));
+        expected = "made meanwhile";
+    }
+
+    const host::Status replaced = m_disk->replaceFile(path, "[Rows]\r\nRows=2\r\n", read.identity);
+    QCOMPARE(replaced.ok(), meanwhile.isEmpty());
+    QCOMPARE(fileBytes(path), expected);
+    QCOMPARE(fileBytes(victim), QByteArray("someone's"));
+    QCOMPARE(QFileInfo(path).isSymLink(), meanwhile == "link");
+    if (meanwhile.isEmpty())
+        QCOMPARE(modeOf(path), mode_t(0640));
+    const QStringList left = everything(m_dir->path());
+    QVERIFY2(left.filter(".tmp-").isEmpty(), qPrintable(left.join(u' ')));
 }
 
 void TestDisk::fullDiskKeepsTheEarlierFile()

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using Write = RecordingStore::Write;
 
 namespace {
@@ -65,6 +67,8 @@ private slots:
     void sizeFieldsTakeThreeDigitsOnly();
     void pastedTextFollowsTheDigitsRule();
     void typingStoresEveryChange();
+    void unsavableSettingIsToldOnceAndTheFieldKeepsIt_data();
+    void unsavableSettingIsToldOnceAndTheFieldKeepsIt();
     void fieldLengthLimits();
     void helpPageShowsTheHelpText();
     void windowHasAFixedSizeAndOneMenuCommand();
@@ -282,6 +286,65 @@ void TestForm1::typingStoresEveryChange()
                                   {"Remote", "Path", ""},
                                   {"Remote", "Path", "I"},
                                   {"Remote", "Path", "Im"}}));
+}
+
+void TestForm1::unsavableSettingIsToldOnceAndTheFieldKeepsIt_data()
+{
+    QTest::addColumn<bool>("pipeInItsPlace");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("a pasted web path too long for the settings file")
+        << false << "The web path is too long to be saved";
+    QTest::newRow("the settings file turned into a link to a named pipe")
+        << true << "It is a named pipe, not a regular file.";
+}
+
+// Typing on after the first refusal shows no further box, and what was typed stays in the
+// field; the settings file is not touched.
+void TestForm1::unsavableSettingIsToldOnceAndTheFieldKeepsIt()
+{
+    QFETCH(bool, pipeInItsPlace);
+    QFETCH(QString, told);
+    const QString settingsFile = m_dir->filePath("config/Gallery.ini");
+    QVERIFY(QDir().mkpath(m_dir->filePath("config")));
+    const QByteArray handWritten("; mine\n[Remote]\nPath=/av/\n");
+    QVERIFY(rawnames::makeFile(QFile::encodeName(settingsFile), handWritten));
+    IniSettingsStore store(settingsFile, m_app->host);
+    m_app->realStore = &store;
+    m_app->start();
+    m_app->openTemplate(writeTemplateFile(m_dir->filePath("t.html"), "x"));
+    QVERIFY(m_app->host.shown.isEmpty());
+    const QByteArray before = fileBytes(settingsFile); // with what start-up stored
+    QVERIFY(before.startsWith(handWritten));
+
+    const QString pipe = m_dir->filePath("pipe");
+    if (pipeInItsPlace) {
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        QVERIFY(QFile::remove(settingsFile));
+        QVERIFY(QFile::link(pipe, settingsFile));
+    }
+    auto *webPath = m_app->find<QLineEdit>("txtRemotePath");
+    QString typed = webPath->text();
+    if (!pipeInItsPlace) {
+        const QString pasted(int(host::MaxSettingsBytes), QLatin1Char('w'));
+        QGuiApplication::clipboard()->setText(pasted);
+        webPath->end(false);
+        QTest::keyClick(webPath, Qt::Key_V, Qt::ControlModifier);
+        typed += pasted;
+    }
+    QTest::keyClicks(webPath, "abc");
+    typed += "abc";
+
+    QCOMPARE(m_app->host.titles(), QStringList {"Settings not saved"});
+    QVERIFY2(m_app->host.shown.first().text.contains(told),
+             qPrintable(m_app->host.shown.first().text.left(400)));
+    QCOMPARE(webPath->text(), typed);
+    if (pipeInItsPlace) {
+        struct stat info = {};
+        QVERIFY(QFileInfo(settingsFile).isSymLink());
+        QVERIFY(::lstat(QFile::encodeName(pipe).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+    } else {
+        QCOMPARE(fileBytes(settingsFile), before);
+    }
 }
 
 void TestForm1::fieldLengthLimits()

@@ -12,6 +12,8 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,7 +42,57 @@ FileStamp stampOf(const QString &path)
     return {info.st_ino, info.st_mtim};
 }
 
+// Everything about an entry that a write could change, links not followed; the bytes only
+// for a regular file (a device or a pipe is never read by the test).
+struct Snapshot
+{
+    mode_t mode = 0;
+    ino_t inode = 0;
+    dev_t rdev = 0;
+    off_t size = 0;
+    QByteArray bytes;
+    QStringList entries; // of a folder
+    bool operator==(const Snapshot &) const = default;
+};
+
+Snapshot snapshotOf(const QString &path)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    Snapshot snapshot {info.st_mode, info.st_ino, info.st_rdev, info.st_size, {}, {}};
+    if (S_ISREG(info.st_mode))
+        snapshot.bytes = rawnames::fileBytes(QFile::encodeName(path));
+    if (S_ISDIR(info.st_mode))
+        snapshot.entries = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    return snapshot;
+}
+
+char *toString(const Snapshot &snapshot)
+{
+    return qstrdup(QStringLiteral("mode %1 inode %2 size %3 bytes %4 entries %5")
+                       .arg(snapshot.mode, 0, 8)
+                       .arg(snapshot.inode)
+                       .arg(snapshot.size)
+                       .arg(QString::fromLatin1(snapshot.bytes.left(40).toPercentEncoding()),
+                            snapshot.entries.join(u','))
+                       .toLocal8Bit()
+                       .constData());
+}
+
+enum class Unfit {
+    LinkToLargeFile,
+    LinkToDevice,
+    LinkToNamedPipe,
+    FolderInItsPlace,
+    Unreadable,
+    EditedIntoGarbage,
+    ValueOverTheLimit
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Unfit)
 
 class TestSettings : public QObject
 {
@@ -62,7 +114,13 @@ private slots:
     void equalValueLeavesTheFileAlone();
     void heldWritesReachTheFileOnceOrNotAtAll();
     void editsMadeWhileRunningAreKept();
-    void fileEditedIntoGarbageWhileRunningIsKeptBeside();
+    void unfitFileIsLeftAloneUntilItIsFit_data();
+    void unfitFileIsLeftAloneUntilItIsFit();
+    void fileAtTheLimitIsWrittenAndReadBack();
+    void startUpLeavesAFileTooLargeAlone();
+    void fileGrownMeanwhileIsNotPushedOverTheLimit();
+    void leftoverOfAKilledSaveIsRemoved_data();
+    void leftoverOfAKilledSaveIsRemoved();
     void linkedFileStaysALink();
     void failedWriteIsToldOnceAndKeepsTheFile_data();
     void failedWriteIsToldOnceAndKeepsTheFile();
@@ -439,17 +497,228 @@ void TestSettings::editsMadeWhileRunningAreKept()
              QByteArray("; mine\n[Graphic]\nWidth=12\n[Mine]\nx=\\y\n\r\n[Rows]\r\nRows=2\r\n"));
 }
 
-void TestSettings::fileEditedIntoGarbageWhileRunningIsKeptBeside()
+void TestSettings::unfitFileIsLeftAloneUntilItIsFit_data()
 {
-    writeSettingsFile("[Graphic]\r\nWidth=10\r\n");
-    IniSettingsStore store(m_file, m_host);
-    writeSettingsFile("not a settings file\n");
+    QTest::addColumn<Unfit>("unfit");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("link to a large file")
+        << Unfit::LinkToLargeFile << "a settings file can be at most 1 MiB (1048576 bytes)";
+    QTest::newRow("link to a device") << Unfit::LinkToDevice << "It is a device";
+    QTest::newRow("link to a named pipe") << Unfit::LinkToNamedPipe << "It is a named pipe";
+    QTest::newRow("a folder in its place") << Unfit::FolderInItsPlace << "It is a folder";
+    QTest::newRow("a file it may not read") << Unfit::Unreadable << "Permission denied";
+    QTest::newRow("edited into garbage")
+        << Unfit::EditedIntoGarbage << "It is not a settings file KVX Vellomar understands";
+    QTest::newRow("a value over the limit") << Unfit::ValueOverTheLimit << "The web path is";
+}
 
+// While the program runs, the file turns into something that is not a settings file it may
+// replace, or a value would make it too large: the writes after that leave it exactly as it
+// is, say so once, and keep the values; once it is fit again, the next save carries them.
+void TestSettings::unfitFileIsLeftAloneUntilItIsFit()
+{
+    QFETCH(Unfit, unfit);
+    QFETCH(QString, reason);
+    const QByteArray handWritten("; mine\n[Graphic]\nWidth=10\n");
+    writeSettingsFile(handWritten);
+    IniSettingsStore store(m_file, m_host);
+
+    // What the settings file's name comes to stand for, and what is watched.
+    const QString other = m_dir->filePath("other");
+    QString watched = m_file;
+    const QByteArray name = QFile::encodeName(m_file);
+    auto linkTo = [&](const QString &target) {
+        QVERIFY(::unlink(name.constData()) == 0);
+        QVERIFY(::symlink(QFile::encodeName(target).constData(), name.constData()) == 0);
+        watched = target;
+    };
+    const QByteArray otherName = QFile::encodeName(other);
+    switch (unfit) {
+    case Unfit::LinkToLargeFile: {
+        QByteArray data(int(host::MaxSettingsBytes) + 1, Qt::Uninitialized);
+        QRandomGenerator random(3);
+        for (char &c : data)
+            c = char(random.bounded(256));
+        QVERIFY(rawnames::makeFile(otherName, data));
+        linkTo(other);
+        break;
+    }
+    case Unfit::LinkToDevice:
+        QVERIFY(::mknod(otherName.constData(), S_IFCHR | 0640, makedev(1, 5)) == 0);
+        linkTo(other);
+        break;
+    case Unfit::LinkToNamedPipe:
+        QVERIFY(::mkfifo(otherName.constData(), 0600) == 0);
+        linkTo(other);
+        break;
+    case Unfit::FolderInItsPlace:
+        QVERIFY(::unlink(name.constData()) == 0);
+        QVERIFY(::mkdir(name.constData(), 0750) == 0);
+        QVERIFY(rawnames::makeFile(name + "/inside", "kept"));
+        break;
+    case Unfit::Unreadable:
+        writeSettingsFile(handWritten + "[Mine]\nadded=while it ran\n");
+        QVERIFY(::chmod(name.constData(), 0) == 0);
+        m_host.readFault = [&](const QString &path) {
+            return path == m_file ? QStringLiteral("Permission denied") : QString();
+        };
+        break;
+    case Unfit::EditedIntoGarbage:
+        writeSettingsFile("not a settings file\n");
+        break;
+    case Unfit::ValueOverTheLimit:
+        break;
+    }
+    const Snapshot before = snapshotOf(watched);
+    const Snapshot nameBefore = snapshotOf(m_file);
+    const QStringList folderBefore
+        = QDir(QFileInfo(m_file).path()).entryList(QDir::AllEntries | QDir::Hidden);
+
+    const bool tooLarge = unfit == Unfit::ValueOverTheLimit;
+    const QString huge(int(host::MaxSettingsBytes), QLatin1Char('p'));
+    if (!tooLarge)
+        store.WriteSetting("Graphic", "Width", "12");
+    store.WriteSetting("Remote", "Path", tooLarge ? huge : "/a/");
+    store.WriteSetting("Remote", "Path", tooLarge ? huge + "p" : "/av/");
+
+    QCOMPARE(snapshotOf(watched), before);
+    QCOMPARE(snapshotOf(m_file), nameBefore);
+    QCOMPARE(QDir(QFileInfo(m_file).path()).entryList(QDir::AllEntries | QDir::Hidden),
+             folderBefore);
+    QCOMPARE(m_host.titles(), QStringList {"Settings not saved"});
+    const QString told = m_host.shown.first().text;
+    QVERIFY2(told.contains(m_file), qPrintable(told));
+    QVERIFY2(told.contains(reason), qPrintable(told));
+    QVERIFY2(told.contains(tooLarge ? "for this run only" : "not being saved"), qPrintable(told));
+    // Kept for this run; a value too large to save is not taken at all.
+    QCOMPARE(store.ReadSetting("Graphic", "Width"), QString(tooLarge ? "10" : "12"));
+    QCOMPARE(store.ReadSetting("Remote", "Path"), QString(tooLarge ? "" : "/av/"));
+
+    // Fit again: a plain settings file of the user's, with a line of their own.
+    m_host.readFault = {};
+    rawnames::removeTree(name);
+    writeSettingsFile("[Mine]\nx=y\n");
+    store.WriteSetting("Graphic", "Height", "7");
+    if (tooLarge)
+        store.WriteSetting("Remote", "Path", "/short/");
+
+    const IniSettingsStore next(m_file, m_host);
+    QCOMPARE(next.ReadSetting("Graphic", "Height"), QString("7"));
+    QCOMPARE(next.ReadSetting("Graphic", "Width"), QString(tooLarge ? "" : "12"));
+    QCOMPARE(next.ReadSetting("Remote", "Path"), QString(tooLarge ? "/short/" : "/av/"));
+    QVERIFY(fileBytes(m_file).startsWith("[Mine]\nx=y\n"));
+    QCOMPARE(m_host.shown.size(), 1);
+    if (watched != m_file)
+        QCOMPARE(snapshotOf(watched), before);
+}
+
+// The writer's limit is the reader's: a file of exactly the largest size is saved and read
+// back, one byte more is not saved.
+void TestSettings::fileAtTheLimitIsWrittenAndReadBack()
+{
+    IniSettingsStore store(m_file, m_host);
+    store.WriteSetting("Remote", "Path", "x");
+    const qsizetype room = host::MaxSettingsBytes - fileBytes(m_file).size();
+    const QString fits = QString(int(room) + 1, QLatin1Char('x'));
+    store.WriteSetting("Remote", "Path", fits);
+    QCOMPARE(fileBytes(m_file).size(), host::MaxSettingsBytes);
+    QCOMPARE(IniSettingsStore(m_file, m_host).ReadSetting("Remote", "Path"), fits);
+    QVERIFY(m_host.shown.isEmpty());
+
+    store.WriteSetting("Remote", "Path", fits + "x");
+    QCOMPARE(fileBytes(m_file).size(), host::MaxSettingsBytes);
+    QCOMPARE(m_host.titles(), QStringList {"Settings not saved"});
+}
+
+// Named as the settings file's limit, and saved to once it is small again.
+void TestSettings::startUpLeavesAFileTooLargeAlone()
+{
+    const QByteArray large = "[Mine]\nx=" + QByteArray(int(host::MaxSettingsBytes), 'x') + "\n";
+    writeSettingsFile(large);
+    IniSettingsStore store(m_file, m_host);
+    store.WriteSetting("Rows", "Rows", "3");
+    QCOMPARE(fileBytes(m_file), large);
+    QCOMPARE(m_host.titles(), QStringList {"Settings not read"});
+    QVERIFY2(
+        m_host.shown.first().text.contains(
+            "It is 1 MiB (1048586 bytes); a settings file can be at most 1 MiB (1048576 bytes)"),
+        qPrintable(m_host.shown.first().text));
+    QVERIFY2(m_host.shown.first().text.contains("kept for this run only"),
+             qPrintable(m_host.shown.first().text));
+
+    writeSettingsFile("[Mine]\nx=y\n");
+    store.WriteSetting("Graphic", "Width", "9");
+    QCOMPARE(fileBytes(m_file),
+             QByteArray("[Mine]\nx=y\n\r\n[Rows]\r\nRows=3\r\n\r\n[Graphic]\r\nWidth=9\r\n"));
+    QCOMPARE(m_host.shown.size(), 1);
+}
+
+void TestSettings::fileGrownMeanwhileIsNotPushedOverTheLimit()
+{
+    writeSettingsFile("[Remote]\nPath=/av/\n");
+    IniSettingsStore store(m_file, m_host);
+    const QByteArray grown
+        = "; " + QByteArray(int(host::MaxSettingsBytes) - 30, 'c') + "\n[Remote]\nPath=/av/\n";
+    writeSettingsFile(grown);
+
+    store.WriteSetting("Remote", "Path", "/a longer web path than fits/");
+    QCOMPARE(fileBytes(m_file), grown);
+    QCOMPARE(m_host.titles(), QStringList {"Settings not saved"});
+    QVERIFY2(m_host.shown.first().text.contains("The web path is too long"),
+             qPrintable(m_host.shown.first().text.right(300)));
+
+    store.WriteSetting("Remote", "Path", "/av2/");
+    QCOMPARE(IniSettingsStore(m_file, m_host).ReadSetting("Remote", "Path"), QString("/av2/"));
+    QVERIFY(fileBytes(m_file).startsWith("; cc"));
+    QCOMPARE(m_host.shown.size(), 1);
+}
+
+void TestSettings::leftoverOfAKilledSaveIsRemoved_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("ours") << ".Gallery.ini.tmp-k3x9a0qz"
+                          << "file" << true;
+    QTest::newRow("capital letters") << ".Gallery.ini.tmp-K3X9A0QZ"
+                                     << "file" << false;
+    QTest::newRow("seven letters") << ".Gallery.ini.tmp-k3x9a0q"
+                                   << "file" << false;
+    QTest::newRow("another file's") << ".Other.ini.tmp-k3x9a0qz"
+                                    << "file" << false;
+    QTest::newRow("not hidden") << "Gallery.ini.tmp-k3x9a0qz"
+                                << "file" << false;
+    QTest::newRow("a link with our name") << ".Gallery.ini.tmp-k3x9a0qz"
+                                          << "link" << false;
+    QTest::newRow("a folder with our name") << ".Gallery.ini.tmp-k3x9a0qz"
+                                            << "folder" << false;
+}
+
+void TestSettings::leftoverOfAKilledSaveIsRemoved()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+    writeSettingsFile("[Graphic]\r\nWidth=10\r\n");
+    const QString linkTarget = m_dir->filePath("linked");
+    QVERIFY(rawnames::makeFile(QFile::encodeName(linkTarget), "someone's"));
+    const QByteArray path = QFile::encodeName(QFileInfo(m_file).path() + "/" + name);
+    if (kind == "file")
+        QVERIFY(rawnames::makeFile(path, "[Graphic]\r\nWid"));
+    else if (kind == "link")
+        QVERIFY(::symlink(QFile::encodeName(linkTarget).constData(), path.constData()) == 0);
+    else
+        QVERIFY(rawnames::makeFolder(path));
+
+    IniSettingsStore store(m_file, m_host);
+    QVERIFY(QFileInfo::exists(QFile::decodeName(path)));
     store.WriteSetting("Graphic", "Width", "12");
 
-    QCOMPARE(fileBytes(m_file + ".unreadable"), QByteArray("not a settings file\n"));
+    struct stat info = {};
+    QCOMPARE(::lstat(path.constData(), &info) != 0, removed);
+    QCOMPARE(fileBytes(linkTarget), QByteArray("someone's"));
     QCOMPARE(fileBytes(m_file), QByteArray("[Graphic]\r\nWidth=12\r\n"));
-    QCOMPARE(m_host.titles(), QStringList {"Settings not read"});
+    QVERIFY(m_host.shown.isEmpty());
 }
 
 void TestSettings::linkedFileStaysALink()

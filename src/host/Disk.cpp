@@ -119,7 +119,7 @@ int createTemporaryBeside(const QByteArray &target, QByteArray &temporary)
 }
 
 // Why a file of this kind and size is not read; empty when it may be.
-QString refusalFor(const struct stat &info)
+QString refusalFor(const struct stat &info, FileUse use)
 {
     using messages::FileKind;
     if (S_ISDIR(info.st_mode))
@@ -132,22 +132,23 @@ QString refusalFor(const struct stat &info)
         return messages::notARegularFile(FileKind::Socket);
     if (!S_ISREG(info.st_mode))
         return messages::notARegularFile(FileKind::Other);
-    if (info.st_size > MaxReadBytes)
-        return messages::fileTooLarge(info.st_size, MaxReadBytes);
+    if (info.st_size > maxReadBytes(use))
+        return messages::fileTooLarge(info.st_size, use);
     return {};
 }
 
 // Reads an open file whole into one buffer of its size (and one byte more, to see that it
 // did not grow meanwhile). A file that shrank while being read ends where it ended; one
 // that grew is read on, up to the limit.
-FileContent readOpenFile(int fd)
+FileContent readOpenFile(int fd, FileUse use)
 {
     struct stat info = {};
     if (::fstat(fd, &info) != 0)
         return {{}, systemReason(errno)};
     // The name may have been replaced by something else between stat() and open().
-    if (QString refusal = refusalFor(info); !refusal.isEmpty())
+    if (QString refusal = refusalFor(info, use); !refusal.isEmpty())
         return {{}, refusal};
+    const qint64 limit = maxReadBytes(use);
 
     QByteArray bytes;
     try {
@@ -158,10 +159,10 @@ FileContent readOpenFile(int fd)
     qsizetype filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
-            if (filled > MaxReadBytes)
-                return {{}, messages::fileTooLarge(filled, MaxReadBytes)};
+            if (filled > limit)
+                return {{}, messages::fileTooLarge(filled, use)};
             try {
-                bytes.resize(std::min<qsizetype>(filled * 2, MaxReadBytes + 1));
+                bytes.resize(std::min<qsizetype>(filled * 2, limit + 1));
             } catch (const std::bad_alloc &) {
                 return {{}, messages::notEnoughMemoryToRead(filled)};
             }
@@ -177,7 +178,7 @@ FileContent readOpenFile(int fd)
         filled += got;
     }
     bytes.truncate(filled);
-    return {std::move(bytes), {}};
+    return {std::move(bytes), {}, false, {quint64(info.st_dev), quint64(info.st_ino)}};
 }
 
 QByteArray folderBytes(const QString &folder)
@@ -590,6 +591,12 @@ QString forEachEntry(const QString &folder,
 // take this over.
 Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces)
 {
+    return replaceFileAtomically(path, pieces, {});
+}
+
+Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces,
+                             const std::function<Status()> &beforeRename, bool mustBeNew)
+{
     const QByteArray target = encodeFileName(path);
 
     QByteArray temporary;
@@ -620,6 +627,21 @@ Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArr
     fd = -1;
     if (closeResult != 0)
         return fail(errno);
+    if (beforeRename) {
+        if (Status check = beforeRename(); !check.ok()) {
+            ::unlink(temporary.constData());
+            return check;
+        }
+    }
+    if (mustBeNew) {
+        if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(),
+                        RENAME_NOREPLACE)
+            == 0)
+            return {};
+        if (errno != EINVAL && errno != ENOSYS)
+            return fail(errno);
+        // A file system without that flag: the check above is all there is.
+    }
     if (::rename(temporary.constData(), target.constData()) != 0)
         return fail(errno);
     return {};
@@ -705,10 +727,8 @@ Status DiskHost::createDirectory(const QString &path)
     return {};
 }
 
-Status DiskHost::replaceFile(const QString &path, const QByteArray &bytes)
+QString DiskHost::resolveLinks(const QString &path)
 {
-    // A file kept elsewhere through a link (a folder of dotfiles) stays a link: what is
-    // replaced is the file it points to.
     QByteArray target = encodeFileName(path);
     for (int hops = 0; hops < 40; ++hops) {
         QByteArray link(PATH_MAX, Qt::Uninitialized);
@@ -720,7 +740,55 @@ Status DiskHost::replaceFile(const QString &path, const QByteArray &bytes)
             link.prepend(target.left(target.lastIndexOf('/') + 1));
         target = link;
     }
-    return replaceFileAtomically(decodeFileName(target), {bytes});
+    return decodeFileName(target);
+}
+
+Status DiskHost::replaceFile(const QString &path, const QByteArray &bytes,
+                             const FileIdentity &expected)
+{
+    const QByteArray target = encodeFileName(path);
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder
+        = slash < 0 ? QByteArray(".") : target.left(std::max<qsizetype>(slash, 1));
+    const QString name = decodeFileName(QByteArrayView(target).sliced(slash + 1));
+
+    // Held while the folder's leftovers are removed and ours is written, so that a second
+    // window saving at the same moment never takes our temporary file for a dead one. The lock
+    // ends with the descriptor, and so with a killed process.
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return {systemReason(errno)};
+    auto closeFolder = qScopeGuard([&] { ::close(folderFd); });
+    if (::flock(folderFd, LOCK_EX | LOCK_NB) == 0) {
+        QList<QByteArray> leftovers;
+        forEachEntry(decodeFileName(folder), [&](const char *entry, EntryType) {
+            struct stat info = {};
+            if (isUnfinishedReplacement(decodeFileName(entry), name)
+                && ::fstatat(folderFd, entry, &info, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISREG(info.st_mode))
+                leftovers.append(entry);
+        });
+        for (const QByteArray &leftover : leftovers)
+            ::unlinkat(folderFd, leftover.constData(), 0);
+    }
+
+    // Only onto what was read: a name swapped meanwhile for a link, a device or another file
+    // is left alone.
+    auto stillExpected = [&]() -> Status {
+        struct stat info = {};
+        if (::lstat(target.constData(), &info) != 0) {
+            if (errno == ENOENT && expected.inode == 0)
+                return {};
+            return {errno == ENOENT ? messages::settingsFileChanged() : systemReason(errno)};
+        }
+        if (!S_ISREG(info.st_mode) || quint64(info.st_dev) != expected.device
+            || quint64(info.st_ino) != expected.inode)
+            return {messages::settingsFileChanged()};
+        return {};
+    };
+    if (Status now = stillExpected(); !now.ok())
+        return now;
+    return replaceFileAtomically(path, {bytes}, stillExpected, expected.inode == 0);
 }
 
 Moved DiskHost::moveAside(const QString &path, const QString &suffix)
@@ -756,7 +824,7 @@ Status DiskHost::removeFile(const QString &path)
     return {};
 }
 
-FileContent DiskHost::readFile(const QString &path)
+FileContent DiskHost::readFile(const QString &path, FileUse use)
 {
     const QByteArray name = encodeFileName(path);
     // Looked at before it is opened: opening a device can itself have effects, and a
@@ -766,13 +834,13 @@ FileContent DiskHost::readFile(const QString &path)
         const int error = errno;
         return {{}, systemReason(error), error == ENOENT};
     }
-    if (QString refusal = refusalFor(info); !refusal.isEmpty())
+    if (QString refusal = refusalFor(info, use); !refusal.isEmpty())
         return {{}, refusal};
 
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return {{}, systemReason(errno)};
-    FileContent content = readOpenFile(fd);
+    FileContent content = readOpenFile(fd, use);
     ::close(fd);
     return content;
 }

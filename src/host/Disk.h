@@ -21,6 +21,10 @@ QString forEachEntry(const QString &folder,
 // Writes the pieces one after the other into a hidden temporary file beside path, syncs it
 // and renames it over path. Any failure removes the temporary file and leaves path as it was.
 Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces);
+// The same, with a last check just before the rename: a failing one leaves path as it was.
+// With mustBeNew the rename never replaces a file that appeared at path meanwhile.
+Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces,
+                             const std::function<Status()> &beforeRename, bool mustBeNew = false);
 
 // True for the hidden name under which a staging or replaceFileAtomically() writes a new
 // target before renaming it: "." target ".tmp-" and eight random letters or digits. One that
@@ -40,9 +44,11 @@ public:
     bool isDirectory(const QString &path) override;
     Status createDirectory(const QString &path) override;
     Status removeFile(const QString &path) override;
-    Status replaceFile(const QString &path, const QByteArray &bytes) override;
+    QString resolveLinks(const QString &path) override;
+    Status replaceFile(const QString &path, const QByteArray &bytes,
+                       const FileIdentity &expected) override;
     Moved moveAside(const QString &path, const QString &suffix) override;
-    FileContent readFile(const QString &path) override;
+    FileContent readFile(const QString &path, FileUse use = FileUse::Template) override;
     std::unique_ptr<PageStaging>
     stagePages(const QString &folder,
                const std::function<bool(QStringView name)> &isOwnName) override;

@@ -25,6 +25,16 @@ enum class Answer { Ok, Yes, No };
 // The largest file readFile() takes: far above any hand-written template, far below what
 // would strain the memory of the pages built from it.
 inline constexpr qint64 MaxReadBytes = qint64(64) * 1024 * 1024;
+// The largest settings file, for its reader and its writer alike: the six values are a few
+// folder paths and numbers, so anything near this is not a settings file a person keeps.
+inline constexpr qint64 MaxSettingsBytes = qint64(1024) * 1024;
+
+// What a file is read as, which sets how large it may be.
+enum class FileUse { Template, Settings };
+constexpr qint64 maxReadBytes(FileUse use)
+{
+    return use == FileUse::Settings ? MaxSettingsBytes : MaxReadBytes;
+}
 
 // Result of a disk operation; an empty error text means it worked.
 struct Status
@@ -86,11 +96,20 @@ private:
     std::vector<Entry> m_entries;
 };
 
+// Which file a name stood for: a file replaced under the same name is another one.
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0; // 0: no file
+    bool operator==(const FileIdentity &) const = default;
+};
+
 struct FileContent
 {
     QByteArray bytes;
     QString error;
     bool missing = false; // there is no file of that name (error says so too)
+    FileIdentity identity = {}; // the file that was read
     [[nodiscard]] bool ok() const { return error.isEmpty(); }
 };
 
@@ -193,13 +212,21 @@ public:
     virtual bool isDirectory(const QString &path) = 0;
     // One level; the parent must exist.
     virtual Status createDirectory(const QString &path) = 0;
-    // Reads a regular file of at most MaxReadBytes whole, without ever waiting: anything else
-    // (a named pipe, a device, a socket, a folder, a larger file) is refused with the reason.
-    virtual FileContent readFile(const QString &path) = 0;
+    // Reads a regular file of at most maxReadBytes(use) whole, without ever waiting: anything
+    // else (a named pipe, a device, a socket, a folder, a larger file) is refused with the
+    // reason.
+    virtual FileContent readFile(const QString &path, FileUse use = FileUse::Template) = 0;
     virtual Status removeFile(const QString &path) = 0;
-    // Replaces the file with exactly these bytes, atomically: when anything fails, the earlier
-    // file is left as it was.
-    virtual Status replaceFile(const QString &path, const QByteArray &bytes) = 0;
+    // Where a chain of links that starts at path ends; path itself when it is no link.
+    virtual QString resolveLinks(const QString &path) = 0;
+    // Replaces exactly path (a link there would be replaced, not followed) with these bytes,
+    // atomically, and only while path is still the regular file expected names, or still
+    // nothing when expected names no file: when anything fails or differs, the earlier file is
+    // left as it was. Hidden regular files that a killed replacement of path left beside it
+    // (isUnfinishedReplacement) are removed first.
+    virtual Status replaceFile(const QString &path, const QByteArray &bytes,
+                               const FileIdentity &expected)
+        = 0;
     // Renames the file to path + suffix, or + suffix + "-2", "-3", …: never over another file.
     virtual Moved moveAside(const QString &path, const QString &suffix) = 0;
     // Starts staging files in folder, which it holds until the staging is destroyed (see

@@ -13,7 +13,8 @@ FolderReadAhead::FolderReadAhead(host::Host &disk, const QString &settingsFile)
 {
     auto readFolder = [&disk, settingsFile] {
         Result result;
-        const host::FileContent settings = disk.readFile(settingsFile);
+        const host::FileContent settings
+            = disk.readFile(disk.resolveLinks(settingsFile), host::FileUse::Settings);
         if (!settings.ok())
             return result;
         result.stored = IniSettingsStore::readFrom(settings.bytes, settingkeys::PictureFolder);

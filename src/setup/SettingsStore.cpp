@@ -68,11 +68,13 @@ QString IniSettingsStore::filePath() const
 
 void IniSettingsStore::load()
 {
-    const host::FileContent file = m_host.readFile(m_filePath);
+    const host::FileContent file
+        = m_host.readFile(m_host.resolveLinks(m_filePath), host::FileUse::Settings);
     if (file.missing)
         return;
     if (!file.ok()) {
-        m_writable = false;
+        // Left as it is; every save looks again, and saves once it is fit.
+        m_troubleTold = true;
         messages::tell(m_host, messages::settingsNotRead(m_filePath, file.error));
         return;
     }
@@ -88,8 +90,8 @@ void IniSettingsStore::load()
 void IniSettingsStore::setAside()
 {
     const host::Moved aside = m_host.moveAside(m_filePath, QStringLiteral(".unreadable"));
+    m_troubleTold = true;
     if (!aside.ok()) {
-        m_writable = false;
         messages::tell(m_host, messages::settingsNotRead(m_filePath, aside.error));
         return;
     }
@@ -105,7 +107,14 @@ void IniSettingsStore::WriteSetting(const QString &section, const QString &key,
     if (stored && settingsfile::decodeValue(*stored) == value)
         return;
     const QByteArray encoded = settingsfile::encodeValue(value);
-    m_document.setValue(sectionBytes, keyBytes, encoded);
+    // Measured by the writer itself: never a file that the reader would refuse.
+    settingsfile::IniDocument changed = m_document;
+    changed.setValue(sectionBytes, keyBytes, encoded);
+    if (const qsizetype size = changed.bytes().size(); size > host::MaxSettingsBytes) {
+        tellTooLarge(section, key, size);
+        return;
+    }
+    m_document = std::move(changed);
     auto same = std::find_if(m_unsaved.begin(), m_unsaved.end(), [&](const Change &change) {
         return change.section == sectionBytes && change.key == keyBytes;
     });
@@ -140,49 +149,85 @@ void IniSettingsStore::releaseWrites()
     save();
 }
 
-// The file may have changed since it was read. Our own unsaved entries go on top of what is
-// there now.
-void IniSettingsStore::takeInEditsMadeMeanwhile()
+void IniSettingsStore::tellTooLarge(const QString &section, const QString &key, qint64 size)
 {
-    const host::FileContent now = m_host.readFile(m_filePath);
-    if (!now.ok() || now.bytes == m_onDisk)
+    if (m_tooLargeTold)
         return;
-    std::optional<settingsfile::IniDocument> document = settingsfile::IniDocument::parse(now.bytes);
-    if (!document) {
-        // Edited into something it cannot read: kept, as at start-up, before ours replaces it.
-        setAside();
-        if (m_writable)
-            m_onDisk.clear();
-        return;
-    }
-    for (const Change &change : m_unsaved)
-        document->setValue(change.section, change.key, change.value);
-    m_document = std::move(*document);
-    m_onDisk = now.bytes;
+    m_tooLargeTold = true;
+    messages::tell(
+        m_host, messages::settingTooLarge(section, key, m_filePath, size, host::MaxSettingsBytes));
 }
 
+void IniSettingsStore::tellTrouble(const messages::Message &message)
+{
+    if (m_troubleTold)
+        return;
+    m_troubleTold = true;
+    messages::tell(m_host, message);
+}
+
+// The file is read again before each write, through its links resolved once, and replaced
+// only when it is still the regular file read and understood here: edits made meanwhile are
+// kept, and nothing that is not a settings file is ever written over. Otherwise the values
+// stay in memory and a later save takes them along.
 void IniSettingsStore::save()
 {
-    if (!m_writable)
-        return;
-    takeInEditsMadeMeanwhile();
-    if (!m_writable)
-        return;
-    const QByteArray bytes = m_document.bytes();
-    if (bytes == m_onDisk) {
-        m_unsaved.clear();
-        return;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QString target = m_host.resolveLinks(m_filePath);
+        const host::FileContent now = m_host.readFile(target, host::FileUse::Settings);
+        if (!now.ok() && !now.missing) {
+            tellTrouble(messages::settingsNotSavedToFile(m_filePath, now.error));
+            return;
+        }
+        if (now.missing) {
+            m_onDisk.clear();
+        } else if (now.bytes != m_onDisk) {
+            std::optional<settingsfile::IniDocument> document
+                = settingsfile::IniDocument::parse(now.bytes);
+            if (!document) {
+                tellTrouble(
+                    messages::settingsNotSavedToFile(m_filePath, messages::notASettingsFile()));
+                return;
+            }
+            // Our own unsaved entries go on top of what is there now.
+            for (const Change &change : m_unsaved)
+                document->setValue(change.section, change.key, change.value);
+            m_document = std::move(*document);
+            m_onDisk = now.bytes;
+        }
+
+        const QByteArray bytes = m_document.bytes();
+        if (bytes == m_onDisk) {
+            m_unsaved.clear();
+            m_troubleTold = m_tooLargeTold = false;
+            return;
+        }
+        if (bytes.size() > host::MaxSettingsBytes) {
+            // Only with edits made meanwhile: a value of ours that is too large is never taken.
+            // The largest of ours is named; there is one, as what was read fits.
+            const auto largest = std::max_element(
+                m_unsaved.begin(), m_unsaved.end(),
+                [](const Change &a, const Change &b) { return a.value.size() < b.value.size(); });
+            if (largest != m_unsaved.end())
+                tellTooLarge(host::decodeFileName(largest->section),
+                             host::decodeFileName(largest->key), bytes.size());
+            return;
+        }
+        host::Status written = makeParentFolders(m_host, m_filePath);
+        if (written.ok())
+            written = m_host.replaceFile(target, bytes, now.identity);
+        if (written.ok()) {
+            m_onDisk = bytes;
+            m_unsaved.clear();
+            m_troubleTold = m_tooLargeTold = false;
+            return;
+        }
+        // Replaced or changed between the read and the rename: read it again.
+        const host::FileContent after = m_host.readFile(target, host::FileUse::Settings);
+        if (after.identity == now.identity && after.missing == now.missing) {
+            tellTrouble(messages::settingsNotSaved(m_filePath, written.error));
+            return;
+        }
     }
-    host::Status written = makeParentFolders(m_host, m_filePath);
-    if (written.ok())
-        written = m_host.replaceFile(m_filePath, bytes);
-    if (written.ok()) {
-        m_onDisk = bytes;
-        m_unsaved.clear();
-        return;
-    }
-    if (m_failureReported)
-        return;
-    m_failureReported = true;
-    messages::tell(m_host, messages::settingsNotSaved(m_filePath, written.error));
+    tellTrouble(messages::settingsNotSaved(m_filePath, messages::settingsFileChanged()));
 }

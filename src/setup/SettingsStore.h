@@ -1,6 +1,7 @@
 #pragma once
 
 #include "setup/IniDocument.h"
+#include "shared/Messages.h"
 
 #include <QByteArray>
 #include <QString>
@@ -64,9 +65,16 @@ public:
 // and again before each write, so that edits made meanwhile (by hand, or by a second window)
 // are kept; a write changes only its entry's line and reaches the file at once, atomically,
 // and only when the value differs from the stored one. Every other line stays as it was. A file
-// that cannot be made sense of is kept beside as Gallery.ini.unreadable and the store
-// starts from the defaults; the user is told. A write that fails leaves the earlier file as
-// it was and is reported once per run.
+// that cannot be made sense of at start-up is kept beside as Gallery.ini.unreadable and the
+// store starts from the defaults; the user is told.
+//
+// A write replaces the file only when it is, right then, a regular settings file of at most
+// host::MaxSettingsBytes that was read and understood (for a link: the file it points to, and
+// the link stays). Anything else (a device, a pipe, a folder, a larger file, one it may not
+// read or cannot make sense of) is left exactly as it is: the values stay in memory, the user
+// is told once, and the first save after the file is fit again takes them along. A value that
+// would make the file larger than the reader takes is not taken. A write that fails leaves
+// the earlier file as it was and is told once, until a save works again.
 class IniSettingsStore final : public SettingsStore
 {
 public:
@@ -96,18 +104,20 @@ private:
     };
 
     void load();
-    // Moves the unreadable file to Gallery.ini.unreadable and tells the user; when it cannot be
-    // moved, says so and writes nothing more this run.
+    // Moves the file it cannot make sense of at start-up to Gallery.ini.unreadable and tells
+    // the user; when it cannot be moved, says so and leaves it.
     void setAside();
     void save();
-    void takeInEditsMadeMeanwhile();
+    // Each told once, until a save works again.
+    void tellTooLarge(const QString &section, const QString &key, qint64 size);
+    void tellTrouble(const messages::Message &message);
 
     QString m_filePath;
     host::Host &m_host;
     settingsfile::IniDocument m_document;
     QByteArray m_onDisk; // the file's bytes as last read or written
     std::vector<Change> m_unsaved; // entries set since the file was last written
-    bool m_writable = true; // false when a file we could not read would be replaced
     bool m_held = false;
-    bool m_failureReported = false;
+    bool m_troubleTold = false; // the file is unfit to replace, or a write failed
+    bool m_tooLargeTold = false;
 };

@@ -18,6 +18,28 @@ QString nothingReplaced(bool earlierGallery)
     return earlierGallery ? QStringLiteral("No page was replaced. ") + Unchanged
                           : QStringLiteral("No page was written.");
 }
+
+const QString KeptForThisRun
+    = QStringLiteral("Settings changed now are kept for this run only, until the settings file "
+                     "can be read and written again.");
+
+// The setting as the window names it.
+QString settingName(const QString &section, const QString &key)
+{
+    if (section == QLatin1String("Dir") && key == QLatin1String("Path"))
+        return QStringLiteral("picture folder");
+    if (section == QLatin1String("Rows"))
+        return QStringLiteral("number of rows");
+    if (section == QLatin1String("Columns"))
+        return QStringLiteral("number of columns");
+    if (section == QLatin1String("Graphic") && key == QLatin1String("Width"))
+        return QStringLiteral("picture width");
+    if (section == QLatin1String("Graphic") && key == QLatin1String("Height"))
+        return QStringLiteral("picture height");
+    if (section == QLatin1String("Remote") && key == QLatin1String("Path"))
+        return QStringLiteral("web path");
+    return QStringLiteral("setting %1 of [%2]").arg(key, section);
+}
 } // namespace
 
 Message galleryExists(const QString &galleryName)
@@ -264,10 +286,8 @@ Message templateUnreadable(const QString &path, const QString &reason)
 
 Message settingsNotSaved(const QString &path, const QString &reason)
 {
-    return {QStringLiteral("Your settings could not be saved to %1:").arg(path) + CrLf + reason
-                + CrLf + CrLf
-                + QStringLiteral("KVX Vellomar goes on, but changes made now may not be "
-                                 "remembered next time."),
+    return {QStringLiteral("Your settings could not be saved to the settings file %1:").arg(path)
+                + CrLf + reason + CrLf + CrLf + KeptForThisRun,
             QStringLiteral("Settings not saved")};
 }
 
@@ -288,11 +308,14 @@ QString notARegularFile(FileKind kind)
     return QStringLiteral("It is not a regular file.");
 }
 
-QString fileTooLarge(qint64 size, qint64 limit)
+QString fileTooLarge(qint64 size, host::FileUse use)
 {
-    return QStringLiteral("It is %1 (%2 bytes); a template can be at most %3 (%4 bytes).")
-        .arg(readableSize(size), QString::number(size), readableSize(limit),
-             QString::number(limit));
+    const qint64 limit = host::maxReadBytes(use);
+    const QString text = use == host::FileUse::Settings
+        ? QStringLiteral("It is %1 (%2 bytes); a settings file can be at most %3 (%4 bytes).")
+        : QStringLiteral("It is %1 (%2 bytes); a template can be at most %3 (%4 bytes).");
+    return text.arg(readableSize(size), QString::number(size), readableSize(limit),
+                    QString::number(limit));
 }
 
 QString notEnoughMemoryToRead(qint64 size)
@@ -335,8 +358,43 @@ Message settingsNotRead(const QString &path, const QString &reason)
     return {QStringLiteral("The settings file %1 could not be read:").arg(path) + CrLf + reason
                 + CrLf + CrLf
                 + QStringLiteral("KVX Vellomar starts with its default settings and leaves the "
-                                 "file as it is, so changes made now are not remembered."),
+                                 "file as it is. ")
+                + KeptForThisRun,
             QStringLiteral("Settings not read")};
+}
+
+Message settingsNotSavedToFile(const QString &path, const QString &reason)
+{
+    return {QStringLiteral("The settings file %1 could not be read:").arg(path) + CrLf + reason
+                + CrLf + CrLf
+                + QStringLiteral("Your settings are not being saved: KVX Vellomar leaves the "
+                                 "file as it is. ")
+                + KeptForThisRun,
+            QStringLiteral("Settings not saved")};
+}
+
+Message settingTooLarge(const QString &section, const QString &key, const QString &path,
+                        qint64 fileSize, qint64 limit)
+{
+    return {QStringLiteral("The %1 is too long to be saved: with it, the settings file %2 would "
+                           "be %3 (%4 bytes), and a settings file can be at most %5 (%6 bytes).")
+                    .arg(settingName(section, key), path, readableSize(fileSize),
+                         QString::number(fileSize), readableSize(limit), QString::number(limit))
+                + CrLf + CrLf
+                + QStringLiteral("The field keeps what you typed, for this run only; the "
+                                 "settings file keeps the earlier %1.")
+                      .arg(settingName(section, key)),
+            QStringLiteral("Settings not saved")};
+}
+
+QString notASettingsFile()
+{
+    return QStringLiteral("It is not a settings file KVX Vellomar understands.");
+}
+
+QString settingsFileChanged()
+{
+    return QStringLiteral("Something else changed or replaced it while it was being saved.");
 }
 
 void tell(host::Host &host, const Message &message)

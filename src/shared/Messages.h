@@ -4,7 +4,8 @@
 
 namespace host {
 class Host;
-}
+enum class FileUse;
+} // namespace host
 
 // Every text the program shows in a message box, in one place.
 namespace messages {
@@ -56,11 +57,19 @@ Message templateUnreadable(const QString &path, const QString &reason);
 Message settingsNotSaved(const QString &path, const QString &reason);
 Message settingsSetAside(const QString &path, const QString &keptAs);
 Message settingsNotRead(const QString &path, const QString &reason);
+// A save found the settings file unfit to replace (reason as for settingsNotRead).
+Message settingsNotSavedToFile(const QString &path, const QString &reason);
+// A value that would make the settings file larger than a settings file can be.
+Message settingTooLarge(const QString &section, const QString &key, const QString &path,
+                        qint64 fileSize, qint64 limit);
+// Reason: a regular file that is not one, as a settings file.
+QString notASettingsFile();
+QString settingsFileChanged();
 
 // Reasons a file is not read, shown after "could not be read:"
 enum class FileKind { Folder, NamedPipe, Device, Socket, Other };
 QString notARegularFile(FileKind kind);
-QString fileTooLarge(qint64 size, qint64 limit);
+QString fileTooLarge(qint64 size, host::FileUse use);
 QString notEnoughMemoryToRead(qint64 size);
 // A size as a person reads it: "812 bytes", "1.5 KiB", "64 MiB", "64 GiB".
 QString readableSize(qint64 bytes);

@@ -3,7 +3,8 @@
 # real input events (xdotool): open a template by typing its path into the file dialog and
 # pressing Enter, check that nothing of the dialog stays on screen, press "Generate",
 # answer the closing message with the keyboard, press the focused "Generate" again with
-# Return and then with the keypad's Enter.
+# Return and then with the keypad's Enter; then type into the web path field while the
+# settings file is a link to a named pipe.
 #   tests/desktop/run.sh PROGRAM [DESKTOP_ENTRY]
 # With a desktop entry, the window's WM_CLASS must be its StartupWMClass. The program is
 # started from a copy in a folder of its own; with VELLOMAR_DESKTOP_IN_PLACE=1 it is started
@@ -157,5 +158,31 @@ for key in Return KP_Enter; do
   answer "Gallery Created" Return
   [ -f "$app/Gallery1/page1.html" ] || fail "$key on Generate wrote no page"
 done
+only_main_window || fail "a window stayed open after the last message"
+
+# The settings file turned into a link to a named pipe while the program runs: typing into the
+# web path field (bottom right of the Settings page) tells once, with a box that takes the
+# keyboard; typing on tells nothing more, the field keeps every key and the pipe stays.
+mkfifo "$work/pipe"
+ln -sf "$work/pipe" "$work/config/kvx-vellomar/Gallery.ini"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove --window "$main" 264 $((HEIGHT - 41)) click 1
+xdotool key End
+# One key: the box opens on it and takes the keys typed after it until it is answered.
+xdotool type --delay 30 "a"
+wait_for 10 shown "Settings not saved" || fail "no \"Settings not saved\" message while typing"
+wait_for 10 focused "Settings not saved" || fail "the \"Settings not saved\" message did not take the keyboard"
+xdotool key Return
+wait_for 10 gone "Settings not saved" || fail "the \"Settings not saved\" message did not close on Return"
+wait_for 10 focused "KVX Vellomar" || fail "the keyboard did not come back to the window"
+xdotool type --delay 30 "cd"
+# A second settings box would stand in front of these.
+press_generate
+answer "Gallery exists" Return
+answer "Gallery Created" Return
+grep -q '/Images/Avatars/acd/a5.gif' "$app/Gallery1/page1.html" \
+  || fail "the web path field did not keep what was typed: $(grep -o '[^"]*a5.gif' "$app/Gallery1/page1.html")"
+[ -p "$work/pipe" ] || fail "the named pipe was replaced"
+[ -L "$work/config/kvx-vellomar/Gallery.ini" ] || fail "the settings file's link was replaced"
 only_main_window || fail "a window stayed open after the last message"
 echo "desktop test passed"

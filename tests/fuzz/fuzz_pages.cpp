@@ -104,7 +104,7 @@ public:
         created.append(path);
         return {};
     }
-    host::FileContent readFile(const QString &) override
+    host::FileContent readFile(const QString &, host::FileUse) override
     {
         return {{}, QStringLiteral("nothing to read here")};
     }
@@ -113,7 +113,9 @@ public:
         removed.append(path);
         return {};
     }
-    host::Status replaceFile(const QString &, const QByteArray &) override
+    QString resolveLinks(const QString &path) override { return path; }
+    host::Status replaceFile(const QString &, const QByteArray &,
+                             const host::FileIdentity &) override
     {
         return {QStringLiteral("no settings here")};
     }

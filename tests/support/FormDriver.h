@@ -22,12 +22,13 @@ class FormDriver
 public:
     TestHost host;
     RecordingStore store;
+    SettingsStore *realStore = nullptr; // when set, the window's store instead of store
     std::unique_ptr<Form1> form;
 
     // Creates the window (which runs its start-up) and shows it.
     void start(setup::FolderReadAhead *readAhead = nullptr)
     {
-        form = std::make_unique<Form1>(host, store, readAhead);
+        form = std::make_unique<Form1>(host, realStore ? *realStore : store, readAhead);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }

@@ -93,6 +93,15 @@ host::FolderListing TestHost::listFolder(const QString &path)
     return DiskHost::listFolder(path);
 }
 
+host::FileContent TestHost::readFile(const QString &path, host::FileUse use)
+{
+    if (readFault) {
+        if (QString fault = readFault(path); !fault.isEmpty())
+            return {{}, fault};
+    }
+    return DiskHost::readFile(path, use);
+}
+
 QStringList TestHost::titles() const
 {
     QStringList result;

@@ -39,6 +39,8 @@ public:
     bool progress(host::ProgressStage stage, qint64 done, qint64 total) override;
     void endProgress() override;
     host::FolderListing listFolder(const QString &path) override;
+    host::FileContent readFile(const QString &path,
+                               host::FileUse use = host::FileUse::Template) override;
 
     QStringList titles() const;
 
@@ -69,6 +71,9 @@ public:
     // Runs inside every message box, before it is answered: lets a test look at the
     // window while the box is open.
     std::function<void(const Shown &)> whileShown;
+    // Returns an error text to make readFile() of that path fail, as for a user who may not
+    // read it (tests run as root, who may).
+    std::function<QString(const QString &path)> readFault;
 };
 
 // An in-memory store that also keeps every write in order.
