@@ -69,6 +69,7 @@ private slots:
     void typingStoresEveryChange();
     void unsavableSettingIsToldOnceAndTheFieldKeepsIt_data();
     void unsavableSettingIsToldOnceAndTheFieldKeepsIt();
+    void defaultsShownOverARefusedFileAreNotSavedLater();
     void fieldLengthLimits();
     void helpPageShowsTheHelpText();
     void windowHasAFixedSizeAndOneMenuCommand();
@@ -345,6 +346,35 @@ void TestForm1::unsavableSettingIsToldOnceAndTheFieldKeepsIt()
     } else {
         QCOMPARE(fileBytes(settingsFile), before);
     }
+}
+
+// The settings file is a link to a named pipe at start-up, so the window starts from the
+// defaults. The user then points the link at their own settings and types a width: only the
+// width reaches their file.
+void TestForm1::defaultsShownOverARefusedFileAreNotSavedLater()
+{
+    const QString settingsFile = m_dir->filePath("config/Gallery.ini");
+    QVERIFY(QDir().mkpath(m_dir->filePath("config")));
+    const QString pipe = m_dir->filePath("pipe");
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    QVERIFY(QFile::link(pipe, settingsFile));
+    IniSettingsStore store(settingsFile, m_app->host);
+    m_app->realStore = &store;
+    m_app->start();
+    m_app->openTemplate(writeTemplateFile(m_dir->filePath("t.html"), "x"));
+    QCOMPARE(m_app->host.titles(), QStringList {"Settings not read"});
+    QCOMPARE(m_app->find<QLineEdit>("txtRemotePath")->text(), QString("/Images/Avatars/"));
+
+    const QString mine = m_dir->filePath("mine.ini");
+    const QByteArray theirs("; mine\n[Graphic]\nWidth=120\nHeight=90\n[Remote]\nPath=/mine/\n");
+    QVERIFY(rawnames::makeFile(QFile::encodeName(mine), theirs));
+    QVERIFY(QFile::remove(settingsFile));
+    QVERIFY(QFile::link(mine, settingsFile));
+    QTest::keyClicks(m_app->find<QLineEdit>("txtGraphicW"), "5");
+
+    QCOMPARE(fileBytes(mine),
+             QByteArray("; mine\n[Graphic]\nWidth=5\nHeight=90\n[Remote]\nPath=/mine/\n"));
+    QCOMPARE(m_app->host.shown.size(), 1);
 }
 
 void TestForm1::fieldLengthLimits()

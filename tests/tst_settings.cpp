@@ -90,9 +90,13 @@ enum class Unfit {
     ValueOverTheLimit
 };
 
+// What the settings file is when the program starts.
+enum class AtStartUp { Absent, LinkToNamedPipe, Unreadable, LinkToLargeFile };
+
 } // namespace
 
 Q_DECLARE_METATYPE(Unfit)
+Q_DECLARE_METATYPE(AtStartUp)
 
 class TestSettings : public QObject
 {
@@ -116,6 +120,8 @@ private slots:
     void editsMadeWhileRunningAreKept();
     void unfitFileIsLeftAloneUntilItIsFit_data();
     void unfitFileIsLeftAloneUntilItIsFit();
+    void defaultsEchoedOverARefusedFileAreNotSaved_data();
+    void defaultsEchoedOverARefusedFileAreNotSaved();
     void fileAtTheLimitIsWrittenAndReadBack();
     void startUpLeavesAFileTooLargeAlone();
     void fileGrownMeanwhileIsNotPushedOverTheLimit();
@@ -610,6 +616,87 @@ void TestSettings::unfitFileIsLeftAloneUntilItIsFit()
     QCOMPARE(m_host.shown.size(), 1);
     if (watched != m_file)
         QCOMPARE(snapshotOf(watched), before);
+}
+
+void TestSettings::defaultsEchoedOverARefusedFileAreNotSaved_data()
+{
+    QTest::addColumn<AtStartUp>("atStartUp");
+    QTest::newRow("no file yet: the defaults are stored") << AtStartUp::Absent;
+    QTest::newRow("a link to a named pipe") << AtStartUp::LinkToNamedPipe;
+    QTest::newRow("a file it may not read") << AtStartUp::Unreadable;
+    QTest::newRow("a link to a file over the limit") << AtStartUp::LinkToLargeFile;
+}
+
+// Refused at start-up, the store starts from the defaults, and start-up writes them back as
+// it restores the window. Those are not the user's choices: once the user makes the file fit
+// again, a change of one setting saves that setting and leaves the user's others alone.
+void TestSettings::defaultsEchoedOverARefusedFileAreNotSaved()
+{
+    QFETCH(AtStartUp, atStartUp);
+    QVERIFY(QDir().mkpath(QFileInfo(m_file).path()));
+    const QByteArray name = QFile::encodeName(m_file);
+    const QString other = m_dir->filePath("other");
+    const QByteArray otherName = QFile::encodeName(other);
+    switch (atStartUp) {
+    case AtStartUp::Absent:
+        break;
+    case AtStartUp::LinkToNamedPipe:
+        QVERIFY(::mkfifo(otherName.constData(), 0600) == 0);
+        QVERIFY(::symlink(otherName.constData(), name.constData()) == 0);
+        break;
+    case AtStartUp::Unreadable:
+        writeSettingsFile("[Graphic]\r\nWidth=120\r\n");
+        m_host.readFault = [&](const QString &path) {
+            return path == m_file ? QStringLiteral("Permission denied") : QString();
+        };
+        break;
+    case AtStartUp::LinkToLargeFile:
+        QVERIFY(rawnames::makeFile(otherName, "; " + QByteArray(int(host::MaxSettingsBytes), 'c')));
+        QVERIFY(::symlink(otherName.constData(), name.constData()) == 0);
+        break;
+    }
+    const Snapshot before = snapshotOf(m_file);
+
+    // Start-up's restore, as the window does it from an empty store.
+    IniSettingsStore store(m_file, m_host);
+    store.holdWrites();
+    store.WriteSetting("Dir", "Path", "/root/");
+    store.WriteSetting("Columns", "Columns", "0");
+    store.WriteSetting("Rows", "Rows", "4");
+    store.WriteSetting("Columns", "Columns", "4");
+    store.WriteSetting("Graphic", "Width", "");
+    store.WriteSetting("Graphic", "Height", "");
+    store.WriteSetting("Remote", "Path", "");
+    store.WriteSetting("Remote", "Path", "/Images/Avatars/");
+    store.releaseWrites();
+
+    const bool refused = atStartUp != AtStartUp::Absent;
+    if (refused) {
+        QCOMPARE(m_host.titles(), QStringList {"Settings not read"});
+        QCOMPARE(snapshotOf(m_file), before);
+    } else {
+        QVERIFY(m_host.shown.isEmpty());
+        QCOMPARE(IniSettingsStore(m_file, m_host).ReadSetting("Remote", "Path"),
+                 QString("/Images/Avatars/"));
+        QCOMPARE(IniSettingsStore(m_file, m_host).ReadSetting("Rows", "Rows"), QString("4"));
+    }
+
+    // The user points the name at their own settings, then changes the rows.
+    const QString mine = m_dir->filePath("mine.ini");
+    const QByteArray theirs("[Dir]\r\nPath=/pictures/\r\n[Rows]\r\nRows=7\r\n"
+                            "[Columns]\r\nColumns=3\r\n[Graphic]\r\nWidth=120\r\nHeight=90\r\n"
+                            "[Remote]\r\nPath=/mine/\r\n");
+    QVERIFY(rawnames::makeFile(QFile::encodeName(mine), theirs));
+    m_host.readFault = {};
+    rawnames::removeTree(name);
+    QVERIFY(::symlink(QFile::encodeName(mine).constData(), name.constData()) == 0);
+    store.WriteSetting("Rows", "Rows", "2");
+
+    QByteArray expected = theirs;
+    expected.replace("Rows=7", "Rows=2");
+    QCOMPARE(fileBytes(mine), expected);
+    QVERIFY(QFileInfo(m_file).isSymLink());
+    QCOMPARE(m_host.shown.size(), refused ? 1 : 0);
 }
 
 // The writer's limit is the reader's: a file of exactly the largest size is saved and read

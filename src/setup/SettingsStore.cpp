@@ -74,6 +74,7 @@ void IniSettingsStore::load()
         return;
     if (!file.ok()) {
         // Left as it is; every save looks again, and saves once it is fit.
+        m_refusedAtStart = true;
         m_troubleTold = true;
         messages::tell(m_host, messages::settingsNotRead(m_filePath, file.error));
         return;
@@ -92,6 +93,7 @@ void IniSettingsStore::setAside()
     const host::Moved aside = m_host.moveAside(m_filePath, QStringLiteral(".unreadable"));
     m_troubleTold = true;
     if (!aside.ok()) {
+        m_refusedAtStart = true;
         messages::tell(m_host, messages::settingsNotRead(m_filePath, aside.error));
         return;
     }
@@ -146,6 +148,11 @@ void IniSettingsStore::holdWrites()
 void IniSettingsStore::releaseWrites()
 {
     m_held = false;
+    // What start-up wrote back over a file it could not read are the defaults, not the user's
+    // choices: kept for this run, but never carried over the user's values once it is fit.
+    if (m_refusedAtStart)
+        m_unsaved.clear();
+    m_refusedAtStart = false;
     save();
 }
 

@@ -74,7 +74,9 @@ public:
 // read or cannot make sense of) is left exactly as it is: the values stay in memory, the user
 // is told once, and the first save after the file is fit again takes them along. A value that
 // would make the file larger than the reader takes is not taken. A write that fails leaves
-// the earlier file as it was and is told once, until a save works again.
+// the earlier file as it was and is told once, until a save works again. When the file was
+// refused at start-up, the values that start-up's restore wrote back are its defaults: they
+// stay in memory but are not saved over the file once it is fit; later changes are.
 class IniSettingsStore final : public SettingsStore
 {
 public:
@@ -118,6 +120,7 @@ private:
     QByteArray m_onDisk; // the file's bytes as last read or written
     std::vector<Change> m_unsaved; // entries set since the file was last written
     bool m_held = false;
+    bool m_refusedAtStart = false; // the file was there but left unread; cleared at release
     bool m_troubleTold = false; // the file is unfit to replace, or a write failed
     bool m_tooLargeTold = false;
 };
