@@ -10,7 +10,8 @@
 //
 // With --busy-disk, also the 800-page build and the limit on the disk under the build folder
 // with and without 3 GB of another program's unwritten data on the same file system, written
-// right before the timed part and deleted after it (slow: about a minute).
+// right before the timed part and deleted after it (slow: about a minute). --busy-disk=GB
+// writes that many GB instead, e.g. less than the kernel's background write-back threshold.
 #include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
 #include "host/Disk.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
@@ -386,7 +388,9 @@ bool writeUnsynced(const QString &path, qint64 bytes)
     return ::close(fd) == 0 && ok;
 }
 
-// The build and the crash-safe limit on a quiet disk and right after 3 GB of another
+double busyGigabytes = 3;
+
+// The build and the crash-safe limit on a quiet disk and right after busyGigabytes of another
 // program's data were written there; 800 pages.
 void BM_BuildOnABusyDisk(benchmark::State &state)
 {
@@ -407,7 +411,7 @@ void BM_BuildOnABusyDisk(benchmark::State &state)
                 if (limit)
                     QDir().mkpath(folder);
                 if (busy)
-                    ok = writeUnsynced(otherData, qint64(3) << 30) && ok;
+                    ok = writeUnsynced(otherData, qint64(busyGigabytes * double(1 << 30))) && ok;
                 state.ResumeTiming();
                 double seconds = 0;
                 if (limit) {
@@ -436,6 +440,7 @@ void BM_BuildOnABusyDisk(benchmark::State &state)
         state.SkipWithError("a write failed");
         return;
     }
+    state.counters["other_program_GB"] = busyGigabytes;
     reportSeconds(state, "quiet_build", quietBuild);
     reportSeconds(state, "busy_build", busyBuild);
     reportSeconds(state, "quiet_limit", quietLimit);
@@ -562,7 +567,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     // Opt-in: it writes 3 GB per busy run.
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--busy-disk") != 0)
+        constexpr char Option[] = "--busy-disk";
+        if (std::strncmp(argv[i], Option, sizeof(Option) - 1) != 0)
+            continue;
+        if (argv[i][sizeof(Option) - 1] == '=')
+            busyGigabytes = std::atof(argv[i] + sizeof(Option));
+        else if (argv[i][sizeof(Option) - 1] != '\0')
             continue;
         benchmark::RegisterBenchmark("BM_BuildOnABusyDisk", BM_BuildOnABusyDisk)
             ->Iterations(1)

@@ -189,9 +189,10 @@ QByteArray folderBytes(const QString &folder)
     return path;
 }
 
-// Files made durable together: the kernel runs the fdatasyncs side by side, so the file
-// system joins them into a few commits of its journal instead of one per file, and waits
-// for no other program's data. Linux native asynchronous I/O, which needs no thread of ours.
+// Files made durable together: the kernel runs the fdatasyncs side by side, so their writes
+// overlap and the file system joins them into a few journal commits and disk cache flushes
+// instead of one per file, and waits for no other program's data. Linux native asynchronous
+// I/O, which needs no thread of ours.
 class DataSyncBatch
 {
 public:
@@ -393,12 +394,10 @@ Status DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piec
         && S_ISREG(existing.st_mode) && ::fchmod(fd, existing.st_mode & 07777) != 0) {
         return fail(errno);
     }
+    // Not written back here: a page's write-back started now costs the build more than it
+    // saves, since the syncs of commit() run side by side and write the pages themselves.
     if (!writeAllPieces(fd, pieces))
         return fail(errno);
-    // The disk starts on this page now, while the next ones are built, so that making them
-    // durable later waits for little; and only for our own pages, unlike a sync of the whole
-    // file system. Where this is not possible, the fdatasync of commit() does it all.
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     const int closeResult = ::close(fd);
     fd = -1;
     if (closeResult != 0)
@@ -500,7 +499,10 @@ bool DiskStaging::saveStaged(const CommitSteps &steps, int &error, bool &stopped
             fds.push_back(fd);
         }
         if (!batch.available() || !batch.start(fds)) {
-            // No asynchronous sync here: one file after the other.
+            // No asynchronous sync here: one file after the other, with the write-back of all
+            // of them started first so that each sync waits for little.
+            for (const int fd : fds)
+                ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
             for (const int fd : fds) {
                 if (::fdatasync(fd) != 0) {
                     error = errno;
