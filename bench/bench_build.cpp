@@ -241,6 +241,8 @@ void reportRatios(benchmark::State &state, const char *name, const std::vector<d
     std::vector<double> ratios;
     for (size_t i = 0; i < numerator.size(); ++i)
         ratios.push_back(numerator[i] / denominator[i]);
+    if (ratios.empty())
+        return; // no rounds: no minimum and no median
     state.counters[std::string(name) + "_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters[std::string(name) + "_median"] = median(ratios);
 }
