@@ -1,5 +1,7 @@
-# Warnings for our own targets; third-party code is never built here.
-option(VELLOMAR_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" ON)
+# Warnings for our own targets; third-party code is never built here. They are errors only in
+# the developer presets: another compiler or build type may warn where ours does not, and a
+# user's build should not stop for that.
+option(VELLOMAR_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 
 function(vellomar_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
