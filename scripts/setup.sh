@@ -88,8 +88,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 fi
 
-# The configurations are CMakePresets.json's: program, normal, sanitize and fuzz, in the
-# folders build, build-sanitize and build-fuzz.
+# The configurations are CMakePresets.json's: program, normal, release, sanitize and fuzz, in
+# the folders build, build-release, build-sanitize and build-fuzz. Warnings are errors in all
+# but program and install.
 if [ "$mode" = run ]; then
   cmake --preset program
   cmake --build --preset program -j"$jobs"
@@ -131,6 +132,9 @@ export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
 
 echo "== normal build: every test"
 cmake --workflow --preset test
+
+echo "== Release build with GCC: everything, warnings as errors (its tests are not run)"
+cmake --workflow --preset release
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build: every test"
 cmake --workflow --preset sanitize
