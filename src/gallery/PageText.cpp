@@ -3,6 +3,7 @@
 #include "host/FileNames.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <string_view>
 #include <utility>
@@ -17,7 +18,7 @@ const QByteArray RowEnd = QByteArrayLiteral("</tr>\r\n");
 const QByteArray TableEnd = QByteArrayLiteral("</table>\r\n");
 const QByteArray CellEnd = QByteArrayLiteral("\"></td>\r\n");
 
-bool keptInPathSegment(unsigned char c)
+constexpr bool keptInPathSegment(unsigned char c)
 {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
         return true;
@@ -52,7 +53,7 @@ QByteArray attributeText(const QString &text)
 }
 
 // The entity that stands for c in markup, or nullptr when c stands for itself.
-const char *entityFor(char c)
+constexpr const char *entityFor(char c)
 {
     switch (c) {
     case '&':
@@ -69,6 +70,15 @@ const char *entityFor(char c)
         return nullptr;
     }
 }
+
+// The bytes that a cell shows as they are, in the src address and in the alt text alike.
+constexpr std::array<bool, 256> PlainInCell = [] {
+    std::array<bool, 256> plain {};
+    for (size_t c = 0; c < plain.size(); ++c)
+        plain[c] = keptInPathSegment(static_cast<unsigned char>(c))
+            && entityFor(static_cast<char>(c)) == nullptr;
+    return plain;
+}();
 
 // Appends escapeHtml(text), copying the runs between entities whole.
 void appendEscaped(QByteArray &out, QByteArrayView text)
@@ -236,8 +246,11 @@ QByteArray linkBar(qint64 totalPages)
     for (qint64 j = 1; j <= totalPages; ++j) {
         if (j > 1)
             bar += " | ";
-        const QByteArray number = QByteArray::number(j);
-        bar += "<a href=\"page" + number + ".html\">" + number + "</a>";
+        bar += "<a href=\"page";
+        appendNumber(bar, j);
+        bar += ".html\">";
+        appendNumber(bar, j);
+        bar += "</a>";
     }
     return bar;
 }
@@ -266,6 +279,25 @@ TableMarkup::TableMarkup(const QString &width, const QString &height, const QStr
 void TableMarkup::appendCell(QByteArray &table, const QString &pictureName,
                              QByteArray &scratch) const
 {
+    // Most names are ASCII and need no escape: their cell is copied in at once, without a
+    // copy of the name. The space check makes every table as well, so cells are made twice
+    // per build.
+    const QChar *units = pictureName.constData();
+    const qsizetype size = pictureName.size();
+    if (std::all_of(units, units + size, [](QChar unit) {
+            return unit.unicode() < 0x80 && PlainInCell[unit.unicode()];
+        })) {
+        const auto narrow = [](QChar unit) { return char(unit.unicode()); };
+        const qsizetype at = table.size();
+        table.resize(at + m_cellStart.size() + m_cellMiddle.size() + 2 * size + CellEnd.size());
+        char *out = table.data() + at;
+        out = std::copy(m_cellStart.begin(), m_cellStart.end(), out);
+        out = std::transform(units, units + size, out, narrow);
+        out = std::copy(m_cellMiddle.begin(), m_cellMiddle.end(), out);
+        out = std::transform(units, units + size, out, narrow);
+        std::copy(CellEnd.begin(), CellEnd.end(), out);
+        return;
+    }
     const QByteArrayView name = nameBytes(pictureName, scratch);
     table += m_cellStart;
     appendEscapedSegment(table, name);
