@@ -94,8 +94,9 @@ void appendEscaped(QByteArray &out, QByteArrayView text)
     out.append(text.sliced(plainFrom));
 }
 
-// Appends escapeHtml(encodePathSegment(name)) in one pass, without a copy per name: the
-// build writes thousands of cells.
+// Appends the name as one URL path segment (unreserved and sub-delimiter bytes, ":" and "@"
+// stay, every other byte becomes %XX), escaped for markup, in one pass and without a copy
+// per name: the build writes thousands of cells.
 void appendEscapedSegment(QByteArray &out, QByteArrayView name)
 {
     static constexpr char Hex[] = "0123456789ABCDEF";
