@@ -546,7 +546,10 @@ void BM_PeakHeapDuringBuild(benchmark::State &state)
         build(host, pictures, side, side);
         peak = host.peakHeap - before;
     }
+    // The folder step needs a folder to make the gallery in, or no page is counted.
+    QTemporaryDir sizesDir;
     NullHost sizes;
+    sizes.appDir = sizesDir.path();
     build(sizes, pictures, side, side);
     state.counters["pages"] = double(sizes.sizes.size());
     state.counters["peak_heap_KiB"] = double(peak) / 1024.0;

@@ -1,3 +1,5 @@
+#include "PageTextTesting.h"
+#include "gallery/GalleryBuild.h"
 #include "gallery/PageText.h"
 #include "gallery/Replace.h"
 #include "host/FileNames.h"
@@ -54,7 +56,7 @@ QByteArray fastPage(const QByteArray &templ, qint64 number, qint64 totalPages,
     const QByteArray previous = previousPageName(number, totalPages);
     const QByteArray next = nextPageName(number, totalPages);
     QByteArray page = "left over from an earlier, longer page";
-    PageTemplate(templ).writePage(page, {header, links, previous, next, table});
+    writePage(PageTemplate(templ), page, {header, links, previous, next, table});
     return page;
 }
 
@@ -82,12 +84,10 @@ private slots:
     void encodesPathSegmentByteByByte_data();
     void encodesPathSegmentByteByByte();
     void everyByteIsEncodedAlikeInTheCells();
-    void pieceLengthsMatchThePieces();
-    void escapedLengthsMatch_data();
-    void escapedLengthsMatch();
     void onePassPageEqualsFiveReplaceCalls_data();
     void onePassPageEqualsFiveReplaceCalls();
     void measuredGalleryEqualsTheBuiltPages();
+    void measuringStopsAfterThePageOverTheLimit();
     void pageFileNames_data();
     void pageFileNames();
 };
@@ -194,7 +194,7 @@ void TestPageText::tableMatchesTheMarkupExactly()
           "border=\"0\" alt=\"Vellomar - dog.gif\"></td>\r\n"
           "</tr>\r\n"
           "</table>\r\n";
-    QCOMPARE(markup.table({"cat.gif", "dog.gif"}, cursor, 3, 2), expected);
+    QCOMPARE(tableText(markup, {"cat.gif", "dog.gif"}, cursor, 3, 2), expected);
     QCOMPARE(cursor, qsizetype(1));
 }
 
@@ -228,7 +228,7 @@ void TestPageText::tablesFillPagesRowByRow()
             full += "</tr>\r\n";
         }
         full += "</table>\r\n";
-        QCOMPARE(markup.table(names, cursor, 2, 3), full);
+        QCOMPARE(tableText(markup, names, cursor, 2, 3), full);
         QCOMPARE(cursor, qsizetype(page * 6));
     }
     QByteArray last = Opening48;
@@ -239,7 +239,7 @@ void TestPageText::tablesFillPagesRowByRow()
         last += "</tr>\r\n";
     }
     last += "</table>\r\n";
-    QCOMPARE(markup.table(names, cursor, 2, 3), last);
+    QCOMPARE(tableText(markup, names, cursor, 2, 3), last);
     QCOMPARE(cursor, qsizetype(pictures - 1)); // never past the last picture
 }
 
@@ -247,7 +247,7 @@ void TestPageText::emptySizeGivesEmptyAttributes()
 {
     const TableMarkup markup("", "", "/av/");
     qsizetype cursor = 0;
-    const QByteArray table = markup.table({"a.gif"}, cursor, 1, 1);
+    const QByteArray table = tableText(markup, {"a.gif"}, cursor, 1, 1);
     QCOMPARE(table,
              "<table border=\".5\" width=\"\" height=\"\">\r\n<tr>\r\n"
                  + cell("/av/a.gif", "a.gif", "", "") + "</tr>\r\n</table>\r\n");
@@ -257,7 +257,7 @@ void TestPageText::emptyListGivesTableWithoutRows()
 {
     const TableMarkup markup("48", "48", "/av/");
     qsizetype cursor = 0;
-    QCOMPARE(markup.table({}, cursor, 5, 5), Opening48 + "</table>\r\n");
+    QCOMPARE(tableText(markup, {}, cursor, 5, 5), Opening48 + "</table>\r\n");
     QCOMPARE(cursor, qsizetype(0));
 }
 
@@ -302,7 +302,7 @@ void TestPageText::namesAndPathsAreEscaped()
 
     const TableMarkup markup("48", "48", webPath);
     qsizetype cursor = 0;
-    QCOMPARE(markup.table({name}, cursor, 1, 1),
+    QCOMPARE(tableText(markup, {name}, cursor, 1, 1),
              Opening48 + "<tr>\r\n" + cell(src, alt) + "</tr>\r\n</table>\r\n");
 }
 
@@ -340,43 +340,10 @@ void TestPageText::everyByteIsEncodedAlikeInTheCells()
         // The cells write names without this function: they must agree with it.
         const QByteArray name = "a" + QByteArray(1, byte);
         qsizetype cursor = 0;
-        const QByteArray table = markup.table({host::decodeFileName(name)}, cursor, 1, 1);
+        const QByteArray table = tableText(markup, {host::decodeFileName(name)}, cursor, 1, 1);
         QVERIFY2(table.contains("src=\"/av/" + escapeHtml(encodePathSegment(name)) + "\""),
                  table.constData());
-        QCOMPARE(escapedSegmentLength(name), escapeHtml(encodePathSegment(name)).size());
     }
-}
-
-void TestPageText::pieceLengthsMatchThePieces()
-{
-    for (const qint64 total :
-         {1, 2, 9, 10, 11, 99, 100, 101, 999, 1000, 1001, 12345, 99999, 100000}) {
-        QCOMPARE(linkBarLength(total), linkBar(total).size());
-        for (const qint64 page : {qint64(1), total / 2 + 1, total}) {
-            QCOMPARE(headerLength(page, total), headerText(page, total).size());
-            QCOMPARE(pageFileNameLength(page), pageFileName(page).size());
-            QCOMPARE(decimalLength(page), QByteArray::number(page).size());
-        }
-    }
-}
-
-void TestPageText::escapedLengthsMatch_data()
-{
-    QTest::addColumn<QByteArray>("name");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("plain") << QByteArray("cat-01_x.y~.gif");
-    QTest::newRow("markup") << QByteArray("\"><script>&'.gif");
-    QTest::newRow("kept but escaped") << QByteArray("&&''!$()*+,;=:@");
-    QTest::newRow("encoded") << QByteArray("a b%#?/\\\t\r\n");
-    QTest::newRow("high and control bytes") << QByteArray("\x01\x7f\x80\xe9\xff", 5);
-    QTest::newRow("NUL") << QByteArray("a\0b", 3);
-}
-
-void TestPageText::escapedLengthsMatch()
-{
-    QFETCH(QByteArray, name);
-    QCOMPARE(escapedLength(name), escapeHtml(name).size());
-    QCOMPARE(escapedSegmentLength(name), escapeHtml(encodePathSegment(name)).size());
 }
 
 void TestPageText::onePassPageEqualsFiveReplaceCalls_data()
@@ -406,18 +373,12 @@ void TestPageText::onePassPageEqualsFiveReplaceCalls()
         for (const qint64 page : {qint64(1), total}) {
             const QByteArray expected = replacedPage(templ, page, total, table);
             QCOMPARE(fastPage(templ, page, total, table), expected);
-            const PageTemplate parsed(templ);
-            QCOMPARE(
-                parsed.pageLength({headerLength(page, total), linkBarLength(total),
-                                   pageFileNameLength(page == 1 ? total : page - 1),
-                                   pageFileNameLength(page == total ? 1 : page + 1), table.size()}),
-                expected.size());
         }
     }
 }
 
-// Random templates, names, sizes and shapes: the measured size of every page equals the
-// length of the page built the plain way, and the one-pass page equals it byte for byte.
+// Random templates, names, sizes and shapes: every generated page equals the page built the
+// plain way byte for byte, as does the one-pass page, and the measured sizes are theirs.
 void TestPageText::measuredGalleryEqualsTheBuiltPages()
 {
     QRandomGenerator random(20261222);
@@ -451,21 +412,49 @@ void TestPageText::measuredGalleryEqualsTheBuiltPages()
         const qint64 total = std::max<qint64>(1, (names.size() + perPage - 1) / perPage);
         const TableMarkup markup(QString::number(random.bounded(200)), "&\"", "/a b/");
         const PageTemplate parsed(templ);
+        const PageGenerator generator(parsed, markup, names, rows, columns, total);
+        const QList<QByteArray> generated = generatedPages(generator);
+        QCOMPARE(generated.size(), total);
 
         qint64 bytes = 0;
         qint64 largest = 0;
+        qint64 largestNumber = 0;
         qsizetype cursor = 0;
         for (qint64 page = 1; page <= total; ++page) {
-            const QByteArray table = markup.table(names, cursor, rows, columns);
-            const QByteArray expected = replacedPage(templ, page, total, table);
-            QCOMPARE(fastPage(templ, page, total, table), expected);
+            const QByteArray pictures = tableText(markup, names, cursor, rows, columns);
+            const QByteArray expected = replacedPage(templ, page, total, pictures);
+            QCOMPARE(fastPage(templ, page, total, pictures), expected);
+            QCOMPARE(generated.at(page - 1), expected + "\r\n");
             bytes += expected.size() + 2;
-            largest = std::max<qint64>(largest, expected.size() + 2);
+            if (expected.size() + 2 > largest) {
+                largest = expected.size() + 2;
+                largestNumber = page;
+            }
         }
-        const GallerySize measured = measureGallery(parsed, markup, names, rows, columns, total);
+        const GallerySize measured = measureGallery(generator);
         QCOMPARE(measured.totalBytes, bytes);
+        QCOMPARE(measured.diskBytes, bytes);
         QCOMPARE(measured.largestPage, largest);
+        QCOMPARE(measured.largestPageNumber, largestNumber);
     }
+}
+
+void TestPageText::measuringStopsAfterThePageOverTheLimit()
+{
+    // Every page over 1 GiB, the second larger still: the first is the one told about.
+    const PageTemplate parsed(QByteArray("##TABLE##").repeated(300000));
+    const TableMarkup markup("48", "48", "/av/");
+    const PictureList names {QString(1800, QLatin1Char('a')), QString(2000, QLatin1Char('b'))};
+    const PageGenerator generator(parsed, markup, names, 1, 1, 2);
+    qsizetype cursor = 0;
+    const qint64 first = 300000 * tableText(markup, names, cursor, 1, 1).size() + 2;
+    QVERIFY(first > MaxPageBytes);
+
+    const GallerySize measured = measureGallery(generator, 4096);
+    QCOMPARE(measured.largestPageNumber, qint64(1));
+    QCOMPARE(measured.largestPage, first);
+    QCOMPARE(measured.totalBytes, first);
+    QCOMPARE(measured.diskBytes, (first + 4095) / 4096 * 4096);
 }
 
 void TestPageText::pageFileNames_data()

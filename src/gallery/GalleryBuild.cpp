@@ -5,7 +5,10 @@
 
 #include <QList>
 #include <QScopeGuard>
+#include <QtNumeric>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -13,52 +16,103 @@ namespace gallery {
 
 namespace {
 
-const QByteArray CrLf = QByteArrayLiteral("\r\n");
+constexpr qint64 Largest = std::numeric_limits<qint64>::max();
+
+// Adds up the pages' sizes. Sums saturate rather than wrap, for a template whose page
+// would not fit in any memory.
+class CountingSink final : public PageSink
+{
+public:
+    explicit CountingSink(qint64 blockSize)
+        : m_block(std::max<qint64>(blockSize, 1))
+    { }
+
+    void pageBegins(qint64 number) override
+    {
+        m_number = number;
+        m_bytes = 0;
+    }
+    void piece(QByteArrayView bytes) override
+    {
+        if (qAddOverflow(m_bytes, qint64(bytes.size()), &m_bytes))
+            m_bytes = Largest;
+    }
+    bool pageEnds() override
+    {
+        if (qAddOverflow(size.totalBytes, m_bytes, &size.totalBytes))
+            size.totalBytes = Largest;
+        const qint64 blocks = m_bytes / m_block + (m_bytes % m_block != 0 ? 1 : 0);
+        qint64 disk = 0;
+        if (qMulOverflow(blocks, m_block, &disk) || qAddOverflow(size.diskBytes, disk, &disk))
+            disk = Largest;
+        size.diskBytes = disk;
+        if (m_bytes > size.largestPage) {
+            size.largestPage = m_bytes;
+            size.largestPageNumber = m_number;
+        }
+        return m_bytes <= MaxPageBytes;
+    }
+
+    GallerySize size;
+
+private:
+    qint64 m_block;
+    qint64 m_number = 0;
+    qint64 m_bytes = 0;
+};
 
 struct PageRun
 {
-    const GalleryRequest &request;
-    const PictureList &pictures;
-    const PageTemplate &page;
-    const TableMarkup &markup;
     qint64 totalPages;
     QString galleryFolder;
     bool earlier; // there is an earlier gallery to keep
 };
 
-// Builds and stages every page. An empty message when all are staged; otherwise why not.
-// building tells which page was under way, for a failed allocation.
-//
-// A page is never put together in memory: it goes to the disk as the pieces of the
-// template between its placeholders and the texts that replace them, so that the link bar,
-// which grows with the page count, is not copied once per page. WorkingPage therefore stays
-// equal to TemplateText throughout, as it is between pages; no handler can run meanwhile to
-// see it otherwise.
-messages::Message stageEveryPage(const PageRun &run, host::PageStaging &staging, host::Host &host,
-                                 qint64 &building)
+// Stages each page as it is made. A page is never put together in memory: it goes to the
+// disk as the pieces of the template between its placeholders and the texts that replace
+// them, so that the link bar, which grows with the page count, is not copied once per page.
+// WorkingPage therefore stays equal to TemplateText throughout, as it is between pages; no
+// handler can run meanwhile to see it otherwise.
+class StagingSink final : public PageSink
 {
-    const QByteArray links = linkBar(run.totalPages);
-    QByteArray table; // their memory is reused from page to page
-    QList<QByteArrayView> pieces;
-    qsizetype cursor = 0;
-    for (qint64 number = 1; number <= run.totalPages; ++number) {
-        building = number;
-        const QByteArray header = headerText(number, run.totalPages);
-        const QByteArray previous = previousPageName(number, run.totalPages);
-        const QByteArray next = nextPageName(number, run.totalPages);
-        run.markup.writeTable(table, run.pictures, cursor, run.request.rows, run.request.columns);
-        run.page.pagePieces(pieces, {header, links, previous, next, table});
-        pieces.append(CrLf);
+public:
+    StagingSink(const PageRun &run, host::PageStaging &staging, host::Host &host)
+        : m_run(run)
+        , m_staging(staging)
+        , m_host(host)
+    { }
 
-        const QString name = QString::fromLatin1(pageFileName(number));
-        const host::Status staged = staging.stage(name, pieces);
-        if (!staged.ok())
-            return messages::pageNotWritten(run.galleryFolder + name, staged.error, run.earlier);
-        if (!host.progress(host::ProgressStage::Writing, number, run.totalPages))
-            return messages::buildCancelled(run.earlier);
+    void pageBegins(qint64 number) override
+    {
+        building = number;
+        m_pieces.resize(0); // keeps the memory of the last page's list
     }
-    return {};
-}
+    void piece(QByteArrayView bytes) override { m_pieces.append(bytes); }
+    bool pageEnds() override
+    {
+        const QString name = QString::fromLatin1(pageFileName(building));
+        const host::Status staged = m_staging.stage(name, m_pieces);
+        if (!staged.ok()) {
+            failed
+                = messages::pageNotWritten(m_run.galleryFolder + name, staged.error, m_run.earlier);
+            return false;
+        }
+        if (!m_host.progress(host::ProgressStage::Writing, building, m_run.totalPages)) {
+            failed = messages::buildCancelled(m_run.earlier);
+            return false;
+        }
+        return true;
+    }
+
+    qint64 building = 0; // the page under way, for a failed allocation
+    messages::Message failed; // empty while every page is staged
+
+private:
+    const PageRun &m_run;
+    host::PageStaging &m_staging;
+    host::Host &m_host;
+    QList<QByteArrayView> m_pieces;
+};
 
 messages::Message commitMessage(const host::CommitStatus &committed, const PageRun &run)
 {
@@ -98,6 +152,13 @@ messages::Message refusalBeforeStaging(const PageRun &run, const GallerySize &si
 
 } // namespace
 
+GallerySize measureGallery(const PageGenerator &pages, qint64 blockSize)
+{
+    CountingSink counter(blockSize);
+    pages.generate(counter);
+    return counter.size;
+}
+
 messages::Message buildGallery(const GallerySession &session, const PictureList &pictures,
                                const GalleryRequest &request, host::Host &host)
 {
@@ -106,8 +167,8 @@ messages::Message buildGallery(const GallerySession &session, const PictureList 
         = host.applicationDirectory() + QLatin1Char('/') + request.galleryName + QLatin1Char('/');
     const PageTemplate page(session.TemplateText);
     const TableMarkup markup(request.width, request.height, request.webPath);
-    const PageRun run {request,       pictures,          page, markup, totalPages,
-                       galleryFolder, !request.newFolder};
+    const PageGenerator pages(page, markup, pictures, request.rows, request.columns, totalPages);
+    const PageRun run {totalPages, galleryFolder, !request.newFolder};
 
     // Held from here to the end; another window's build of the same gallery is refused at
     // once rather than waited for.
@@ -129,8 +190,7 @@ messages::Message buildGallery(const GallerySession &session, const PictureList 
     const host::FreeSpace free = host.freeSpace(galleryFolder);
     if (!free.ok())
         return messages::freeSpaceUnknown(galleryFolder, free.error);
-    const GallerySize size = measureGallery(page, markup, pictures, request.rows, request.columns,
-                                            totalPages, free.blockSize);
+    const GallerySize size = measureGallery(pages, free.blockSize);
     if (size.largestPage > MaxPageBytes)
         return messages::pageTooLarge(size.largestPageNumber, size.largestPage);
     if (messages::Message refused = refusalBeforeStaging(run, size, free, *staging);
@@ -140,16 +200,16 @@ messages::Message buildGallery(const GallerySession &session, const PictureList 
     host.beginProgress(totalPages);
     auto endProgress = qScopeGuard([&] { host.endProgress(); });
 
-    qint64 building = 0;
+    StagingSink stager(run, *staging, host);
     try {
-        messages::Message failed = stageEveryPage(run, *staging, host, building);
-        if (!failed.text.isEmpty()) {
+        pages.generate(stager);
+        if (!stager.failed.text.isEmpty()) {
             staging->discard();
-            return failed;
+            return stager.failed;
         }
     } catch (const std::bad_alloc &) {
         staging->discard();
-        return messages::outOfMemory(building, run.earlier);
+        return messages::outOfMemory(stager.building, run.earlier);
     }
     const host::CommitStatus committed
         = staging->commit([&](host::ProgressStage stage, qint64 done, qint64 total) {

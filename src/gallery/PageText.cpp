@@ -3,7 +3,8 @@
 #include "host/FileNames.h"
 
 #include <algorithm>
-#include <limits>
+#include <array>
+#include <charconv>
 #include <string_view>
 #include <utility>
 
@@ -17,7 +18,7 @@ const QByteArray RowEnd = QByteArrayLiteral("</tr>\r\n");
 const QByteArray TableEnd = QByteArrayLiteral("</table>\r\n");
 const QByteArray CellEnd = QByteArrayLiteral("\"></td>\r\n");
 
-bool keptInPathSegment(unsigned char c)
+constexpr bool keptInPathSegment(unsigned char c)
 {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
         return true;
@@ -51,22 +52,8 @@ QByteArray attributeText(const QString &text)
     return escapeHtml(host::encodeFileName(text));
 }
 
-constexpr qint64 Largest = std::numeric_limits<qint64>::max();
-
-qint64 addSaturating(qint64 a, qint64 b)
-{
-    qint64 sum = 0;
-    return __builtin_add_overflow(a, b, &sum) ? Largest : sum;
-}
-
-qint64 multiplySaturating(qint64 a, qint64 b)
-{
-    qint64 product = 0;
-    return __builtin_mul_overflow(a, b, &product) ? Largest : product;
-}
-
 // The entity that stands for c in markup, or nullptr when c stands for itself.
-const char *entityFor(char c)
+constexpr const char *entityFor(char c)
 {
     switch (c) {
     case '&':
@@ -84,6 +71,15 @@ const char *entityFor(char c)
     }
 }
 
+// The bytes that a cell shows as they are, in the src address and in the alt text alike.
+constexpr std::array<bool, 256> PlainInCell = [] {
+    std::array<bool, 256> plain {};
+    for (size_t c = 0; c < plain.size(); ++c)
+        plain[c] = keptInPathSegment(static_cast<unsigned char>(c))
+            && entityFor(static_cast<char>(c)) == nullptr;
+    return plain;
+}();
+
 // Appends escapeHtml(text), copying the runs between entities whole.
 void appendEscaped(QByteArray &out, QByteArrayView text)
 {
@@ -98,8 +94,9 @@ void appendEscaped(QByteArray &out, QByteArrayView text)
     out.append(text.sliced(plainFrom));
 }
 
-// Appends escapeHtml(encodePathSegment(name)) in one pass, without a copy per name: the
-// build writes thousands of cells.
+// Appends the name as one URL path segment (unreserved and sub-delimiter bytes, ":" and "@"
+// stay, every other byte becomes %XX), escaped for markup, in one pass and without a copy
+// per name: the build writes thousands of cells.
 void appendEscapedSegment(QByteArray &out, QByteArrayView name)
 {
     static constexpr char Hex[] = "0123456789ABCDEF";
@@ -138,36 +135,58 @@ QByteArrayView nameBytes(const QString &name, QByteArray &scratch)
     return scratch;
 }
 
-qint64 escapedByteLength(char c)
+void appendNumber(QByteArray &out, qint64 number)
 {
-    switch (c) {
-    case '&':
-        return 5; // &amp;
-    case '<': // &lt;
-    case '>':
-        return 4; // &gt;
-    case '"':
-        return 6; // &quot;
-    case '\'':
-        return 5; // &#39;
-    default:
-        return 1;
-    }
+    char digits[20]; // the longest qint64, sign and all
+    const std::to_chars_result written
+        = std::to_chars(std::begin(digits), std::end(digits), number);
+    out.append(digits, written.ptr - digits);
 }
 
-// The sum of decimalLength(j) for j = 1 ... n.
-qint64 digitsUpTo(qint64 n)
+// The texts below are made into memory that the caller reuses from page to page.
+void setHeaderText(QByteArray &out, qint64 page, qint64 totalPages)
 {
-    qint64 total = 0;
-    qint64 low = 1;
-    for (qint64 digits = 1; low <= n; ++digits) {
-        const qint64 high = low > Largest / 10 ? Largest : low * 10 - 1;
-        total += (std::min(n, high) - low + 1) * digits;
-        if (high == Largest)
-            break;
-        low = high + 1;
+    out.resize(0);
+    out += "Page ";
+    appendNumber(out, page);
+    out += " of ";
+    appendNumber(out, totalPages);
+}
+
+void setPageFileName(QByteArray &out, qint64 page)
+{
+    out.resize(0);
+    out += "page";
+    appendNumber(out, page);
+    out += ".html";
+}
+
+qint64 previousPage(qint64 page, qint64 totalPages)
+{
+    return page == 1 ? totalPages : page - 1;
+}
+
+qint64 nextPage(qint64 page, qint64 totalPages)
+{
+    return page == totalPages ? 1 : page + 1;
+}
+
+// The placeholder's text.
+const QByteArray &placeholderText(Placeholder which)
+{
+    switch (which) {
+    case Placeholder::Header:
+        return HeaderPlaceholder;
+    case Placeholder::Pages:
+        return PagesPlaceholder;
+    case Placeholder::Prev:
+        return PrevPlaceholder;
+    case Placeholder::Next:
+        return NextPlaceholder;
+    case Placeholder::Table:
+        break;
     }
-    return total;
+    return TablePlaceholder;
 }
 
 } // namespace
@@ -193,15 +212,11 @@ QByteArray escapeHtml(QByteArrayView text)
     return out;
 }
 
-QByteArray encodePathSegment(QByteArrayView name)
-{
-    // Qt keeps the unreserved bytes; the sub-delimiters, ':' and '@' may stand in a segment too.
-    return name.toByteArray().toPercentEncoding("!$&'()*+,;=:@");
-}
-
 QByteArray pageFileName(qint64 page)
 {
-    return "page" + QByteArray::number(page) + ".html";
+    QByteArray name;
+    setPageFileName(name, page);
+    return name;
 }
 
 bool isPageFileName(QStringView name)
@@ -221,7 +236,9 @@ bool isPageFileName(QStringView name)
 
 QByteArray headerText(qint64 page, qint64 totalPages)
 {
-    return "Page " + QByteArray::number(page) + " of " + QByteArray::number(totalPages);
+    QByteArray header;
+    setHeaderText(header, page, totalPages);
+    return header;
 }
 
 QByteArray linkBar(qint64 totalPages)
@@ -230,67 +247,23 @@ QByteArray linkBar(qint64 totalPages)
     for (qint64 j = 1; j <= totalPages; ++j) {
         if (j > 1)
             bar += " | ";
-        const QByteArray number = QByteArray::number(j);
-        bar += "<a href=\"page" + number + ".html\">" + number + "</a>";
+        bar += "<a href=\"page";
+        appendNumber(bar, j);
+        bar += ".html\">";
+        appendNumber(bar, j);
+        bar += "</a>";
     }
     return bar;
 }
 
 QByteArray previousPageName(qint64 page, qint64 totalPages)
 {
-    return pageFileName(page == 1 ? totalPages : page - 1);
+    return pageFileName(previousPage(page, totalPages));
 }
 
 QByteArray nextPageName(qint64 page, qint64 totalPages)
 {
-    return pageFileName(page == totalPages ? 1 : page + 1);
-}
-
-qint64 decimalLength(qint64 number)
-{
-    qint64 digits = 1;
-    for (; number >= 10; number /= 10)
-        ++digits;
-    return digits;
-}
-
-qint64 escapedLength(QByteArrayView text)
-{
-    qint64 length = 0;
-    for (const char c : text)
-        length += escapedByteLength(c);
-    return length;
-}
-
-qint64 escapedSegmentLength(QByteArrayView name)
-{
-    qint64 length = 0;
-    for (const char c : name)
-        length += keptInPathSegment(static_cast<unsigned char>(c)) ? escapedByteLength(c) : 3;
-    return length;
-}
-
-qint64 pageFileNameLength(qint64 page)
-{
-    return 4 + decimalLength(page) + 5; // "page" N ".html"
-}
-
-qint64 headerLength(qint64 page, qint64 totalPages)
-{
-    return 5 + decimalLength(page) + 4 + decimalLength(totalPages); // "Page " i " of " T
-}
-
-qint64 linkBarLength(qint64 totalPages)
-{
-    // "Skip to ", then per page <a href="pageJ.html">J</a>, with " | " between.
-    constexpr qint64 Lead = 8;
-    constexpr qint64 LinkFixed = 13 + 7 + 4;
-    constexpr qint64 Separator = 3;
-    if (totalPages < 1)
-        return Lead;
-    return addSaturating(
-        addSaturating(Lead, multiplySaturating(totalPages, LinkFixed + Separator) - Separator),
-        multiplySaturating(2, digitsUpTo(totalPages)));
+    return pageFileName(nextPage(page, totalPages));
 }
 
 TableMarkup::TableMarkup(const QString &width, const QString &height, const QString &webPath)
@@ -307,20 +280,31 @@ TableMarkup::TableMarkup(const QString &width, const QString &height, const QStr
 void TableMarkup::appendCell(QByteArray &table, const QString &pictureName,
                              QByteArray &scratch) const
 {
+    // Most names are ASCII and need no escape: their cell is copied in at once, without a
+    // copy of the name. The space check makes every table as well, so cells are made twice
+    // per build.
+    const QChar *units = pictureName.constData();
+    const qsizetype size = pictureName.size();
+    if (std::all_of(units, units + size, [](QChar unit) {
+            return unit.unicode() < 0x80 && PlainInCell[unit.unicode()];
+        })) {
+        const auto narrow = [](QChar unit) { return char(unit.unicode()); };
+        const qsizetype at = table.size();
+        table.resize(at + m_cellStart.size() + m_cellMiddle.size() + 2 * size + CellEnd.size());
+        char *out = table.data() + at;
+        out = std::copy(m_cellStart.begin(), m_cellStart.end(), out);
+        out = std::transform(units, units + size, out, narrow);
+        out = std::copy(m_cellMiddle.begin(), m_cellMiddle.end(), out);
+        out = std::transform(units, units + size, out, narrow);
+        std::copy(CellEnd.begin(), CellEnd.end(), out);
+        return;
+    }
     const QByteArrayView name = nameBytes(pictureName, scratch);
     table += m_cellStart;
     appendEscapedSegment(table, name);
     table += m_cellMiddle;
     appendEscaped(table, name);
     table += CellEnd;
-}
-
-QByteArray TableMarkup::table(const PictureList &pictures, qsizetype &cursor, int rows,
-                              int columns) const
-{
-    QByteArray out;
-    writeTable(out, pictures, cursor, rows, columns);
-    return out;
 }
 
 void TableMarkup::writeTable(QByteArray &out, const PictureList &pictures, qsizetype &cursor,
@@ -349,43 +333,6 @@ void TableMarkup::writeTable(QByteArray &out, const PictureList &pictures, qsize
     out += TableEnd;
 }
 
-qint64 TableMarkup::cellLength(const QString &pictureName) const
-{
-    QByteArray scratch;
-    return cellLength(pictureName, scratch);
-}
-
-qint64 TableMarkup::cellLength(const QString &pictureName, QByteArray &scratch) const
-{
-    const QByteArrayView name = nameBytes(pictureName, scratch);
-    return m_cellStart.size() + escapedSegmentLength(name) + m_cellMiddle.size()
-        + escapedLength(name) + CellEnd.size();
-}
-
-qint64 TableMarkup::tableLength(qint64 cellBytes, qint64 cellCount, int columns) const
-{
-    const qint64 rowsUsed = (cellCount + columns - 1) / columns;
-    return m_opening.size() + rowsUsed * (RowStart.size() + RowEnd.size()) + cellBytes
-        + TableEnd.size();
-}
-
-const QByteArray &placeholderText(Placeholder which)
-{
-    switch (which) {
-    case Placeholder::Header:
-        return HeaderPlaceholder;
-    case Placeholder::Pages:
-        return PagesPlaceholder;
-    case Placeholder::Prev:
-        return PrevPlaceholder;
-    case Placeholder::Next:
-        return NextPlaceholder;
-    case Placeholder::Table:
-        break;
-    }
-    return TablePlaceholder;
-}
-
 PageTemplate::PageTemplate(QByteArray text)
     : m_text(std::move(text))
 {
@@ -409,95 +356,65 @@ PageTemplate::PageTemplate(QByteArray text)
             from = slot.at + placeholderText(slot.which).size();
         }
         searchStretch(m_text.size());
-        m_counts[size_t(k)] = qint64(found.size());
         std::vector<Slot> merged(m_slots.size() + found.size());
         std::merge(m_slots.begin(), m_slots.end(), found.begin(), found.end(), merged.begin(),
                    [](const Slot &a, const Slot &b) { return a.at < b.at; });
         m_slots = std::move(merged);
     }
-    m_keptLength = m_text.size();
-    for (const Slot &slot : m_slots)
-        m_keptLength -= placeholderText(slot.which).size();
 }
 
-qint64 PageTemplate::count(Placeholder which) const
+bool PageTemplate::holds(Placeholder which) const
 {
-    return m_counts[size_t(which)];
+    return std::any_of(m_slots.begin(), m_slots.end(),
+                       [which](const Slot &slot) { return slot.which == which; });
 }
 
-qint64 PageTemplate::pageLength(const ReplacementLengths &lengths) const
+void PageTemplate::pagePieces(PageSink &sink, const PageReplacements &replacements) const
 {
-    qint64 length = m_keptLength;
-    for (size_t k = 0; k < lengths.size(); ++k)
-        length = addSaturating(length, multiplySaturating(m_counts[k], lengths[k]));
-    return length;
-}
-
-void PageTemplate::pagePieces(QList<QByteArrayView> &out,
-                              const PageReplacements &replacements) const
-{
-    out.resize(0);
     const QByteArrayView text(m_text);
     qsizetype copied = 0;
     for (const Slot &slot : m_slots) {
         if (slot.at > copied)
-            out.append(text.sliced(copied, slot.at - copied));
-        out.append(replacements[size_t(slot.which)]);
+            sink.piece(text.sliced(copied, slot.at - copied));
+        sink.piece(replacements[size_t(slot.which)]);
         copied = slot.at + placeholderText(slot.which).size();
     }
     if (copied < text.size())
-        out.append(text.sliced(copied));
+        sink.piece(text.sliced(copied));
 }
 
-void PageTemplate::writePage(QByteArray &out, const PageReplacements &replacements) const
+PageGenerator::PageGenerator(const PageTemplate &page, const TableMarkup &markup,
+                             const PictureList &pictures, int rows, int columns, qint64 totalPages)
+    : m_page(page)
+    , m_markup(markup)
+    , m_pictures(pictures)
+    , m_rows(rows)
+    , m_columns(columns)
+    , m_totalPages(totalPages)
 {
-    QList<QByteArrayView> pieces;
-    pagePieces(pieces, replacements);
-    out.resize(0);
-    for (const QByteArrayView piece : pieces)
-        out.append(piece);
+    // The bar grows with the page count; a template without it does not pay for it.
+    if (m_page.holds(Placeholder::Pages))
+        m_links = linkBar(m_totalPages);
 }
 
-GallerySize measureGallery(const PageTemplate &page, const TableMarkup &markup,
-                           const PictureList &pictures, int rows, int columns, qint64 totalPages,
-                           qint64 blockSize)
+void PageGenerator::generate(PageSink &sink) const
 {
-    GallerySize size;
-    const qint64 block = std::max<qint64>(blockSize, 1);
-    const qint64 perPage = qint64(rows) * columns;
-    const qsizetype last = pictures.size() - 1;
-    const qint64 links = linkBarLength(totalPages);
+    QByteArray header; // their memory is reused from page to page
+    QByteArray previous;
+    QByteArray next;
+    QByteArray table;
     qsizetype cursor = 0;
-    QByteArray scratch;
-    for (qint64 number = 1; number <= totalPages; ++number) {
-        // As TableMarkup::table moves the cursor: it stays on the last picture once placed.
-        qint64 cells = 0;
-        qint64 cellBytes = 0;
-        if (last >= 0 && cursor <= last) {
-            cells = std::min<qint64>(perPage, last - cursor + 1);
-            for (qint64 i = 0; i < cells; ++i)
-                cellBytes += markup.cellLength(pictures.at(cursor + qsizetype(i)), scratch);
-            cursor = std::min<qsizetype>(cursor + qsizetype(cells), last);
-        }
-        const qint64 previous = number == 1 ? totalPages : number - 1;
-        const qint64 next = number == totalPages ? 1 : number + 1;
-        const qint64 bytes
-            = addSaturating(page.pageLength({headerLength(number, totalPages), links,
-                                             pageFileNameLength(previous), pageFileNameLength(next),
-                                             markup.tableLength(cellBytes, cells, columns)}),
-                            2);
-        size.totalBytes = addSaturating(size.totalBytes, bytes);
-        const qint64 blocks = bytes / block + (bytes % block != 0 ? 1 : 0);
-        size.diskBytes = addSaturating(size.diskBytes,
-                                       blocks > std::numeric_limits<qint64>::max() / block
-                                           ? std::numeric_limits<qint64>::max()
-                                           : blocks * block);
-        if (bytes > size.largestPage) {
-            size.largestPage = bytes;
-            size.largestPageNumber = number;
-        }
+    for (qint64 number = 1; number <= m_totalPages; ++number) {
+        sink.pageBegins(number);
+        setHeaderText(header, number, m_totalPages);
+        setPageFileName(previous, previousPage(number, m_totalPages));
+        setPageFileName(next, nextPage(number, m_totalPages));
+        m_markup.writeTable(table, m_pictures, cursor, m_rows, m_columns);
+        m_page.pagePieces(sink, {header, m_links, previous, next, table});
+        sink.piece(CrLf);
+        if (!sink.pageEnds())
+            return;
     }
-    return size;
 }
 
 } // namespace gallery

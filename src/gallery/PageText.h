@@ -25,10 +25,6 @@ QString normaliseWebPath(const QString &path);
 
 // "&" "<" ">" '"' "'" as entities, everything else as it is.
 QByteArray escapeHtml(QByteArrayView text);
-// A file name as one URL path segment: unreserved and sub-delimiter bytes, ":" and "@"
-// stay, every other byte becomes %XX.
-QByteArray encodePathSegment(QByteArrayView name);
-
 QByteArray pageFileName(qint64 page);
 // True for "page" N ".html" with N a page number written as pageFileName writes it.
 bool isPageFileName(QStringView name);
@@ -37,34 +33,17 @@ QByteArray linkBar(qint64 totalPages);
 QByteArray previousPageName(qint64 page, qint64 totalPages);
 QByteArray nextPageName(qint64 page, qint64 totalPages);
 
-// Exact lengths of the pieces above, without building them. A gallery's size is known
-// before its first page is built; sums saturate at the largest qint64 rather than wrap.
-qint64 decimalLength(qint64 number);
-qint64 escapedLength(QByteArrayView text); // of escapeHtml(text)
-qint64 escapedSegmentLength(QByteArrayView name); // of escapeHtml(encodePathSegment(name))
-qint64 pageFileNameLength(qint64 page);
-qint64 headerLength(qint64 page, qint64 totalPages);
-qint64 linkBarLength(qint64 totalPages);
-
 // Builds the picture tables of one run. The fixed pieces of every cell are made once.
 class TableMarkup
 {
 public:
     TableMarkup(const QString &width, const QString &height, const QString &webPath);
 
-    // The table of rows x columns pictures starting at cursor, row by row. The cursor is
-    // left on the next picture to place, or on the last picture once that has been placed.
-    QByteArray table(const PictureList &pictures, qsizetype &cursor, int rows, int columns) const;
-    // The same into out, whose memory is reused from table to table.
+    // The table of rows x columns pictures starting at cursor, row by row, into out, whose
+    // memory is reused from table to table. The cursor is left on the next picture to place,
+    // or on the last picture once that has been placed.
     void writeTable(QByteArray &out, const PictureList &pictures, qsizetype &cursor, int rows,
                     int columns) const;
-
-    // The length of one picture's cell.
-    [[nodiscard]] qint64 cellLength(const QString &pictureName) const;
-    // The same, with scratch memory that the caller reuses.
-    [[nodiscard]] qint64 cellLength(const QString &pictureName, QByteArray &scratch) const;
-    // The length of a table of cellCount cells (cellBytes in all) in rows of columns.
-    [[nodiscard]] qint64 tableLength(qint64 cellBytes, qint64 cellCount, int columns) const;
 
 private:
     void appendCell(QByteArray &table, const QString &pictureName, QByteArray &scratch) const;
@@ -79,7 +58,22 @@ inline constexpr int PlaceholderCount = 5;
 
 // The texts that replace the placeholders on one page, in Placeholder order.
 using PageReplacements = std::array<QByteArrayView, PlaceholderCount>;
-using ReplacementLengths = std::array<qint64, PlaceholderCount>;
+
+// Takes the pieces of pages, one page after another. The pieces stay valid until pageEnds
+// returns; the sink either keeps them (to write the page) or only adds up their sizes.
+class PageSink
+{
+public:
+    PageSink() = default;
+    PageSink(const PageSink &) = delete;
+    PageSink &operator=(const PageSink &) = delete;
+    virtual ~PageSink() = default;
+
+    virtual void pageBegins(qint64 number) = 0;
+    virtual void piece(QByteArrayView bytes) = 0;
+    // False: no further page is wanted.
+    virtual bool pageEnds() = 0;
+};
 
 // A template with its placeholders found once per run, so that each page is written in one
 // pass. The page is the one that Replace gives when called for header, page links,
@@ -93,14 +87,10 @@ class PageTemplate
 public:
     explicit PageTemplate(QByteArray text);
 
-    [[nodiscard]] qint64 count(Placeholder which) const;
-    // The page's length; saturates.
-    [[nodiscard]] qint64 pageLength(const ReplacementLengths &lengths) const;
-    // The page as pieces of the template and of the replacements, in order, without a copy
-    // of either; they stay valid while this and the replacements do.
-    void pagePieces(QList<QByteArrayView> &out, const PageReplacements &replacements) const;
-    // Makes out exactly the page, the pieces joined.
-    void writePage(QByteArray &out, const PageReplacements &replacements) const;
+    [[nodiscard]] bool holds(Placeholder which) const;
+    // Gives sink the page as pieces of the template and of the replacements, in order,
+    // without a copy of either.
+    void pagePieces(PageSink &sink, const PageReplacements &replacements) const;
 
 private:
     struct Slot
@@ -111,27 +101,30 @@ private:
 
     QByteArray m_text;
     std::vector<Slot> m_slots; // by position
-    std::array<qint64, PlaceholderCount> m_counts {};
-    qint64 m_keptLength = 0; // template bytes outside the placeholders
 };
 
-// The placeholder's text.
-const QByteArray &placeholderText(Placeholder which);
-
-// The size of a whole gallery, page files with their closing CR LF.
-struct GallerySize
+// Makes the pages of one build: the only place that knows what goes on a page. Staging
+// writes the pieces it gives; the space check only counts them.
+class PageGenerator
 {
-    qint64 totalBytes = 0;
-    qint64 diskBytes = 0; // the space they take: each page rounded up to whole blocks
-    qint64 largestPage = 0; // file bytes of the largest page
-    qint64 largestPageNumber = 0; // the first page of that size
-};
+public:
+    // Every argument must outlive the generator.
+    PageGenerator(const PageTemplate &page, const TableMarkup &markup, const PictureList &pictures,
+                  int rows, int columns, qint64 totalPages);
 
-// The exact size of every page of the gallery, without building any: the pages that the
-// build writes with these inputs, picture cursor and all. blockSize: the unit in which the
-// disk gives a file its space.
-GallerySize measureGallery(const PageTemplate &page, const TableMarkup &markup,
-                           const PictureList &pictures, int rows, int columns, qint64 totalPages,
-                           qint64 blockSize = 1);
+    // Gives sink every page in turn, page 1 first, each with the closing CR LF of its file,
+    // until the last page or until the sink wants no more. The pictures fill the tables in
+    // list order, each table going on from where the one before left the cursor.
+    void generate(PageSink &sink) const;
+
+private:
+    const PageTemplate &m_page;
+    const TableMarkup &m_markup;
+    const PictureList &m_pictures;
+    int m_rows;
+    int m_columns;
+    qint64 m_totalPages;
+    QByteArray m_links; // the same on every page: made once
+};
 
 } // namespace gallery

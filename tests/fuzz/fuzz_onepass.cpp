@@ -1,13 +1,17 @@
-// Checks the build's one-pass page writer against the plain road, page by page: five
-// Replace calls over the template for header, page links, previous, next and table, in that
-// order. The template and the table text are fuzzed; the other four replacements are the
-// real ones for every page of a gallery of T pages. Also checks the page length the space
-// check uses.
+// Checks the build's page generator against the plain road, page by page: five Replace calls
+// over the template for header, page links, previous, next and table, in that order, and the
+// closing CR LF. The template and the picture names are fuzzed; the other replacements are
+// the real ones for every page of a gallery of T pages. Also checks the sizes that the space
+// check counts from the same generator.
 //
-// Input: [T - 1, modulo 64][table length][table][template]
+// Input: [T - 1, modulo 64][rows - 1, columns - 1: two bits each][names length]
+//        [names, "/" between][template]
 
+#include "PageTextTesting.h"
+#include "gallery/GalleryBuild.h"
 #include "gallery/PageText.h"
 #include "gallery/Replace.h"
+#include "host/FileNames.h"
 
 #include <QByteArray>
 
@@ -30,38 +34,50 @@ namespace {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 2)
+    if (size < 3)
         return 0;
     const qint64 totalPages = 1 + data[0] % 64;
-    const size_t tableLength = std::min<size_t>(data[1], size - 2);
-    const auto *bytes = reinterpret_cast<const char *>(data + 2);
-    const QByteArray table(bytes, qsizetype(tableLength));
-    const QByteArray templ(bytes + tableLength, qsizetype(size - 2 - tableLength));
+    const int rows = 1 + (data[1] & 3);
+    const int columns = 1 + ((data[1] >> 2) & 3);
+    const size_t namesLength = std::min<size_t>(data[2], size - 3);
+    const auto *bytes = reinterpret_cast<const char *>(data + 3);
+    PictureList names;
+    for (const QByteArray &name : QByteArray(bytes, qsizetype(namesLength)).split('/')) {
+        if (!name.isEmpty())
+            names.append(host::decodeFileName(name));
+    }
+    const QByteArray templ(bytes + namesLength, qsizetype(size - 3 - namesLength));
 
     const gallery::PageTemplate parsed(templ);
+    const gallery::TableMarkup markup(QStringLiteral("48"), QStringLiteral("&\""),
+                                      QStringLiteral("/a b/"));
+    const gallery::PageGenerator generator(parsed, markup, names, rows, columns, totalPages);
+    const QList<QByteArray> generated = gallery::generatedPages(generator);
+    if (generated.size() != totalPages)
+        fail(qint64(generated.size()), totalPages, "the generator gave another number of pages");
+
     const QByteArray links = gallery::linkBar(totalPages);
-    QByteArray onePass = "left over from an earlier, longer page, which must not show through";
+    qsizetype cursor = 0;
+    qint64 total = 0;
+    qint64 largest = 0;
     for (qint64 page = 1; page <= totalPages; ++page) {
-        const QByteArray header = gallery::headerText(page, totalPages);
-        const QByteArray previous = gallery::previousPageName(page, totalPages);
-        const QByteArray next = gallery::nextPageName(page, totalPages);
-
         QByteArray plain = templ;
-        plain = Replace(plain, gallery::HeaderPlaceholder, header);
+        plain = Replace(plain, gallery::HeaderPlaceholder, gallery::headerText(page, totalPages));
         plain = Replace(plain, gallery::PagesPlaceholder, links);
-        plain = Replace(plain, gallery::PrevPlaceholder, previous);
-        plain = Replace(plain, gallery::NextPlaceholder, next);
-        Replace(plain, gallery::TablePlaceholder, table);
+        plain
+            = Replace(plain, gallery::PrevPlaceholder, gallery::previousPageName(page, totalPages));
+        plain = Replace(plain, gallery::NextPlaceholder, gallery::nextPageName(page, totalPages));
+        Replace(plain, gallery::TablePlaceholder,
+                gallery::tableText(markup, names, cursor, rows, columns));
+        plain += "\r\n";
 
-        parsed.writePage(onePass, {header, links, previous, next, table});
-        if (onePass != plain)
-            fail(page, totalPages, "the one-pass page differs from five Replace calls");
-        const qint64 length = parsed.pageLength(
-            {gallery::headerLength(page, totalPages), gallery::linkBarLength(totalPages),
-             gallery::pageFileNameLength(page == 1 ? totalPages : page - 1),
-             gallery::pageFileNameLength(page == totalPages ? 1 : page + 1), table.size()});
-        if (length != plain.size())
-            fail(page, totalPages, "the computed page length is wrong");
+        if (generated.at(page - 1) != plain)
+            fail(page, totalPages, "the generated page differs from five Replace calls");
+        total += plain.size();
+        largest = std::max<qint64>(largest, plain.size());
     }
+    const gallery::GallerySize measured = gallery::measureGallery(generator);
+    if (measured.totalBytes != total || measured.largestPage != largest)
+        fail(totalPages, totalPages, "the measured sizes are wrong");
     return 0;
 }

@@ -698,9 +698,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         written += file.bytes.size();
         largest = std::max<qint64>(largest, file.bytes.size());
     }
+    const gallery::PageTemplate parsed(Template);
+    const gallery::TableMarkup markup(c.width, c.height, request.webPath);
     const gallery::GallerySize measured = gallery::measureGallery(
-        gallery::PageTemplate(Template), gallery::TableMarkup(c.width, c.height, request.webPath),
-        c.names, c.rows, c.columns, totalPages);
+        gallery::PageGenerator(parsed, markup, c.names, c.rows, c.columns, totalPages));
     EXPECT(measured.totalBytes == written && measured.largestPage == largest,
            "measured " + QByteArray::number(measured.totalBytes) + " bytes, written "
                + QByteArray::number(written));

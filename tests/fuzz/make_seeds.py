@@ -20,10 +20,12 @@ def pages_input(rows: int, columns: int, web_path: bytes, width: bytes, height: 
             + web_path + width + height + b"/".join(names))
 
 
-def onepass_input(pages: int, table: bytes, template: bytes) -> bytes:
-    # [T - 1][table length][table][template]
-    assert 1 <= pages <= 64 and len(table) < 256
-    return bytes([pages - 1, len(table)]) + table + template
+def onepass_input(pages: int, names: list[bytes], template: bytes, rows: int = 1,
+                  columns: int = 1) -> bytes:
+    # [T - 1][rows - 1, columns - 1][names length][names, "/" between][template]
+    joined = b"/".join(names)
+    assert 1 <= pages <= 64 and 1 <= rows <= 4 and 1 <= columns <= 4 and len(joined) < 256
+    return bytes([pages - 1, (rows - 1) | (columns - 1) << 2, len(joined)]) + joined + template
 
 
 REPLACE = {
@@ -84,17 +86,19 @@ PAGES = {
 
 
 ONEPASS = {
-    "every_placeholder": onepass_input(3, b"<table></table>",
+    "every_placeholder": onepass_input(3, [b"a.gif", b"b.gif", b"c.gif"],
                                        b"<h1>##HEADER##</h1>##PAGES##<a href=\"##PREV##\">"
                                        b"<a href=\"##NEXT##\">##TABLE##"),
-    "header_inside_header": onepass_input(2, b"T", b"##HEAD##HEADER##ER##"),
-    "shared_hashes": onepass_input(5, b"T", b"##PREV##NEXT####NEXT##PREV##"),
-    "hash_runs": onepass_input(1, b"T", b"####PAGES######TABLE####HEADER###"),
-    "placeholders_in_table": onepass_input(12, b"##HEADER####TABLE####PAGES##",
-                                           b"##TABLE####TABLE##"),
-    "near_misses": onepass_input(64, b"", b"##HEADE##HEADER#####PREV####NEXT#"),
-    "empty_template": onepass_input(1, b"x", b""),
-    "lower_case": onepass_input(2, b"x", b"##header## ##Table## ##TABLE##"),
+    "header_inside_header": onepass_input(2, [b"T"], b"##HEAD##HEADER##ER##"),
+    "shared_hashes": onepass_input(5, [b"T"], b"##PREV##NEXT####NEXT##PREV##"),
+    "hash_runs": onepass_input(1, [b"T"], b"####PAGES######TABLE####HEADER###"),
+    "placeholders_in_names": onepass_input(12, [b"##HEADER####TABLE##", b"##PAGES##"],
+                                           b"##TABLE####TABLE##", rows=2, columns=3),
+    "near_misses": onepass_input(64, [], b"##HEADE##HEADER#####PREV####NEXT#"),
+    "empty_template": onepass_input(1, [b"x"], b""),
+    "lower_case": onepass_input(2, [b"x", b"y"], b"##header## ##Table## ##TABLE##"),
+    "escaped_names": onepass_input(4, [b"&<>\"'.gif", b"a b%#.gif", b"\xe9\xff\x80"],
+                                   b"<p>##TABLE##</p>", rows=2, columns=2),
 }
 
 

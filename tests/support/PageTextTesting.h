@@ -1,0 +1,26 @@
+#pragma once
+
+#include "gallery/PageText.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+
+// Page text helpers that only the tests use: plain, slow versions to check the build's own.
+namespace gallery {
+
+// A file name as one URL path segment: unreserved and sub-delimiter bytes, ":" and "@"
+// stay, every other byte becomes %XX.
+QByteArray encodePathSegment(QByteArrayView name);
+
+// The table that TableMarkup::writeTable writes, as a value.
+QByteArray tableText(const TableMarkup &markup, const PictureList &pictures, qsizetype &cursor,
+                     int rows, int columns);
+
+// The page that PageTemplate::pagePieces gives, its pieces joined into out.
+void writePage(const PageTemplate &page, QByteArray &out, const PageReplacements &replacements);
+
+// Every page the generator makes, each the whole file.
+QList<QByteArray> generatedPages(const PageGenerator &pages);
+
+} // namespace gallery
