@@ -2,6 +2,7 @@
 
 #include "host/FileNames.h"
 
+#include "PictureListing.h"
 #include "TestHost.h"
 
 #include <QDir>
