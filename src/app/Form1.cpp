@@ -332,13 +332,7 @@ void Form1::Command1_Click()
     }
     // The pages the pictures need now: a new folder opened with Enter alone is counted
     // but its pages are not.
-    const QString pages = QString::number(setup::pagesRequired(m_session.TotalPictures.toLongLong(),
-                                                               cmbRows->selectedNumber(),
-                                                               cmbColumns->selectedNumber()));
-    if (pages != m_session.TotalPages) {
-        m_session.TotalPages = pages;
-        setAutoSizedText(lblTotalPages, setup::totalPagesText(pages));
-    }
+    showPagesRequired();
 
     const QString galleryName = Text1->text();
     const GetReadyResult folder = GetReady(galleryName, m_host);
@@ -442,13 +436,17 @@ bool Form1::RecomputePages(bool earlyStop)
         cmbColumns->select(0);
     if (earlyStop && m_session.TotalPictures.isEmpty())
         return false;
+    showPagesRequired();
+    return true;
+}
 
+void Form1::showPagesRequired()
+{
     const qint64 pages
         = setup::pagesRequired(m_session.TotalPictures.toLongLong(), cmbRows->selectedNumber(),
                                cmbColumns->selectedNumber());
     m_session.TotalPages = QString::number(pages);
     setCountText(lblTotalPages, setup::totalPagesText(m_session.TotalPages));
-    return true;
 }
 
 void Form1::writeRowsPosition()

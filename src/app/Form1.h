@@ -62,6 +62,8 @@ private:
     // The same with the folder's entries already read.
     bool SetPictureFolder(const QString &path, const host::FolderListing &entries);
     bool RecomputePages(bool earlyStop);
+    // The pages the counted pictures need at the chosen rows and columns, stored and shown.
+    void showPagesRequired();
     void writeRowsPosition();
 
     host::Host &m_host;
