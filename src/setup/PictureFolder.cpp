@@ -41,8 +41,8 @@ char16_t placeOf(QStringView folded, qsizetype i)
     const char16_t unit = folded[i].unicode();
     if (unit >= u'A' && unit <= u'Z')
         return char16_t(unit | 0x20);
-    const bool secondHalf = i > 0 && QChar::isLowSurrogate(unit)
-        && QChar::isHighSurrogate(folded[i - 1].unicode());
+    const bool secondHalf
+        = i > 0 && QChar::isLowSurrogate(unit) && QChar::isHighSurrogate(folded[i - 1].unicode());
     if (secondHalf || unit < FirstByteUnit)
         return unit;
     if (unit <= LastByteUnit)
@@ -87,8 +87,8 @@ void appendPlaces(std::string &places, const QString &name)
 
 // Names whose places are alike (they differ only in letter case or leading zeros) go in
 // the order of their bytes.
-bool lessByPlacesThenBytes(std::string_view placesA, const QString &a,
-                           std::string_view placesB, const QString &b)
+bool lessByPlacesThenBytes(std::string_view placesA, const QString &a, std::string_view placesB,
+                           const QString &b)
 {
     if (const int order = placesA.compare(placesB))
         return order < 0;
