@@ -4,8 +4,10 @@
 #include "setup/NaturalOrder.h"
 
 #include <QDir>
+#include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -119,6 +121,7 @@ void sortNaturally(QStringList &names)
 {
     // Every name's places, one after the other in one string.
     std::string allPlaces;
+    allPlaces.reserve(size_t(names.size()) * 48);
     std::vector<size_t> starts {0};
     starts.reserve(size_t(names.size()) + 1);
     for (const QString &name : std::as_const(names)) {
@@ -143,10 +146,10 @@ void sortNaturally(QStringList &names)
     }
     auto eightBytes = [&placesOf](qsizetype i, size_t from) {
         const std::string_view places = placesOf(i);
-        quint64 bytes = 0;
-        for (size_t at = from; at < from + 8; ++at)
-            bytes = (bytes << 8) | (at < places.size() ? uchar(places[at]) : 0U);
-        return bytes;
+        std::array<char, 8> bytes {};
+        if (from < places.size())
+            places.copy(bytes.data(), bytes.size(), from);
+        return qFromBigEndian<quint64>(bytes.data());
     };
     struct Entry
     {
