@@ -1,9 +1,9 @@
 // Listing and counting a folder of 30,000 GIF files mixed with 30,000 other files and
 // filling the file list, beside a bare read of the same folder.
 #include "app/FileListBox.h"
-#include "setup/PictureFolder.h"
 
 #include "BareRead.h"
+#include "PictureListing.h"
 #include "TestHost.h"
 
 #include <benchmark/benchmark.h>
@@ -57,7 +57,7 @@ BENCHMARK(BM_BareDirectoryRead)->Unit(benchmark::kMillisecond);
 void BM_ListPictures(benchmark::State &state)
 {
     for (auto _ : state) {
-        const setup::PictureListing listing = setup::listPictures(host(), folder().path());
+        const PictureListing listing = listPictures(host(), folder().path());
         if (listing.names.size() != 30000)
             state.SkipWithError("wrong count");
     }
@@ -77,7 +77,7 @@ void BM_ListPicturesBesideBareRead(benchmark::State &state)
         benchmark::DoNotOptimize(bareDirectoryRead(path));
         bare += timer.nsecsElapsed();
         timer.start();
-        const setup::PictureListing listing = setup::listPictures(host(), folder().path());
+        const PictureListing listing = listPictures(host(), folder().path());
         listed += timer.nsecsElapsed();
         if (listing.names.size() != 30000)
             state.SkipWithError("wrong count");
@@ -101,9 +101,9 @@ void BM_ListAndFillFileList(benchmark::State &state)
     FileListBox list;
     list.resize(155, 188);
     for (auto _ : state) {
-        list.setPictures(setup::listPictures(host(), folder().path()).names);
+        list.setPictures(listPictures(host(), folder().path()).names);
         QApplication::processEvents(); // let the view lay the names out
-        if (list.count() != 30000)
+        if (list.model()->rowCount() != 30000)
             state.SkipWithError("wrong count");
     }
 }

@@ -1,9 +1,10 @@
 // Start-up of the window with a picture folder of 30,000 GIF files among 60,000 files,
-// beside start-up with an empty folder, in the same run, until the window is shown and
-// exposed. Measured twice: in this process (constructing the window, which restores the
-// settings and lists the folder), and as the whole program started afresh (this program
-// again, told to start the program itself with a settings file that names the folder). The
-// ratio counters are the big folder's time over the empty folder's.
+// beside start-up with an empty folder and a bare read of the big folder, in the same run,
+// until the window is shown and exposed. Measured twice: in this process (constructing the
+// window, which restores the settings and lists the folder), and as the whole program
+// started afresh (this program again, told to start the program itself with a settings
+// file that names the folder). The ratio counter is what the big folder adds to start-up
+// over one bare read of it: (pictures - empty) / bare.
 //
 // Offscreen unless QT_QPA_PLATFORM says otherwise; bench/startup-on-x.sh runs it on an X
 // server with a window manager, where the window is really mapped.
@@ -11,6 +12,7 @@
 #include "app/Program.h"
 
 #include "BareRead.h"
+#include "ProgramWindow.h"
 #include "TestHost.h"
 #include "setup/PictureFolder.h"
 #include "setup/SettingsStore.h"
@@ -101,7 +103,10 @@ constexpr char ChildOption[] = "--start-program";
 int runChild(int argc, char **argv)
 {
     Program program(argc, argv);
-    while (!program.window().windowHandle()->isExposed())
+    const Form1 *window = programWindow();
+    if (!window)
+        qFatal("the program made no window");
+    while (!window->windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     std::printf("%lld\n", static_cast<long long>(monotonicNanoseconds()));
     std::fflush(stdout);
@@ -141,27 +146,34 @@ qint64 startProgram(const QString &folder)
     return child.readAllStandardOutput().trimmed().toLongLong() - started;
 }
 
-void BM_BareDirectoryRead(benchmark::State &state)
+qint64 bareRead(const QString &folder)
 {
-    const QByteArray path = QFile::encodeName(folders().pictures);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(bareDirectoryRead(path));
+    const QByteArray path = QFile::encodeName(folder);
+    QElapsedTimer timer;
+    timer.start();
+    if (bareDirectoryRead(path) < 0)
+        qFatal("the folder could not be read");
+    return timer.nsecsElapsed();
 }
 
-// Each iteration starts the window once with each folder, one right after the other.
+// Each iteration starts the window once with each folder, one right after the other, then
+// reads the big folder bare.
 void startUpSideBySide(benchmark::State &state, qint64 (*start)(const QString &folder))
 {
     const Folders &made = folders();
     qint64 emptyTotal = 0;
     qint64 picturesTotal = 0;
+    qint64 bareTotal = 0;
     for (auto _ : state) {
         emptyTotal += start(made.empty);
         picturesTotal += start(made.pictures);
+        bareTotal += bareRead(made.pictures);
     }
     const auto runs = double(state.iterations());
     state.counters["empty_ms"] = double(emptyTotal) / runs / 1e6;
     state.counters["pictures_ms"] = double(picturesTotal) / runs / 1e6;
-    state.counters["ratio"] = double(picturesTotal) / double(emptyTotal);
+    state.counters["bare_ms"] = double(bareTotal) / runs / 1e6;
+    state.counters["ratio"] = double(picturesTotal - emptyTotal) / double(bareTotal);
 }
 
 void BM_StartUpSideBySide(benchmark::State &state)
@@ -182,11 +194,6 @@ double smallest(const std::vector<double> &values)
 
 } // namespace
 
-BENCHMARK(BM_BareDirectoryRead)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(10)
-    ->ComputeStatistics("min", smallest)
-    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_StartUpSideBySide)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)

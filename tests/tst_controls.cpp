@@ -167,11 +167,11 @@ void TestControls::fileListShowsTheListItIsHanded()
     const QStringList names {"b.gif", host::decodeFileName("\xe9t\xe9.gif"), "a.gif"};
     FileListBox list;
     list.setPictures(names);
-    QCOMPARE(list.count(), 3);
+    QCOMPARE(list.model()->rowCount(), 3);
     QCOMPARE(list.model()->index(0, 0).data().toString(), QString("b.gif")); // in the order handed
     QCOMPARE(list.model()->index(1, 0).data().toString(), QString("\\xE9t\\xE9.gif"));
     list.setPictures({});
-    QCOMPARE(list.count(), 0);
+    QCOMPARE(list.model()->rowCount(), 0);
 }
 
 void TestControls::fileListRaisesSelectionForClicksAndKeys()

@@ -95,6 +95,7 @@ private slots:
     void refusedFolderShowsOneBox();
     void generateUsesThePageCountOfThePicturesListed_data();
     void generateUsesThePageCountOfThePicturesListed();
+    void generateShowsItsPageCountAsTheListsDo();
     void progressBlocksTheWindowAndCancelLeavesTheGallery();
     void secondWindowOnTheSameGalleryIsToldAndWritesNothing();
     void folderNamedLikeAPageStopsTheBuildBeforeAnyWrite();
@@ -940,6 +941,47 @@ void TestForm1::generateUsesThePageCountOfThePicturesListed()
         all += fileBytes(folder + QString("/page%1.html").arg(page));
     QCOMPARE(int(all.count("<td ")), after); // every picture once, none left out or repeated
     QVERIFY(all.contains("alt=\"Vellomar - a" + QByteArray::number(after) + ".gif\""));
+}
+
+// A recount on Generate too long for the window's font is shown smaller, the same as when a
+// choice in the rows list counts it, and stops short of the picture.
+void TestForm1::generateShowsItsPageCountAsTheListsDo()
+{
+    // A system font wider than the one the layout was drawn for.
+    const QFont systemFont = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(systemFont); });
+    QApplication::setFont(QFont("DejaVu Sans Mono"));
+    const QString pics = m_dir->filePath("pics");
+    m_app->store.write(settingkeys::Rows, "0");
+    m_app->store.write(settingkeys::Columns, "0");
+    startWithPictures(3);
+    auto *label = m_app->find<QLabel>("lblTotalPages");
+    QCOMPARE(QFontInfo(label->font()).family(), QString("DejaVu Sans Mono"));
+    QCOMPARE(label->text(), QString("Total pages required : 3"));
+
+    // Ten thousand pictures, one to a page, counted by Enter in the directory list.
+    makeFiles(pics, numberedGifs(10000));
+    QTest::keyClick(m_app->find<QListWidget>("Dir1"), Qt::Key_Return);
+    QCOMPARE(m_app->form->session().TotalPictures, QString("10000"));
+    auto *name = m_app->find<QLineEdit>("Text1");
+    name->selectAll();
+    QTest::keyClicks(name, "../escape"); // refused after the recount, before any page
+    m_app->pressGenerate();
+    QCOMPARE(m_app->host.titles(), QStringList {"No gallery"});
+    QCOMPARE(label->text(), QString("Total pages required : 10000"));
+
+    FormDriver rowsChoice;
+    rowsChoice.store.write(settingkeys::PictureFolder, pics + "/");
+    rowsChoice.store.write(settingkeys::Columns, "0");
+    rowsChoice.start();
+    rowsChoice.openTemplate(writeTemplateFile(m_dir->filePath("t.html"), "x"));
+    rowsChoice.chooseEntry("cmbRows", 0);
+    const auto *counted = rowsChoice.find<QLabel>("lblTotalPages");
+    QCOMPARE(counted->text(), label->text());
+    QVERIFY(counted->font().pixelSize() < m_app->form->font().pixelSize());
+    QCOMPARE(label->font().pixelSize(), counted->font().pixelSize());
+    QCOMPARE(label->geometry(), counted->geometry());
+    QVERIFY(label->geometry().right() < m_app->find<QLabel>("Image1")->x());
 }
 
 void TestForm1::progressBlocksTheWindowAndCancelLeavesTheGallery()

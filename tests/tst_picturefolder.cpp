@@ -1,10 +1,8 @@
 #include "setup/PictureFolder.h"
 
-#include "setup/FolderReadAhead.h"
-#include "setup/SettingsStore.h"
-
 #include "host/FileNames.h"
 
+#include "PictureListing.h"
 #include "TestHost.h"
 
 #include <QDir>
@@ -139,7 +137,6 @@ private slots:
     void storedListPosition_data();
     void storedListPosition();
     void addsTheSeparatorOnlyWhenMissing();
-    void readAheadIsGivenOnce();
 
 private:
     TestHost m_host;
@@ -366,34 +363,6 @@ void TestPictureFolder::addsTheSeparatorOnlyWhenMissing()
     QCOMPARE(withTrailingSeparator("/pics"), QString("/pics/"));
     QCOMPARE(withTrailingSeparator("/pics/"), QString("/pics/"));
     QCOMPARE(withTrailingSeparator("/"), QString("/"));
-}
-
-// The read-ahead holds what a listing of the stored folder gives, once; one never taken is
-// left behind without harm.
-void TestPictureFolder::readAheadIsGivenOnce()
-{
-    QTemporaryDir dir;
-    const QString pictures = dir.filePath("pics");
-    QVERIFY(QDir().mkpath(pictures + "/sub"));
-    for (const char *name : {"b10.gif", "b9.GIF", "a.txt", ".hidden.gif"})
-        QVERIFY(rawnames::makeFile(QFile::encodeName(pictures) + '/' + name));
-    const QString settingsFile = dir.filePath("Gallery.ini");
-    IniSettingsStore(settingsFile, m_host).write(settingkeys::PictureFolder, pictures + "/");
-
-    {
-        FolderReadAhead neverTaken(m_host, settingsFile);
-    }
-
-    TestHost aheadDisk;
-    FolderReadAhead ahead(aheadDisk, settingsFile);
-    std::optional<FolderRead> read = ahead.take(pictures + "/");
-    QVERIFY(read);
-    QCOMPARE(read->folder, pictures);
-    QCOMPARE(read->pictures, listPictures(m_host, pictures).names);
-    QCOMPARE(read->pictures, QStringList({"b9.GIF", "b10.gif"}));
-    QCOMPARE(subFoldersIn(read->entries), QStringList {"sub"});
-    QVERIFY(!ahead.take(pictures + "/"));
-    QVERIFY(m_host.shown.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPictureFolder)

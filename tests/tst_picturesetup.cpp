@@ -3,41 +3,12 @@
 
 #include <QLabel>
 #include <QListView>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "app/DirListBox.h"
-#include "setup/FolderReadAhead.h"
 #include "setup/SettingsStore.h"
 
 using Write = RecordingStore::Write;
-
-namespace {
-
-// Everything start-up leaves for the user to see, a line each, so that a difference reads
-// plainly.
-QStringList whatStartUpShows(const FormDriver &app)
-{
-    QStringList shown;
-    const auto *dir1 = app.find<DirListBox>("Dir1");
-    for (int row = 0; row < dir1->count(); ++row)
-        shown << "Dir1: " + dir1->item(row)->text() + " -> " + dir1->entryPath(row);
-    const QAbstractItemModel *files = app.find<QListView>("File1")->model();
-    for (int row = 0; row < files->rowCount(); ++row)
-        shown << "File1: " + files->index(row, 0).data().toString();
-    shown << "lblPath: " + app.find<QLabel>("lblPath")->text()
-          << "lblTotal: " + app.find<QLabel>("lblTotal")->text();
-    const GallerySession &session = app.form->session();
-    shown << "session: " + session.PictureFolder + " | " + session.TotalPictures + " | "
-            + session.TotalPages;
-    for (const TestHost::Shown &message : app.host.shown)
-        shown << "message: " + message.title + " | " + message.text;
-    for (const Write &write : app.store.writes)
-        shown << "write: " + write.section + "/" + write.key + " = " + write.value;
-    return shown;
-}
-
-} // namespace
 
 class TestPictureSetup : public QObject
 {
@@ -49,8 +20,6 @@ private slots:
     void pageCountFollowsPicturesRowsAndColumns();
     void startUpWritesInTheNestedOrder();
     void startUpReadsThePictureFolderOnce();
-    void folderReadAheadShowsWhatTheWindowWouldRead_data();
-    void folderReadAheadShowsWhatTheWindowWouldRead();
     void listChoicesBeforeAnyFolderChangeTheSelectionOnly();
     void choosingAFolderCountsStoresAndRecomputes();
     void folderChangeAloneKeepsThePageCount();
@@ -155,86 +124,6 @@ void TestPictureSetup::startUpReadsThePictureFolderOnce()
     QCOMPARE(dir1->entryPath(dir1->count() - 1), folder("pics/sub"));
     QCOMPARE(m_app->find<QListView>("File1")->model()->rowCount(), 12);
     QCOMPARE(m_app->form->session().TotalPictures, QString("12"));
-}
-
-void TestPictureSetup::folderReadAheadShowsWhatTheWindowWouldRead_data()
-{
-    QTest::addColumn<QString>("stored"); // in the test folder; "relative:" from the working one
-    QTest::addColumn<QString>("readAhead"); // what the file said when read ahead, if different
-    QTest::addColumn<QString>("listingFault");
-    QTest::addColumn<bool>("taken");
-
-    QTest::newRow("picture folder") << "pics/"
-                                    << ""
-                                    << "" << true;
-    QTest::newRow("path to be cleaned") << "pics/sub/.."
-                                        << ""
-                                        << "" << true;
-    QTest::newRow("relative to the working folder") << "relative:pics"
-                                                    << ""
-                                                    << "" << true;
-    QTest::newRow("folder cannot be read") << "pics/"
-                                           << ""
-                                           << "Input/output error" << true;
-    QTest::newRow("names a file") << "pics/notes.txt"
-                                  << ""
-                                  << "" << false;
-    QTest::newRow("names nothing") << "gone/"
-                                   << ""
-                                   << "" << false;
-    QTest::newRow("nothing stored") << ""
-                                    << ""
-                                    << "" << false;
-    QTest::newRow("file changed meanwhile") << "pics/sub/"
-                                            << "pics/"
-                                            << "" << false;
-}
-
-// The same start-up with the stored folder read ahead and without: nothing differs, and the
-// window reads the folder itself only when the read-ahead was not of it.
-void TestPictureSetup::folderReadAheadShowsWhatTheWindowWouldRead()
-{
-    QFETCH(QString, stored);
-    QFETCH(QString, readAhead);
-    QFETCH(QString, listingFault);
-    QFETCH(bool, taken);
-    makeFiles(folder("pics"),
-              numberedGifs(12) << "notes.txt"
-                               << "\xff.gif");
-    QVERIFY(QDir().mkpath(folder("pics/sub")));
-    const QString workingFolder = QDir::currentPath();
-    const auto backHome = qScopeGuard([&] { QDir::setCurrent(workingFolder); });
-    if (stored.startsWith("relative:")) {
-        QVERIFY(QDir::setCurrent(m_dir->path()));
-        stored = stored.mid(int(qstrlen("relative:")));
-    } else if (!stored.isEmpty()) {
-        stored = folder(stored);
-    }
-    const QString inFile = readAhead.isEmpty() ? stored : folder(readAhead);
-
-    FormDriver without;
-    FormDriver with;
-    TestHost aheadDisk; // the read-ahead's own: its reads run on another thread
-    without.host.listingFault = listingFault;
-    aheadDisk.listingFault = listingFault;
-    const QString settingsFile = folder("config/Gallery.ini");
-    if (!stored.isEmpty()) {
-        without.store.write(settingkeys::PictureFolder, stored);
-        with.store.write(settingkeys::PictureFolder, stored);
-        TestHost disk;
-        IniSettingsStore(settingsFile, disk).write(settingkeys::PictureFolder, inFile);
-        QVERIFY(disk.shown.isEmpty());
-    }
-    without.store.writes.clear();
-    with.store.writes.clear();
-
-    setup::FolderReadAhead ahead(aheadDisk, settingsFile);
-    with.start(&ahead);
-    without.start();
-
-    QCOMPARE(whatStartUpShows(with), whatStartUpShows(without));
-    QCOMPARE(with.host.listed, taken ? QStringList() : without.host.listed);
-    QCOMPARE(aheadDisk.listed.size(), taken || !readAhead.isEmpty() ? 1 : 0);
 }
 
 void TestPictureSetup::listChoicesBeforeAnyFolderChangeTheSelectionOnly()

@@ -62,12 +62,6 @@ void DirListBox::setPath(const QString &folder)
     emit pathChanged();
 }
 
-void DirListBox::showListed(const QString &folder, host::FolderListing entries)
-{
-    m_path = folder;
-    list(m_path, std::move(entries));
-}
-
 int DirListBox::selectedIndex() const
 {
     return currentRow();

@@ -23,9 +23,6 @@ public:
     // the path actually changes. A folder that does not exist is ignored, except that a
     // list with no current folder yet then shows the home folder, without pathChanged().
     void setPath(const QString &folder);
-    // Makes folder, absolute and clean, the current one with its entries already read;
-    // no pathChanged().
-    void showListed(const QString &folder, host::FolderListing entries);
 
     [[nodiscard]] int selectedIndex() const;
     [[nodiscard]] QString entryPath(int index) const;

@@ -53,11 +53,6 @@ void FileListBox::setPictures(const PictureList &names)
     m_model->setNames(names);
 }
 
-qsizetype FileListBox::count() const
-{
-    return m_model->rowCount();
-}
-
 void FileListBox::keyPressEvent(QKeyEvent *event)
 {
     const QModelIndex before = currentIndex();

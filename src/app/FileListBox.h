@@ -16,7 +16,6 @@ public:
     explicit FileListBox(QWidget *parent = nullptr);
 
     void setPictures(const PictureList &names);
-    [[nodiscard]] qsizetype count() const;
 
 signals:
     void nameSelected();

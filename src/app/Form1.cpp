@@ -14,7 +14,6 @@
 #include "host/Host.h"
 #include "host/QtHost.h"
 #include "host/WindowStyle.h"
-#include "setup/FolderReadAhead.h"
 #include "setup/PictureFolder.h"
 #include "setup/SettingsStore.h"
 #include "shared/Messages.h"
@@ -119,8 +118,7 @@ void setCountText(QLabel *label, const QString &text)
 
 } // namespace
 
-Form1::Form1(host::Host &host, SettingsStore &store, setup::FolderReadAhead *readAhead,
-             QWidget *parent)
+Form1::Form1(host::Host &host, SettingsStore &store, QWidget *parent)
     : QMainWindow(parent)
     , m_host(host)
     , m_store(store)
@@ -128,7 +126,7 @@ Form1::Form1(host::Host &host, SettingsStore &store, setup::FolderReadAhead *rea
     buildControls();
     Dir1->listThrough(m_host);
     wireEvents();
-    Form_Load(readAhead);
+    Form_Load();
 }
 
 Form1::~Form1() = default;
@@ -273,21 +271,13 @@ void Form1::showEvent(QShowEvent *event)
     }
 }
 
-void Form1::Form_Load(setup::FolderReadAhead *readAhead)
+void Form1::Form_Load()
 {
     // Restoring unchanged settings leaves the file untouched.
     m_store.holdWrites();
     const auto releaseWrites = qScopeGuard([this] { m_store.releaseWrites(); });
 
-    const QString storedFolder = m_store.read(keys::PictureFolder);
-    if (std::optional<setup::FolderRead> read
-        = readAhead ? readAhead->take(storedFolder) : std::nullopt) {
-        // As Dir1->setPath() and Dir1_Change() would show it, without reading it again.
-        Dir1->showListed(read->folder, std::move(read->entries));
-        SetPictureFolder(Dir1->path(), Dir1->listing(), std::move(read->pictures));
-    } else {
-        Dir1->setPath(storedFolder);
-    }
+    Dir1->setPath(m_store.read(keys::PictureFolder));
 
     for (int n = 1; n <= 10; ++n) {
         cmbRows->append(QString::number(n));
@@ -342,13 +332,7 @@ void Form1::Command1_Click()
     }
     // The pages the pictures need now: a new folder opened with Enter alone is counted
     // but its pages are not.
-    const QString pages = QString::number(setup::pagesRequired(m_session.TotalPictures.toLongLong(),
-                                                               cmbRows->selectedNumber(),
-                                                               cmbColumns->selectedNumber()));
-    if (pages != m_session.TotalPages) {
-        m_session.TotalPages = pages;
-        setAutoSizedText(lblTotalPages, setup::totalPagesText(pages));
-    }
+    showPagesRequired();
 
     const QString galleryName = Text1->text();
     const GetReadyResult folder = GetReady(galleryName, m_host);
@@ -428,19 +412,13 @@ bool Form1::SetPictureFolder(const QString &path)
 
 bool Form1::SetPictureFolder(const QString &path, const host::FolderListing &entries)
 {
-    return SetPictureFolder(path, entries, setup::picturesIn(entries));
-}
-
-bool Form1::SetPictureFolder(const QString &path, const host::FolderListing &entries,
-                             PictureList pictures)
-{
     const QString folder = setup::withTrailingSeparator(path);
     // A folder that cannot be listed changes nothing.
     if (!entries.ok()) {
         messages::tell(m_host, messages::pictureFolderUnreadable(folder, entries.error));
         return false;
     }
-    m_pictures = std::move(pictures);
+    m_pictures = setup::picturesIn(entries);
     File1->setPictures(m_pictures);
     m_session.PictureFolder = folder;
     lblPath->setText(host::displayFileName(folder));
@@ -458,13 +436,17 @@ bool Form1::RecomputePages(bool earlyStop)
         cmbColumns->select(0);
     if (earlyStop && m_session.TotalPictures.isEmpty())
         return false;
+    showPagesRequired();
+    return true;
+}
 
+void Form1::showPagesRequired()
+{
     const qint64 pages
         = setup::pagesRequired(m_session.TotalPictures.toLongLong(), cmbRows->selectedNumber(),
                                cmbColumns->selectedNumber());
     m_session.TotalPages = QString::number(pages);
     setCountText(lblTotalPages, setup::totalPagesText(m_session.TotalPages));
-    return true;
 }
 
 void Form1::writeRowsPosition()

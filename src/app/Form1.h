@@ -23,10 +23,6 @@ class Host;
 class FolderListing;
 } // namespace host
 
-namespace setup {
-class FolderReadAhead;
-} // namespace setup
-
 // The program's one window. Its controls and handlers carry the names of the design;
 // each handler reads the controls, lets the plain code decide and writes the result back.
 class Form1 : public QMainWindow
@@ -34,10 +30,8 @@ class Form1 : public QMainWindow
     Q_OBJECT
 
 public:
-    // Builds every control, wires the events and runs Form_Load; the caller shows it. The
-    // stored picture folder is taken from readAhead when it was read there.
-    Form1(host::Host &host, SettingsStore &store, setup::FolderReadAhead *readAhead = nullptr,
-          QWidget *parent = nullptr);
+    // Builds every control, wires the events and runs Form_Load; the caller shows it.
+    Form1(host::Host &host, SettingsStore &store, QWidget *parent = nullptr);
     ~Form1() override;
 
     [[nodiscard]] const GallerySession &session() const;
@@ -52,7 +46,7 @@ private:
     void buildControls();
     void wireEvents();
 
-    void Form_Load(setup::FolderReadAhead *readAhead);
+    void Form_Load();
     void mnuOpenTemplate_Click();
     void Command1_Click();
     void Dir1_Change();
@@ -67,10 +61,9 @@ private:
     bool SetPictureFolder(const QString &path);
     // The same with the folder's entries already read.
     bool SetPictureFolder(const QString &path, const host::FolderListing &entries);
-    // The same with its pictures already picked out and sorted.
-    bool SetPictureFolder(const QString &path, const host::FolderListing &entries,
-                          PictureList pictures);
     bool RecomputePages(bool earlyStop);
+    // The pages the counted pictures need at the chosen rows and columns, stored and shown.
+    void showPagesRequired();
     void writeRowsPosition();
 
     host::Host &m_host;

@@ -1,8 +1,10 @@
 #include "setup/PictureFolder.h"
 
 #include "host/FileNames.h"
+#include "setup/NaturalOrder.h"
 
 #include <QDir>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
@@ -23,173 +25,76 @@ bool isAsciiDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// Natural order by plain comparison: each name becomes, once, a string of bytes that compares
-// byte by byte (shorter first when one is the start of the other) exactly as the names
-// compare naturally. It is a series of 16-bit numbers, each written high byte first.
-// A character (letter case folded) is its UTF-16 unit, except that the 128 units that stand
-// for bytes that are not UTF-8 (host/FileNames.h) take the top 128 numbers, after every
-// character, and the units above them move down to make room. A run of digits is DigitRun,
-// the count of its digits without leading zeros, then those digits: DigitRun stands among
-// the digit characters, so a run still compares with a character as its first digit would,
-// and two runs compare by value; the digits of a run take one byte each, since two runs of
-// the same length line up digit for digit. After the name come End (below every other
-// number) and the name's real bytes, one byte each, which break the ties.
-constexpr char16_t End = 0;
-constexpr char16_t DigitRun = u'0';
-constexpr char16_t FirstByteUnit = 0xDC80;
-constexpr char16_t LastByteUnit = 0xDCFF;
-
-char16_t orderOf(char16_t unit)
+bool isAscii(const QString &name)
 {
-    if (unit < FirstByteUnit)
+    return std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// A character's place in the order: its UTF-16 unit, letter case folded, except that the
+// 128 lone units that stand for bytes that are not UTF-8 (host/FileNames.h) take the top
+// 128 places, after every character, and the units above them move down to make room. The
+// second half of a character past U+FFFF keeps its place: only a lone unit can stand for a
+// byte. Folding a whole name is slow, and most names are ASCII, where it is only A to Z:
+// folded holds either the folded name or the ASCII name itself.
+char16_t placeOf(QStringView folded, qsizetype i)
+{
+    constexpr char16_t FirstByteUnit = 0xDC80;
+    constexpr char16_t LastByteUnit = 0xDCFF;
+    const char16_t unit = folded[i].unicode();
+    if (unit >= u'A' && unit <= u'Z')
+        return char16_t(unit | 0x20);
+    const bool secondHalf
+        = i > 0 && QChar::isLowSurrogate(unit) && QChar::isHighSurrogate(folded[i - 1].unicode());
+    if (secondHalf || unit < FirstByteUnit)
         return unit;
     if (unit <= LastByteUnit)
         return char16_t(0xFF80 + (unit - FirstByteUnit));
     return char16_t(unit - 0x80);
 }
 
-char *putNumber(char *out, char16_t number)
+// What natural order compares first: the name's places one after the other, each written
+// as two bytes, high byte first, so that the strings compare byte by byte as the places do.
+// A run of digits is DigitRun, the count of its digits without leading zeros, then those
+// digits. DigitRun stands where '0' would, so a run compares with a character as its first
+// digit would, and two runs compare first by length, then digit by digit, which is by
+// value. A name comes before the longer names it begins, as a string does.
+void appendPlaces(std::string &places, const QString &name)
 {
-    out[0] = char(number >> 8);
-    out[1] = char(number & 0xFF);
-    return out + 2;
-}
-
-bool isAscii(const QString &name)
-{
-    return std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
-}
-
-// Most names are ASCII: their folding is their lower case, their bytes are their units.
-void appendSortKey(std::string &key, const QString &name)
-{
-    const bool ascii = isAscii(name);
-    const QString foldedName = ascii ? QString() : name.toCaseFolded();
-    const QByteArray bytes = ascii ? QByteArray() : host::encodeFileName(name);
-    const QStringView folded = ascii ? QStringView(name) : QStringView(foldedName);
-    const qsizetype size = ascii ? name.size() : foldedName.size();
-    // At most five bytes for each unit (a one-digit run), End, then the real bytes.
-    const size_t start = key.size();
-    key.resize(start + size_t(size) * 5 + 2 + size_t(ascii ? name.size() : bytes.size()));
-    char *out = key.data() + start;
-    auto digit = [](char16_t unit) { return unit >= u'0' && unit <= u'9'; };
-    for (qsizetype i = 0; i < size;) {
-        const char16_t unit = folded[i].unicode();
-        if (!digit(unit)) {
-            const bool upper = ascii && unit >= u'A' && unit <= u'Z';
-            // The second half of a character past U+FFFF keeps its place: only a lone unit
-            // can stand for a byte.
-            const bool pairedLow = i > 0 && QChar::isLowSurrogate(unit)
-                && QChar::isHighSurrogate(folded[i - 1].unicode());
-            out = putNumber(out, upper ? char16_t(unit | 0x20) : pairedLow ? unit : orderOf(unit));
-            ++i;
+    constexpr char16_t DigitRun = u'0';
+    const QString folded = isAscii(name) ? name : name.toCaseFolded();
+    const size_t start = places.size();
+    places.resize(start + size_t(folded.size()) * 6); // a one-digit run takes three places
+    char *out = places.data() + start;
+    auto put = [&out](char16_t place) {
+        *out++ = char(place >> 8);
+        *out++ = char(place & 0xFF);
+    };
+    for (qsizetype i = 0; i < folded.size();) {
+        if (!isAsciiDigit(folded[i])) {
+            put(placeOf(folded, i++));
             continue;
         }
-        while (i < size && folded[i] == u'0')
+        while (i < folded.size() && folded[i] == u'0')
             ++i;
         qsizetype end = i;
-        while (end < size && digit(folded[end].unicode()))
+        while (end < folded.size() && isAsciiDigit(folded[end]))
             ++end;
-        out = putNumber(out, DigitRun);
-        out = putNumber(out, char16_t(end - i));
+        put(DigitRun);
+        put(char16_t(end - i));
         for (; i < end; ++i)
-            *out++ = char(folded[i].unicode());
+            put(folded[i].unicode());
     }
-    out = putNumber(out, End);
-    if (ascii)
-        out = std::transform(name.cbegin(), name.cend(), out,
-                             [](QChar c) { return char(c.unicode()); });
-    else
-        out = std::copy(bytes.cbegin(), bytes.cend(), out);
-    key.resize(size_t(out - key.data()));
+    places.resize(size_t(out - places.data()));
 }
 
-// A name to sort: the eight bytes of its key that follow the start all keys share, high
-// byte first, and where the name is.
-struct SortEntry
+// Names whose places are alike (they differ only in letter case or leading zeros) go in
+// the order of their bytes.
+bool lessByPlacesThenBytes(std::string_view placesA, const QString &a, std::string_view placesB,
+                           const QString &b)
 {
-    quint64 head;
-    quint32 index;
-};
-
-// Orders the entries by head, one byte at a time from the lowest; a byte that every head
-// has alike is skipped. Unlike comparisons, this does not stall on branches it cannot guess.
-void sortByHeads(std::vector<SortEntry> &entries)
-{
-    std::vector<SortEntry> moved(entries.size());
-    for (int shift = 0; shift < 64; shift += 8) {
-        std::array<size_t, 256> counts {};
-        for (const SortEntry &entry : entries)
-            ++counts[(entry.head >> shift) & 0xFF];
-        if (std::find(counts.begin(), counts.end(), entries.size()) != counts.end())
-            continue;
-        size_t total = 0;
-        for (size_t &count : counts)
-            total += std::exchange(count, total);
-        for (const SortEntry &entry : entries)
-            moved[counts[(entry.head >> shift) & 0xFF]++] = entry;
-        entries.swap(moved);
-    }
-}
-
-// Sorts the names naturally. The keys of all names share one buffer, made once, and the sort
-// moves small records that compare without allocating. The names of one folder tend to start
-// alike ("IMG_", "picture"): past the start that all keys share, each record carries its
-// next eight bytes as one number, which decides the order of most names by itself.
-void sortByKeys(QStringList &names)
-{
-    using Entry = SortEntry;
-    std::string keys;
-    keys.reserve(size_t(names.size()) * 48);
-    std::vector<size_t> starts; // key i is keys[starts[i], starts[i + 1])
-    starts.reserve(size_t(names.size()) + 1);
-    for (const QString &name : std::as_const(names)) {
-        starts.push_back(keys.size());
-        appendSortKey(keys, name);
-    }
-    starts.push_back(keys.size());
-    const std::string_view all(keys);
-    auto keyOf = [&all, &starts](size_t i, size_t from) {
-        return all.substr(starts[i] + from, starts[i + 1] - starts[i] - from);
-    };
-
-    size_t shared = names.isEmpty() ? 0 : keyOf(0, 0).size();
-    for (size_t i = 1; i < size_t(names.size()); ++i) {
-        const std::string_view first = keyOf(0, 0).substr(0, shared);
-        const std::string_view key = keyOf(i, 0);
-        shared = std::min(shared, key.size());
-        const auto end = first.begin() + ptrdiff_t(shared);
-        shared = size_t(std::mismatch(first.begin(), end, key.begin()).first - first.begin());
-    }
-    // A key that ends within its eight bytes is padded with zeros: it is the start of any
-    // key it might then equal, so the longer one still does not come first.
-    std::vector<Entry> entries;
-    entries.reserve(size_t(names.size()));
-    for (size_t i = 0; i < size_t(names.size()); ++i) {
-        const std::string_view rest = keyOf(i, shared);
-        quint64 head = 0;
-        for (size_t k = 0; k < 8; ++k)
-            head = (head << 8) | (k < rest.size() ? static_cast<unsigned char>(rest[k]) : 0U);
-        entries.push_back({head, quint32(i)});
-    }
-    sortByHeads(entries);
-    // Names whose heads are alike are put in order by the rest of their keys.
-    for (auto run = entries.begin(); run != entries.end();) {
-        const quint64 head = run->head;
-        const auto end = std::find_if(run + 1, entries.end(),
-                                      [head](const Entry &e) { return e.head != head; });
-        if (end - run > 1) {
-            std::sort(run, end, [&keyOf, shared](const Entry &a, const Entry &b) {
-                return keyOf(a.index, shared) < keyOf(b.index, shared);
-            });
-        }
-        run = end;
-    }
-    QStringList sorted;
-    sorted.reserve(names.size());
-    for (const Entry &entry : entries)
-        sorted.append(std::move(names[entry.index]));
-    names = std::move(sorted);
+    if (const int order = placesA.compare(placesB))
+        return order < 0;
+    return host::encodeFileName(a) < host::encodeFileName(b);
 }
 
 } // namespace
@@ -205,16 +110,68 @@ bool isPictureName(QByteArrayView rawName)
 
 bool naturalLess(const QString &a, const QString &b)
 {
-    std::string keyA;
-    std::string keyB;
-    appendSortKey(keyA, a);
-    appendSortKey(keyB, b);
-    return keyA < keyB;
+    std::string placesA;
+    std::string placesB;
+    appendPlaces(placesA, a);
+    appendPlaces(placesB, b);
+    return lessByPlacesThenBytes(placesA, a, placesB, b);
 }
 
 void sortNaturally(QStringList &names)
 {
-    sortByKeys(names);
+    // Every name's places, one after the other in one string.
+    std::string allPlaces;
+    allPlaces.reserve(size_t(names.size()) * 48);
+    std::vector<size_t> starts {0};
+    starts.reserve(size_t(names.size()) + 1);
+    for (const QString &name : std::as_const(names)) {
+        appendPlaces(allPlaces, name);
+        starts.push_back(allPlaces.size());
+    }
+    auto placesOf = [&allPlaces, &starts](qsizetype i) {
+        return std::string_view(allPlaces).substr(starts[size_t(i)],
+                                                  starts[size_t(i) + 1] - starts[size_t(i)]);
+    };
+
+    // The names of one folder tend to begin alike ("IMG_", "picture"): the next sixteen bytes
+    // after the beginning they all share, as two numbers that compare as those bytes do,
+    // decide the order of most names without a look at the rest. A name that ends sooner is
+    // padded with zeros; it still does not come after a name it begins.
+    size_t shared = names.isEmpty() ? 0 : placesOf(0).size();
+    for (qsizetype i = 1; i < names.size(); ++i) {
+        const std::string_view first = placesOf(0).substr(0, shared);
+        const std::string_view other = placesOf(i);
+        shared = size_t(std::mismatch(first.begin(), first.end(), other.begin(), other.end()).first
+                        - first.begin());
+    }
+    auto eightBytes = [&placesOf](qsizetype i, size_t from) {
+        const std::string_view places = placesOf(i);
+        std::array<char, 8> bytes {};
+        if (from < places.size())
+            places.copy(bytes.data(), bytes.size(), from);
+        return qFromBigEndian<quint64>(bytes.data());
+    };
+    struct Entry
+    {
+        std::pair<quint64, quint64> head;
+        qsizetype index;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i)
+        entries.push_back({{eightBytes(i, shared), eightBytes(i, shared + 8)}, i});
+    std::sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        return lessByPlacesThenBytes(placesOf(a.index), names.at(a.index), placesOf(b.index),
+                                     names.at(b.index));
+    });
+
+    QStringList sorted;
+    sorted.reserve(names.size());
+    for (const Entry &entry : entries)
+        sorted.append(std::move(names[entry.index]));
+    names = std::move(sorted);
 }
 
 PictureList picturesIn(const host::FolderListing &listing)
@@ -226,7 +183,7 @@ PictureList picturesIn(const host::FolderListing &listing)
         if (listing.isRegularFile(i) && isPictureName(listing.rawName(i)))
             pictures.append(listing.name(i));
     }
-    sortByKeys(pictures);
+    sortNaturally(pictures);
     return pictures;
 }
 
@@ -237,16 +194,8 @@ QStringList subFoldersIn(const host::FolderListing &listing)
         if (listing.isDirectory(i) && !listing.rawName(i).startsWith('.'))
             folders.append(listing.name(i));
     }
-    sortByKeys(folders);
+    sortNaturally(folders);
     return folders;
-}
-
-PictureListing listPictures(host::Host &host, const QString &folder)
-{
-    const host::FolderListing listing = host.listFolder(folder);
-    if (!listing.ok())
-        return {{}, listing.error};
-    return {picturesIn(listing), {}};
 }
 
 QString withTrailingSeparator(const QString &folder)

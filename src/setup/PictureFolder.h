@@ -10,30 +10,14 @@
 // pages they need. Plain functions over text and the host's listing; no window.
 namespace setup {
 
-struct PictureListing
-{
-    PictureList names;
-    QString error;
-    [[nodiscard]] bool ok() const { return error.isEmpty(); }
-};
-
 // A picture is a visible regular file (or a link to one) whose name ends in ".gif" in any
 // letter case. Checked on the raw name, before it is decoded.
 bool isPictureName(QByteArrayView rawName);
 
-// Natural order: letter case ignored, runs of digits compared by value, ties broken by
-// byte order. The same on every machine, whatever its locale. A byte that is not UTF-8
-// sorts after every character, and such bytes among themselves by value.
-bool naturalLess(const QString &a, const QString &b);
-void sortNaturally(QStringList &names);
-
-// The pictures among a folder's entries, in natural order.
+// The pictures among a folder's entries, in natural order (setup/NaturalOrder.h).
 PictureList picturesIn(const host::FolderListing &listing);
 // The visible sub-folders among a folder's entries (links to folders too), in natural order.
 QStringList subFoldersIn(const host::FolderListing &listing);
-
-// The pictures of folder, in natural order, or the reason it cannot be read.
-PictureListing listPictures(host::Host &host, const QString &folder);
 
 // The folder path with the separator at the end, added only when missing.
 QString withTrailingSeparator(const QString &folder);

@@ -26,9 +26,9 @@ public:
     std::unique_ptr<Form1> form;
 
     // Creates the window (which runs its start-up) and shows it.
-    void start(setup::FolderReadAhead *readAhead = nullptr)
+    void start()
     {
-        form = std::make_unique<Form1>(host, realStore ? *realStore : store, readAhead);
+        form = std::make_unique<Form1>(host, realStore ? *realStore : store);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }

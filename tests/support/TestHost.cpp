@@ -85,11 +85,6 @@ void TestHost::endProgress()
 host::FolderListing TestHost::listFolder(const QString &path)
 {
     listed.append(path);
-    if (!listingFault.isEmpty()) {
-        host::FolderListing failed;
-        failed.error = listingFault;
-        return failed;
-    }
     return DiskHost::listFolder(path);
 }
 

@@ -67,7 +67,6 @@ public:
     // Runs inside every progress step, before the answer; false presses Cancel.
     std::function<bool(host::ProgressStage stage, qint64 done, qint64 total)> whileProgress;
     QStringList listed; // every folder read through listFolder(), in order
-    QString listingFault; // when set, every listFolder() fails with it as the reason
     // Runs inside every message box, before it is answered: lets a test look at the
     // window while the box is open.
     std::function<void(const Shown &)> whileShown;

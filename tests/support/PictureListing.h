@@ -1,0 +1,28 @@
+#pragma once
+
+#include "host/Host.h"
+#include "setup/NaturalOrder.h"
+#include "setup/PictureFolder.h"
+#include "shared/PictureList.h"
+
+#include <QString>
+
+// A folder's pictures as the window lists them, for checking the listing on its own.
+struct PictureListing
+{
+    PictureList names;
+    QString error;
+    [[nodiscard]] bool ok() const { return error.isEmpty(); }
+};
+
+// The pictures of folder, in natural order, or the reason it cannot be read.
+inline PictureListing listPictures(host::Host &host, const QString &folder)
+{
+    const host::FolderListing listing = host.listFolder(folder);
+    if (!listing.ok())
+        return {{}, listing.error};
+    return {setup::picturesIn(listing), {}};
+}
+
+using setup::naturalLess;
+using setup::sortNaturally;
