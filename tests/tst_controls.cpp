@@ -17,6 +17,10 @@
 
 namespace {
 
+// The waits for a shown window end as soon as it is exposed; the bound only tells one that
+// never is, and so covers a very busy machine.
+constexpr int ExposedWithinMs = 120000;
+
 void touch(const QString &path)
 {
     QFile file(path);
@@ -140,7 +144,7 @@ void TestControls::dirListClickSelectsAndDoubleClickOpens()
     list.resize(300, 600);
     list.setPath(m_dir->path());
     list.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY(QTest::qWaitForWindowExposed(&list, ExposedWithinMs));
     QSignalSpy selections(&list, &DirListBox::entrySelected);
     QSignalSpy changes(&list, &DirListBox::pathChanged);
 
@@ -180,7 +184,7 @@ void TestControls::fileListRaisesSelectionForClicksAndKeys()
     list.resize(200, 300);
     list.setPictures({"a.gif", "b.gif"});
     list.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY(QTest::qWaitForWindowExposed(&list, ExposedWithinMs));
     QSignalSpy selections(&list, &FileListBox::nameSelected);
 
     const QPoint first = list.visualRect(list.model()->index(0, 0)).center();
@@ -223,7 +227,7 @@ void TestControls::comboUserPickRaisesEvenForTheSameEntry()
         combo.append(QString::number(n));
     combo.select(2);
     combo.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&combo));
+    QVERIFY(QTest::qWaitForWindowExposed(&combo, ExposedWithinMs));
     QSignalSpy selections(&combo, &ListCombo::entrySelected);
 
     QTest::keyClick(&combo, Qt::Key_Down);
@@ -232,7 +236,7 @@ void TestControls::comboUserPickRaisesEvenForTheSameEntry()
 
     combo.showPopup();
     QAbstractItemView *view = combo.view();
-    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    QVERIFY(QTest::qWaitForWindowExposed(view->window(), ExposedWithinMs));
     QCOMPARE(view->currentIndex().row(), 3);
     QTest::keyClick(view, Qt::Key_Return); // picks the entry already selected
     QCOMPARE(selections.count(), 2);

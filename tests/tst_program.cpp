@@ -84,22 +84,25 @@ void TestProgram::firstRunStoresTheDefaults()
     QProcess process;
     process.setProcessEnvironment(environment);
     startAt(process, program);
-    QVERIFY(process.waitForStarted());
+    QVERIFY(process.waitForStarted(-1));
 
+    // The start-up writes the file once, by a rename, so it is whole when it appears. Looked
+    // for until then or until the program ends, however long a busy machine takes to start it.
     const QString settings = home.filePath("config/kvx-vellomar/Gallery.ini");
+    const auto readSettings = [&] {
+        QFile file(settings);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
     QByteArray stored;
-    QTRY_VERIFY_WITH_TIMEOUT((stored =
-                                  [&] {
-                                      QFile file(settings);
-                                      return file.open(QIODevice::ReadOnly) ? file.readAll()
-                                                                            : QByteArray();
-                                  }())
-                                 .contains("Path=/Images/Avatars/"),
-                             20000);
+    while (!(stored = readSettings()).contains("Path=/Images/Avatars/")
+           && process.state() == QProcess::Running)
+        process.waitForFinished(20); // returns at once when the program ends
+    if (!stored.contains("Path=/Images/Avatars/"))
+        QFAIL(process.readAllStandardError().constData());
     QVERIFY(stored.contains("[Graphic]\r\nWidth=\r\nHeight=\r\n"));
     QCOMPARE(process.state(), QProcess::Running);
     process.kill();
-    process.waitForFinished();
+    process.waitForFinished(-1);
     const QByteArray log = process.readAllStandardError();
     QVERIFY2(!log.contains("XDG_RUNTIME_DIR"), log.constData());
 }
@@ -121,7 +124,7 @@ void TestProgram::galleryGoesIntoAFolderThatIsNotUtf8()
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     child.setProcessEnvironment(environment);
     startAt(child, appFolder + "/generate_child", {base + "/t.html", base + "/pics/"});
-    QVERIFY(child.waitForFinished(60000));
+    QVERIFY(child.waitForFinished(-1));
     QCOMPARE(child.exitCode(), 0);
 
     QCOMPARE(child.readAllStandardOutput(),

@@ -115,7 +115,9 @@ Run runChild(const QString &appDir, const QString &templatePath, int pictures,
     QElapsedTimer timer;
     timer.start();
     child.start();
-    if (!child.waitForStarted(30000))
+    // No bound of our own on the waits: a busy machine can stretch a run far beyond its
+    // usual length, and the test's ctest timeout ends a run that truly hangs.
+    if (!child.waitForStarted(-1))
         return run;
     run.started = true;
     if (killAfterUs >= 0) {
@@ -126,9 +128,9 @@ Run runChild(const QString &appDir, const QString &templatePath, int pictures,
         // can never hit another process.
         child.kill();
     }
-    if (!child.waitForFinished(120000)) {
+    if (!child.waitForFinished(-1)) {
         child.kill();
-        child.waitForFinished(10000);
+        child.waitForFinished(-1);
         run.started = false;
         return run;
     }
@@ -478,8 +480,8 @@ void TestCrashSafety::killedBuildLeavesNoLockBehind()
                         QString::number(Rows), QString::number(Columns),
                         QStringLiteral("hold:10")});
     child.start();
-    QVERIFY(child.waitForStarted(30000));
-    while (!child.canReadLine() && child.waitForReadyRead(60000)) { }
+    QVERIFY(child.waitForStarted(-1));
+    while (!child.canReadLine() && child.waitForReadyRead(-1)) { }
     QCOMPARE(child.readLine(), QByteArray("holding\n"));
 
     // While it lives, no other staging of the folder may go ahead, nor remove its pages.
@@ -493,7 +495,7 @@ void TestCrashSafety::killedBuildLeavesNoLockBehind()
 
     // Killed, it holds nothing: the next build goes ahead at once and removes what it left.
     child.kill();
-    QVERIFY(child.waitForFinished(30000));
+    QVERIFY(child.waitForFinished(-1));
     QVERIFY(disk.stagePages(m_gallery, any)->lock().ok());
     QVERIFY(finishedWell(runChild(m_appDir, m_newTemplate, 20 * PerPage)));
     checkWorkingGallery(QStringLiteral("after the kill"), newPages, leftovers);

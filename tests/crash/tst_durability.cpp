@@ -68,7 +68,9 @@ void TestDurability::everyPageIsDurableBeforeTheFirstRename()
                               "io_submit,io_getevents,rename,renameat,renameat2"),
                QStringLiteral(CRASH_BUILD_CHILD), appDir, templatePath, QStringLiteral("120"),
                QStringLiteral("2"), QStringLiteral("2")});
-    QVERIFY(run.waitForFinished(120000));
+    // Unbounded: strace slows the build, and more so on a busy machine; the ctest timeout
+    // ends a run that truly hangs.
+    QVERIFY(run.waitForFinished(-1));
     QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
              "the build under strace did not end with \"Gallery Created\"");
 

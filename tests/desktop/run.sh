@@ -44,6 +44,9 @@ fail() {
 }
 
 # Polls a command every tenth of a second, for at most the given number of seconds.
+# The waits end as soon as what they wait for is there; their bound only tells a hang,
+# and so covers a very busy machine.
+hang=120
 wait_for() {
   local seconds=$1
   shift
@@ -60,7 +63,7 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display"
   >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 display_known() { grep -q '^[0-9]' "$work/display"; }
-wait_for 20 display_known || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+wait_for "$hang" display_known || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 display=$(head -1 "$work/display")
 export DISPLAY=":$display"
 unset WAYLAND_DISPLAY
@@ -68,7 +71,7 @@ unset WAYLAND_DISPLAY
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_for 20 wm_running || fail "openbox did not start: $(cat "$work/openbox.log")"
+wait_for "$hang" wm_running || fail "openbox did not start: $(cat "$work/openbox.log")"
 
 # The program is started from its own folder: galleries are written beside it.
 mkdir -p "$work/home" "$work/config/kvx-vellomar" "$work/pics"
@@ -104,7 +107,7 @@ gone() { [ -z "$(window_named "$1")" ]; }
 only_main_window() { [ "$(visible_windows | wc -l)" -eq 1 ] && shown "KVX Vellomar"; }
 focused() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$(window_named "$1")" ]; }
 
-wait_for 30 shown "KVX Vellomar" || fail "the window did not appear: $(cat "$work/program.log")"
+wait_for "$hang" shown "KVX Vellomar" || fail "the window did not appear: $(cat "$work/program.log")"
 main=$(window_named "KVX Vellomar")
 wait_for 10 focused "KVX Vellomar" || xdotool windowactivate "$main"
 
@@ -118,16 +121,16 @@ fi
 # File > Open Template, with the mouse on the menu bar and the keyboard in the menu.
 more_windows_than() { [ "$(visible_windows | wc -l)" -gt "$1" ]; }
 xdotool mousemove --window "$main" 15 10 click 1
-wait_for 10 more_windows_than 1 || fail "the File menu did not open"
+wait_for "$hang" more_windows_than 1 || fail "the File menu did not open"
 xdotool key Down Return
-wait_for 10 shown "Choose a template" || fail "the file dialog did not open"
-wait_for 10 focused "Choose a template" || fail "the file dialog did not take the keyboard"
+wait_for "$hang" shown "Choose a template" || fail "the file dialog did not open"
+wait_for "$hang" focused "Choose a template" || fail "the file dialog did not take the keyboard"
 # Typed as a user types: the dialog's completion list opens on the way.
 xdotool type --delay 30 "$template"
 wait_for 5 more_windows_than 2 || true
 xdotool key Return
-wait_for 10 gone "Choose a template" || fail "the file dialog did not close on Enter"
-wait_for 3 only_main_window || fail "something of the file dialog stayed on screen"
+wait_for "$hang" gone "Choose a template" || fail "the file dialog did not close on Enter"
+wait_for "$hang" only_main_window || fail "something of the file dialog stayed on screen"
 
 # Generate: the button spans the bottom of the window.
 press_generate() {
@@ -135,10 +138,10 @@ press_generate() {
   xdotool mousemove --window "$main" $((WIDTH / 2)) $((HEIGHT - 10)) click 1
 }
 answer() { # waits for the message box of that title, presses the key, waits for it to close
-  wait_for 10 shown "$1" || fail "no \"$1\" message after pressing Generate"
-  wait_for 10 focused "$1" || fail "the \"$1\" message did not take the keyboard"
+  wait_for "$hang" shown "$1" || fail "no \"$1\" message after pressing Generate"
+  wait_for "$hang" focused "$1" || fail "the \"$1\" message did not take the keyboard"
   xdotool key "$2"
-  wait_for 10 gone "$1" || fail "the \"$1\" message did not close on $2"
+  wait_for "$hang" gone "$1" || fail "the \"$1\" message did not close on $2"
 }
 
 press_generate
@@ -151,7 +154,7 @@ grep -q 'a5.gif' "$app/Gallery1/page1.html" || fail "page 1 lacks a picture"
 
 # The focus is back on Generate, which the mouse pressed: Return and keypad Enter press it.
 for key in Return KP_Enter; do
-  wait_for 10 focused "KVX Vellomar" || fail "the window did not take the keyboard back"
+  wait_for "$hang" focused "KVX Vellomar" || fail "the window did not take the keyboard back"
   rm -f "$app/Gallery1/page1.html"
   xdotool key "$key"
   answer "Gallery exists" Return
@@ -170,11 +173,11 @@ xdotool mousemove --window "$main" 264 $((HEIGHT - 41)) click 1
 xdotool key End
 # One key: the box opens on it and takes the keys typed after it until it is answered.
 xdotool type --delay 30 "a"
-wait_for 10 shown "Settings not saved" || fail "no \"Settings not saved\" message while typing"
-wait_for 10 focused "Settings not saved" || fail "the \"Settings not saved\" message did not take the keyboard"
+wait_for "$hang" shown "Settings not saved" || fail "no \"Settings not saved\" message while typing"
+wait_for "$hang" focused "Settings not saved" || fail "the \"Settings not saved\" message did not take the keyboard"
 xdotool key Return
-wait_for 10 gone "Settings not saved" || fail "the \"Settings not saved\" message did not close on Return"
-wait_for 10 focused "KVX Vellomar" || fail "the keyboard did not come back to the window"
+wait_for "$hang" gone "Settings not saved" || fail "the \"Settings not saved\" message did not close on Return"
+wait_for "$hang" focused "KVX Vellomar" || fail "the keyboard did not come back to the window"
 xdotool type --delay 30 "cd"
 # A second settings box would stand in front of these.
 press_generate

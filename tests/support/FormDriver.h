@@ -17,6 +17,10 @@
 
 // Runs the real window headless, with scripted dialogs and an in-memory store, and drives
 // it the way a user does: clicks and typed keys.
+// How long a shown window may take to be exposed before that counts as never: the wait
+// ends as soon as it is, so the bound only needs to cover a very busy machine.
+constexpr int ExposedWithinMs = 120000;
+
 class FormDriver
 {
 public:
@@ -30,7 +34,7 @@ public:
     {
         form = std::make_unique<Form1>(host, realStore ? *realStore : store);
         form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(form.get(), ExposedWithinMs));
     }
 
     template <typename Widget>
@@ -50,7 +54,7 @@ public:
         QAction *file = bar->actions().value(0);
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file).center());
         QMenu *menu = file->menu();
-        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QVERIFY(QTest::qWaitForWindowExposed(menu, ExposedWithinMs));
         QAction *open = menu->actions().value(0);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(open).center());
     }
@@ -84,7 +88,7 @@ public:
         auto *combo = find<QComboBox>(comboName);
         combo->showPopup();
         QAbstractItemView *view = combo->view();
-        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+        QVERIFY(QTest::qWaitForWindowExposed(view->window(), ExposedWithinMs));
         view->setCurrentIndex(view->model()->index(position, 0)); // where the pointer rests
         QTest::keyClick(view, Qt::Key_Return);
     }

@@ -8,10 +8,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -58,14 +60,16 @@ inline QString make(Kind kind, const QString &path)
     return {};
 }
 
-// Makes a read that waits on a named pipe fail instead of hanging the test run: when
-// the guarded step has not finished within its bound, it opens the pipe's write end and
-// closes it again, which ends any read blocked in open() or read() with an empty file.
+// Makes a read that waits on a named pipe fail instead of hanging the test run: once the
+// guarded thread is seen asleep on the pipe, it opens the pipe's write end and closes it
+// again, which ends any read blocked in open() or read() with an empty file. Made on the
+// thread whose step it guards.
 class PipeWatchdog
 {
 public:
     explicit PipeWatchdog(const QString &fifo)
         : m_fifo(QFile::encodeName(fifo))
+        , m_wchan("/proc/self/task/" + QByteArray::number(::gettid()) + "/wchan")
         , m_thread([this] { watch(); })
     { }
     PipeWatchdog(const PipeWatchdog &) = delete;
@@ -86,10 +90,49 @@ public:
     }
 
 private:
+    // Where the kernel has the guarded thread asleep; empty when it cannot say.
+    [[nodiscard]] QByteArray guardedSleepsIn() const
+    {
+        QFile wchan(QString::fromLatin1(m_wchan));
+        return wchan.open(QIODevice::ReadOnly) ? wchan.readAll().trimmed() : QByteArray();
+    }
+
+    // True when some descriptor of this process is the pipe itself.
+    [[nodiscard]] bool pipeIsOpen() const
+    {
+        struct stat fifo = {};
+        if (::stat(m_fifo.constData(), &fifo) != 0)
+            return false;
+        std::error_code error;
+        for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+            struct stat target = {};
+            if (::stat(entry.path().c_str(), &target) == 0 && target.st_dev == fifo.st_dev
+                && target.st_ino == fifo.st_ino)
+                return true;
+        }
+        return false;
+    }
+
+    // Asleep in opening a named pipe, which waits for a writer, or in reading this one.
+    [[nodiscard]] bool guardedWaitsOnThePipe() const
+    {
+        const QByteArray where = guardedSleepsIn();
+        return where == "wait_for_partner" || (where == "pipe_read" && pipeIsOpen());
+    }
+
     void watch()
     {
+        // A step that waits on the pipe waits until it is freed, so it is seen however busy
+        // the machine is, and a step that is merely slow is never taken for one.
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_done; }))
+        while (!m_wake.wait_for(lock, std::chrono::milliseconds(2), [this] { return m_done; })) {
+            lock.unlock();
+            const bool waits = guardedWaitsOnThePipe();
+            lock.lock();
+            if (waits && !m_done)
+                break;
+        }
+        if (m_done)
             return;
         m_fired = true;
         lock.unlock();
@@ -100,6 +143,7 @@ private:
     }
 
     QByteArray m_fifo;
+    QByteArray m_wchan; // of the guarded thread
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_done = false;

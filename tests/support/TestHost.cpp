@@ -171,7 +171,8 @@ bool run(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral("mount"), arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+    // Until mount ends, however busy the machine: a mount cut short would stay behind.
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
         && process.exitCode() == 0;
 }
 } // namespace
@@ -196,7 +197,7 @@ void unmount(const QString &folder)
 {
     QProcess process;
     process.start(QStringLiteral("umount"), {folder});
-    process.waitForFinished(10000);
+    process.waitForFinished(-1);
 }
 
 } // namespace mounts
