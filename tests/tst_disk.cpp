@@ -1,6 +1,6 @@
 #include "host/Disk.h"
 
-#include "host/FileNames.h"
+#include "shared/FileNames.h"
 
 #include "RootOnly.h"
 #include "TestHost.h"

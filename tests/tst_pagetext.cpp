@@ -1,6 +1,6 @@
 #include "gallery/PageText.h"
 #include "gallery/Replace.h"
-#include "host/FileNames.h"
+#include "shared/FileNames.h"
 
 #include <QRandomGenerator>
 #include <QTest>

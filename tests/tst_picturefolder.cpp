@@ -3,7 +3,7 @@
 #include "setup/FolderReadAhead.h"
 #include "setup/SettingsStore.h"
 
-#include "host/FileNames.h"
+#include "shared/FileNames.h"
 
 #include "TestHost.h"
 

@@ -1,6 +1,6 @@
 #include "setup/SettingsStore.h"
 
-#include "host/FileNames.h"
+#include "shared/FileNames.h"
 
 #include "RootOnly.h"
 #include "TestHost.h"

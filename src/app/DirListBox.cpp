@@ -1,14 +1,14 @@
 #include "app/DirListBox.h"
 
-#include "host/FileNames.h"
 #include "setup/PictureFolder.h"
+#include "shared/FileNames.h"
 
 #include <QDir>
 #include <QKeyEvent>
 
 #include <utility>
 
-// Folders are listed and opened by their lossless paths (host/FileNames.h) through the host:
+// Folders are listed and opened by their lossless paths (shared/FileNames.h) through the host:
 // Qt's file classes would turn a name that is not UTF-8 into another name.
 namespace {
 

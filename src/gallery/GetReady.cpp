@@ -23,19 +23,19 @@ bool isUsableGalleryName(const QString &name)
 GetReadyResult GetReady(const QString &TheDir, host::Host &host)
 {
     if (!gallery::isUsableGalleryName(TheDir)) {
-        messages::tell(host, messages::unusableGalleryName(TheDir));
+        host.tell(messages::unusableGalleryName(TheDir));
         return GetReadyResult::Refused;
     }
 
     const QString applicationFolder = host.applicationDirectory();
     if (applicationFolder.isEmpty()) { // never a gallery in "/" or the current folder
-        messages::tell(host, messages::applicationFolderUnknown());
+        host.tell(messages::applicationFolderUnknown());
         return GetReadyResult::Refused;
     }
     const QString basePath = applicationFolder + QLatin1Char('/');
     const host::Listing listing = host.listDirectory(basePath);
     if (!listing.ok()) {
-        messages::tell(host, messages::applicationFolderUnreadable(basePath, listing.error));
+        host.tell(messages::applicationFolderUnreadable(basePath, listing.error));
         return GetReadyResult::Refused;
     }
 
@@ -65,7 +65,7 @@ GetReadyResult GetReady(const QString &TheDir, host::Host &host)
 
     const QString galleryFolder = basePath + TheDir;
     if (fileInTheWay) {
-        messages::tell(host, messages::fileInTheWay(galleryFolder));
+        host.tell(messages::fileInTheWay(galleryFolder));
         return GetReadyResult::Refused;
     }
     const host::Status created = host.createDirectory(galleryFolder);
@@ -73,12 +73,11 @@ GetReadyResult GetReady(const QString &TheDir, host::Host &host)
         // The gallery folder goes straight into the application folder, so these are about
         // that folder: the user needs to know where else the program can be kept.
         if (created.code == EACCES || created.code == EPERM || created.code == EROFS) {
-            messages::tell(host,
-                           messages::applicationFolderNotWritable(applicationFolder, galleryFolder,
-                                                                  created.error));
+            host.tell(messages::applicationFolderNotWritable(applicationFolder, galleryFolder,
+                                                             created.error));
             return GetReadyResult::Refused;
         }
-        messages::tell(host, messages::galleryFolderNotCreated(galleryFolder, created.error));
+        host.tell(messages::galleryFolderNotCreated(galleryFolder, created.error));
         return GetReadyResult::Refused;
     }
     return GetReadyResult::Created;

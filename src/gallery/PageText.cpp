@@ -1,6 +1,6 @@
 #include "gallery/PageText.h"
 
-#include "host/FileNames.h"
+#include "shared/FileNames.h"
 
 #include <algorithm>
 #include <limits>

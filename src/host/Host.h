@@ -1,6 +1,8 @@
 #pragma once
 
-#include "host/FileNames.h"
+#include "shared/FileNames.h"
+#include "shared/Messages.h"
+#include "shared/ReadLimits.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -16,25 +18,11 @@
 
 // What the gallery code asks of the window toolkit and the disk. One Qt implementation
 // (QtHost) and one test double; everything else talks to this interface only.
-// Names and paths carry the disk's bytes losslessly (host/FileNames.h).
+// Names and paths carry the disk's bytes losslessly (shared/FileNames.h).
 namespace host {
 
 enum class Buttons { Ok, YesNo };
 enum class Answer { Ok, Yes, No };
-
-// The largest file readFile() takes: far above any hand-written template, far below what
-// would strain the memory of the pages built from it.
-inline constexpr qint64 MaxReadBytes = qint64(64) * 1024 * 1024;
-// The largest settings file, for its reader and its writer alike: the six values are a few
-// folder paths and numbers, so anything near this is not a settings file a person keeps.
-inline constexpr qint64 MaxSettingsBytes = qint64(1024) * 1024;
-
-// What a file is read as, which sets how large it may be.
-enum class FileUse { Template, Settings };
-constexpr qint64 maxReadBytes(FileUse use)
-{
-    return use == FileUse::Settings ? MaxSettingsBytes : MaxReadBytes;
-}
 
 // Result of a disk operation; an empty error text means it worked.
 struct Status
@@ -54,7 +42,7 @@ struct Listing
 // The entries of a folder, "." and ".." left out, each with what it is, links followed: a
 // link to a folder is a folder, a link to a regular file is a regular file, and a broken
 // link is neither. The names are kept in one block as the disk gave them and decoded
-// (host/FileNames.h) only when asked for: most entries of a big folder are only looked at.
+// (shared/FileNames.h) only when asked for: most entries of a big folder are only looked at.
 class FolderListing
 {
 public:
@@ -194,6 +182,11 @@ public:
 
     // Modal, no icon. With YesNo, Yes is the default button.
     virtual Answer messageBox(const QString &text, const QString &title, Buttons buttons) = 0;
+    // Shows the message in a modal box with an OK button.
+    void tell(const messages::Message &message)
+    {
+        messageBox(message.text, message.title, Buttons::Ok);
+    }
     // Modal file-open dialog. filter is "Description|pattern;pattern". Returns the chosen
     // file's full path, or empty text when the user cancelled.
     virtual QString openFileDialog(const QString &title, const QString &filter,

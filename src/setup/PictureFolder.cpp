@@ -1,6 +1,6 @@
 #include "setup/PictureFolder.h"
 
-#include "host/FileNames.h"
+#include "shared/FileNames.h"
 
 #include <QDir>
 
@@ -27,7 +27,7 @@ bool isAsciiDigit(QChar c)
 // byte by byte (shorter first when one is the start of the other) exactly as the names
 // compare naturally. It is a series of 16-bit numbers, each written high byte first.
 // A character (letter case folded) is its UTF-16 unit, except that the 128 units that stand
-// for bytes that are not UTF-8 (host/FileNames.h) take the top 128 numbers, after every
+// for bytes that are not UTF-8 (shared/FileNames.h) take the top 128 numbers, after every
 // character, and the units above them move down to make room. A run of digits is DigitRun,
 // the count of its digits without leading zeros, then those digits: DigitRun stands among
 // the digit characters, so a run still compares with a character as its first digit would,

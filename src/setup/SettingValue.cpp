@@ -1,6 +1,6 @@
 #include "setup/SettingValue.h"
 
-#include "host/FileNames.h"
+#include "shared/FileNames.h"
 
 namespace settingsfile {
 

@@ -1,8 +1,8 @@
 #include "setup/SettingsStore.h"
 
-#include "host/FileNames.h"
 #include "host/Host.h"
 #include "setup/SettingValue.h"
+#include "shared/FileNames.h"
 #include "shared/Messages.h"
 
 #include <QDir>
@@ -76,7 +76,7 @@ void IniSettingsStore::load()
         // Left as it is; every save looks again, and saves once it is fit.
         m_refusedAtStart = true;
         m_troubleTold = true;
-        messages::tell(m_host, messages::settingsNotRead(m_filePath, file.error));
+        m_host.tell(messages::settingsNotRead(m_filePath, file.error));
         return;
     }
     if (std::optional<settingsfile::IniDocument> document
@@ -94,10 +94,10 @@ void IniSettingsStore::setAside()
     m_troubleTold = true;
     if (!aside.ok()) {
         m_refusedAtStart = true;
-        messages::tell(m_host, messages::settingsNotRead(m_filePath, aside.error));
+        m_host.tell(messages::settingsNotRead(m_filePath, aside.error));
         return;
     }
-    messages::tell(m_host, messages::settingsSetAside(m_filePath, aside.path));
+    m_host.tell(messages::settingsSetAside(m_filePath, aside.path));
 }
 
 void IniSettingsStore::WriteSetting(const QString &section, const QString &key,
@@ -161,8 +161,7 @@ void IniSettingsStore::tellTooLarge(const QString &section, const QString &key, 
     if (m_tooLargeTold)
         return;
     m_tooLargeTold = true;
-    messages::tell(
-        m_host, messages::settingTooLarge(section, key, m_filePath, size, host::MaxSettingsBytes));
+    m_host.tell(messages::settingTooLarge(section, key, m_filePath, size, host::MaxSettingsBytes));
 }
 
 void IniSettingsStore::tellTrouble(const messages::Message &message)
@@ -170,7 +169,7 @@ void IniSettingsStore::tellTrouble(const messages::Message &message)
     if (m_troubleTold)
         return;
     m_troubleTold = true;
-    messages::tell(m_host, message);
+    m_host.tell(message);
 }
 
 // The file is read again before each write, through its links resolved once, and replaced

@@ -30,7 +30,7 @@ inline const SettingKey WebPath {QStringLiteral("Remote"), QStringLiteral("Path"
 
 // The per-user map from (section, key) to text that carries the six settings from one run
 // to the next, under the application name "Gallery". An entry never written reads as empty.
-// Values may hold any bytes (host/FileNames.h): they come back exactly.
+// Values may hold any bytes (shared/FileNames.h): they come back exactly.
 class SettingsStore
 {
 public:

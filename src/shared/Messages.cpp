@@ -1,7 +1,5 @@
 #include "shared/Messages.h"
 
-#include "host/Host.h"
-
 #include <iterator>
 
 namespace messages {
@@ -395,11 +393,6 @@ QString notASettingsFile()
 QString settingsFileChanged()
 {
     return QStringLiteral("Something else changed or replaced it while it was being saved.");
-}
-
-void tell(host::Host &host, const Message &message)
-{
-    host.messageBox(message.text, message.title, host::Buttons::Ok);
 }
 
 } // namespace messages

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "shared/ReadLimits.h"
 
-namespace host {
-class Host;
-enum class FileUse;
-} // namespace host
+#include <QString>
 
 // Every text the program shows in a message box, in one place.
 namespace messages {
@@ -73,8 +70,5 @@ QString fileTooLarge(qint64 size, host::FileUse use);
 QString notEnoughMemoryToRead(qint64 size);
 // A size as a person reads it: "812 bytes", "1.5 KiB", "64 MiB", "64 GiB".
 QString readableSize(qint64 bytes);
-
-// Shows the message in a modal box with an OK button.
-void tell(host::Host &host, const Message &message);
 
 } // namespace messages

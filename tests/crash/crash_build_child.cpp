@@ -129,7 +129,7 @@ int main(int argc, char **argv)
     const GetReadyResult folder = GetReady(request.galleryName, host);
     if (folder != GetReadyResult::Ready && folder != GetReadyResult::Created)
         return fail(QStringLiteral("the gallery folder is not ready"));
-    messages::tell(host, gallery::buildGallery(session, pictures, request, host));
+    host.tell(gallery::buildGallery(session, pictures, request, host));
 
     if (host.lastTitle != QLatin1String("Gallery Created"))
         return fail(QStringLiteral("build ended with \"%1\"").arg(host.lastTitle));

@@ -8,8 +8,8 @@
 #include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
 #include "gallery/PageText.h"
-#include "host/FileNames.h"
 #include "host/Host.h"
+#include "shared/FileNames.h"
 #include "shared/GallerySession.h"
 #include "shared/Messages.h"
 #include "shared/PictureList.h"
@@ -668,7 +668,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     request.webPath = gallery::normaliseWebPath(request.webPath);
     EXPECT(request.webPath.toUtf8() == withSlashes(c.webPath),
            "web path normalised as " + shown(request.webPath.toUtf8()));
-    messages::tell(host, gallery::buildGallery(session, c.names, request, host));
+    host.tell(gallery::buildGallery(session, c.names, request, host));
     EXPECT((host.created == QStringList {QStringLiteral("/app/Gallery1")}),
            "gallery folder not created exactly once");
     EXPECT(host.removed.isEmpty(), "a file was removed from a new, empty gallery folder");

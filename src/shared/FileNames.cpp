@@ -1,4 +1,4 @@
-#include "host/FileNames.h"
+#include "shared/FileNames.h"
 
 #include <algorithm>
 
