@@ -1,8 +1,8 @@
 #include "app/DirListBox.h"
 #include "app/FileListBox.h"
 #include "app/ListCombo.h"
-#include "host/QtHost.h"
-#include "host/WindowStyle.h"
+#include "desktop/QtHost.h"
+#include "desktop/WindowStyle.h"
 #include "shared/FileNames.h"
 
 #include "TestHost.h"

@@ -1,4 +1,4 @@
-#include "host/QtHost.h"
+#include "desktop/QtHost.h"
 
 #include "shared/FileNames.h"
 
