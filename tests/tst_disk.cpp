@@ -41,6 +41,16 @@ mode_t modeOf(const QString &path)
     return info.st_mode & 07777;
 }
 
+// The listing's names in byte order, to compare with a list.
+QStringList sortedNames(const host::FolderListing &listing)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < listing.size(); ++i)
+        names.append(listing.name(i));
+    names.sort();
+    return names;
+}
+
 bool anyName(QStringView)
 {
     return true;
@@ -65,7 +75,7 @@ private slots:
     void reportsFreeSpace();
     void readsEveryByte();
     void reportsWhyAFileCannotBeRead();
-    void listsDotEntriesAndAttributes();
+    void listsEntriesAndTellsFolders();
     void folderListingTellsWhatEachEntryIs();
     void namesThatAreNotUtf8KeepTheirBytes();
     void applicationDirectoryHoldsTheExecutable();
@@ -269,16 +279,15 @@ void TestDisk::reportsWhyAFileCannotBeRead()
     QVERIFY(!m_disk->readFile(m_dir->path()).ok());
 }
 
-void TestDisk::listsDotEntriesAndAttributes()
+void TestDisk::listsEntriesAndTellsFolders()
 {
     QVERIFY(QDir(m_dir->path()).mkdir("folder"));
     makeFilesIn(m_dir->path(), {"file"});
-    QStringList names = m_disk->listDirectory(m_dir->path() + "/").names;
-    names.sort();
-    QCOMPARE(names, (QStringList {".", "..", "file", "folder"}));
+    QCOMPARE(sortedNames(m_disk->listFolder(m_dir->path() + "/")),
+             (QStringList {"file", "folder"}));
     QVERIFY(m_disk->isDirectory(m_dir->filePath("folder")));
     QVERIFY(!m_disk->isDirectory(m_dir->filePath("file")));
-    QVERIFY(!m_disk->listDirectory(m_dir->filePath("missing")).ok());
+    QVERIFY(!m_disk->listFolder(m_dir->filePath("missing")).ok());
 }
 
 void TestDisk::folderListingTellsWhatEachEntryIs()
@@ -329,9 +338,8 @@ void TestDisk::namesThatAreNotUtf8KeepTheirBytes()
     QVERIFY(!m_disk->isDirectory(page));
     QVERIFY(!m_disk->isDirectory(host::decodeFileName(base + "/d\xe8")));
 
-    QStringList names = m_disk->listDirectory(folder + "/").names;
-    names.sort();
-    QCOMPARE(names, (QStringList {".", "..", host::decodeFileName("p\xff.html")}));
+    QCOMPARE(sortedNames(m_disk->listFolder(folder + "/")),
+             (QStringList {host::decodeFileName("p\xff.html")}));
     QVERIFY(m_disk->removeFile(page).ok());
     QCOMPARE(rawnames::fileBytes(base + "/d\xe9/p\xff.html"), QByteArray("<missing>"));
 }

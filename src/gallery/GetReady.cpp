@@ -33,7 +33,7 @@ GetReadyResult GetReady(const QString &TheDir, host::Host &host)
         return GetReadyResult::Refused;
     }
     const QString basePath = applicationFolder + QLatin1Char('/');
-    const host::Listing listing = host.listDirectory(basePath);
+    const host::FolderListing listing = host.listFolder(basePath);
     if (!listing.ok()) {
         host.tell(messages::applicationFolderUnreadable(basePath, listing.error));
         return GetReadyResult::Refused;
@@ -42,13 +42,12 @@ GetReadyResult GetReady(const QString &TheDir, host::Host &host)
     bool matched = false;
     GetReadyResult result = GetReadyResult::Declined;
     bool fileInTheWay = false;
-    for (const QString &name : listing.names) {
-        if (name == QLatin1String(".") || name == QLatin1String(".."))
-            continue;
+    for (qsizetype i = 0; i < listing.size(); ++i) {
+        const QString name = listing.name(i);
         if (name != TheDir)
             continue;
         constexpr int DirectoryAttribute = 16; // the entry-attribute bit that marks a directory
-        const int attributes = host.isDirectory(basePath + name) ? DirectoryAttribute : 0;
+        const int attributes = listing.isDirectory(i) ? DirectoryAttribute : 0;
         if (!(attributes & DirectoryAttribute)) {
             fileInTheWay = true;
             continue;

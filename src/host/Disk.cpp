@@ -36,22 +36,6 @@ QString systemReason(int error)
     return qt_error_string(error);
 }
 
-EntryType entryTypeOf(unsigned char type)
-{
-    switch (type) {
-    case DT_REG:
-        return EntryType::File;
-    case DT_DIR:
-        return EntryType::Directory;
-    case DT_LNK:
-        return EntryType::Link;
-    case DT_UNKNOWN:
-        return EntryType::Unknown;
-    default:
-        return EntryType::Other;
-    }
-}
-
 // The pieces one after the other, in as few calls as the system allows.
 bool writeAllPieces(int fd, const QList<QByteArrayView> &pieces)
 {
@@ -179,6 +163,32 @@ FileContent readOpenFile(int fd, FileUse use)
     }
     bytes.truncate(filled);
     return {std::move(bytes), {}, false, {quint64(info.st_dev), quint64(info.st_ino)}};
+}
+
+// The one walk through a folder: calls visit for every entry but "." and "..", with its
+// type as the folder gives it (DT_UNKNOWN on file systems that tell none) and the open
+// folder, to look further from. Returns 0, or the system's error number when the folder
+// cannot be read.
+int forEachEntry(
+    const QByteArray &folder,
+    const std::function<void(const char *name, unsigned char type, int folderFd)> &visit)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return errno;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry)
+            break;
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        visit(name, entry->d_type, ::dirfd(dir));
+    }
+    const int readError = errno;
+    ::closedir(dir);
+    return readError;
 }
 
 QByteArray folderBytes(const QString &folder)
@@ -566,25 +576,6 @@ bool isUnfinishedReplacement(QStringView entryName, QStringView target)
     });
 }
 
-QString forEachEntry(const QString &folder,
-                     const std::function<void(const char *name, EntryType type)> &visit)
-{
-    const QByteArray path = encodeFileName(folder);
-    DIR *dir = ::opendir(path.constData());
-    if (!dir)
-        return systemReason(errno);
-    for (;;) {
-        errno = 0;
-        const dirent *entry = ::readdir(dir);
-        if (!entry)
-            break;
-        visit(entry->d_name, entryTypeOf(entry->d_type));
-    }
-    const int readError = errno;
-    ::closedir(dir);
-    return readError ? systemReason(readError) : QString();
-}
-
 // Our own rather than QSaveFile because of a fault in Qt 6.4.2: on a full tmpfs,
 // QSaveFile::commit() returned true after only 28 KiB of a 40 KiB page had been written,
 // and the page was replaced by the cut-off copy (tried on this system; no Qt bug report
@@ -669,49 +660,25 @@ QString DiskHost::applicationDirectory() const
     return decodeFileName(slash == 0 ? QByteArrayView("/") : QByteArrayView(target).first(slash));
 }
 
-Listing DiskHost::listDirectory(const QString &path)
-{
-    Listing listing;
-    listing.error = forEachEntry(
-        path, [&](const char *name, EntryType) { listing.names.append(decodeFileName(name)); });
-    if (!listing.ok())
-        listing.names.clear();
-    return listing;
-}
-
 FolderListing DiskHost::listFolder(const QString &path)
 {
     FolderListing listing;
-    const QByteArray folder = encodeFileName(path);
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir) {
-        listing.error = systemReason(errno);
-        return listing;
-    }
-    for (;;) {
-        errno = 0;
-        const dirent *entry = ::readdir(dir);
-        if (!entry)
-            break;
-        const char *name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        bool directory = entry->d_type == DT_DIR;
-        bool regularFile = entry->d_type == DT_REG;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            // Only the target tells what a link is; some file systems tell nothing at all.
-            struct stat info = {};
-            const bool found = ::fstatat(::dirfd(dir), name, &info, 0) == 0;
-            directory = found && S_ISDIR(info.st_mode);
-            regularFile = found && S_ISREG(info.st_mode);
-        }
-        listing.add(name, directory, regularFile);
-    }
-    const int readError = errno;
-    ::closedir(dir);
-    if (readError) {
+    const int error = forEachEntry(
+        encodeFileName(path), [&](const char *name, unsigned char type, int folderFd) {
+            bool directory = type == DT_DIR;
+            bool regularFile = type == DT_REG;
+            if (type == DT_LNK || type == DT_UNKNOWN) {
+                // Only the target tells what a link is; some file systems tell nothing at all.
+                struct stat info = {};
+                const bool found = ::fstatat(folderFd, name, &info, 0) == 0;
+                directory = found && S_ISDIR(info.st_mode);
+                regularFile = found && S_ISREG(info.st_mode);
+            }
+            listing.add(name, directory, regularFile);
+        });
+    if (error != 0) {
         listing.clear();
-        listing.error = systemReason(readError);
+        listing.error = systemReason(error);
     }
     return listing;
 }
@@ -763,7 +730,7 @@ Status DiskHost::replaceFile(const QString &path, const QByteArray &bytes,
     auto closeFolder = qScopeGuard([&] { ::close(folderFd); });
     if (::flock(folderFd, LOCK_EX | LOCK_NB) == 0) {
         QList<QByteArray> leftovers;
-        forEachEntry(decodeFileName(folder), [&](const char *entry, EntryType) {
+        forEachEntry(folder, [&](const char *entry, unsigned char, int) {
             struct stat info = {};
             if (isUnfinishedReplacement(decodeFileName(entry), name)
                 && ::fstatat(folderFd, entry, &info, AT_SYMLINK_NOFOLLOW) == 0
@@ -877,7 +844,7 @@ DiskHost::stagePages(const QString &folder, const std::function<bool(QStringView
     // with the gallery folder. Only the holder of the folder may tell them from the files
     // of a live build, and so remove them.
     QList<QByteArray> leftovers;
-    forEachEntry(folder, [&](const char *entry, EntryType) {
+    forEachEntry(path, [&](const char *entry, unsigned char, int) {
         existing.insert(QByteArray(entry));
         const QString name = decodeFileName(entry);
         const qsizetype targetLength

@@ -10,14 +10,6 @@
 // come back with the system's own reason.
 namespace host {
 
-enum class EntryType { File, Directory, Link, Other, Unknown };
-
-// Calls visit for every entry of the folder, "." and ".." included. Returns the reason
-// when the folder cannot be read. The disk host's own; the rest of the program reads the
-// disk through Host.
-QString forEachEntry(const QString &folder,
-                     const std::function<void(const char *name, EntryType type)> &visit);
-
 // Writes the pieces one after the other into a hidden temporary file beside path, syncs it
 // and renames it over path. Any failure removes the temporary file and leaves path as it was.
 Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces);
@@ -39,7 +31,6 @@ class DiskHost : public Host
 {
 public:
     [[nodiscard]] QString applicationDirectory() const override;
-    Listing listDirectory(const QString &path) override;
     FolderListing listFolder(const QString &path) override;
     bool isDirectory(const QString &path) override;
     Status createDirectory(const QString &path) override;

@@ -32,13 +32,6 @@ struct Status
     [[nodiscard]] bool ok() const { return error.isEmpty(); }
 };
 
-struct Listing
-{
-    QStringList names;
-    QString error;
-    [[nodiscard]] bool ok() const { return error.isEmpty(); }
-};
-
 // The entries of a folder, "." and ".." left out, each with what it is, links followed: a
 // link to a folder is a folder, a link to a regular file is a regular file, and a broken
 // link is neither. The names are kept in one block as the disk gave them and decoded
@@ -196,8 +189,6 @@ public:
     // The folder that holds the program's executable, without a separator at the end;
     // empty when it cannot be told.
     [[nodiscard]] virtual QString applicationDirectory() const = 0;
-    // Every entry of the folder by name, "." and ".." included.
-    virtual Listing listDirectory(const QString &path) = 0;
     // Every entry of the folder with what it is, "." and ".." left out: one read of the
     // folder gives both its sub-folders and its files.
     virtual FolderListing listFolder(const QString &path) = 0;

@@ -93,10 +93,6 @@ public:
         fail("a build opened a file dialog");
     }
     [[nodiscard]] QString applicationDirectory() const override { return QStringLiteral("/app"); }
-    host::Listing listDirectory(const QString &) override
-    {
-        return {{QStringLiteral("."), QStringLiteral("..")}, {}};
-    }
     host::FolderListing listFolder(const QString &) override { return {}; }
     bool isDirectory(const QString &) override { return true; }
     host::Status createDirectory(const QString &path) override
