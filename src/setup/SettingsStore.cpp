@@ -5,8 +5,6 @@
 #include "shared/FileNames.h"
 #include "shared/Messages.h"
 
-#include <QDir>
-
 #include <algorithm>
 #include <utility>
 
@@ -46,10 +44,7 @@ QString IniSettingsStore::defaultFilePath()
 {
     QString base = environmentPath("XDG_CONFIG_HOME");
     if (!base.startsWith(QLatin1Char('/'))) {
-        QString home = environmentPath("HOME");
-        if (!home.startsWith(QLatin1Char('/')))
-            home = QDir::homePath();
-        base = home + QStringLiteral("/.config");
+        base = host::homeFolder() + QStringLiteral("/.config");
     }
     return base + QStringLiteral("/kvx-vellomar/") + ApplicationName + QStringLiteral(".ini");
 }
