@@ -100,9 +100,9 @@ host::CommitStatus TestDisk::writeOne(const QString &folder, const QString &name
                                       const QByteArray &text)
 {
     const auto staging = m_disk->stagePages(folder, anyName);
-    const host::Status staged = staging->stage(name, {text});
+    const host::Error staged = staging->stage(name, {text});
     if (!staged.ok())
-        return {staged.error, {}, 0, {}, false};
+        return {staged, {}, 0, false};
     return staging->commit({});
 }
 
@@ -143,7 +143,8 @@ void TestDisk::failedRenameLeavesNoTrace()
     QVERIFY(QDir(m_dir->path()).mkdir("page1.html")); // a folder where the page should go
     const host::CommitStatus status = writeOne(m_dir->path(), "page1.html", "text");
     QVERIFY(!status.ok());
-    QCOMPARE(status.inTheWay, QString("a folder of that name is in its place")); // seen first
+    QVERIFY(status.error.inTheWay()); // seen first
+    QCOMPARE(messages::reason(status.error), QString("a folder of that name is in its place"));
     QCOMPARE(status.failedName, QString("page1.html"));
     QCOMPARE(status.replaced, 0);
     QCOMPARE(everything(m_dir->path()), QStringList {"page1.html"});
@@ -189,7 +190,7 @@ void TestDisk::replacesOnlyTheFileThatWasRead()
         expected = "made meanwhile";
     }
 
-    const host::Status replaced = m_disk->replaceFile(path, "[Rows]\r\nRows=2\r\n", read.identity);
+    const host::Error replaced = m_disk->replaceFile(path, "[Rows]\r\nRows=2\r\n", read.identity);
     QCOMPARE(replaced.ok(), meanwhile.isEmpty());
     QCOMPARE(fileBytes(path), expected);
     QCOMPARE(fileBytes(victim), QByteArray("someone's"));
@@ -214,7 +215,7 @@ void TestDisk::fullDiskKeepsTheEarlierFile()
     // Larger than what is left, but smaller than the disk: part of it fits.
     const host::CommitStatus status = writeOne(mountPoint, "page1.html", QByteArray(40000, 'n'));
     QVERIFY(!status.ok());
-    QCOMPARE(status.error, QString("No space left on device"));
+    QCOMPARE(messages::reason(status.error), QString("No space left on device"));
     QCOMPARE(fileBytes(path), earlier);
     QCOMPARE(everything(mountPoint), QStringList {"page1.html"});
 }
@@ -275,7 +276,7 @@ void TestDisk::reportsWhyAFileCannotBeRead()
 {
     const host::FileContent missing = m_disk->readFile(m_dir->filePath("none.html"));
     QVERIFY(!missing.ok());
-    QVERIFY(missing.error.contains("No such file or directory"));
+    QVERIFY(messages::reason(missing.error).contains("No such file or directory"));
     QVERIFY(!m_disk->readFile(m_dir->path()).ok());
 }
 
@@ -320,7 +321,7 @@ void TestDisk::folderListingTellsWhatEachEntryIs()
     QCOMPARE(listing.size(), expected.size()); // "." and ".." left out
 
     const host::FolderListing missing = m_disk->listFolder(m_dir->filePath("missing"));
-    QCOMPARE(missing.error, QString("No such file or directory"));
+    QCOMPARE(messages::reason(missing.error), QString("No such file or directory"));
     QCOMPARE(missing.size(), 0);
 }
 

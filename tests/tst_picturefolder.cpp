@@ -309,7 +309,7 @@ void TestPictureFolder::unreadableFolderGivesTheReason()
     QTemporaryDir dir;
     const PictureListing listing = listPictures(m_host, dir.filePath("removed"));
     QVERIFY(!listing.ok());
-    QCOMPARE(listing.error, QString("No such file or directory"));
+    QCOMPARE(messages::reason(listing.error), QString("No such file or directory"));
     QVERIFY(listing.names.isEmpty());
 }
 

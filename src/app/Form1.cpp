@@ -437,7 +437,7 @@ bool Form1::SetPictureFolder(const QString &path, const host::FolderListing &ent
     const QString folder = setup::withTrailingSeparator(path);
     // A folder that cannot be listed changes nothing.
     if (!entries.ok()) {
-        m_host.tell(messages::pictureFolderUnreadable(folder, entries.error));
+        m_host.tell(messages::pictureFolderUnreadable(folder, messages::reason(entries.error)));
         return false;
     }
     m_pictures = std::move(pictures);

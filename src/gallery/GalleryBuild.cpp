@@ -51,9 +51,10 @@ messages::Message stageEveryPage(const PageRun &run, host::PageStaging &staging,
         pieces.append(CrLf);
 
         const QString name = QString::fromLatin1(pageFileName(number));
-        const host::Status staged = staging.stage(name, pieces);
+        const host::Error staged = staging.stage(name, pieces);
         if (!staged.ok())
-            return messages::pageNotWritten(run.galleryFolder + name, staged.error, run.earlier);
+            return messages::pageNotWritten(run.galleryFolder + name, messages::reason(staged),
+                                            run.earlier);
         if (!host.progress(host::ProgressStage::Writing, number, run.totalPages))
             return messages::buildCancelled(run.earlier);
     }
@@ -67,14 +68,16 @@ messages::Message commitMessage(const host::CommitStatus &committed, const PageR
     if (committed.cancelled)
         return messages::buildCancelled(run.earlier);
     if (committed.replaced == run.totalPages)
-        return messages::folderNotSaved(run.galleryFolder, committed.error);
-    if (!committed.inTheWay.isEmpty())
-        return messages::pageInTheWay(run.galleryFolder + committed.failedName, committed.inTheWay,
-                                      run.earlier);
+        return messages::folderNotSaved(run.galleryFolder, messages::reason(committed.error));
+    if (committed.error.inTheWay())
+        return messages::pageInTheWay(run.galleryFolder + committed.failedName,
+                                      messages::reason(committed.error), run.earlier);
     if (committed.failedName.isEmpty())
-        return messages::pagesNotSaved(run.galleryFolder, committed.error, run.earlier);
-    return messages::pageNotPutInPlace(run.galleryFolder + committed.failedName, committed.error,
-                                       committed.replaced, run.earlier);
+        return messages::pagesNotSaved(run.galleryFolder, messages::reason(committed.error),
+                                       run.earlier);
+    return messages::pageNotPutInPlace(run.galleryFolder + committed.failedName,
+                                       messages::reason(committed.error), committed.replaced,
+                                       run.earlier);
 }
 
 // Refusals that need the folder held but nothing written: the space, the files and every
@@ -89,9 +92,10 @@ messages::Message refusalBeforeStaging(const PageRun &run, const GallerySize &si
         return messages::tooManyFiles(run.galleryFolder, run.totalPages, free.files, run.earlier);
     for (qint64 number = 1; number <= run.totalPages; ++number) {
         const QString name = QString::fromLatin1(pageFileName(number));
-        const QString obstacle = staging.inTheWay(name);
-        if (!obstacle.isEmpty())
-            return messages::pageInTheWay(run.galleryFolder + name, obstacle, run.earlier);
+        const host::Error obstacle = staging.inTheWay(name);
+        if (!obstacle.ok())
+            return messages::pageInTheWay(run.galleryFolder + name, messages::reason(obstacle),
+                                          run.earlier);
     }
     return {};
 }
@@ -117,7 +121,7 @@ messages::Message buildGallery(const GallerySession &session, const PictureList 
     if (lock.busy)
         return messages::galleryBusy(galleryFolder);
     if (!lock.ok())
-        return messages::galleryFolderNotOpened(galleryFolder, lock.error);
+        return messages::galleryFolderNotOpened(galleryFolder, messages::reason(lock.error));
     // Whatever ends this build without a gallery leaves no empty folder it made.
     bool created = false;
     auto removeNewFolder = qScopeGuard([&] {
@@ -128,7 +132,7 @@ messages::Message buildGallery(const GallerySession &session, const PictureList 
     // Refused before anything is written or built.
     const host::FreeSpace free = host.freeSpace(galleryFolder);
     if (!free.ok())
-        return messages::freeSpaceUnknown(galleryFolder, free.error);
+        return messages::freeSpaceUnknown(galleryFolder, messages::reason(free.error));
     const GallerySize size = measureGallery(page, markup, pictures, request.rows, request.columns,
                                             totalPages, free.blockSize);
     if (size.largestPage > MaxPageBytes)

@@ -35,7 +35,7 @@ GetReadyResult GetReady(const QString &TheDir, host::Host &host)
     const QString basePath = applicationFolder + QLatin1Char('/');
     const host::FolderListing listing = host.listFolder(basePath);
     if (!listing.ok()) {
-        host.tell(messages::applicationFolderUnreadable(basePath, listing.error));
+        host.tell(messages::applicationFolderUnreadable(basePath, messages::reason(listing.error)));
         return GetReadyResult::Refused;
     }
 
@@ -67,16 +67,17 @@ GetReadyResult GetReady(const QString &TheDir, host::Host &host)
         host.tell(messages::fileInTheWay(galleryFolder));
         return GetReadyResult::Refused;
     }
-    const host::Status created = host.createDirectory(galleryFolder);
+    const host::Error created = host.createDirectory(galleryFolder);
     if (!created.ok()) {
         // The gallery folder goes straight into the application folder, so these are about
         // that folder: the user needs to know where else the program can be kept.
-        if (created.code == EACCES || created.code == EPERM || created.code == EROFS) {
+        const int code = created.systemError;
+        if (code == EACCES || code == EPERM || code == EROFS) {
             host.tell(messages::applicationFolderNotWritable(applicationFolder, galleryFolder,
-                                                             created.error));
+                                                             messages::reason(created)));
             return GetReadyResult::Refused;
         }
-        host.tell(messages::galleryFolderNotCreated(galleryFolder, created.error));
+        host.tell(messages::galleryFolderNotCreated(galleryFolder, messages::reason(created)));
         return GetReadyResult::Refused;
     }
     return GetReadyResult::Created;

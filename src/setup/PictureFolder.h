@@ -13,8 +13,8 @@ namespace setup {
 struct PictureListing
 {
     PictureList names;
-    QString error;
-    [[nodiscard]] bool ok() const { return error.isEmpty(); }
+    host::Error error;
+    [[nodiscard]] bool ok() const { return error.ok(); }
 };
 
 // A picture is a visible regular file (or a link to one) whose name ends in ".gif" in any

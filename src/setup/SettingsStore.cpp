@@ -11,14 +11,14 @@
 namespace {
 
 // Every missing folder above path, as mkdir -p makes them.
-host::Status makeParentFolders(host::Host &host, const QString &path)
+host::Error makeParentFolders(host::Host &host, const QString &path)
 {
     for (qsizetype slash = path.indexOf(QLatin1Char('/'), 1); slash > 0;
          slash = path.indexOf(QLatin1Char('/'), slash + 1)) {
         const QString folder = path.first(slash);
         if (host.isDirectory(folder))
             continue;
-        if (host::Status made = host.createDirectory(folder);
+        if (host::Error made = host.createDirectory(folder);
             !made.ok() && !host.isDirectory(folder))
             return made;
     }
@@ -71,7 +71,7 @@ void IniSettingsStore::load()
         // Left as it is; every save looks again, and saves once it is fit.
         m_refusedAtStart = true;
         m_troubleTold = true;
-        m_host.tell(messages::settingsNotRead(m_filePath, file.error));
+        m_host.tell(messages::settingsNotRead(m_filePath, messages::reason(file.error)));
         return;
     }
     if (std::optional<settingsfile::IniDocument> document
@@ -89,7 +89,7 @@ void IniSettingsStore::setAside()
     m_troubleTold = true;
     if (!aside.ok()) {
         m_refusedAtStart = true;
-        m_host.tell(messages::settingsNotRead(m_filePath, aside.error));
+        m_host.tell(messages::settingsNotRead(m_filePath, messages::reason(aside.error)));
         return;
     }
     m_host.tell(messages::settingsSetAside(m_filePath, aside.path));
@@ -177,7 +177,7 @@ void IniSettingsStore::save()
         const QString target = m_host.resolveLinks(m_filePath);
         const host::FileContent now = m_host.readFile(target, host::FileUse::Settings);
         if (!now.ok() && !now.missing) {
-            tellTrouble(messages::settingsNotSavedToFile(m_filePath, now.error));
+            tellTrouble(messages::settingsNotSavedToFile(m_filePath, messages::reason(now.error)));
             return;
         }
         if (now.missing) {
@@ -214,7 +214,7 @@ void IniSettingsStore::save()
                              host::decodeFileName(largest->key), bytes.size());
             return;
         }
-        host::Status written = makeParentFolders(m_host, m_filePath);
+        host::Error written = makeParentFolders(m_host, m_filePath);
         if (written.ok())
             written = m_host.replaceFile(target, bytes, now.identity);
         if (written.ok()) {
@@ -226,7 +226,7 @@ void IniSettingsStore::save()
         // Replaced or changed between the read and the rename: read it again.
         const host::FileContent after = m_host.readFile(target, host::FileUse::Settings);
         if (after.identity == now.identity && after.missing == now.missing) {
-            tellTrouble(messages::settingsNotSaved(m_filePath, written.error));
+            tellTrouble(messages::settingsNotSaved(m_filePath, messages::reason(written)));
             return;
         }
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/ReadLimits.h"
+#include "shared/DiskError.h"
 
 #include <QString>
 
@@ -63,9 +63,11 @@ Message settingTooLarge(const QString &section, const QString &key, const QStrin
 QString notASettingsFile();
 QString settingsFileChanged();
 
+// Why the disk refused, as the messages above show it after "could not be read:" and the like.
+QString reason(const host::Error &error);
+
 // Reasons a file is not read, shown after "could not be read:"
-enum class FileKind { Folder, NamedPipe, Device, Socket, Other };
-QString notARegularFile(FileKind kind);
+QString notARegularFile(host::FileKind kind);
 QString fileTooLarge(qint64 size, host::FileUse use);
 QString notEnoughMemoryToRead(qint64 size);
 // A size as a person reads it: "812 bytes", "1.5 KiB", "64 MiB", "64 GiB".

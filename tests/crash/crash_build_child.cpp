@@ -46,7 +46,7 @@ public:
     void beginProgress(qint64) override { }
     bool progress(host::ProgressStage, qint64, qint64) override { return true; }
     void endProgress() override { }
-    QString beforeStagingStep(host::StagingStep step, const QString &) override
+    host::Error beforeStagingStep(host::StagingStep step, const QString &) override
     {
         if (step == host::StagingStep::Rename && ++renames == killAtRename)
             std::raise(SIGKILL);

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -95,29 +96,29 @@ public:
     [[nodiscard]] QString applicationDirectory() const override { return QStringLiteral("/app"); }
     host::FolderListing listFolder(const QString &) override { return {}; }
     bool isDirectory(const QString &) override { return true; }
-    host::Status createDirectory(const QString &path) override
+    host::Error createDirectory(const QString &path) override
     {
         created.append(path);
         return {};
     }
     host::FileContent readFile(const QString &, host::FileUse) override
     {
-        return {{}, QStringLiteral("nothing to read here")};
+        return {{}, host::Error::system(EIO)}; // nothing to read here
     }
-    host::Status removeFile(const QString &path) override
+    host::Error removeFile(const QString &path) override
     {
         removed.append(path);
         return {};
     }
     QString resolveLinks(const QString &path) override { return path; }
-    host::Status replaceFile(const QString &, const QByteArray &,
-                             const host::FileIdentity &) override
+    host::Error replaceFile(const QString &, const QByteArray &,
+                            const host::FileIdentity &) override
     {
-        return {QStringLiteral("no settings here")};
+        return host::Error::system(EROFS); // no settings here
     }
     host::Moved moveAside(const QString &, const QString &) override
     {
-        return {{}, QStringLiteral("no settings here")};
+        return {{}, host::Error::system(EROFS)}; // no settings here
     }
     // Like the disk: the pages appear only on commit.
     class Staging : public host::PageStaging
@@ -127,7 +128,7 @@ public:
             : m_host(host)
             , m_folder(std::move(folder))
         { }
-        host::Status stage(const QString &name, const QList<QByteArrayView> &pieces) override
+        host::Error stage(const QString &name, const QList<QByteArrayView> &pieces) override
         {
             QByteArray bytes;
             for (const QByteArrayView piece : pieces)
