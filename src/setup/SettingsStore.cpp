@@ -56,11 +56,6 @@ IniSettingsStore::IniSettingsStore(QString filePath, host::Host &host)
     load();
 }
 
-QString IniSettingsStore::filePath() const
-{
-    return m_filePath;
-}
-
 void IniSettingsStore::load()
 {
     const host::FileContent file
