@@ -323,7 +323,7 @@ public:
         : m_host(host)
         , m_folder(std::move(folder))
         , m_folderFd(folderFd)
-        , m_lock(std::move(lock))
+        , m_lock(lock)
         , m_existing(std::move(existing))
     { }
     ~DiskStaging() override
