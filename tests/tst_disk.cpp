@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+Q_DECLARE_METATYPE(host::FileUse)
+
 namespace {
 
 QStringList everything(const QString &folder)
@@ -75,6 +77,8 @@ private slots:
     void reportsFreeSpace();
     void readsEveryByte();
     void reportsWhyAFileCannotBeRead();
+    void refusedReadsCarryTheirCode_data();
+    void refusedReadsCarryTheirCode();
     void listsEntriesAndTellsFolders();
     void folderListingTellsWhatEachEntryIs();
     void namesThatAreNotUtf8KeepTheirBytes();
@@ -278,6 +282,49 @@ void TestDisk::reportsWhyAFileCannotBeRead()
     QVERIFY(!missing.ok());
     QVERIFY(messages::reason(missing.error).contains("No such file or directory"));
     QVERIFY(!m_disk->readFile(m_dir->path()).ok());
+}
+
+void TestDisk::refusedReadsCarryTheirCode_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<host::FileUse>("use");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+
+    using Code = host::Error::Code;
+    QTest::newRow("missing") << "missing" << host::FileUse::Template << int(Code::System)
+                             << "No such file or directory";
+    QTest::newRow("folder") << "folder" << host::FileUse::Template << int(Code::NotARegularFile)
+                            << "It is a folder, not a file.";
+    QTest::newRow("pipe") << "pipe" << host::FileUse::Settings << int(Code::NotARegularFile)
+                          << "It is a named pipe, not a regular file.";
+    QTest::newRow("device") << "/dev/null" << host::FileUse::Template << int(Code::NotARegularFile)
+                            << "It is a device, not a regular file.";
+    QTest::newRow("too large for settings")
+        << "large" << host::FileUse::Settings << int(Code::TooLarge)
+        << "It is 1 MiB (1048577 bytes); a settings file can be at most 1 MiB (1048576 bytes).";
+}
+
+// The reason travels as a code and reads as the user has always seen it.
+void TestDisk::refusedReadsCarryTheirCode()
+{
+    QFETCH(QString, what);
+    QFETCH(host::FileUse, use);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QVERIFY(QDir(m_dir->path()).mkdir("folder"));
+    QVERIFY(::mkfifo(QFile::encodeName(m_dir->filePath("pipe")).constData(), 0600) == 0);
+    {
+        QFile large(m_dir->filePath("large"));
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.resize(host::MaxSettingsBytes + 1));
+    }
+
+    const QString path = what.startsWith('/') ? what : m_dir->filePath(what);
+    const host::FileContent content = m_disk->readFile(path, use);
+    QCOMPARE(int(content.error.code), code);
+    QCOMPARE(messages::reason(content.error), text);
+    QCOMPARE(content.missing, what == "missing");
 }
 
 void TestDisk::listsEntriesAndTellsFolders()

@@ -96,7 +96,7 @@ int createTemporaryBeside(const QByteArray &target, QByteArray &temporary)
     return fd;
 }
 
-// Why a file of this kind and size is not read; empty when it may be.
+// Why a file of this kind and size is not read; no error when it may be.
 Error refusalFor(const struct stat &info, FileUse use)
 {
     if (S_ISDIR(info.st_mode))
@@ -286,7 +286,7 @@ private:
     size_t m_waiting = 0;
 };
 
-// What stands on target that a rename of a file cannot replace; empty when nothing does.
+// What stands on target that a rename of a file cannot replace; no error when nothing does.
 Error obstacleAt(const QByteArray &target)
 {
     struct stat info = {};
