@@ -68,7 +68,7 @@ public:
     void beginProgress(qint64) override { }
     bool progress(host::ProgressStage, qint64, qint64) override { return true; }
     void endProgress() override { }
-    QString beforeStagingStep(host::StagingStep step, const QString &) override
+    host::Error beforeStagingStep(host::StagingStep step, const QString &) override
     {
         if (sampleHeap && step == host::StagingStep::Write)
             peakHeap = std::max(peakHeap, heapInUse());
@@ -88,7 +88,7 @@ public:
     explicit NullStaging(std::vector<qint64> &sizes)
         : m_sizes(sizes)
     { }
-    host::Status stage(const QString &, const QList<QByteArrayView> &pieces) override
+    host::Error stage(const QString &, const QList<QByteArrayView> &pieces) override
     {
         qint64 size = 0;
         for (const QByteArrayView piece : pieces)

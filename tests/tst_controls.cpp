@@ -1,9 +1,9 @@
 #include "app/DirListBox.h"
 #include "app/FileListBox.h"
 #include "app/ListCombo.h"
-#include "host/FileNames.h"
-#include "host/QtHost.h"
-#include "host/WindowStyle.h"
+#include "desktop/QtHost.h"
+#include "desktop/WindowStyle.h"
+#include "shared/FileNames.h"
 
 #include "TestHost.h"
 

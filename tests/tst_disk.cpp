@@ -1,6 +1,6 @@
 #include "host/Disk.h"
 
-#include "host/FileNames.h"
+#include "shared/FileNames.h"
 
 #include "RootOnly.h"
 #include "TestHost.h"
@@ -16,6 +16,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(host::FileUse)
 
 namespace {
 
@@ -39,6 +41,16 @@ mode_t modeOf(const QString &path)
     struct stat info = {};
     ::stat(QFile::encodeName(path).constData(), &info);
     return info.st_mode & 07777;
+}
+
+// The listing's names in byte order, to compare with a list.
+QStringList sortedNames(const host::FolderListing &listing)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < listing.size(); ++i)
+        names.append(listing.name(i));
+    names.sort();
+    return names;
 }
 
 bool anyName(QStringView)
@@ -65,7 +77,9 @@ private slots:
     void reportsFreeSpace();
     void readsEveryByte();
     void reportsWhyAFileCannotBeRead();
-    void listsDotEntriesAndAttributes();
+    void refusedReadsCarryTheirCode_data();
+    void refusedReadsCarryTheirCode();
+    void listsEntriesAndTellsFolders();
     void folderListingTellsWhatEachEntryIs();
     void namesThatAreNotUtf8KeepTheirBytes();
     void applicationDirectoryHoldsTheExecutable();
@@ -90,9 +104,9 @@ host::CommitStatus TestDisk::writeOne(const QString &folder, const QString &name
                                       const QByteArray &text)
 {
     const auto staging = m_disk->stagePages(folder, anyName);
-    const host::Status staged = staging->stage(name, {text});
+    const host::Error staged = staging->stage(name, {text});
     if (!staged.ok())
-        return {staged.error, {}, 0, {}, false};
+        return {staged, {}, 0, false};
     return staging->commit({});
 }
 
@@ -133,7 +147,8 @@ void TestDisk::failedRenameLeavesNoTrace()
     QVERIFY(QDir(m_dir->path()).mkdir("page1.html")); // a folder where the page should go
     const host::CommitStatus status = writeOne(m_dir->path(), "page1.html", "text");
     QVERIFY(!status.ok());
-    QCOMPARE(status.inTheWay, QString("a folder of that name is in its place")); // seen first
+    QVERIFY(status.error.inTheWay()); // seen first
+    QCOMPARE(messages::reason(status.error), QString("a folder of that name is in its place"));
     QCOMPARE(status.failedName, QString("page1.html"));
     QCOMPARE(status.replaced, 0);
     QCOMPARE(everything(m_dir->path()), QStringList {"page1.html"});
@@ -179,7 +194,7 @@ void TestDisk::replacesOnlyTheFileThatWasRead()
         expected = "made meanwhile";
     }
 
-    const host::Status replaced = m_disk->replaceFile(path, "[Rows]\r\nRows=2\r\n", read.identity);
+    const host::Error replaced = m_disk->replaceFile(path, "[Rows]\r\nRows=2\r\n", read.identity);
     QCOMPARE(replaced.ok(), meanwhile.isEmpty());
     QCOMPARE(fileBytes(path), expected);
     QCOMPARE(fileBytes(victim), QByteArray("someone's"));
@@ -204,7 +219,7 @@ void TestDisk::fullDiskKeepsTheEarlierFile()
     // Larger than what is left, but smaller than the disk: part of it fits.
     const host::CommitStatus status = writeOne(mountPoint, "page1.html", QByteArray(40000, 'n'));
     QVERIFY(!status.ok());
-    QCOMPARE(status.error, QString("No space left on device"));
+    QCOMPARE(messages::reason(status.error), QString("No space left on device"));
     QCOMPARE(fileBytes(path), earlier);
     QCOMPARE(everything(mountPoint), QStringList {"page1.html"});
 }
@@ -265,20 +280,62 @@ void TestDisk::reportsWhyAFileCannotBeRead()
 {
     const host::FileContent missing = m_disk->readFile(m_dir->filePath("none.html"));
     QVERIFY(!missing.ok());
-    QVERIFY(missing.error.contains("No such file or directory"));
+    QVERIFY(messages::reason(missing.error).contains("No such file or directory"));
     QVERIFY(!m_disk->readFile(m_dir->path()).ok());
 }
 
-void TestDisk::listsDotEntriesAndAttributes()
+void TestDisk::refusedReadsCarryTheirCode_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<host::FileUse>("use");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+
+    using Code = host::Error::Code;
+    QTest::newRow("missing") << "missing" << host::FileUse::Template << int(Code::System)
+                             << "No such file or directory";
+    QTest::newRow("folder") << "folder" << host::FileUse::Template << int(Code::NotARegularFile)
+                            << "It is a folder, not a file.";
+    QTest::newRow("pipe") << "pipe" << host::FileUse::Settings << int(Code::NotARegularFile)
+                          << "It is a named pipe, not a regular file.";
+    QTest::newRow("device") << "/dev/null" << host::FileUse::Template << int(Code::NotARegularFile)
+                            << "It is a device, not a regular file.";
+    QTest::newRow("too large for settings")
+        << "large" << host::FileUse::Settings << int(Code::TooLarge)
+        << "It is 1 MiB (1048577 bytes); a settings file can be at most 1 MiB (1048576 bytes).";
+}
+
+// The reason travels as a code and reads as the user has always seen it.
+void TestDisk::refusedReadsCarryTheirCode()
+{
+    QFETCH(QString, what);
+    QFETCH(host::FileUse, use);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QVERIFY(QDir(m_dir->path()).mkdir("folder"));
+    QVERIFY(::mkfifo(QFile::encodeName(m_dir->filePath("pipe")).constData(), 0600) == 0);
+    {
+        QFile large(m_dir->filePath("large"));
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.resize(host::MaxSettingsBytes + 1));
+    }
+
+    const QString path = what.startsWith('/') ? what : m_dir->filePath(what);
+    const host::FileContent content = m_disk->readFile(path, use);
+    QCOMPARE(int(content.error.code), code);
+    QCOMPARE(messages::reason(content.error), text);
+    QCOMPARE(content.missing, what == "missing");
+}
+
+void TestDisk::listsEntriesAndTellsFolders()
 {
     QVERIFY(QDir(m_dir->path()).mkdir("folder"));
     makeFilesIn(m_dir->path(), {"file"});
-    QStringList names = m_disk->listDirectory(m_dir->path() + "/").names;
-    names.sort();
-    QCOMPARE(names, (QStringList {".", "..", "file", "folder"}));
+    QCOMPARE(sortedNames(m_disk->listFolder(m_dir->path() + "/")),
+             (QStringList {"file", "folder"}));
     QVERIFY(m_disk->isDirectory(m_dir->filePath("folder")));
     QVERIFY(!m_disk->isDirectory(m_dir->filePath("file")));
-    QVERIFY(!m_disk->listDirectory(m_dir->filePath("missing")).ok());
+    QVERIFY(!m_disk->listFolder(m_dir->filePath("missing")).ok());
 }
 
 void TestDisk::folderListingTellsWhatEachEntryIs()
@@ -311,7 +368,7 @@ void TestDisk::folderListingTellsWhatEachEntryIs()
     QCOMPARE(listing.size(), expected.size()); // "." and ".." left out
 
     const host::FolderListing missing = m_disk->listFolder(m_dir->filePath("missing"));
-    QCOMPARE(missing.error, QString("No such file or directory"));
+    QCOMPARE(messages::reason(missing.error), QString("No such file or directory"));
     QCOMPARE(missing.size(), 0);
 }
 
@@ -329,9 +386,8 @@ void TestDisk::namesThatAreNotUtf8KeepTheirBytes()
     QVERIFY(!m_disk->isDirectory(page));
     QVERIFY(!m_disk->isDirectory(host::decodeFileName(base + "/d\xe8")));
 
-    QStringList names = m_disk->listDirectory(folder + "/").names;
-    names.sort();
-    QCOMPARE(names, (QStringList {".", "..", host::decodeFileName("p\xff.html")}));
+    QCOMPARE(sortedNames(m_disk->listFolder(folder + "/")),
+             (QStringList {host::decodeFileName("p\xff.html")}));
     QVERIFY(m_disk->removeFile(page).ok());
     QCOMPARE(rawnames::fileBytes(base + "/d\xe9/p\xff.html"), QByteArray("<missing>"));
 }

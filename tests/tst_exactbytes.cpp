@@ -4,8 +4,8 @@
 #include "WriteList.h"
 
 #include "app/DirListBox.h"
-#include "host/FileNames.h"
 #include "setup/SettingsStore.h"
+#include "shared/FileNames.h"
 
 #include <QLabel>
 #include <QListView>

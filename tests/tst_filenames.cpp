@@ -1,5 +1,7 @@
-#include "host/FileNames.h"
+#include "shared/FileNames.h"
 
+#include <QDir>
+#include <QScopeGuard>
 #include <QTest>
 
 class TestFileNames : public QObject
@@ -11,6 +13,8 @@ private slots:
     void bytesComeBackUnchanged();
     void undecodableNamesStayApart();
     void loneSurrogatesBecomeReplacementCharacters();
+    void homeFolderKeepsTheBytesOfHome_data();
+    void homeFolderKeepsTheBytesOfHome();
 };
 
 void TestFileNames::bytesComeBackUnchanged_data()
@@ -59,6 +63,33 @@ void TestFileNames::loneSurrogatesBecomeReplacementCharacters()
     QCOMPARE(host::encodeFileName(QString(high) + QLatin1Char('a')),
              QByteArray("\xef\xbf\xbd"
                         "a"));
+}
+
+void TestFileNames::homeFolderKeepsTheBytesOfHome_data()
+{
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<bool>("taken"); // else the folder Qt finds
+
+    QTest::newRow("utf-8") << QByteArray("/home/caf\xc3\xa9") << true;
+    QTest::newRow("latin-1") << QByteArray("/home/caf\xe9") << true;
+    QTest::newRow("relative") << QByteArray("home/me") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TestFileNames::homeFolderKeepsTheBytesOfHome()
+{
+    QFETCH(QByteArray, home);
+    QFETCH(bool, taken);
+    const QByteArray earlier = qgetenv("HOME");
+    const bool wasSet = qEnvironmentVariableIsSet("HOME");
+    const auto restore = qScopeGuard([&] {
+        if (wasSet)
+            qputenv("HOME", earlier);
+        else
+            qunsetenv("HOME");
+    });
+    qputenv("HOME", home);
+    QCOMPARE(host::homeFolder(), taken ? host::decodeFileName(home) : QDir::homePath());
 }
 
 QTEST_GUILESS_MAIN(TestFileNames)

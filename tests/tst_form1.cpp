@@ -4,7 +4,7 @@
 #include "app/Layout.h"
 #include "app/TabControl.h"
 
-#include "host/QtHost.h"
+#include "desktop/QtHost.h"
 #include "shared/Messages.h"
 
 #include <QAccessible>

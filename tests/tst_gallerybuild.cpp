@@ -137,7 +137,7 @@ void TestGalleryBuild::build(const PictureList &pictures, int rows, int columns,
     const GetReadyResult folder = GetReady(name, m_host);
     m_request.newFolder = folder == GetReadyResult::Created;
     if (folder == GetReadyResult::Ready || m_request.newFolder)
-        messages::tell(m_host, gallery::buildGallery(m_session, pictures, m_request, m_host));
+        m_host.tell(gallery::buildGallery(m_session, pictures, m_request, m_host));
 }
 
 void TestGalleryBuild::makeEarlierGallery()

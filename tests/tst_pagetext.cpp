@@ -2,7 +2,7 @@
 #include "gallery/GalleryBuild.h"
 #include "gallery/PageText.h"
 #include "gallery/Replace.h"
-#include "host/FileNames.h"
+#include "shared/FileNames.h"
 
 #include <QRandomGenerator>
 #include <QTest>

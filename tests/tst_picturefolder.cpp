@@ -1,6 +1,6 @@
 #include "setup/PictureFolder.h"
 
-#include "host/FileNames.h"
+#include "shared/FileNames.h"
 
 #include "PictureListing.h"
 #include "TestHost.h"
@@ -306,7 +306,7 @@ void TestPictureFolder::unreadableFolderGivesTheReason()
     QTemporaryDir dir;
     const PictureListing listing = listPictures(m_host, dir.filePath("removed"));
     QVERIFY(!listing.ok());
-    QCOMPARE(listing.error, QString("No such file or directory"));
+    QCOMPARE(messages::reason(listing.error), QString("No such file or directory"));
     QVERIFY(listing.names.isEmpty());
 }
 

@@ -1,6 +1,6 @@
 #include "setup/SettingsStore.h"
 
-#include "host/FileNames.h"
+#include "shared/FileNames.h"
 
 #include "RootOnly.h"
 #include "TestHost.h"
@@ -401,7 +401,6 @@ void TestSettings::keepsSixEntriesAsIniText()
             "[Dir]\r\nPath=/pics/\r\n\r\n[Rows]\r\nRows=4\r\n\r\n[Columns]\r\nColumns=4\r\n\r\n"
             "[Graphic]\r\nWidth=102\r\nHeight=116\r\n\r\n[Remote]\r\n"
             "Path=/Images/Avatars/\r\n"));
-    QCOMPARE(store.filePath(), m_file);
 }
 
 void TestSettings::unreadableFileIsKeptBeside_data()

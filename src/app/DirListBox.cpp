@@ -1,24 +1,17 @@
 #include "app/DirListBox.h"
 
-#include "host/FileNames.h"
 #include "setup/PictureFolder.h"
+#include "shared/FileNames.h"
 
-#include <QDir>
 #include <QKeyEvent>
 
 #include <utility>
 
-// Folders are listed and opened by their lossless paths (host/FileNames.h) through the host:
+// Folders are listed and opened by their lossless paths (shared/FileNames.h) through the host:
 // Qt's file classes would turn a name that is not UTF-8 into another name.
 namespace {
 
 constexpr int PathRole = Qt::UserRole;
-
-QString homeFolder()
-{
-    const QString home = host::decodeFileName(qgetenv("HOME"));
-    return home.startsWith(QLatin1Char('/')) ? home : QDir::homePath();
-}
 
 } // namespace
 
@@ -50,7 +43,7 @@ void DirListBox::setPath(const QString &folder)
     const QString cleaned = setup::folderToOpen(folder, *m_host);
     if (cleaned.isEmpty()) {
         if (m_path.isEmpty()) {
-            m_path = homeFolder();
+            m_path = host::homeFolder();
             list(m_path, m_host->listFolder(m_path));
         }
         return;

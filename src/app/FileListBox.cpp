@@ -1,6 +1,6 @@
 #include "app/FileListBox.h"
 
-#include "host/FileNames.h"
+#include "shared/FileNames.h"
 
 #include <QAbstractListModel>
 #include <QKeyEvent>

@@ -7,15 +7,15 @@
 #include "app/Layout.h"
 #include "app/ListCombo.h"
 #include "app/TabControl.h"
+#include "desktop/QtHost.h"
+#include "desktop/WindowStyle.h"
 #include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
 #include "gallery/PageText.h"
-#include "host/FileNames.h"
 #include "host/Host.h"
-#include "host/QtHost.h"
-#include "host/WindowStyle.h"
 #include "setup/PictureFolder.h"
 #include "setup/SettingsStore.h"
+#include "shared/FileNames.h"
 #include "shared/Messages.h"
 
 #include <QLabel>
@@ -327,7 +327,7 @@ void Form1::mnuOpenTemplate_Click()
 void Form1::Command1_Click()
 {
     if (m_session.TotalPictures.isEmpty()) {
-        messages::tell(m_host, messages::noPictureFolderYet());
+        m_host.tell(messages::noPictureFolderYet());
         return;
     }
     // The pages the pictures need now: a new folder opened with Enter alone is counted
@@ -343,7 +343,7 @@ void Form1::Command1_Click()
     if (folder == GetReadyResult::Refused) // the reason has been shown
         return;
     if (folder == GetReadyResult::Declined) {
-        messages::tell(m_host, messages::galleryNotCreated());
+        m_host.tell(messages::galleryNotCreated());
         return;
     }
     const gallery::GalleryRequest request {galleryName,
@@ -353,7 +353,7 @@ void Form1::Command1_Click()
                                            cmbRows->selectedNumber(),
                                            cmbColumns->selectedNumber(),
                                            folder == GetReadyResult::Created};
-    messages::tell(m_host, gallery::buildGallery(m_session, m_pictures, request, m_host));
+    m_host.tell(gallery::buildGallery(m_session, m_pictures, request, m_host));
 }
 
 void Form1::Dir1_Change()
@@ -415,7 +415,7 @@ bool Form1::SetPictureFolder(const QString &path, const host::FolderListing &ent
     const QString folder = setup::withTrailingSeparator(path);
     // A folder that cannot be listed changes nothing.
     if (!entries.ok()) {
-        messages::tell(m_host, messages::pictureFolderUnreadable(folder, entries.error));
+        m_host.tell(messages::pictureFolderUnreadable(folder, messages::reason(entries.error)));
         return false;
     }
     m_pictures = setup::picturesIn(entries);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Form1.h"
-#include "host/QtHost.h"
+#include "desktop/QtHost.h"
 #include "setup/SettingsStore.h"
 
 #include <QApplication>

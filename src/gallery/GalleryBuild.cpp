@@ -91,10 +91,10 @@ public:
     bool pageEnds() override
     {
         const QString name = QString::fromLatin1(pageFileName(building));
-        const host::Status staged = m_staging.stage(name, m_pieces);
+        const host::Error staged = m_staging.stage(name, m_pieces);
         if (!staged.ok()) {
-            failed
-                = messages::pageNotWritten(m_run.galleryFolder + name, staged.error, m_run.earlier);
+            failed = messages::pageNotWritten(m_run.galleryFolder + name, messages::reason(staged),
+                                              m_run.earlier);
             return false;
         }
         if (!m_host.progress(host::ProgressStage::Writing, building, m_run.totalPages)) {
@@ -121,14 +121,16 @@ messages::Message commitMessage(const host::CommitStatus &committed, const PageR
     if (committed.cancelled)
         return messages::buildCancelled(run.earlier);
     if (committed.replaced == run.totalPages)
-        return messages::folderNotSaved(run.galleryFolder, committed.error);
-    if (!committed.inTheWay.isEmpty())
-        return messages::pageInTheWay(run.galleryFolder + committed.failedName, committed.inTheWay,
-                                      run.earlier);
+        return messages::folderNotSaved(run.galleryFolder, messages::reason(committed.error));
+    if (committed.error.inTheWay())
+        return messages::pageInTheWay(run.galleryFolder + committed.failedName,
+                                      messages::reason(committed.error), run.earlier);
     if (committed.failedName.isEmpty())
-        return messages::pagesNotSaved(run.galleryFolder, committed.error, run.earlier);
-    return messages::pageNotPutInPlace(run.galleryFolder + committed.failedName, committed.error,
-                                       committed.replaced, run.earlier);
+        return messages::pagesNotSaved(run.galleryFolder, messages::reason(committed.error),
+                                       run.earlier);
+    return messages::pageNotPutInPlace(run.galleryFolder + committed.failedName,
+                                       messages::reason(committed.error), committed.replaced,
+                                       run.earlier);
 }
 
 // Refusals that need the folder held but nothing written: the space, the files and every
@@ -143,9 +145,10 @@ messages::Message refusalBeforeStaging(const PageRun &run, const GallerySize &si
         return messages::tooManyFiles(run.galleryFolder, run.totalPages, free.files, run.earlier);
     for (qint64 number = 1; number <= run.totalPages; ++number) {
         const QString name = QString::fromLatin1(pageFileName(number));
-        const QString obstacle = staging.inTheWay(name);
-        if (!obstacle.isEmpty())
-            return messages::pageInTheWay(run.galleryFolder + name, obstacle, run.earlier);
+        const host::Error obstacle = staging.inTheWay(name);
+        if (!obstacle.ok())
+            return messages::pageInTheWay(run.galleryFolder + name, messages::reason(obstacle),
+                                          run.earlier);
     }
     return {};
 }
@@ -178,7 +181,7 @@ messages::Message buildGallery(const GallerySession &session, const PictureList 
     if (lock.busy)
         return messages::galleryBusy(galleryFolder);
     if (!lock.ok())
-        return messages::galleryFolderNotOpened(galleryFolder, lock.error);
+        return messages::galleryFolderNotOpened(galleryFolder, messages::reason(lock.error));
     // Whatever ends this build without a gallery leaves no empty folder it made.
     bool created = false;
     auto removeNewFolder = qScopeGuard([&] {
@@ -189,7 +192,7 @@ messages::Message buildGallery(const GallerySession &session, const PictureList 
     // Refused before anything is written or built.
     const host::FreeSpace free = host.freeSpace(galleryFolder);
     if (!free.ok())
-        return messages::freeSpaceUnknown(galleryFolder, free.error);
+        return messages::freeSpaceUnknown(galleryFolder, messages::reason(free.error));
     const GallerySize size = measureGallery(pages, free.blockSize);
     if (size.largestPage > MaxPageBytes)
         return messages::pageTooLarge(size.largestPageNumber, size.largestPage);

@@ -23,32 +23,31 @@ bool isUsableGalleryName(const QString &name)
 GetReadyResult GetReady(const QString &TheDir, host::Host &host)
 {
     if (!gallery::isUsableGalleryName(TheDir)) {
-        messages::tell(host, messages::unusableGalleryName(TheDir));
+        host.tell(messages::unusableGalleryName(TheDir));
         return GetReadyResult::Refused;
     }
 
     const QString applicationFolder = host.applicationDirectory();
     if (applicationFolder.isEmpty()) { // never a gallery in "/" or the current folder
-        messages::tell(host, messages::applicationFolderUnknown());
+        host.tell(messages::applicationFolderUnknown());
         return GetReadyResult::Refused;
     }
     const QString basePath = applicationFolder + QLatin1Char('/');
-    const host::Listing listing = host.listDirectory(basePath);
+    const host::FolderListing listing = host.listFolder(basePath);
     if (!listing.ok()) {
-        messages::tell(host, messages::applicationFolderUnreadable(basePath, listing.error));
+        host.tell(messages::applicationFolderUnreadable(basePath, messages::reason(listing.error)));
         return GetReadyResult::Refused;
     }
 
     bool matched = false;
     GetReadyResult result = GetReadyResult::Declined;
     bool fileInTheWay = false;
-    for (const QString &name : listing.names) {
-        if (name == QLatin1String(".") || name == QLatin1String(".."))
-            continue;
+    for (qsizetype i = 0; i < listing.size(); ++i) {
+        const QString name = listing.name(i);
         if (name != TheDir)
             continue;
         constexpr int DirectoryAttribute = 16; // the entry-attribute bit that marks a directory
-        const int attributes = host.isDirectory(basePath + name) ? DirectoryAttribute : 0;
+        const int attributes = listing.isDirectory(i) ? DirectoryAttribute : 0;
         if (!(attributes & DirectoryAttribute)) {
             fileInTheWay = true;
             continue;
@@ -65,20 +64,20 @@ GetReadyResult GetReady(const QString &TheDir, host::Host &host)
 
     const QString galleryFolder = basePath + TheDir;
     if (fileInTheWay) {
-        messages::tell(host, messages::fileInTheWay(galleryFolder));
+        host.tell(messages::fileInTheWay(galleryFolder));
         return GetReadyResult::Refused;
     }
-    const host::Status created = host.createDirectory(galleryFolder);
+    const host::Error created = host.createDirectory(galleryFolder);
     if (!created.ok()) {
         // The gallery folder goes straight into the application folder, so these are about
         // that folder: the user needs to know where else the program can be kept.
-        if (created.code == EACCES || created.code == EPERM || created.code == EROFS) {
-            messages::tell(host,
-                           messages::applicationFolderNotWritable(applicationFolder, galleryFolder,
-                                                                  created.error));
+        const int code = created.systemError;
+        if (code == EACCES || code == EPERM || code == EROFS) {
+            host.tell(messages::applicationFolderNotWritable(applicationFolder, galleryFolder,
+                                                             messages::reason(created)));
             return GetReadyResult::Refused;
         }
-        messages::tell(host, messages::galleryFolderNotCreated(galleryFolder, created.error));
+        host.tell(messages::galleryFolderNotCreated(galleryFolder, messages::reason(created)));
         return GetReadyResult::Refused;
     }
     return GetReadyResult::Created;

@@ -1,6 +1,7 @@
 #include "gallery/PageText.h"
 
-#include "host/FileNames.h"
+#include "shared/FileNames.h"
+#include "shared/HexDigits.h"
 
 #include <algorithm>
 #include <array>
@@ -99,7 +100,7 @@ void appendEscaped(QByteArray &out, QByteArrayView text)
 // per name: the build writes thousands of cells.
 void appendEscapedSegment(QByteArray &out, QByteArrayView name)
 {
-    static constexpr char Hex[] = "0123456789ABCDEF";
+    static constexpr const auto &Hex = HexDigits;
     qsizetype plainFrom = 0;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char c = name[i];

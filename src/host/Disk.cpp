@@ -1,7 +1,6 @@
 #include "host/Disk.h"
 
-#include "host/FileNames.h"
-#include "shared/Messages.h"
+#include "shared/FileNames.h"
 
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -30,27 +29,6 @@
 namespace host {
 
 namespace {
-
-QString systemReason(int error)
-{
-    return qt_error_string(error);
-}
-
-EntryType entryTypeOf(unsigned char type)
-{
-    switch (type) {
-    case DT_REG:
-        return EntryType::File;
-    case DT_DIR:
-        return EntryType::Directory;
-    case DT_LNK:
-        return EntryType::Link;
-    case DT_UNKNOWN:
-        return EntryType::Unknown;
-    default:
-        return EntryType::Other;
-    }
-}
 
 // The pieces one after the other, in as few calls as the system allows.
 bool writeAllPieces(int fd, const QList<QByteArrayView> &pieces)
@@ -118,22 +96,21 @@ int createTemporaryBeside(const QByteArray &target, QByteArray &temporary)
     return fd;
 }
 
-// Why a file of this kind and size is not read; empty when it may be.
-QString refusalFor(const struct stat &info, FileUse use)
+// Why a file of this kind and size is not read; no error when it may be.
+Error refusalFor(const struct stat &info, FileUse use)
 {
-    using messages::FileKind;
     if (S_ISDIR(info.st_mode))
-        return messages::notARegularFile(FileKind::Folder);
+        return Error::notARegularFile(FileKind::Folder);
     if (S_ISFIFO(info.st_mode))
-        return messages::notARegularFile(FileKind::NamedPipe);
+        return Error::notARegularFile(FileKind::NamedPipe);
     if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
-        return messages::notARegularFile(FileKind::Device);
+        return Error::notARegularFile(FileKind::Device);
     if (S_ISSOCK(info.st_mode))
-        return messages::notARegularFile(FileKind::Socket);
+        return Error::notARegularFile(FileKind::Socket);
     if (!S_ISREG(info.st_mode))
-        return messages::notARegularFile(FileKind::Other);
+        return Error::notARegularFile(FileKind::Other);
     if (info.st_size > maxReadBytes(use))
-        return messages::fileTooLarge(info.st_size, use);
+        return Error::tooLarge(info.st_size, use);
     return {};
 }
 
@@ -144,9 +121,9 @@ FileContent readOpenFile(int fd, FileUse use)
 {
     struct stat info = {};
     if (::fstat(fd, &info) != 0)
-        return {{}, systemReason(errno)};
+        return {{}, Error::system(errno)};
     // The name may have been replaced by something else between stat() and open().
-    if (QString refusal = refusalFor(info, use); !refusal.isEmpty())
+    if (Error refusal = refusalFor(info, use); !refusal.ok())
         return {{}, refusal};
     const qint64 limit = maxReadBytes(use);
 
@@ -154,24 +131,24 @@ FileContent readOpenFile(int fd, FileUse use)
     try {
         bytes = QByteArray(qsizetype(info.st_size) + 1, Qt::Uninitialized);
     } catch (const std::bad_alloc &) {
-        return {{}, messages::notEnoughMemoryToRead(info.st_size)};
+        return {{}, Error::notEnoughMemory(info.st_size)};
     }
     qsizetype filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
             if (filled > limit)
-                return {{}, messages::fileTooLarge(filled, use)};
+                return {{}, Error::tooLarge(filled, use)};
             try {
                 bytes.resize(std::min<qsizetype>(filled * 2, limit + 1));
             } catch (const std::bad_alloc &) {
-                return {{}, messages::notEnoughMemoryToRead(filled)};
+                return {{}, Error::notEnoughMemory(filled)};
             }
         }
         const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return {{}, systemReason(errno)};
+            return {{}, Error::system(errno)};
         }
         if (got == 0)
             break;
@@ -179,6 +156,32 @@ FileContent readOpenFile(int fd, FileUse use)
     }
     bytes.truncate(filled);
     return {std::move(bytes), {}, false, {quint64(info.st_dev), quint64(info.st_ino)}};
+}
+
+// The one walk through a folder: calls visit for every entry but "." and "..", with its
+// type as the folder gives it (DT_UNKNOWN on file systems that tell none) and the open
+// folder, to look further from. Returns 0, or the system's error number when the folder
+// cannot be read.
+int forEachEntry(
+    const QByteArray &folder,
+    const std::function<void(const char *name, unsigned char type, int folderFd)> &visit)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return errno;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry)
+            break;
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        visit(name, entry->d_type, ::dirfd(dir));
+    }
+    const int readError = errno;
+    ::closedir(dir);
+    return readError;
 }
 
 QByteArray folderBytes(const QString &folder)
@@ -283,14 +286,14 @@ private:
     size_t m_waiting = 0;
 };
 
-// What stands on target that a rename of a file cannot replace; empty when nothing does.
-QString obstacleAt(const QByteArray &target)
+// What stands on target that a rename of a file cannot replace; no error when nothing does.
+Error obstacleAt(const QByteArray &target)
 {
     struct stat info = {};
     if (::lstat(target.constData(), &info) != 0)
         return {};
     if (S_ISDIR(info.st_mode))
-        return messages::folderInTheWay();
+        return Error::of(Error::Code::FolderInTheWay);
     if (!S_ISREG(info.st_mode)) // a link, a pipe or a device: the rename replaces the name
         return {};
     // A file marked immutable or append-only (chattr +i, +a) cannot be replaced, even by root.
@@ -302,7 +305,7 @@ QString obstacleAt(const QByteArray &target)
     const bool marked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
         && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
     ::close(fd);
-    return marked ? messages::unchangeableFileInTheWay() : QString();
+    return marked ? Error::of(Error::Code::UnchangeableFileInTheWay) : Error();
 }
 
 // Pages are written beside their final names under hidden names and made visible only when
@@ -320,7 +323,7 @@ public:
         : m_host(host)
         , m_folder(std::move(folder))
         , m_folderFd(folderFd)
-        , m_lock(std::move(lock))
+        , m_lock(lock)
         , m_existing(std::move(existing))
     { }
     ~DiskStaging() override
@@ -333,8 +336,8 @@ public:
     DiskStaging &operator=(const DiskStaging &) = delete;
 
     [[nodiscard]] StagingLock lock() const override { return m_lock; }
-    QString inTheWay(const QString &name) override;
-    Status stage(const QString &name, const QList<QByteArrayView> &pieces) override;
+    Error inTheWay(const QString &name) override;
+    Error stage(const QString &name, const QList<QByteArrayView> &pieces) override;
     CommitStatus commit(const CommitSteps &steps) override;
     void discard() override;
     void removeFolderIfEmpty() override;
@@ -359,31 +362,31 @@ private:
     StagingLock m_lock;
     QSet<QByteArray> m_existing;
     std::vector<Staged> m_staged;
-    QString m_refused;
+    Error m_refused;
 };
 
-QString DiskStaging::inTheWay(const QString &name)
+Error DiskStaging::inTheWay(const QString &name)
 {
     return obstacleAt(m_folder + encodeFileName(name));
 }
 
-Status DiskStaging::stage(const QString &name, const QList<QByteArrayView> &pieces)
+Error DiskStaging::stage(const QString &name, const QList<QByteArrayView> &pieces)
 {
-    const QString refused = m_host.beforeStagingStep(StagingStep::Write, name);
-    if (!refused.isEmpty())
-        return {refused};
+    const Error refused = m_host.beforeStagingStep(StagingStep::Write, name);
+    if (!refused.ok())
+        return refused;
 
     const QByteArray entry = encodeFileName(name);
     Staged staged {{}, m_folder + entry, name};
     int fd = createTemporaryBeside(staged.target, staged.temporary);
     if (fd < 0)
-        return {systemReason(errno)};
+        return Error::system(errno);
 
     auto fail = [&](int error) {
         if (fd >= 0)
             ::close(fd);
         ::unlink(staged.temporary.constData());
-        return Status {systemReason(error)};
+        return Error::system(error);
     };
 
     // A replaced page keeps the permissions the user gave the earlier file. A link is not
@@ -409,7 +412,7 @@ Status DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piec
 CommitStatus DiskStaging::commit(const CommitSteps &steps)
 {
     CommitStatus status;
-    auto fail = [&](const QString &reason, size_t from) {
+    auto fail = [&](const Error &reason, size_t from) {
         removeFrom(from);
         status.error = reason;
         return status;
@@ -423,7 +426,7 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
         return status;
     };
     if (m_folderFd < 0)
-        return fail(systemReason(EBADF), 0);
+        return fail(Error::system(EBADF), 0);
 
     // Every staged page on the disk before the first rename, so that a crash leaves each
     // page old or new.
@@ -434,15 +437,14 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
     if (!saveStaged(steps, error, stopped)) {
         if (stopped)
             return cancelled();
-        return fail(m_refused.isEmpty() ? systemReason(error) : m_refused, 0);
+        return fail(m_refused.ok() ? Error::system(error) : m_refused, 0);
     }
 
     // What would stop a rename half way is looked for once more, just before the first.
     for (const Staged &staged : m_staged) {
-        QString obstacle = obstacleAt(staged.target);
-        if (!obstacle.isEmpty()) {
+        const Error obstacle = obstacleAt(staged.target);
+        if (!obstacle.ok()) {
             status.failedName = staged.name;
-            status.inTheWay = obstacle;
             return fail(obstacle, 0);
         }
     }
@@ -450,11 +452,10 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
     step(ProgressStage::Replacing, 0);
     for (size_t i = 0; i < m_staged.size(); ++i) {
         const Staged &staged = m_staged[i];
-        QString reason = m_host.beforeStagingStep(StagingStep::Rename, staged.name);
-        if (reason.isEmpty()
-            && ::rename(staged.temporary.constData(), staged.target.constData()) != 0)
-            reason = systemReason(errno);
-        if (!reason.isEmpty()) {
+        Error reason = m_host.beforeStagingStep(StagingStep::Rename, staged.name);
+        if (reason.ok() && ::rename(staged.temporary.constData(), staged.target.constData()) != 0)
+            reason = Error::system(errno);
+        if (!reason.ok()) {
             status.failedName = staged.name;
             status.replaced = qsizetype(i);
             return fail(reason, i);
@@ -466,7 +467,7 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
 
     // The renames themselves on the disk: without this a power cut can bring back old pages.
     if (::fsync(m_folderFd) != 0)
-        status.error = systemReason(errno);
+        status.error = Error::system(errno);
     return status;
 }
 
@@ -489,7 +490,7 @@ bool DiskStaging::saveStaged(const CommitSteps &steps, int &error, bool &stopped
         });
         for (size_t i = from; i < from + count; ++i) {
             m_refused = m_host.beforeStagingStep(StagingStep::Sync, m_staged[i].name);
-            if (!m_refused.isEmpty())
+            if (!m_refused.ok())
                 return false;
             const int fd = ::open(m_staged[i].temporary.constData(), O_RDONLY | O_CLOEXEC);
             if (fd < 0) {
@@ -566,51 +567,32 @@ bool isUnfinishedReplacement(QStringView entryName, QStringView target)
     });
 }
 
-QString forEachEntry(const QString &folder,
-                     const std::function<void(const char *name, EntryType type)> &visit)
-{
-    const QByteArray path = encodeFileName(folder);
-    DIR *dir = ::opendir(path.constData());
-    if (!dir)
-        return systemReason(errno);
-    for (;;) {
-        errno = 0;
-        const dirent *entry = ::readdir(dir);
-        if (!entry)
-            break;
-        visit(entry->d_name, entryTypeOf(entry->d_type));
-    }
-    const int readError = errno;
-    ::closedir(dir);
-    return readError ? systemReason(readError) : QString();
-}
-
 // Our own rather than QSaveFile because of a fault in Qt 6.4.2: on a full tmpfs,
 // QSaveFile::commit() returned true after only 28 KiB of a 40 KiB page had been written,
 // and the page was replaced by the cut-off copy (tried on this system; no Qt bug report
 // for it is known to us). Every write(), fdatasync() and close() here is checked, so a
 // full disk leaves the earlier file. With a Qt that reports the failure, QSaveFile can
 // take this over.
-Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces)
+Error replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces)
 {
     return replaceFileAtomically(path, pieces, {});
 }
 
-Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces,
-                             const std::function<Status()> &beforeRename, bool mustBeNew)
+Error replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces,
+                            const std::function<Error()> &beforeRename, bool mustBeNew)
 {
     const QByteArray target = encodeFileName(path);
 
     QByteArray temporary;
     int fd = createTemporaryBeside(target, temporary);
     if (fd < 0)
-        return {systemReason(errno)};
+        return Error::system(errno);
 
     auto fail = [&](int error) {
         if (fd >= 0)
             ::close(fd);
         ::unlink(temporary.constData());
-        return Status {systemReason(error)};
+        return Error::system(error);
     };
 
     // The replaced file keeps the permissions the user gave the earlier one.
@@ -630,7 +612,7 @@ Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArr
     if (closeResult != 0)
         return fail(errno);
     if (beforeRename) {
-        if (Status check = beforeRename(); !check.ok()) {
+        if (Error check = beforeRename(); !check.ok()) {
             ::unlink(temporary.constData());
             return check;
         }
@@ -669,49 +651,25 @@ QString DiskHost::applicationDirectory() const
     return decodeFileName(slash == 0 ? QByteArrayView("/") : QByteArrayView(target).first(slash));
 }
 
-Listing DiskHost::listDirectory(const QString &path)
-{
-    Listing listing;
-    listing.error = forEachEntry(
-        path, [&](const char *name, EntryType) { listing.names.append(decodeFileName(name)); });
-    if (!listing.ok())
-        listing.names.clear();
-    return listing;
-}
-
 FolderListing DiskHost::listFolder(const QString &path)
 {
     FolderListing listing;
-    const QByteArray folder = encodeFileName(path);
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir) {
-        listing.error = systemReason(errno);
-        return listing;
-    }
-    for (;;) {
-        errno = 0;
-        const dirent *entry = ::readdir(dir);
-        if (!entry)
-            break;
-        const char *name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        bool directory = entry->d_type == DT_DIR;
-        bool regularFile = entry->d_type == DT_REG;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            // Only the target tells what a link is; some file systems tell nothing at all.
-            struct stat info = {};
-            const bool found = ::fstatat(::dirfd(dir), name, &info, 0) == 0;
-            directory = found && S_ISDIR(info.st_mode);
-            regularFile = found && S_ISREG(info.st_mode);
-        }
-        listing.add(name, directory, regularFile);
-    }
-    const int readError = errno;
-    ::closedir(dir);
-    if (readError) {
+    const int error = forEachEntry(
+        encodeFileName(path), [&](const char *name, unsigned char type, int folderFd) {
+            bool directory = type == DT_DIR;
+            bool regularFile = type == DT_REG;
+            if (type == DT_LNK || type == DT_UNKNOWN) {
+                // Only the target tells what a link is; some file systems tell nothing at all.
+                struct stat info = {};
+                const bool found = ::fstatat(folderFd, name, &info, 0) == 0;
+                directory = found && S_ISDIR(info.st_mode);
+                regularFile = found && S_ISREG(info.st_mode);
+            }
+            listing.add(name, directory, regularFile);
+        });
+    if (error != 0) {
         listing.clear();
-        listing.error = systemReason(readError);
+        listing.error = Error::system(error);
     }
     return listing;
 }
@@ -722,10 +680,10 @@ bool DiskHost::isDirectory(const QString &path)
     return ::stat(encodeFileName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-Status DiskHost::createDirectory(const QString &path)
+Error DiskHost::createDirectory(const QString &path)
 {
     if (::mkdir(encodeFileName(path).constData(), 0777) != 0)
-        return {systemReason(errno), errno};
+        return Error::system(errno);
     return {};
 }
 
@@ -745,8 +703,8 @@ QString DiskHost::resolveLinks(const QString &path)
     return decodeFileName(target);
 }
 
-Status DiskHost::replaceFile(const QString &path, const QByteArray &bytes,
-                             const FileIdentity &expected)
+Error DiskHost::replaceFile(const QString &path, const QByteArray &bytes,
+                            const FileIdentity &expected)
 {
     const QByteArray target = encodeFileName(path);
     const qsizetype slash = target.lastIndexOf('/');
@@ -759,11 +717,11 @@ Status DiskHost::replaceFile(const QString &path, const QByteArray &bytes,
     // ends with the descriptor, and so with a killed process.
     const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0)
-        return {systemReason(errno)};
+        return Error::system(errno);
     auto closeFolder = qScopeGuard([&] { ::close(folderFd); });
     if (::flock(folderFd, LOCK_EX | LOCK_NB) == 0) {
         QList<QByteArray> leftovers;
-        forEachEntry(decodeFileName(folder), [&](const char *entry, EntryType) {
+        forEachEntry(folder, [&](const char *entry, unsigned char, int) {
             struct stat info = {};
             if (isUnfinishedReplacement(decodeFileName(entry), name)
                 && ::fstatat(folderFd, entry, &info, AT_SYMLINK_NOFOLLOW) == 0
@@ -776,19 +734,20 @@ Status DiskHost::replaceFile(const QString &path, const QByteArray &bytes,
 
     // Only onto what was read: a name swapped meanwhile for a link, a device or another file
     // is left alone.
-    auto stillExpected = [&]() -> Status {
+    auto stillExpected = [&]() -> Error {
         struct stat info = {};
         if (::lstat(target.constData(), &info) != 0) {
             if (errno == ENOENT && expected.inode == 0)
                 return {};
-            return {errno == ENOENT ? messages::settingsFileChanged() : systemReason(errno)};
+            return errno == ENOENT ? Error::of(Error::Code::SettingsFileChanged)
+                                   : Error::system(errno);
         }
         if (!S_ISREG(info.st_mode) || quint64(info.st_dev) != expected.device
             || quint64(info.st_ino) != expected.inode)
-            return {messages::settingsFileChanged()};
+            return Error::of(Error::Code::SettingsFileChanged);
         return {};
     };
-    if (Status now = stillExpected(); !now.ok())
+    if (Error now = stillExpected(); !now.ok())
         return now;
     return replaceFileAtomically(path, {bytes}, stillExpected, expected.inode == 0);
 }
@@ -807,22 +766,22 @@ Moved DiskHost::moveAside(const QString &path, const QString &suffix)
         if (errno == EEXIST)
             continue;
         if (errno != EINVAL && errno != ENOSYS)
-            return {{}, systemReason(errno)};
+            return {{}, Error::system(errno)};
         // A file system without that flag: look first.
         struct stat info = {};
         if (::lstat(aside.constData(), &info) == 0)
             continue;
         if (::rename(from.constData(), aside.constData()) != 0)
-            return {{}, systemReason(errno)};
+            return {{}, Error::system(errno)};
         return {decodeFileName(aside), {}};
     }
-    return {{}, systemReason(EEXIST)};
+    return {{}, Error::system(EEXIST)};
 }
 
-Status DiskHost::removeFile(const QString &path)
+Error DiskHost::removeFile(const QString &path)
 {
     if (::unlink(encodeFileName(path).constData()) != 0)
-        return {systemReason(errno)};
+        return Error::system(errno);
     return {};
 }
 
@@ -834,14 +793,14 @@ FileContent DiskHost::readFile(const QString &path, FileUse use)
     struct stat info = {};
     if (::stat(name.constData(), &info) != 0) {
         const int error = errno;
-        return {{}, systemReason(error), error == ENOENT};
+        return {{}, Error::system(error), error == ENOENT};
     }
-    if (QString refusal = refusalFor(info, use); !refusal.isEmpty())
+    if (Error refusal = refusalFor(info, use); !refusal.ok())
         return {{}, refusal};
 
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return {{}, systemReason(errno)};
+        return {{}, Error::system(errno)};
     FileContent content = readOpenFile(fd, use);
     ::close(fd);
     return content;
@@ -854,7 +813,7 @@ DiskHost::stagePages(const QString &folder, const std::function<bool(QStringView
     StagingLock lock;
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        lock.error = systemReason(errno);
+        lock.error = Error::system(errno);
     // Never waits: the other build may take minutes, and the user is told at once instead.
     bool held = false;
     while (fd >= 0 && !held) {
@@ -877,7 +836,7 @@ DiskHost::stagePages(const QString &folder, const std::function<bool(QStringView
     // with the gallery folder. Only the holder of the folder may tell them from the files
     // of a live build, and so remove them.
     QList<QByteArray> leftovers;
-    forEachEntry(folder, [&](const char *entry, EntryType) {
+    forEachEntry(path, [&](const char *entry, unsigned char, int) {
         existing.insert(QByteArray(entry));
         const QString name = decodeFileName(entry);
         const qsizetype targetLength
@@ -897,7 +856,7 @@ FreeSpace DiskHost::freeSpace(const QString &folder)
 {
     struct statvfs info = {};
     if (::statvfs(encodeFileName(folder).constData(), &info) != 0)
-        return {0, 1, -1, systemReason(errno)};
+        return {0, 1, -1, Error::system(errno)};
     const auto blocks = static_cast<unsigned long long>(info.f_bavail);
     const auto blockSize = static_cast<unsigned long long>(info.f_frsize);
     const auto limit = static_cast<unsigned long long>(std::numeric_limits<qint64>::max());
@@ -910,7 +869,7 @@ FreeSpace DiskHost::freeSpace(const QString &folder)
         static_cast<qint64>(bytes), qint64(std::max<unsigned long long>(blockSize, 1)), files, {}};
 }
 
-QString DiskHost::beforeStagingStep(StagingStep, const QString &)
+Error DiskHost::beforeStagingStep(StagingStep, const QString &)
 {
     return {};
 }

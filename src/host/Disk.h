@@ -10,21 +10,13 @@
 // come back with the system's own reason.
 namespace host {
 
-enum class EntryType { File, Directory, Link, Other, Unknown };
-
-// Calls visit for every entry of the folder, "." and ".." included. Returns the reason
-// when the folder cannot be read. The disk host's own; the rest of the program reads the
-// disk through Host.
-QString forEachEntry(const QString &folder,
-                     const std::function<void(const char *name, EntryType type)> &visit);
-
 // Writes the pieces one after the other into a hidden temporary file beside path, syncs it
 // and renames it over path. Any failure removes the temporary file and leaves path as it was.
-Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces);
+Error replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces);
 // The same, with a last check just before the rename: a failing one leaves path as it was.
 // With mustBeNew the rename never replaces a file that appeared at path meanwhile.
-Status replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces,
-                             const std::function<Status()> &beforeRename, bool mustBeNew = false);
+Error replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces,
+                            const std::function<Error()> &beforeRename, bool mustBeNew = false);
 
 // True for the hidden name under which a staging or replaceFileAtomically() writes a new
 // target before renaming it: "." target ".tmp-" and eight random letters or digits. One that
@@ -39,14 +31,13 @@ class DiskHost : public Host
 {
 public:
     [[nodiscard]] QString applicationDirectory() const override;
-    Listing listDirectory(const QString &path) override;
     FolderListing listFolder(const QString &path) override;
     bool isDirectory(const QString &path) override;
-    Status createDirectory(const QString &path) override;
-    Status removeFile(const QString &path) override;
+    Error createDirectory(const QString &path) override;
+    Error removeFile(const QString &path) override;
     QString resolveLinks(const QString &path) override;
-    Status replaceFile(const QString &path, const QByteArray &bytes,
-                       const FileIdentity &expected) override;
+    Error replaceFile(const QString &path, const QByteArray &bytes,
+                      const FileIdentity &expected) override;
     Moved moveAside(const QString &path, const QString &suffix) override;
     FileContent readFile(const QString &path, FileUse use = FileUse::Template) override;
     std::unique_ptr<PageStaging>
@@ -55,8 +46,8 @@ public:
     FreeSpace freeSpace(const QString &folder) override;
 
     // Runs before each step of a staging: writing a staged file, making each durable, each
-    // rename. A non-empty result makes that step fail with it as the reason. Nothing here.
-    virtual QString beforeStagingStep(StagingStep step, const QString &name);
+    // rename. An error makes that step fail with it as the reason. Nothing here.
+    virtual Error beforeStagingStep(StagingStep step, const QString &name);
 };
 
 } // namespace host

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "host/FileNames.h"
+#include "shared/DiskError.h"
+#include "shared/FileNames.h"
+#include "shared/Messages.h"
+#include "shared/ReadLimits.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -16,50 +19,23 @@
 
 // What the gallery code asks of the window toolkit and the disk. One Qt implementation
 // (QtHost) and one test double; everything else talks to this interface only.
-// Names and paths carry the disk's bytes losslessly (host/FileNames.h).
+// Names and paths carry the disk's bytes losslessly (shared/FileNames.h). Every operation
+// that can fail says why with an Error (shared/DiskError.h), alone or in its result; the
+// messages turn it into text.
 namespace host {
 
 enum class Buttons { Ok, YesNo };
 enum class Answer { Ok, Yes, No };
 
-// The largest file readFile() takes: far above any hand-written template, far below what
-// would strain the memory of the pages built from it.
-inline constexpr qint64 MaxReadBytes = qint64(64) * 1024 * 1024;
-// The largest settings file, for its reader and its writer alike: the six values are a few
-// folder paths and numbers, so anything near this is not a settings file a person keeps.
-inline constexpr qint64 MaxSettingsBytes = qint64(1024) * 1024;
-
-// What a file is read as, which sets how large it may be.
-enum class FileUse { Template, Settings };
-constexpr qint64 maxReadBytes(FileUse use)
-{
-    return use == FileUse::Settings ? MaxSettingsBytes : MaxReadBytes;
-}
-
-// Result of a disk operation; an empty error text means it worked.
-struct Status
-{
-    QString error;
-    int code = 0; // the system's error number, where the caller decides by it
-    [[nodiscard]] bool ok() const { return error.isEmpty(); }
-};
-
-struct Listing
-{
-    QStringList names;
-    QString error;
-    [[nodiscard]] bool ok() const { return error.isEmpty(); }
-};
-
 // The entries of a folder, "." and ".." left out, each with what it is, links followed: a
 // link to a folder is a folder, a link to a regular file is a regular file, and a broken
 // link is neither. The names are kept in one block as the disk gave them and decoded
-// (host/FileNames.h) only when asked for: most entries of a big folder are only looked at.
+// (shared/FileNames.h) only when asked for: most entries of a big folder are only looked at.
 class FolderListing
 {
 public:
-    QString error;
-    [[nodiscard]] bool ok() const { return error.isEmpty(); }
+    Error error;
+    [[nodiscard]] bool ok() const { return error.ok(); }
 
     void add(QByteArrayView rawName, bool isDirectory, bool isRegularFile)
     {
@@ -107,17 +83,17 @@ struct FileIdentity
 struct FileContent
 {
     QByteArray bytes;
-    QString error;
+    Error error;
     bool missing = false; // there is no file of that name (error says so too)
     FileIdentity identity = {}; // the file that was read
-    [[nodiscard]] bool ok() const { return error.isEmpty(); }
+    [[nodiscard]] bool ok() const { return error.ok(); }
 };
 
 struct Moved
 {
     QString path; // where the file is now
-    QString error;
-    [[nodiscard]] bool ok() const { return error.isEmpty(); }
+    Error error;
+    [[nodiscard]] bool ok() const { return error.ok(); }
 };
 
 struct FreeSpace
@@ -125,19 +101,20 @@ struct FreeSpace
     qint64 bytes = 0; // what the user may still write on the folder's file system
     qint64 blockSize = 1; // the unit in which it gives files their space
     qint64 files = -1; // how many more files the user may make there; negative: no limit known
-    QString error;
-    [[nodiscard]] bool ok() const { return error.isEmpty(); }
+    Error error;
+    [[nodiscard]] bool ok() const { return error.ok(); }
 };
 
 // How making the staged files visible went.
 struct CommitStatus
 {
-    QString error; // empty when every staged file is in place and on the disk
+    // None when every staged file is in place and on the disk; error.inTheWay() when something
+    // stood on failedName, seen before the first rename.
+    Error error;
     QString failedName; // the file whose rename failed; empty when an earlier step failed
     qsizetype replaced = 0; // staged files already renamed onto their names, in staging order
-    QString inTheWay; // what stood on failedName, seen before the first rename
     bool cancelled = false; // the user stopped it before the first rename
-    [[nodiscard]] bool ok() const { return error.isEmpty() && !cancelled; }
+    [[nodiscard]] bool ok() const { return error.ok() && !cancelled; }
 };
 
 // The parts of a long task that its progress shows.
@@ -155,9 +132,9 @@ using CommitSteps = std::function<bool(ProgressStage stage, qint64 done, qint64 
 // Whether a staging may go ahead.
 struct StagingLock
 {
-    QString error; // the folder cannot be opened
+    Error error; // the folder cannot be opened
     bool busy = false; // another build is writing into the same folder
-    [[nodiscard]] bool ok() const { return error.isEmpty() && !busy; }
+    [[nodiscard]] bool ok() const { return error.ok() && !busy; }
 };
 
 // Files of one folder written aside, then made visible together. Nothing visible changes
@@ -171,12 +148,12 @@ public:
 
     // Whether this staging holds its folder; when not, it must not be used.
     [[nodiscard]] virtual StagingLock lock() const { return {}; }
-    // What stands on the name that a staged file could not replace ("a folder"); empty when
-    // nothing does.
-    virtual QString inTheWay(const QString & /*name*/) { return {}; }
+    // What stands on the name that a staged file could not replace (Error::inTheWay()); no
+    // error when nothing does.
+    virtual Error inTheWay(const QString & /*name*/) { return {}; }
     // Writes the pieces, one after the other, as the future content of the file name
     // (a plain name in the staging's folder).
-    virtual Status stage(const QString &name, const QList<QByteArrayView> &pieces) = 0;
+    virtual Error stage(const QString &name, const QList<QByteArrayView> &pieces) = 0;
     // Makes every staged file durable, checks that nothing stands in the way of any of them,
     // then puts each onto its name in the order staged, then makes the folder durable. A
     // failure or a cancel removes the staged files not yet in place.
@@ -194,6 +171,11 @@ public:
 
     // Modal, no icon. With YesNo, Yes is the default button.
     virtual Answer messageBox(const QString &text, const QString &title, Buttons buttons) = 0;
+    // Shows the message in a modal box with an OK button.
+    void tell(const messages::Message &message)
+    {
+        messageBox(message.text, message.title, Buttons::Ok);
+    }
     // Modal file-open dialog. filter is "Description|pattern;pattern". Returns the chosen
     // file's full path, or empty text when the user cancelled.
     virtual QString openFileDialog(const QString &title, const QString &filter,
@@ -203,20 +185,18 @@ public:
     // The folder that holds the program's executable, without a separator at the end;
     // empty when it cannot be told.
     [[nodiscard]] virtual QString applicationDirectory() const = 0;
-    // Every entry of the folder by name, "." and ".." included.
-    virtual Listing listDirectory(const QString &path) = 0;
     // Every entry of the folder with what it is, "." and ".." left out: one read of the
     // folder gives both its sub-folders and its files.
     virtual FolderListing listFolder(const QString &path) = 0;
     // True when path names a directory (links followed).
     virtual bool isDirectory(const QString &path) = 0;
     // One level; the parent must exist.
-    virtual Status createDirectory(const QString &path) = 0;
+    virtual Error createDirectory(const QString &path) = 0;
     // Reads a regular file of at most maxReadBytes(use) whole, without ever waiting: anything
     // else (a named pipe, a device, a socket, a folder, a larger file) is refused with the
     // reason.
     virtual FileContent readFile(const QString &path, FileUse use = FileUse::Template) = 0;
-    virtual Status removeFile(const QString &path) = 0;
+    virtual Error removeFile(const QString &path) = 0;
     // Where a chain of links that starts at path ends; path itself when it is no link.
     virtual QString resolveLinks(const QString &path) = 0;
     // Replaces exactly path (a link there would be replaced, not followed) with these bytes,
@@ -224,8 +204,8 @@ public:
     // nothing when expected names no file: when anything fails or differs, the earlier file is
     // left as it was. Hidden regular files that a killed replacement of path left beside it
     // (isUnfinishedReplacement) are removed first.
-    virtual Status replaceFile(const QString &path, const QByteArray &bytes,
-                               const FileIdentity &expected)
+    virtual Error replaceFile(const QString &path, const QByteArray &bytes,
+                              const FileIdentity &expected)
         = 0;
     // Renames the file to path + suffix, or + suffix + "-2", "-3", …: never over another file.
     virtual Moved moveAside(const QString &path, const QString &suffix) = 0;

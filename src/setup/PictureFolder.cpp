@@ -1,6 +1,6 @@
 #include "setup/PictureFolder.h"
 
-#include "host/FileNames.h"
+#include "shared/FileNames.h"
 #include "setup/NaturalOrder.h"
 
 #include <QDir>
@@ -31,7 +31,7 @@ bool isAscii(const QString &name)
 }
 
 // A character's place in the order: its UTF-16 unit, letter case folded, except that the
-// 128 lone units that stand for bytes that are not UTF-8 (host/FileNames.h) take the top
+// 128 lone units that stand for bytes that are not UTF-8 (shared/FileNames.h) take the top
 // 128 places, after every character, and the units above them move down to make room. The
 // second half of a character past U+FFFF keeps its place: only a lone unit can stand for a
 // byte. Folding a whole name is slow, and most names are ASCII, where it is only A to Z:

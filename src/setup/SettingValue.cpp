@@ -1,6 +1,7 @@
 #include "setup/SettingValue.h"
 
-#include "host/FileNames.h"
+#include "shared/FileNames.h"
+#include "shared/HexDigits.h"
 
 namespace settingsfile {
 
@@ -21,7 +22,6 @@ int hexDigit(char c)
 
 QByteArray encodeValue(const QString &value)
 {
-    static constexpr char Hex[] = "0123456789ABCDEF";
     const QByteArray bytes = host::encodeFileName(value);
     QByteArray out;
     out.reserve(bytes.size());
@@ -33,8 +33,8 @@ QByteArray encodeValue(const QString &value)
             out += "\\\\";
         } else if (byte < 0x20 || byte == 0x7F || spaceAtAnEnd) {
             out += "\\x";
-            out += Hex[byte >> 4];
-            out += Hex[byte & 0x0F];
+            out += HexDigits[byte >> 4];
+            out += HexDigits[byte & 0x0F];
         } else {
             out += c;
         }

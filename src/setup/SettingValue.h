@@ -7,7 +7,7 @@
 // How one value of the six entries is kept on its line of the settings file.
 namespace settingsfile {
 
-// Every byte of the value (host/FileNames.h) on one line: a backslash is written "\\", a
+// Every byte of the value (shared/FileNames.h) on one line: a backslash is written "\\", a
 // control byte (0x00-0x1F, 0x7F) "\xHH", and a space at either end "\x20", so that the
 // spaces a reader trims around "=" cannot take it away. Nothing else changes.
 QByteArray encodeValue(const QString &value);

@@ -1,11 +1,9 @@
 #include "setup/SettingsStore.h"
 
-#include "host/FileNames.h"
 #include "host/Host.h"
 #include "setup/SettingValue.h"
+#include "shared/FileNames.h"
 #include "shared/Messages.h"
-
-#include <QDir>
 
 #include <algorithm>
 #include <utility>
@@ -13,14 +11,14 @@
 namespace {
 
 // Every missing folder above path, as mkdir -p makes them.
-host::Status makeParentFolders(host::Host &host, const QString &path)
+host::Error makeParentFolders(host::Host &host, const QString &path)
 {
     for (qsizetype slash = path.indexOf(QLatin1Char('/'), 1); slash > 0;
          slash = path.indexOf(QLatin1Char('/'), slash + 1)) {
         const QString folder = path.first(slash);
         if (host.isDirectory(folder))
             continue;
-        if (host::Status made = host.createDirectory(folder);
+        if (host::Error made = host.createDirectory(folder);
             !made.ok() && !host.isDirectory(folder))
             return made;
     }
@@ -46,10 +44,7 @@ QString IniSettingsStore::defaultFilePath()
 {
     QString base = environmentPath("XDG_CONFIG_HOME");
     if (!base.startsWith(QLatin1Char('/'))) {
-        QString home = environmentPath("HOME");
-        if (!home.startsWith(QLatin1Char('/')))
-            home = QDir::homePath();
-        base = home + QStringLiteral("/.config");
+        base = host::homeFolder() + QStringLiteral("/.config");
     }
     return base + QStringLiteral("/kvx-vellomar/") + ApplicationName + QStringLiteral(".ini");
 }
@@ -59,11 +54,6 @@ IniSettingsStore::IniSettingsStore(QString filePath, host::Host &host)
     , m_host(host)
 {
     load();
-}
-
-QString IniSettingsStore::filePath() const
-{
-    return m_filePath;
 }
 
 void IniSettingsStore::load()
@@ -76,7 +66,7 @@ void IniSettingsStore::load()
         // Left as it is; every save looks again, and saves once it is fit.
         m_refusedAtStart = true;
         m_troubleTold = true;
-        messages::tell(m_host, messages::settingsNotRead(m_filePath, file.error));
+        m_host.tell(messages::settingsNotRead(m_filePath, messages::reason(file.error)));
         return;
     }
     if (std::optional<settingsfile::IniDocument> document
@@ -94,10 +84,10 @@ void IniSettingsStore::setAside()
     m_troubleTold = true;
     if (!aside.ok()) {
         m_refusedAtStart = true;
-        messages::tell(m_host, messages::settingsNotRead(m_filePath, aside.error));
+        m_host.tell(messages::settingsNotRead(m_filePath, messages::reason(aside.error)));
         return;
     }
-    messages::tell(m_host, messages::settingsSetAside(m_filePath, aside.path));
+    m_host.tell(messages::settingsSetAside(m_filePath, aside.path));
 }
 
 void IniSettingsStore::WriteSetting(const QString &section, const QString &key,
@@ -161,8 +151,7 @@ void IniSettingsStore::tellTooLarge(const QString &section, const QString &key, 
     if (m_tooLargeTold)
         return;
     m_tooLargeTold = true;
-    messages::tell(
-        m_host, messages::settingTooLarge(section, key, m_filePath, size, host::MaxSettingsBytes));
+    m_host.tell(messages::settingTooLarge(section, key, m_filePath, size, host::MaxSettingsBytes));
 }
 
 void IniSettingsStore::tellTrouble(const messages::Message &message)
@@ -170,7 +159,7 @@ void IniSettingsStore::tellTrouble(const messages::Message &message)
     if (m_troubleTold)
         return;
     m_troubleTold = true;
-    messages::tell(m_host, message);
+    m_host.tell(message);
 }
 
 // The file is read again before each write, through its links resolved once, and replaced
@@ -183,7 +172,7 @@ void IniSettingsStore::save()
         const QString target = m_host.resolveLinks(m_filePath);
         const host::FileContent now = m_host.readFile(target, host::FileUse::Settings);
         if (!now.ok() && !now.missing) {
-            tellTrouble(messages::settingsNotSavedToFile(m_filePath, now.error));
+            tellTrouble(messages::settingsNotSavedToFile(m_filePath, messages::reason(now.error)));
             return;
         }
         if (now.missing) {
@@ -220,7 +209,7 @@ void IniSettingsStore::save()
                              host::decodeFileName(largest->key), bytes.size());
             return;
         }
-        host::Status written = makeParentFolders(m_host, m_filePath);
+        host::Error written = makeParentFolders(m_host, m_filePath);
         if (written.ok())
             written = m_host.replaceFile(target, bytes, now.identity);
         if (written.ok()) {
@@ -232,7 +221,7 @@ void IniSettingsStore::save()
         // Replaced or changed between the read and the rename: read it again.
         const host::FileContent after = m_host.readFile(target, host::FileUse::Settings);
         if (after.identity == now.identity && after.missing == now.missing) {
-            tellTrouble(messages::settingsNotSaved(m_filePath, written.error));
+            tellTrouble(messages::settingsNotSaved(m_filePath, messages::reason(written)));
             return;
         }
     }

@@ -30,7 +30,7 @@ inline const SettingKey WebPath {QStringLiteral("Remote"), QStringLiteral("Path"
 
 // The per-user map from (section, key) to text that carries the six settings from one run
 // to the next, under the application name "Gallery". An entry never written reads as empty.
-// Values may hold any bytes (host/FileNames.h): they come back exactly.
+// Values may hold any bytes (shared/FileNames.h): they come back exactly.
 class SettingsStore
 {
 public:
@@ -91,8 +91,6 @@ public:
     [[nodiscard]] QString ReadSetting(const QString &section, const QString &key) const override;
     void holdWrites() override;
     void releaseWrites() override;
-
-    [[nodiscard]] QString filePath() const;
 
     // The entry as a store made from a settings file of these bytes reads it.
     static QString readFrom(const QByteArray &fileBytes, const SettingKey &entry);

@@ -18,7 +18,7 @@ std::optional<QByteArray> TemplateChooser::choose(host::Host &host)
 
     host::FileContent content = host.readFile(path);
     if (!content.ok()) {
-        messages::tell(host, messages::templateUnreadable(path, content.error));
+        host.tell(messages::templateUnreadable(path, messages::reason(content.error)));
         return std::nullopt;
     }
     return std::move(content.bytes);

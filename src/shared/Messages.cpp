@@ -1,7 +1,5 @@
 #include "shared/Messages.h"
 
-#include "host/Host.h"
-
 #include <iterator>
 
 namespace messages {
@@ -291,8 +289,9 @@ Message settingsNotSaved(const QString &path, const QString &reason)
             QStringLiteral("Settings not saved")};
 }
 
-QString notARegularFile(FileKind kind)
+QString notARegularFile(host::FileKind kind)
 {
+    using host::FileKind;
     switch (kind) {
     case FileKind::Folder:
         return QStringLiteral("It is a folder, not a file.");
@@ -321,6 +320,30 @@ QString fileTooLarge(qint64 size, host::FileUse use)
 QString notEnoughMemoryToRead(qint64 size)
 {
     return QStringLiteral("There is not enough memory to read its %1.").arg(readableSize(size));
+}
+
+QString reason(const host::Error &error)
+{
+    using Code = host::Error::Code;
+    switch (error.code) {
+    case Code::None:
+        break;
+    case Code::System:
+        return qt_error_string(error.systemError);
+    case Code::NotARegularFile:
+        return notARegularFile(error.kind);
+    case Code::TooLarge:
+        return fileTooLarge(error.size, error.use);
+    case Code::NotEnoughMemory:
+        return notEnoughMemoryToRead(error.size);
+    case Code::FolderInTheWay:
+        return folderInTheWay();
+    case Code::UnchangeableFileInTheWay:
+        return unchangeableFileInTheWay();
+    case Code::SettingsFileChanged:
+        return settingsFileChanged();
+    }
+    return {};
 }
 
 QString readableSize(qint64 bytes)
@@ -395,11 +418,6 @@ QString notASettingsFile()
 QString settingsFileChanged()
 {
     return QStringLiteral("Something else changed or replaced it while it was being saved.");
-}
-
-void tell(host::Host &host, const Message &message)
-{
-    host.messageBox(message.text, message.title, host::Buttons::Ok);
 }
 
 } // namespace messages

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "shared/DiskError.h"
 
-namespace host {
-class Host;
-enum class FileUse;
-} // namespace host
+#include <QString>
 
 // Every text the program shows in a message box, in one place.
 namespace messages {
@@ -66,15 +63,14 @@ Message settingTooLarge(const QString &section, const QString &key, const QStrin
 QString notASettingsFile();
 QString settingsFileChanged();
 
+// Why the disk refused, as the messages above show it after "could not be read:" and the like.
+QString reason(const host::Error &error);
+
 // Reasons a file is not read, shown after "could not be read:"
-enum class FileKind { Folder, NamedPipe, Device, Socket, Other };
-QString notARegularFile(FileKind kind);
+QString notARegularFile(host::FileKind kind);
 QString fileTooLarge(qint64 size, host::FileUse use);
 QString notEnoughMemoryToRead(qint64 size);
 // A size as a person reads it: "812 bytes", "1.5 KiB", "64 MiB", "64 GiB".
 QString readableSize(qint64 bytes);
-
-// Shows the message in a modal box with an OK button.
-void tell(host::Host &host, const Message &message);
 
 } // namespace messages

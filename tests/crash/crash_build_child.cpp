@@ -46,7 +46,7 @@ public:
     void beginProgress(qint64) override { }
     bool progress(host::ProgressStage, qint64, qint64) override { return true; }
     void endProgress() override { }
-    QString beforeStagingStep(host::StagingStep step, const QString &) override
+    host::Error beforeStagingStep(host::StagingStep step, const QString &) override
     {
         if (step == host::StagingStep::Rename && ++renames == killAtRename)
             std::raise(SIGKILL);
@@ -129,7 +129,7 @@ int main(int argc, char **argv)
     const GetReadyResult folder = GetReady(request.galleryName, host);
     if (folder != GetReadyResult::Ready && folder != GetReadyResult::Created)
         return fail(QStringLiteral("the gallery folder is not ready"));
-    messages::tell(host, gallery::buildGallery(session, pictures, request, host));
+    host.tell(gallery::buildGallery(session, pictures, request, host));
 
     if (host.lastTitle != QLatin1String("Gallery Created"))
         return fail(QStringLiteral("build ended with \"%1\"").arg(host.lastTitle));

@@ -11,7 +11,7 @@
 #include "gallery/GalleryBuild.h"
 #include "gallery/PageText.h"
 #include "gallery/Replace.h"
-#include "host/FileNames.h"
+#include "shared/FileNames.h"
 
 #include <QByteArray>
 

@@ -8,8 +8,8 @@
 #include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
 #include "gallery/PageText.h"
-#include "host/FileNames.h"
 #include "host/Host.h"
+#include "shared/FileNames.h"
 #include "shared/GallerySession.h"
 #include "shared/Messages.h"
 #include "shared/PictureList.h"
@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -93,35 +94,31 @@ public:
         fail("a build opened a file dialog");
     }
     [[nodiscard]] QString applicationDirectory() const override { return QStringLiteral("/app"); }
-    host::Listing listDirectory(const QString &) override
-    {
-        return {{QStringLiteral("."), QStringLiteral("..")}, {}};
-    }
     host::FolderListing listFolder(const QString &) override { return {}; }
     bool isDirectory(const QString &) override { return true; }
-    host::Status createDirectory(const QString &path) override
+    host::Error createDirectory(const QString &path) override
     {
         created.append(path);
         return {};
     }
     host::FileContent readFile(const QString &, host::FileUse) override
     {
-        return {{}, QStringLiteral("nothing to read here")};
+        return {{}, host::Error::system(EIO)}; // nothing to read here
     }
-    host::Status removeFile(const QString &path) override
+    host::Error removeFile(const QString &path) override
     {
         removed.append(path);
         return {};
     }
     QString resolveLinks(const QString &path) override { return path; }
-    host::Status replaceFile(const QString &, const QByteArray &,
-                             const host::FileIdentity &) override
+    host::Error replaceFile(const QString &, const QByteArray &,
+                            const host::FileIdentity &) override
     {
-        return {QStringLiteral("no settings here")};
+        return host::Error::system(EROFS); // no settings here
     }
     host::Moved moveAside(const QString &, const QString &) override
     {
-        return {{}, QStringLiteral("no settings here")};
+        return {{}, host::Error::system(EROFS)}; // no settings here
     }
     // Like the disk: the pages appear only on commit.
     class Staging : public host::PageStaging
@@ -131,7 +128,7 @@ public:
             : m_host(host)
             , m_folder(std::move(folder))
         { }
-        host::Status stage(const QString &name, const QList<QByteArrayView> &pieces) override
+        host::Error stage(const QString &name, const QList<QByteArrayView> &pieces) override
         {
             QByteArray bytes;
             for (const QByteArrayView piece : pieces)
@@ -668,7 +665,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     request.webPath = gallery::normaliseWebPath(request.webPath);
     EXPECT(request.webPath.toUtf8() == withSlashes(c.webPath),
            "web path normalised as " + shown(request.webPath.toUtf8()));
-    messages::tell(host, gallery::buildGallery(session, c.names, request, host));
+    host.tell(gallery::buildGallery(session, c.names, request, host));
     EXPECT((host.created == QStringList {QStringLiteral("/app/Gallery1")}),
            "gallery folder not created exactly once");
     EXPECT(host.removed.isEmpty(), "a file was removed from a new, empty gallery folder");

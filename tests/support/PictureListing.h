@@ -3,6 +3,7 @@
 #include "host/Host.h"
 #include "setup/NaturalOrder.h"
 #include "setup/PictureFolder.h"
+#include "shared/Messages.h"
 #include "shared/PictureList.h"
 
 #include <QString>
@@ -20,7 +21,7 @@ inline PictureListing listPictures(host::Host &host, const QString &folder)
 {
     const host::FolderListing listing = host.listFolder(folder);
     if (!listing.ok())
-        return {{}, listing.error};
+        return {{}, messages::reason(listing.error)};
     return {setup::picturesIn(listing), {}};
 }
 

@@ -41,20 +41,23 @@ host::FreeSpace TestHost::freeSpace(const QString &folder)
     if (freeBytes >= 0) {
         free.bytes = freeBytes;
         free.blockSize = blockSize;
-        free.error.clear();
+        free.error = {};
     }
     if (freeFiles >= 0)
         free.files = freeFiles;
     return free;
 }
 
-QString TestHost::beforeStagingStep(host::StagingStep step, const QString &name)
+host::Error TestHost::beforeStagingStep(host::StagingStep step, const QString &name)
 {
     if (step == host::StagingStep::Write)
         staged.append(name);
     if (step == host::StagingStep::Rename)
         renamed.append(name);
-    return stagingFault ? stagingFault(step, name) : QString();
+    if (!stagingFault)
+        return {};
+    const QString fault = stagingFault(step, name);
+    return fault.isEmpty() ? host::Error() : systemErrorReading(fault);
 }
 
 void TestHost::beginProgress(qint64 total)
@@ -92,9 +95,18 @@ host::FileContent TestHost::readFile(const QString &path, host::FileUse use)
 {
     if (readFault) {
         if (QString fault = readFault(path); !fault.isEmpty())
-            return {{}, fault};
+            return {{}, systemErrorReading(fault)};
     }
     return DiskHost::readFile(path, use);
+}
+
+host::Error systemErrorReading(const QString &text)
+{
+    for (int error = 1; error < 256; ++error) {
+        if (qt_error_string(error) == text)
+            return host::Error::system(error);
+    }
+    qFatal("no system error reads \"%s\"", qPrintable(text));
 }
 
 QStringList TestHost::titles() const

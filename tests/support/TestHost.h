@@ -34,7 +34,7 @@ public:
                            const QString &startFolder) override;
     [[nodiscard]] QString applicationDirectory() const override;
     host::FreeSpace freeSpace(const QString &folder) override;
-    QString beforeStagingStep(host::StagingStep step, const QString &name) override;
+    host::Error beforeStagingStep(host::StagingStep step, const QString &name) override;
     void beginProgress(qint64 total) override;
     bool progress(host::ProgressStage stage, qint64 done, qint64 total) override;
     void endProgress() override;
@@ -50,7 +50,8 @@ public:
     int unansweredQuestions = 0; // Yes/No boxes shown with no answer left (answered No)
     QStringList fileDialogAnswers; // chosen paths in order; an empty text cancels
     QList<DialogRequest> dialogRequests;
-    // Returns an error text to make that step of a page staging fail.
+    // Returns an error text to make that step of a page staging fail. Every fault below is
+    // the system's own text for an error number ("Input/output error"), and fails as it.
     std::function<QString(host::StagingStep step, const QString &name)> stagingFault;
     QStringList staged; // page names handed to the staging, in order
     QStringList renamed; // page names about to be renamed into place, in order
@@ -74,6 +75,9 @@ public:
     // read it (tests run as root, who may).
     std::function<QString(const QString &path)> readFault;
 };
+
+// The system's error whose text this is, as the disk would give it.
+host::Error systemErrorReading(const QString &text);
 
 // An in-memory store that also keeps every write in order.
 class RecordingStore : public SettingsStore

@@ -7,7 +7,7 @@
 
 #include "FormDriver.h"
 
-#include "host/FileNames.h"
+#include "shared/FileNames.h"
 
 #include <QApplication>
 

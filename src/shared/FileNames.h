@@ -18,4 +18,8 @@ QByteArray encodeFileName(QStringView name);
 // The name as a person can read it: each undecodable byte shown as \xHH.
 QString displayFileName(QStringView name);
 
+// The user's home folder: $HOME by its own bytes when it is an absolute path, else where Qt
+// finds it.
+QString homeFolder();
+
 } // namespace host

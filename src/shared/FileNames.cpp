@@ -1,4 +1,8 @@
-#include "host/FileNames.h"
+#include "shared/FileNames.h"
+
+#include "shared/HexDigits.h"
+
+#include <QDir>
 
 #include <algorithm>
 
@@ -127,7 +131,6 @@ QByteArray encodeFileName(QStringView name)
 
 QString displayFileName(QStringView name)
 {
-    static constexpr char Hex[] = "0123456789ABCDEF";
     QString shown;
     shown.reserve(name.size());
     for (const QChar c : name) {
@@ -135,13 +138,19 @@ QString displayFileName(QStringView name)
         if (isEscapedByte(unit)) {
             const unsigned byte = unit - EscapeBase;
             shown += QStringLiteral("\\x");
-            shown += QLatin1Char(Hex[byte >> 4]);
-            shown += QLatin1Char(Hex[byte & 0x0F]);
+            shown += QLatin1Char(HexDigits[byte >> 4]);
+            shown += QLatin1Char(HexDigits[byte & 0x0F]);
         } else {
             shown += c;
         }
     }
     return shown;
+}
+
+QString homeFolder()
+{
+    const QString home = decodeFileName(qgetenv("HOME"));
+    return home.startsWith(QLatin1Char('/')) ? home : QDir::homePath();
 }
 
 } // namespace host

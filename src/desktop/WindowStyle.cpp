@@ -1,4 +1,4 @@
-#include "host/WindowStyle.h"
+#include "desktop/WindowStyle.h"
 
 #include <QLineEdit>
 #include <QRegularExpressionValidator>

@@ -1,6 +1,6 @@
-#include "host/QtHost.h"
+#include "desktop/QtHost.h"
 
-#include "host/FileNames.h"
+#include "shared/FileNames.h"
 
 #include "shared/Messages.h"
 #include <QAbstractItemView>

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "shared/ReadLimits.h"
+
+#include <QtGlobal>
+
+// Why the disk refused something: a code and what its text needs, never the text itself,
+// which the messages write (messages::reason). Below the host, so that both can name it.
+namespace host {
+
+// What a file is when it is not a regular file.
+enum class FileKind { Folder, NamedPipe, Device, Socket, Other };
+
+struct Error
+{
+    enum class Code {
+        None, // it worked
+        System, // the system's own error number, in systemError
+        NotARegularFile, // kind
+        TooLarge, // size, for use
+        NotEnoughMemory, // to read size bytes
+        FolderInTheWay, // on a name that a file must replace
+        UnchangeableFileInTheWay, // marked immutable or append-only
+        SettingsFileChanged, // replaced or changed by something else while being saved
+    };
+
+    Code code = Code::None;
+    int systemError = 0;
+    qint64 size = 0;
+    FileKind kind = FileKind::Other;
+    FileUse use = FileUse::Template;
+
+    [[nodiscard]] bool ok() const { return code == Code::None; }
+    // Something stands on the name that a rename cannot replace.
+    [[nodiscard]] bool inTheWay() const
+    {
+        return code == Code::FolderInTheWay || code == Code::UnchangeableFileInTheWay;
+    }
+    bool operator==(const Error &) const = default;
+
+    static Error system(int error) { return {Code::System, error}; }
+    static Error notARegularFile(FileKind kind) { return {Code::NotARegularFile, 0, 0, kind}; }
+    static Error tooLarge(qint64 size, FileUse use) { return {Code::TooLarge, 0, size, {}, use}; }
+    static Error notEnoughMemory(qint64 size) { return {Code::NotEnoughMemory, 0, size}; }
+    static Error of(Code code) { return {code}; }
+};
+
+} // namespace host

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QtGlobal>
+
+// How large a file the program reads may be. Below the host, so that the messages that tell
+// a limit need not know the host.
+namespace host {
+
+// The largest file readFile() takes: far above any hand-written template, far below what
+// would strain the memory of the pages built from it.
+inline constexpr qint64 MaxReadBytes = qint64(64) * 1024 * 1024;
+// The largest settings file, for its reader and its writer alike: the six values are a few
+// folder paths and numbers, so anything near this is not a settings file a person keeps.
+inline constexpr qint64 MaxSettingsBytes = qint64(1024) * 1024;
+
+// What a file is read as, which sets how large it may be.
+enum class FileUse { Template, Settings };
+constexpr qint64 maxReadBytes(FileUse use)
+{
+    return use == FileUse::Settings ? MaxSettingsBytes : MaxReadBytes;
+}
+
+} // namespace host
