@@ -1,7 +1,7 @@
 #include "setup/PictureFolder.h"
 
-#include "shared/FileNames.h"
 #include "setup/NaturalOrder.h"
+#include "shared/FileNames.h"
 
 #include <QDir>
 #include <QtEndian>
