@@ -68,7 +68,7 @@ public:
     void beginProgress(qint64) override { }
     bool progress(host::ProgressStage, qint64, qint64) override { return true; }
     void endProgress() override { }
-    host::Error beforeStagingStep(host::StagingStep step, const QString &) override
+    shared::Error beforeStagingStep(host::StagingStep step, const QString &) override
     {
         if (sampleHeap && step == host::StagingStep::Write)
             peakHeap = std::max(peakHeap, heapInUse());
@@ -88,7 +88,7 @@ public:
     explicit NullStaging(std::vector<qint64> &sizes)
         : m_sizes(sizes)
     { }
-    host::Error stage(const QString &, const QList<QByteArrayView> &pieces) override
+    shared::Error stage(const QString &, const QList<QByteArrayView> &pieces) override
     {
         qint64 size = 0;
         for (const QByteArrayView piece : pieces)
@@ -115,9 +115,9 @@ public:
     std::vector<qint64> sizes;
 };
 
-PictureList pictureNames(int count)
+shared::PictureList pictureNames(int count)
 {
-    PictureList names;
+    shared::PictureList names;
     names.reserve(count);
     for (int i = 0; i < count; ++i)
         names.append(QStringLiteral("avatar%1.gif").arg(i));
@@ -125,9 +125,9 @@ PictureList pictureNames(int count)
 }
 
 // What Generate does: the folder step, then the build.
-void build(BenchHost &host, const PictureList &pictures, int rows, int columns)
+void build(BenchHost &host, const shared::PictureList &pictures, int rows, int columns)
 {
-    GallerySession session;
+    shared::GallerySession session;
     session.TemplateText = Template;
     session.WorkingPage = Template;
     session.TotalPictures = QString::number(pictures.size());
@@ -141,12 +141,13 @@ void build(BenchHost &host, const PictureList &pictures, int rows, int columns)
     const GetReadyResult folder = GetReady(request.galleryName, host);
     if (folder != GetReadyResult::Ready && folder != GetReadyResult::Created)
         return;
-    const messages::Message closing = gallery::buildGallery(session, pictures, request, host);
+    const shared::messages::Message closing
+        = gallery::buildGallery(session, pictures, request, host);
     host.lastTitle = closing.title;
 }
 
 // The pages of a build, kept in memory for the plain loops.
-std::vector<QByteArray> pagesOf(const PictureList &pictures, int rows, int columns)
+std::vector<QByteArray> pagesOf(const shared::PictureList &pictures, int rows, int columns)
 {
     QTemporaryDir scratch;
     BenchHost host;
@@ -309,7 +310,7 @@ void BM_BuildBesidePlainLoops(benchmark::State &state)
     std::fprintf(stderr, "bench_build: %s, file system type 0x%lx\n", qPrintable(root),
                  static_cast<unsigned long>(info.f_type));
 
-    const PictureList pictures = pictureNames(20000);
+    const shared::PictureList pictures = pictureNames(20000);
     const std::vector<QByteArray> pages = pagesOf(pictures, 5, 5);
     std::vector<double> builds, perPage, limit, generation;
     bool ok = pages.size() == 800;
@@ -398,7 +399,7 @@ void BM_BuildOnABusyDisk(benchmark::State &state)
 {
     const QString root = QCoreApplication::applicationDirPath();
     const QString otherData = root + QStringLiteral("/other-program.data");
-    const PictureList pictures = pictureNames(20000);
+    const shared::PictureList pictures = pictureNames(20000);
     const std::vector<QByteArray> pages = pagesOf(pictures, 5, 5);
     std::vector<double> quietBuild, busyBuild, quietLimit, busyLimit;
     bool ok = pages.size() == 800;
@@ -460,7 +461,7 @@ void BM_GenerationBesideWriting(benchmark::State &state)
         state.SkipWithError("mounting a tmpfs is not allowed here: skipped");
         return;
     }
-    const PictureList pictures = pictureNames(10000);
+    const shared::PictureList pictures = pictureNames(10000);
     NullHost measure;
     measure.appDir = tmpfs.path();
     build(measure, pictures, 1, 1);
@@ -535,7 +536,7 @@ void BM_PeakHeapDuringBuild(benchmark::State &state)
 {
     const int pictureCount = int(state.range(0));
     const int side = int(state.range(1));
-    const PictureList pictures = pictureNames(pictureCount);
+    const shared::PictureList pictures = pictureNames(pictureCount);
     size_t peak = 0;
     for (auto _ : state) {
         BenchHost host;

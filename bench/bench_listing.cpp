@@ -98,7 +98,7 @@ BENCHMARK(BM_ListPicturesBesideBareRead)
 
 void BM_ListAndFillFileList(benchmark::State &state)
 {
-    FileListBox list;
+    app::FileListBox list;
     list.resize(155, 188);
     for (auto _ : state) {
         list.setPictures(listPictures(host(), folder().path()).names);

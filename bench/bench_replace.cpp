@@ -72,7 +72,7 @@ void BM_Replace(benchmark::State &state)
     const QByteArray replacement("Page 12 of 800");
     for (auto _ : state) {
         QByteArray page = text();
-        benchmark::DoNotOptimize(Replace(page, "##HEADER##", replacement).data());
+        benchmark::DoNotOptimize(gallery::Replace(page, "##HEADER##", replacement).data());
     }
     setBytes(state);
 }

@@ -10,12 +10,14 @@
 
 #include <QTemporaryDir>
 
+namespace settingkeys = setup::settingkeys;
+
 namespace {
 
 // The five other entries, so that the file has its real size.
-void fillStore(SettingsStore &store)
+void fillStore(setup::SettingsStore &store)
 {
-    for (const SettingKey &entry :
+    for (const setup::SettingKey &entry :
          {settingkeys::PictureFolder, settingkeys::Rows, settingkeys::Columns, settingkeys::Height,
           settingkeys::WebPath})
         store.write(entry, QStringLiteral("/home/someone/Pictures/avatars/"));
@@ -25,7 +27,7 @@ void BM_WriteSettingWithSync(benchmark::State &state)
 {
     QTemporaryDir dir;
     TestHost host;
-    IniSettingsStore store(dir.filePath(QStringLiteral("Gallery.ini")), host);
+    setup::IniSettingsStore store(dir.filePath(QStringLiteral("Gallery.ini")), host);
     fillStore(store);
     int i = 0;
     for (auto _ : state)
@@ -42,7 +44,7 @@ void BM_PlainAtomicWriteOfTheSameBytes(benchmark::State &state)
     const QString path = dir.filePath(QStringLiteral("Gallery.ini"));
     QByteArray bytes;
     {
-        IniSettingsStore store(path, host);
+        setup::IniSettingsStore store(path, host);
         fillStore(store);
         store.write(settingkeys::Width, QStringLiteral("120"));
         bytes = fileBytes(path);
@@ -59,7 +61,7 @@ void BM_WriteUnchangedSetting(benchmark::State &state)
 {
     QTemporaryDir dir;
     TestHost host;
-    IniSettingsStore store(dir.filePath(QStringLiteral("Gallery.ini")), host);
+    setup::IniSettingsStore store(dir.filePath(QStringLiteral("Gallery.ini")), host);
     fillStore(store);
     store.write(settingkeys::Width, QStringLiteral("120"));
     for (auto _ : state)

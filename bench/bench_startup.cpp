@@ -77,7 +77,7 @@ qint64 startUp(const QString &folder)
     store.values[{QStringLiteral("Dir"), QStringLiteral("Path")}] = folder;
     QElapsedTimer timer;
     timer.start();
-    auto window = std::make_unique<Form1>(host, store);
+    auto window = std::make_unique<app::Form1>(host, store);
     window->show();
     while (!window->windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -102,8 +102,8 @@ constexpr char ChildOption[] = "--start-program";
 // on stdout.
 int runChild(int argc, char **argv)
 {
-    Program program(argc, argv);
-    const Form1 *window = programWindow();
+    app::Program program(argc, argv);
+    const app::Form1 *window = programWindow();
     if (!window)
         qFatal("the program made no window");
     while (!window->windowHandle()->isExposed())
@@ -120,10 +120,11 @@ QString configFolderFor(const QString &folder)
     QString config = configs.filePath(QFileInfo(folder).fileName());
     if (!QFileInfo::exists(config)) {
         TestHost disk;
-        IniSettingsStore store(config + QStringLiteral("/kvx-vellomar/")
-                                   + IniSettingsStore::ApplicationName + QStringLiteral(".ini"),
-                               disk);
-        store.write(settingkeys::PictureFolder, setup::withTrailingSeparator(folder));
+        setup::IniSettingsStore store(config + QStringLiteral("/kvx-vellomar/")
+                                          + setup::IniSettingsStore::ApplicationName
+                                          + QStringLiteral(".ini"),
+                                      disk);
+        store.write(setup::settingkeys::PictureFolder, setup::withTrailingSeparator(folder));
         if (!disk.shown.isEmpty())
             qFatal("the settings file could not be written");
     }

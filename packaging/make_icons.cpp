@@ -21,7 +21,7 @@ int main(int argc, char *argv[])
     QImage png(PngSize, PngSize, QImage::Format_ARGB32);
     png.fill(Qt::transparent);
     QPainter painter(&png);
-    artwork::paintIcon(painter, PngSize);
+    app::artwork::paintIcon(painter, PngSize);
     painter.end();
     if (!png.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
         std::fprintf(stderr, "make_icons: %s could not be written\n", argv[1]);
@@ -38,7 +38,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "make_icons: %s could not be written\n", argv[2]);
         return 1;
     }
-    artwork::paintIcon(painter, PngSize);
+    app::artwork::paintIcon(painter, PngSize);
     painter.end();
     return 0;
 }

@@ -15,6 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using app::DirListBox;
+using app::FileListBox;
+using app::ListCombo;
+
 namespace {
 
 // The waits for a shown window end as soon as it is exposed; the bound only tells one that
@@ -168,7 +172,7 @@ void TestControls::dirListClickSelectsAndDoubleClickOpens()
 
 void TestControls::fileListShowsTheListItIsHanded()
 {
-    const QStringList names {"b.gif", host::decodeFileName("\xe9t\xe9.gif"), "a.gif"};
+    const QStringList names {"b.gif", shared::decodeFileName("\xe9t\xe9.gif"), "a.gif"};
     FileListBox list;
     list.setPictures(names);
     QCOMPARE(list.model()->rowCount(), 3);
@@ -265,10 +269,10 @@ void TestControls::numberStyleBitControlsTypedText()
     QFETCH(QString, shown);
     QLineEdit field;
     field.setMaxLength(3);
-    const qint32 style = host::GetWindowLongA(&field, host::GWL_STYLE);
-    host::SetWindowLongA(&field, host::GWL_STYLE, style | host::ES_NUMBER);
+    const qint32 style = desktop::GetWindowLongA(&field, desktop::GWL_STYLE);
+    desktop::SetWindowLongA(&field, desktop::GWL_STYLE, style | desktop::ES_NUMBER);
     if (!digitsOnly)
-        host::SetWindowLongA(&field, host::GWL_STYLE, style & ~host::ES_NUMBER);
+        desktop::SetWindowLongA(&field, desktop::GWL_STYLE, style & ~desktop::ES_NUMBER);
     QTest::keyClicks(&field, typed);
     QCOMPARE(field.text(), shown);
 }
@@ -276,23 +280,24 @@ void TestControls::numberStyleBitControlsTypedText()
 void TestControls::styleWordKeepsOtherBits()
 {
     QLineEdit field;
-    QCOMPARE(host::GetWindowLongA(&field, host::GWL_STYLE), 0);
-    QCOMPARE(host::SetWindowLongA(&field, host::GWL_STYLE, 0x50010080), 0);
-    QCOMPARE(host::SetWindowLongA(&field, host::GWL_STYLE, 0x50012080), 0x50010080);
-    QCOMPARE(host::GetWindowLongA(&field, host::GWL_STYLE), 0x50012080);
-    QCOMPARE(host::GetWindowLongA(&field, 0), 0);
+    QCOMPARE(desktop::GetWindowLongA(&field, desktop::GWL_STYLE), 0);
+    QCOMPARE(desktop::SetWindowLongA(&field, desktop::GWL_STYLE, 0x50010080), 0);
+    QCOMPARE(desktop::SetWindowLongA(&field, desktop::GWL_STYLE, 0x50012080), 0x50010080);
+    QCOMPARE(desktop::GetWindowLongA(&field, desktop::GWL_STYLE), 0x50012080);
+    QCOMPARE(desktop::GetWindowLongA(&field, 0), 0);
     QVERIFY(field.validator());
-    host::SetWindowLongA(&field, host::GWL_STYLE, 0x50010080);
+    desktop::SetWindowLongA(&field, desktop::GWL_STYLE, 0x50010080);
     QVERIFY(!field.validator());
 }
 
 void TestControls::dialogFilterInQtForm()
 {
-    QCOMPARE(host::toQtFilter("HTML Templates|*.html;*.htm"),
+    QCOMPARE(desktop::toQtFilter("HTML Templates|*.html;*.htm"),
              QString("HTML Templates (*.html *.htm)"));
-    QCOMPARE(host::toDisplayText("a\r\nb"), QString("a\nb"));
+    QCOMPARE(desktop::toDisplayText("a\r\nb"), QString("a\nb"));
     // A folder name that is not UTF-8, as a message box shows it.
-    QCOMPARE(host::toDisplayText(host::decodeFileName("/caf\xe9/\r\n")), QString("/caf\\xE9/\n"));
+    QCOMPARE(desktop::toDisplayText(shared::decodeFileName("/caf\xe9/\r\n")),
+             QString("/caf\\xE9/\n"));
 }
 
 QTEST_MAIN(TestControls)

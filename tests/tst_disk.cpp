@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-Q_DECLARE_METATYPE(host::FileUse)
+Q_DECLARE_METATYPE(shared::FileUse)
 
 namespace {
 
@@ -104,7 +104,7 @@ host::CommitStatus TestDisk::writeOne(const QString &folder, const QString &name
                                       const QByteArray &text)
 {
     const auto staging = m_disk->stagePages(folder, anyName);
-    const host::Error staged = staging->stage(name, {text});
+    const shared::Error staged = staging->stage(name, {text});
     if (!staged.ok())
         return {staged, {}, 0, false};
     return staging->commit({});
@@ -148,7 +148,8 @@ void TestDisk::failedRenameLeavesNoTrace()
     const host::CommitStatus status = writeOne(m_dir->path(), "page1.html", "text");
     QVERIFY(!status.ok());
     QVERIFY(status.error.inTheWay()); // seen first
-    QCOMPARE(messages::reason(status.error), QString("a folder of that name is in its place"));
+    QCOMPARE(shared::messages::reason(status.error),
+             QString("a folder of that name is in its place"));
     QCOMPARE(status.failedName, QString("page1.html"));
     QCOMPARE(status.replaced, 0);
     QCOMPARE(everything(m_dir->path()), QStringList {"page1.html"});
@@ -177,7 +178,7 @@ void TestDisk::replacesOnlyTheFileThatWasRead()
         QVERIFY(rawnames::makeFile(name, "[Rows]\r\nRows=1\r\n"));
         QVERIFY(::chmod(name.constData(), 0640) == 0);
     }
-    const host::FileContent read = m_disk->readFile(path, host::FileUse::Settings);
+    const host::FileContent read = m_disk->readFile(path, shared::FileUse::Settings);
     QCOMPARE(read.ok(), meanwhile != "new");
 
     QByteArray expected = "[Rows]\r\nRows=2\r\n";
@@ -194,7 +195,7 @@ void TestDisk::replacesOnlyTheFileThatWasRead()
         expected = "made meanwhile";
     }
 
-    const host::Error replaced = m_disk->replaceFile(path, "[Rows]\r\nRows=2\r\n", read.identity);
+    const shared::Error replaced = m_disk->replaceFile(path, "[Rows]\r\nRows=2\r\n", read.identity);
     QCOMPARE(replaced.ok(), meanwhile.isEmpty());
     QCOMPARE(fileBytes(path), expected);
     QCOMPARE(fileBytes(victim), QByteArray("someone's"));
@@ -219,7 +220,7 @@ void TestDisk::fullDiskKeepsTheEarlierFile()
     // Larger than what is left, but smaller than the disk: part of it fits.
     const host::CommitStatus status = writeOne(mountPoint, "page1.html", QByteArray(40000, 'n'));
     QVERIFY(!status.ok());
-    QCOMPARE(messages::reason(status.error), QString("No space left on device"));
+    QCOMPARE(shared::messages::reason(status.error), QString("No space left on device"));
     QCOMPARE(fileBytes(path), earlier);
     QCOMPARE(everything(mountPoint), QStringList {"page1.html"});
 }
@@ -280,28 +281,28 @@ void TestDisk::reportsWhyAFileCannotBeRead()
 {
     const host::FileContent missing = m_disk->readFile(m_dir->filePath("none.html"));
     QVERIFY(!missing.ok());
-    QVERIFY(messages::reason(missing.error).contains("No such file or directory"));
+    QVERIFY(shared::messages::reason(missing.error).contains("No such file or directory"));
     QVERIFY(!m_disk->readFile(m_dir->path()).ok());
 }
 
 void TestDisk::refusedReadsCarryTheirCode_data()
 {
     QTest::addColumn<QString>("what");
-    QTest::addColumn<host::FileUse>("use");
+    QTest::addColumn<shared::FileUse>("use");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
 
-    using Code = host::Error::Code;
-    QTest::newRow("missing") << "missing" << host::FileUse::Template << int(Code::System)
+    using Code = shared::Error::Code;
+    QTest::newRow("missing") << "missing" << shared::FileUse::Template << int(Code::System)
                              << "No such file or directory";
-    QTest::newRow("folder") << "folder" << host::FileUse::Template << int(Code::NotARegularFile)
+    QTest::newRow("folder") << "folder" << shared::FileUse::Template << int(Code::NotARegularFile)
                             << "It is a folder, not a file.";
-    QTest::newRow("pipe") << "pipe" << host::FileUse::Settings << int(Code::NotARegularFile)
+    QTest::newRow("pipe") << "pipe" << shared::FileUse::Settings << int(Code::NotARegularFile)
                           << "It is a named pipe, not a regular file.";
-    QTest::newRow("device") << "/dev/null" << host::FileUse::Template << int(Code::NotARegularFile)
-                            << "It is a device, not a regular file.";
+    QTest::newRow("device") << "/dev/null" << shared::FileUse::Template
+                            << int(Code::NotARegularFile) << "It is a device, not a regular file.";
     QTest::newRow("too large for settings")
-        << "large" << host::FileUse::Settings << int(Code::TooLarge)
+        << "large" << shared::FileUse::Settings << int(Code::TooLarge)
         << "It is 1 MiB (1048577 bytes); a settings file can be at most 1 MiB (1048576 bytes).";
 }
 
@@ -309,7 +310,7 @@ void TestDisk::refusedReadsCarryTheirCode_data()
 void TestDisk::refusedReadsCarryTheirCode()
 {
     QFETCH(QString, what);
-    QFETCH(host::FileUse, use);
+    QFETCH(shared::FileUse, use);
     QFETCH(int, code);
     QFETCH(QString, text);
     QVERIFY(QDir(m_dir->path()).mkdir("folder"));
@@ -317,13 +318,13 @@ void TestDisk::refusedReadsCarryTheirCode()
     {
         QFile large(m_dir->filePath("large"));
         QVERIFY(large.open(QIODevice::WriteOnly));
-        QVERIFY(large.resize(host::MaxSettingsBytes + 1));
+        QVERIFY(large.resize(shared::MaxSettingsBytes + 1));
     }
 
     const QString path = what.startsWith('/') ? what : m_dir->filePath(what);
     const host::FileContent content = m_disk->readFile(path, use);
     QCOMPARE(int(content.error.code), code);
-    QCOMPARE(messages::reason(content.error), text);
+    QCOMPARE(shared::messages::reason(content.error), text);
     QCOMPARE(content.missing, what == "missing");
 }
 
@@ -354,21 +355,22 @@ void TestDisk::folderListingTellsWhatEachEntryIs()
     QVERIFY(listing.ok());
     QMap<QString, QPair<bool, bool>> kinds; // name: (directory, regular file)
     for (qsizetype i = 0; i < listing.size(); ++i) {
-        QCOMPARE(host::encodeFileName(listing.name(i)), listing.rawName(i).toByteArray());
+        QCOMPARE(shared::encodeFileName(listing.name(i)), listing.rawName(i).toByteArray());
         kinds.insert(listing.name(i), {listing.isDirectory(i), listing.isRegularFile(i)});
     }
-    const QMap<QString, QPair<bool, bool>> expected {{"folder", {true, false}},
-                                                     {"file", {false, true}},
-                                                     {host::decodeFileName("n\xe9"), {false, true}},
-                                                     {"to folder", {true, false}},
-                                                     {"to file", {false, true}},
-                                                     {"broken", {false, false}},
-                                                     {"pipe", {false, false}}};
+    const QMap<QString, QPair<bool, bool>> expected {
+        {"folder", {true, false}},
+        {"file", {false, true}},
+        {shared::decodeFileName("n\xe9"), {false, true}},
+        {"to folder", {true, false}},
+        {"to file", {false, true}},
+        {"broken", {false, false}},
+        {"pipe", {false, false}}};
     QCOMPARE(kinds, expected);
     QCOMPARE(listing.size(), expected.size()); // "." and ".." left out
 
     const host::FolderListing missing = m_disk->listFolder(m_dir->filePath("missing"));
-    QCOMPARE(messages::reason(missing.error), QString("No such file or directory"));
+    QCOMPARE(shared::messages::reason(missing.error), QString("No such file or directory"));
     QCOMPARE(missing.size(), 0);
 }
 
@@ -376,18 +378,18 @@ void TestDisk::namesThatAreNotUtf8KeepTheirBytes()
 {
     const QByteArray base = QFile::encodeName(m_dir->path());
     auto removeAll = qScopeGuard([&] { rawnames::removeTree(base); });
-    const QString folder = host::decodeFileName(base + "/d\xe9");
-    const QString page = host::decodeFileName(base + "/d\xe9/p\xff.html");
+    const QString folder = shared::decodeFileName(base + "/d\xe9");
+    const QString page = shared::decodeFileName(base + "/d\xe9/p\xff.html");
 
     QVERIFY(m_disk->createDirectory(folder).ok());
     QVERIFY(host::replaceFileAtomically(page, {"x"}).ok());
     QCOMPARE(rawnames::fileBytes(base + "/d\xe9/p\xff.html"), QByteArray("x"));
     QVERIFY(m_disk->isDirectory(folder));
     QVERIFY(!m_disk->isDirectory(page));
-    QVERIFY(!m_disk->isDirectory(host::decodeFileName(base + "/d\xe8")));
+    QVERIFY(!m_disk->isDirectory(shared::decodeFileName(base + "/d\xe8")));
 
     QCOMPARE(sortedNames(m_disk->listFolder(folder + "/")),
-             (QStringList {host::decodeFileName("p\xff.html")}));
+             (QStringList {shared::decodeFileName("p\xff.html")}));
     QVERIFY(m_disk->removeFile(page).ok());
     QCOMPARE(rawnames::fileBytes(base + "/d\xe9/p\xff.html"), QByteArray("<missing>"));
 }

@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+namespace settingkeys = setup::settingkeys;
+
 namespace {
 
 // What changes whenever a file is written: a replacement is a new file.
@@ -70,7 +72,7 @@ private:
         const QByteArray path = base() + "/t.html";
         if (!rawnames::makeFile(path, "##TABLE##"))
             qFatal("no template");
-        return host::decodeFileName(path);
+        return shared::decodeFileName(path);
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -168,19 +170,19 @@ void TestExactBytes::folderThatIsNotUtf8IsListedOpenedAndStored()
 
     QVERIFY(m_app->host.shown.isEmpty());
     const QString stored = m_app->store.read(settingkeys::PictureFolder);
-    QCOMPARE(host::encodeFileName(stored), cafe + "/");
-    QCOMPARE(host::encodeFileName(m_app->form->session().PictureFolder), cafe + "/");
+    QCOMPARE(shared::encodeFileName(stored), cafe + "/");
+    QCOMPARE(shared::encodeFileName(m_app->form->session().PictureFolder), cafe + "/");
     QCOMPARE(m_app->find<QLabel>("lblPath")->text(), m_dir->path() + "/caf\\xE9/");
     QCOMPARE(m_app->form->session().TotalPictures, QString("2"));
 
     m_app->clickFolderEntry("caf\\xE9", true); // opened
-    auto *dir1 = m_app->find<DirListBox>("Dir1");
-    QCOMPARE(host::encodeFileName(dir1->path()), cafe);
+    auto *dir1 = m_app->find<app::DirListBox>("Dir1");
+    QCOMPARE(shared::encodeFileName(dir1->path()), cafe);
     QCOMPARE(dir1->item(dir1->selectedIndex())->text().trimmed(), QString("caf\\xE9"));
     m_app->clickFolderEntry("d\\xFCr");
     QTest::keyClick(dir1, Qt::Key_Return); // opened from the keyboard
-    QCOMPARE(host::encodeFileName(dir1->path()), cafe + "/d\xfcr");
-    QCOMPARE(host::encodeFileName(m_app->store.read(settingkeys::PictureFolder)),
+    QCOMPARE(shared::encodeFileName(dir1->path()), cafe + "/d\xfcr");
+    QCOMPARE(shared::encodeFileName(m_app->store.read(settingkeys::PictureFolder)),
              cafe + "/d\xfcr/");
     QVERIFY(m_app->host.shown.isEmpty());
 }
@@ -190,7 +192,7 @@ void TestExactBytes::storedWebPathKeepsItsBytesInThePage()
     QVERIFY(rawnames::makeFolder(base() + "/pics"));
     QVERIFY(rawnames::makeFile(base() + "/pics/a.gif"));
     m_app->store.write(settingkeys::PictureFolder, m_dir->path() + "/pics/");
-    m_app->store.write(settingkeys::WebPath, host::decodeFileName("/caf\xe9/"));
+    m_app->store.write(settingkeys::WebPath, shared::decodeFileName("/caf\xe9/"));
     m_app->start();
     m_app->openTemplate(templateFile());
     m_app->pressGenerate();
@@ -198,7 +200,7 @@ void TestExactBytes::storedWebPathKeepsItsBytesInThePage()
     QCOMPARE(m_app->host.titles(), QStringList {"Gallery Created"});
     QVERIFY(
         fileBytes(m_app->host.appDir + "/Gallery1/page1.html").contains("src=\"/caf\xe9/a.gif\""));
-    QCOMPARE(host::encodeFileName(m_app->store.read(settingkeys::WebPath)),
+    QCOMPARE(shared::encodeFileName(m_app->store.read(settingkeys::WebPath)),
              QByteArray("/caf\xe9/"));
 }
 
@@ -217,7 +219,7 @@ void TestExactBytes::startUpWithUnchangedSettingsWritesNothing()
     for (int i = 1; i <= 30; ++i)
         QVERIFY(rawnames::makeFile(pictures + "/p" + QByteArray::number(i) + ".gif"));
     const QByteArray file = base() + "/Gallery.ini";
-    const QString filePath = host::decodeFileName(file);
+    const QString filePath = shared::decodeFileName(file);
 
     if (handWritten) {
         QVERIFY(
@@ -227,21 +229,21 @@ void TestExactBytes::startUpWithUnchangedSettingsWritesNothing()
                                      "Width=64\nHeight=80\n[Remote]\nPath=/av/\n[Mine]\nx=\\\n"));
     } else {
         TestHost firstHost;
-        IniSettingsStore first(filePath, firstHost);
-        first.write(settingkeys::PictureFolder, host::decodeFileName(pictures + "/"));
+        setup::IniSettingsStore first(filePath, firstHost);
+        first.write(settingkeys::PictureFolder, shared::decodeFileName(pictures + "/"));
         first.write(settingkeys::Rows, "1");
         first.write(settingkeys::Columns, "3");
-        const Form1 firstRun(firstHost, first);
+        const app::Form1 firstRun(firstHost, first);
         QVERIFY(firstHost.shown.isEmpty());
     }
     const QByteArray before = fileBytes(filePath);
     const FileStamp stamp = stampOf(file);
 
     TestHost host;
-    IniSettingsStore store(filePath, host);
-    const Form1 window(host, store);
+    setup::IniSettingsStore store(filePath, host);
+    const app::Form1 window(host, store);
 
-    QCOMPARE(host::encodeFileName(window.session().PictureFolder), pictures + "/");
+    QCOMPARE(shared::encodeFileName(window.session().PictureFolder), pictures + "/");
     QCOMPARE(window.session().TotalPictures, QString("30"));
     QCOMPARE(window.session().TotalPages, QString("4")); // 2 rows of 4
     QCOMPARE(stampOf(file), stamp);

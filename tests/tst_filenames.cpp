@@ -43,24 +43,24 @@ void TestFileNames::bytesComeBackUnchanged()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
-    const QString name = host::decodeFileName(bytes);
-    QCOMPARE(host::encodeFileName(name), bytes);
-    QCOMPARE(host::displayFileName(name), shown);
+    const QString name = shared::decodeFileName(bytes);
+    QCOMPARE(shared::encodeFileName(name), bytes);
+    QCOMPARE(shared::displayFileName(name), shown);
 }
 
 void TestFileNames::undecodableNamesStayApart()
 {
-    const QString ff = host::decodeFileName("\xff.gif");
-    const QString fe = host::decodeFileName("\xfe.gif");
+    const QString ff = shared::decodeFileName("\xff.gif");
+    const QString fe = shared::decodeFileName("\xfe.gif");
     QVERIFY(ff != fe);
-    QCOMPARE(host::encodeFileName(ff), QByteArray("\xff.gif"));
-    QCOMPARE(host::encodeFileName(fe), QByteArray("\xfe.gif"));
+    QCOMPARE(shared::encodeFileName(ff), QByteArray("\xff.gif"));
+    QCOMPARE(shared::encodeFileName(fe), QByteArray("\xfe.gif"));
 }
 
 void TestFileNames::loneSurrogatesBecomeReplacementCharacters()
 {
     const QChar high(char16_t(0xD800));
-    QCOMPARE(host::encodeFileName(QString(high) + QLatin1Char('a')),
+    QCOMPARE(shared::encodeFileName(QString(high) + QLatin1Char('a')),
              QByteArray("\xef\xbf\xbd"
                         "a"));
 }
@@ -89,7 +89,7 @@ void TestFileNames::homeFolderKeepsTheBytesOfHome()
             qunsetenv("HOME");
     });
     qputenv("HOME", home);
-    QCOMPARE(host::homeFolder(), taken ? host::decodeFileName(home) : QDir::homePath());
+    QCOMPARE(shared::homeFolder(), taken ? shared::decodeFileName(home) : QDir::homePath());
 }
 
 QTEST_GUILESS_MAIN(TestFileNames)

@@ -22,6 +22,9 @@
 
 #include <sys/stat.h>
 
+namespace settingkeys = setup::settingkeys;
+namespace layout = app::layout;
+
 using Write = RecordingStore::Write;
 
 namespace {
@@ -310,7 +313,7 @@ void TestForm1::unsavableSettingIsToldOnceAndTheFieldKeepsIt()
     QVERIFY(QDir().mkpath(m_dir->filePath("config")));
     const QByteArray handWritten("; mine\n[Remote]\nPath=/av/\n");
     QVERIFY(rawnames::makeFile(QFile::encodeName(settingsFile), handWritten));
-    IniSettingsStore store(settingsFile, m_app->host);
+    setup::IniSettingsStore store(settingsFile, m_app->host);
     m_app->realStore = &store;
     m_app->start();
     m_app->openTemplate(writeTemplateFile(m_dir->filePath("t.html"), "x"));
@@ -327,7 +330,7 @@ void TestForm1::unsavableSettingIsToldOnceAndTheFieldKeepsIt()
     auto *webPath = m_app->find<QLineEdit>("txtRemotePath");
     QString typed = webPath->text();
     if (!pipeInItsPlace) {
-        const QString pasted(int(host::MaxSettingsBytes), QLatin1Char('w'));
+        const QString pasted(int(shared::MaxSettingsBytes), QLatin1Char('w'));
         QGuiApplication::clipboard()->setText(pasted);
         webPath->end(false);
         QTest::keyClick(webPath, Qt::Key_V, Qt::ControlModifier);
@@ -359,7 +362,7 @@ void TestForm1::defaultsShownOverARefusedFileAreNotSavedLater()
     const QString pipe = m_dir->filePath("pipe");
     QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
     QVERIFY(QFile::link(pipe, settingsFile));
-    IniSettingsStore store(settingsFile, m_app->host);
+    setup::IniSettingsStore store(settingsFile, m_app->host);
     m_app->realStore = &store;
     m_app->start();
     m_app->openTemplate(writeTemplateFile(m_dir->filePath("t.html"), "x"));
@@ -429,7 +432,7 @@ void TestForm1::helpPageShowsTheHelpText()
 void TestForm1::windowHasAFixedSizeAndOneMenuCommand()
 {
     m_app->start();
-    Form1 &form = *m_app->form;
+    app::Form1 &form = *m_app->form;
     QCOMPARE(form.windowTitle(), QString("KVX Vellomar"));
     QCOMPARE(form.centralWidget()->size(), QSize(395, 283));
     QCOMPARE(form.minimumSize(), form.maximumSize());
@@ -472,7 +475,7 @@ void TestForm1::controlsSitWhereTheLayoutPutsThem()
     const QWidget *client = m_app->form->centralWidget();
     const QWidget *page = entry.page == layout::Page::Window
         ? client
-        : m_app->find<TabControl>("Tab1")->page(int(entry.page) - int(layout::Page::Graphics));
+        : m_app->find<app::TabControl>("Tab1")->page(int(entry.page) - int(layout::Page::Graphics));
     QCOMPARE(control->parentWidget(), page);
     const QRect placed(control->mapTo(client, QPoint(0, 0)), control->size());
     const QRect expected = layout::pixels(entry.twips);
@@ -486,7 +489,7 @@ void TestForm1::controlsSitWhereTheLayoutPutsThem()
 void TestForm1::everyControlIsInTheLayout()
 {
     m_app->start();
-    const auto *tabs = m_app->find<TabControl>("Tab1");
+    const auto *tabs = m_app->find<app::TabControl>("Tab1");
     QStringList placed;
     for (const QWidget *parent :
          {m_app->form->centralWidget(), tabs->page(0), tabs->page(1), tabs->page(2)}) {
@@ -777,7 +780,7 @@ void TestForm1::returnAndEnterPressAFocusedGenerate()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
     QCOMPARE(m_app->host.shown.size(), boxes);
     if (boxes > 0) // the run itself: refused before any folder is chosen
-        QCOMPARE(m_app->host.shown.first().text, messages::noPictureFolderYet().text);
+        QCOMPARE(m_app->host.shown.first().text, shared::messages::noPictureFolderYet().text);
 }
 
 void TestForm1::wholeRunFromStartToPages()
@@ -994,7 +997,7 @@ void TestForm1::progressBlocksTheWindowAndCancelLeavesTheGallery()
     m_app->host.answers = {host::Answer::Yes};
 
     // The real progress dialog, shown at once rather than after a second.
-    host::QtHost real;
+    desktop::QtHost real;
     real.setWindow(m_app->form.get());
     real.setProgressDelay(0);
     auto *name = m_app->find<QLineEdit>("Text1");
@@ -1148,7 +1151,7 @@ void TestForm1::progressWindowThroughTheSyncAndTheRenames()
 
     // The real progress window on a clock of the test's: writing the pages takes no time,
     // making each durable 100 ms, so that the build passes the second only while saving.
-    host::QtHost real;
+    desktop::QtHost real;
     real.setWindow(m_app->form.get());
     qint64 now = 0;
     real.setClock([&] { return now; });

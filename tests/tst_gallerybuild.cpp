@@ -33,9 +33,9 @@ QByteArray cell(const QByteArray &name)
 const QByteArray Opening = "<table border=\".5\" width=\"32\" height=\"40\">\r\n";
 const QByteArray Closing = "</table>\r\n";
 
-PictureList numbered(int count)
+shared::PictureList numbered(int count)
 {
-    PictureList names;
+    shared::PictureList names;
     for (int i = 0; i < count; ++i)
         names.append(QStringLiteral("p%1.gif").arg(i));
     return names;
@@ -98,14 +98,14 @@ private slots:
     void fileMarkedImmutableStopsTheBuildBeforeAnyWrite();
 
 private:
-    void build(const PictureList &pictures, int rows, int columns,
+    void build(const shared::PictureList &pictures, int rows, int columns,
                const QString &name = QStringLiteral("Gallery1"));
     // An earlier gallery of three pages the user has made their own, and a file of theirs.
     void makeEarlierGallery();
 
     std::unique_ptr<QTemporaryDir> m_appDir;
     TestHost m_host;
-    GallerySession m_session;
+    shared::GallerySession m_session;
     GalleryRequest m_request;
     QString m_folder;
 };
@@ -116,7 +116,7 @@ void TestGalleryBuild::init()
     QVERIFY(m_appDir->isValid());
     m_host = TestHost();
     m_host.appDir = m_appDir->path();
-    m_session = GallerySession();
+    m_session = shared::GallerySession();
     m_session.TemplateText = "<h1>##HEADER##</h1>\r\n<p>##PAGES##</p>\r\n<a href=\"##PREV##\">"
                              "prev</a> <a href=\"##NEXT##\">next</a>\r\n##TABLE##";
     m_session.WorkingPage = m_session.TemplateText;
@@ -125,7 +125,7 @@ void TestGalleryBuild::init()
 }
 
 // What Generate does once the pictures are counted: the folder step, then the build.
-void TestGalleryBuild::build(const PictureList &pictures, int rows, int columns,
+void TestGalleryBuild::build(const shared::PictureList &pictures, int rows, int columns,
                              const QString &name)
 {
     m_request.rows = rows;

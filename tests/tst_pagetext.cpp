@@ -25,9 +25,9 @@ QByteArray cellFor(const QString &name)
     return cell("/av/" + name.toUtf8(), name.toUtf8());
 }
 
-PictureList numberedPictures(int count)
+shared::PictureList numberedPictures(int count)
 {
-    PictureList names;
+    shared::PictureList names;
     for (int i = 0; i < count; ++i)
         names.append(QStringLiteral("p%1.gif").arg(i));
     return names;
@@ -216,7 +216,7 @@ void TestPageText::tablesFillPagesRowByRow()
     QFETCH(int, pages);
     QFETCH(QList<QList<int>>, rowsOfLastPage);
 
-    const PictureList names = numberedPictures(pictures);
+    const shared::PictureList names = numberedPictures(pictures);
     const TableMarkup markup("48", "48", "/av/");
     qsizetype cursor = 0;
     for (int page = 1; page < pages; ++page) {
@@ -340,7 +340,7 @@ void TestPageText::everyByteIsEncodedAlikeInTheCells()
         // The cells write names without this function: they must agree with it.
         const QByteArray name = "a" + QByteArray(1, byte);
         qsizetype cursor = 0;
-        const QByteArray table = tableText(markup, {host::decodeFileName(name)}, cursor, 1, 1);
+        const QByteArray table = tableText(markup, {shared::decodeFileName(name)}, cursor, 1, 1);
         QVERIFY2(table.contains("src=\"/av/" + escapeHtml(encodePathSegment(name)) + "\""),
                  table.constData());
     }
@@ -399,12 +399,12 @@ void TestPageText::measuredGalleryEqualsTheBuiltPages()
         QByteArray templ;
         for (int i = int(random.bounded(12)); i > 0; --i)
             templ += pieces.at(random.bounded(int(pieces.size())));
-        PictureList names;
+        shared::PictureList names;
         for (int i = int(random.bounded(40)); i > 0; --i) {
             QByteArray name;
             for (int j = int(random.bounded(1, 8)); j > 0; --j)
                 name += nameBytes.at(random.bounded(int(nameBytes.size())));
-            names.append(host::decodeFileName(name));
+            names.append(shared::decodeFileName(name));
         }
         const int rows = int(random.bounded(1, 4));
         const int columns = int(random.bounded(1, 4));
@@ -444,7 +444,8 @@ void TestPageText::measuringStopsAfterThePageOverTheLimit()
     // Every page over 1 GiB, the second larger still: the first is the one told about.
     const PageTemplate parsed(QByteArray("##TABLE##").repeated(300000));
     const TableMarkup markup("48", "48", "/av/");
-    const PictureList names {QString(1800, QLatin1Char('a')), QString(2000, QLatin1Char('b'))};
+    const shared::PictureList names {QString(1800, QLatin1Char('a')),
+                                     QString(2000, QLatin1Char('b'))};
     const PageGenerator generator(parsed, markup, names, 1, 1, 2);
     qsizetype cursor = 0;
     const qint64 first = 300000 * tableText(markup, names, cursor, 1, 1).size() + 2;

@@ -23,7 +23,7 @@ QStringList bytesNames(const QByteArrayList &names)
 {
     QStringList decoded;
     for (const QByteArray &name : names)
-        decoded.append(host::decodeFileName(name));
+        decoded.append(shared::decodeFileName(name));
     return decoded;
 }
 
@@ -68,8 +68,8 @@ int referenceCompare(const QString &x, const QString &y)
     }
     if (ia < a.size() || ib < b.size())
         return ia < a.size() ? 1 : -1;
-    const QByteArray bytesX = host::encodeFileName(x);
-    const QByteArray bytesY = host::encodeFileName(y);
+    const QByteArray bytesX = shared::encodeFileName(x);
+    const QByteArray bytesY = shared::encodeFileName(y);
     return bytesX < bytesY ? -1 : bytesX == bytesY ? 0 : 1;
 }
 
@@ -110,7 +110,7 @@ QStringList trickyNames(quint32 seed, int count)
             name += pieces.at(random.bounded(int(pieces.size())));
         if (!seen.contains(name)) {
             seen.insert(name);
-            names.append(host::decodeFileName(name));
+            names.append(shared::decodeFileName(name));
         }
     }
     return names;
@@ -233,8 +233,8 @@ void TestPictureFolder::sortAgreesWithPairwiseOrder()
         for (qsizetype i = 0; i + 1 < sorted.size(); ++i) {
             if (referenceCompare(sorted.at(i), sorted.at(i + 1)) >= 0)
                 QFAIL(qPrintable(QStringLiteral("out of order: %1 before %2")
-                                     .arg(host::displayFileName(sorted.at(i)),
-                                          host::displayFileName(sorted.at(i + 1)))));
+                                     .arg(shared::displayFileName(sorted.at(i)),
+                                          shared::displayFileName(sorted.at(i + 1)))));
             QVERIFY(naturalLess(sorted.at(i), sorted.at(i + 1)));
         }
     }
@@ -274,11 +274,11 @@ void TestPictureFolder::listsNamesByTheirBytes()
     QVERIFY(rawnames::makeFolder(base + "d\xe9.gif"));
     QVERIFY(::symlink("\xff.gif", base + "l\xe9.gif") == 0);
 
-    const PictureListing listing = listPictures(m_host, host::decodeFileName(base));
+    const PictureListing listing = listPictures(m_host, shared::decodeFileName(base));
     QVERIFY(listing.ok());
     QByteArrayList names;
     for (const QString &name : listing.names)
-        names.append(host::encodeFileName(name));
+        names.append(shared::encodeFileName(name));
     QCOMPARE(
         names,
         (QByteArrayList {"lat\xc3\xa9.gif", "lat\xe9.gif", "l\xe9.gif", "\xfe.gif", "\xff.gif"}));

@@ -8,6 +8,9 @@
 #include "app/DirListBox.h"
 #include "setup/SettingsStore.h"
 
+namespace settingkeys = setup::settingkeys;
+using app::DirListBox;
+
 using Write = RecordingStore::Write;
 
 class TestPictureSetup : public QObject
@@ -208,7 +211,7 @@ void TestPictureSetup::unreadableFolderKeepsTheEarlierOne()
     loadTemplate();
     m_app->showTab(0);
     m_app->clickFolderEntry("pics");
-    const GallerySession before = m_app->form->session();
+    const shared::GallerySession before = m_app->form->session();
     m_app->store.writes.clear();
 
     QVERIFY(QDir(folder("vanishing")).removeRecursively()); // gone before the user clicks it

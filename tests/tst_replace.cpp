@@ -58,7 +58,7 @@ void TestReplace::replacesAsDescribed()
     QFETCH(QByteArray, replacement);
     QFETCH(QByteArray, expected);
 
-    const QByteArray result = Replace(text, search, replacement);
+    const QByteArray result = gallery::Replace(text, search, replacement);
     QCOMPARE(result, expected);
     QCOMPARE(text, expected);
 }
@@ -67,7 +67,7 @@ void TestReplace::changesTheCallersTextInPlace()
 {
     QByteArray page("<h1>##HEADER##</h1>##TABLE##");
     const QByteArray shared = page; // an earlier copy must not change with it
-    Replace(page, "##TABLE##", "<table></table>");
+    gallery::Replace(page, "##TABLE##", "<table></table>");
     QCOMPARE(page, QByteArray("<h1>##HEADER##</h1><table></table>"));
     QCOMPARE(shared, QByteArray("<h1>##HEADER##</h1>##TABLE##"));
 }
@@ -75,7 +75,7 @@ void TestReplace::changesTheCallersTextInPlace()
 void TestReplace::emptySearchChangesNothing()
 {
     QByteArray text("abc");
-    QCOMPARE(Replace(text, QByteArray(), "x"), QByteArray("abc"));
+    QCOMPARE(gallery::Replace(text, QByteArray(), "x"), QByteArray("abc"));
     QCOMPARE(text, QByteArray("abc"));
 }
 
@@ -83,7 +83,7 @@ void TestReplace::keepsEveryByte()
 {
     QByteArray text("\x00\xff\r\n##\t\x80##", 11);
     const QByteArray expected("\x00\xff\r\n\xe9\t\x80\xe9", 9);
-    QCOMPARE(Replace(text, "##", "\xe9"), expected);
+    QCOMPARE(gallery::Replace(text, "##", "\xe9"), expected);
 }
 
 QTEST_GUILESS_MAIN(TestReplace)

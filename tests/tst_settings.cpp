@@ -15,11 +15,13 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+using setup::IniSettingsStore;
+
 namespace {
 
 QString bytesName(QByteArrayView bytes)
 {
-    return host::decodeFileName(bytes);
+    return shared::decodeFileName(bytes);
 }
 
 // What changes whenever the file is written: a replacement is a new file.
@@ -188,7 +190,8 @@ void TestSettings::valuesComeBackExactly()
     const IniSettingsStore later(m_file, m_host); // the next run
     QCOMPARE(later.ReadSetting("Remote", "Path"), value);
     QCOMPARE(later.ReadSetting("Dir", "Path"), value);
-    QCOMPARE(host::encodeFileName(later.ReadSetting("Dir", "Path")), host::encodeFileName(value));
+    QCOMPARE(shared::encodeFileName(later.ReadSetting("Dir", "Path")),
+             shared::encodeFileName(value));
     // One line per value, whatever it holds.
     QCOMPARE(fileBytes(m_file).count('\n'), 5);
     QVERIFY(m_host.shown.isEmpty());
@@ -540,7 +543,7 @@ void TestSettings::unfitFileIsLeftAloneUntilItIsFit()
     const QByteArray otherName = QFile::encodeName(other);
     switch (unfit) {
     case Unfit::LinkToLargeFile: {
-        QByteArray data(int(host::MaxSettingsBytes) + 1, Qt::Uninitialized);
+        QByteArray data(int(shared::MaxSettingsBytes) + 1, Qt::Uninitialized);
         QRandomGenerator random(3);
         for (char &c : data)
             c = char(random.bounded(256));
@@ -580,7 +583,7 @@ void TestSettings::unfitFileIsLeftAloneUntilItIsFit()
         = QDir(QFileInfo(m_file).path()).entryList(QDir::AllEntries | QDir::Hidden);
 
     const bool tooLarge = unfit == Unfit::ValueOverTheLimit;
-    const QString huge(int(host::MaxSettingsBytes), QLatin1Char('p'));
+    const QString huge(int(shared::MaxSettingsBytes), QLatin1Char('p'));
     if (!tooLarge)
         store.WriteSetting("Graphic", "Width", "12");
     store.WriteSetting("Remote", "Path", tooLarge ? huge : "/a/");
@@ -650,7 +653,8 @@ void TestSettings::defaultsEchoedOverARefusedFileAreNotSaved()
         };
         break;
     case AtStartUp::LinkToLargeFile:
-        QVERIFY(rawnames::makeFile(otherName, "; " + QByteArray(int(host::MaxSettingsBytes), 'c')));
+        QVERIFY(
+            rawnames::makeFile(otherName, "; " + QByteArray(int(shared::MaxSettingsBytes), 'c')));
         QVERIFY(::symlink(otherName.constData(), name.constData()) == 0);
         break;
     }
@@ -704,22 +708,22 @@ void TestSettings::fileAtTheLimitIsWrittenAndReadBack()
 {
     IniSettingsStore store(m_file, m_host);
     store.WriteSetting("Remote", "Path", "x");
-    const qsizetype room = host::MaxSettingsBytes - fileBytes(m_file).size();
+    const qsizetype room = shared::MaxSettingsBytes - fileBytes(m_file).size();
     const QString fits = QString(int(room) + 1, QLatin1Char('x'));
     store.WriteSetting("Remote", "Path", fits);
-    QCOMPARE(fileBytes(m_file).size(), host::MaxSettingsBytes);
+    QCOMPARE(fileBytes(m_file).size(), shared::MaxSettingsBytes);
     QCOMPARE(IniSettingsStore(m_file, m_host).ReadSetting("Remote", "Path"), fits);
     QVERIFY(m_host.shown.isEmpty());
 
     store.WriteSetting("Remote", "Path", fits + "x");
-    QCOMPARE(fileBytes(m_file).size(), host::MaxSettingsBytes);
+    QCOMPARE(fileBytes(m_file).size(), shared::MaxSettingsBytes);
     QCOMPARE(m_host.titles(), QStringList {"Settings not saved"});
 }
 
 // Named as the settings file's limit, and saved to once it is small again.
 void TestSettings::startUpLeavesAFileTooLargeAlone()
 {
-    const QByteArray large = "[Mine]\nx=" + QByteArray(int(host::MaxSettingsBytes), 'x') + "\n";
+    const QByteArray large = "[Mine]\nx=" + QByteArray(int(shared::MaxSettingsBytes), 'x') + "\n";
     writeSettingsFile(large);
     IniSettingsStore store(m_file, m_host);
     store.WriteSetting("Rows", "Rows", "3");
@@ -744,7 +748,7 @@ void TestSettings::fileGrownMeanwhileIsNotPushedOverTheLimit()
     writeSettingsFile("[Remote]\nPath=/av/\n");
     IniSettingsStore store(m_file, m_host);
     const QByteArray grown
-        = "; " + QByteArray(int(host::MaxSettingsBytes) - 30, 'c') + "\n[Remote]\nPath=/av/\n";
+        = "; " + QByteArray(int(shared::MaxSettingsBytes) - 30, 'c') + "\n[Remote]\nPath=/av/\n";
     writeSettingsFile(grown);
 
     store.WriteSetting("Remote", "Path", "/a longer web path than fits/");

@@ -153,15 +153,15 @@ void TestTemplateLoading::readsAFileAtTheLimit()
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(host::MaxReadBytes - 1));
-        file.seek(host::MaxReadBytes - 1);
+        QVERIFY(file.resize(shared::MaxReadBytes - 1));
+        file.seek(shared::MaxReadBytes - 1);
         file.write("!");
     }
     m_host.fileDialogAnswers = {path};
     const std::optional<QByteArray> text = m_chooser.choose(m_host);
     QVERIFY(m_host.shown.isEmpty());
     QVERIFY(text.has_value());
-    QCOMPARE(text->size(), host::MaxReadBytes);
+    QCOMPARE(text->size(), shared::MaxReadBytes);
     QCOMPARE(text->back(), '!');
     QCOMPARE(text->front(), '\0');
 }

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-namespace artwork {
+namespace app::artwork {
 
 namespace {
 
@@ -119,4 +119,4 @@ QPixmap galleryPicture()
     return pixmap;
 }
 
-} // namespace artwork
+} // namespace app::artwork

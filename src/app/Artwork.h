@@ -6,7 +6,7 @@
 class QPainter;
 
 // The program's own pictures, painted in code.
-namespace artwork {
+namespace app::artwork {
 
 // 32 x 32, in the sixteen classic colours.
 QIcon windowIcon();
@@ -15,4 +15,4 @@ void paintIcon(QPainter &painter, int size);
 // 200 x 200, shown on the "Settings" page.
 QPixmap galleryPicture();
 
-} // namespace artwork
+} // namespace app::artwork

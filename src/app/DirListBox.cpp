@@ -7,6 +7,8 @@
 
 #include <utility>
 
+namespace app {
+
 // Folders are listed and opened by their lossless paths (shared/FileNames.h) through the host:
 // Qt's file classes would turn a name that is not UTF-8 into another name.
 namespace {
@@ -43,7 +45,7 @@ void DirListBox::setPath(const QString &folder)
     const QString cleaned = setup::folderToOpen(folder, *m_host);
     if (cleaned.isEmpty()) {
         if (m_path.isEmpty()) {
-            m_path = host::homeFolder();
+            m_path = shared::homeFolder();
             list(m_path, m_host->listFolder(m_path));
         }
         return;
@@ -78,7 +80,7 @@ void DirListBox::list(const QString &folder, host::FolderListing entries)
     auto add
         = [this](const QIcon &icon, qsizetype depth, const QString &name, const QString &path) {
               auto *entry = new QListWidgetItem(
-                  icon, QString(depth * 2, QLatin1Char(' ')) + host::displayFileName(name), this);
+                  icon, QString(depth * 2, QLatin1Char(' ')) + shared::displayFileName(name), this);
               entry->setData(PathRole, path);
           };
 
@@ -111,3 +113,5 @@ void DirListBox::keyPressEvent(QKeyEvent *event)
     if (currentRow() != before)
         emit entrySelected();
 }
+
+} // namespace app

@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QListWidget>
 
+namespace app {
+
 // A directory list: the chain of folders from the root down to the current folder, then
 // the current folder's visible sub-folders in natural order. A click on an entry selects
 // it; a double click or Enter makes it the current folder.
@@ -46,3 +48,5 @@ private:
     QString m_path;
     host::FolderListing m_listing;
 };
+
+} // namespace app

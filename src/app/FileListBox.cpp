@@ -5,6 +5,8 @@
 #include <QAbstractListModel>
 #include <QKeyEvent>
 
+namespace app {
+
 // The names as the list shows them, made only for the rows the view asks for: a big folder
 // is shown without a second list of its tens of thousands of names.
 class PictureNamesModel : public QAbstractListModel
@@ -12,7 +14,7 @@ class PictureNamesModel : public QAbstractListModel
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    void setNames(const PictureList &names)
+    void setNames(const shared::PictureList &names)
     {
         beginResetModel();
         m_names = names; // shared with the caller's list, not copied
@@ -30,11 +32,11 @@ public:
             || (role != Qt::DisplayRole && role != Qt::EditRole))
             return {};
         // Shown readably; the names themselves, every byte intact, stay with the caller.
-        return host::displayFileName(m_names.at(index.row()));
+        return shared::displayFileName(m_names.at(index.row()));
     }
 
 private:
-    PictureList m_names;
+    shared::PictureList m_names;
 };
 
 FileListBox::FileListBox(QWidget *parent)
@@ -48,7 +50,7 @@ FileListBox::FileListBox(QWidget *parent)
     connect(this, &QListView::clicked, this, &FileListBox::nameSelected);
 }
 
-void FileListBox::setPictures(const PictureList &names)
+void FileListBox::setPictures(const shared::PictureList &names)
 {
     m_model->setNames(names);
 }
@@ -60,3 +62,5 @@ void FileListBox::keyPressEvent(QKeyEvent *event)
     if (currentIndex() != before && currentIndex().isValid())
         emit nameSelected();
 }
+
+} // namespace app

@@ -4,6 +4,8 @@
 
 #include <QListView>
 
+namespace app {
+
 class PictureNamesModel;
 
 // Shows the picture list it is handed; it never reads the disk. A name that is not UTF-8 is
@@ -15,7 +17,7 @@ class FileListBox : public QListView
 public:
     explicit FileListBox(QWidget *parent = nullptr);
 
-    void setPictures(const PictureList &names);
+    void setPictures(const shared::PictureList &names);
 
 signals:
     void nameSelected();
@@ -26,3 +28,5 @@ protected:
 private:
     PictureNamesModel *m_model;
 };
+
+} // namespace app

@@ -34,9 +34,11 @@
 #include <type_traits>
 #include <utility>
 
+namespace app {
+
 namespace {
 
-namespace keys = settingkeys;
+namespace keys = setup::settingkeys;
 
 const QString DefaultWebPath = QStringLiteral("/Images/Avatars/");
 constexpr int SettingsPage = 1;
@@ -118,7 +120,7 @@ void setCountText(QLabel *label, const QString &text)
 
 } // namespace
 
-Form1::Form1(host::Host &host, SettingsStore &store, QWidget *parent)
+Form1::Form1(host::Host &host, setup::SettingsStore &store, QWidget *parent)
     : QMainWindow(parent)
     , m_host(host)
     , m_store(store)
@@ -131,7 +133,7 @@ Form1::Form1(host::Host &host, SettingsStore &store, QWidget *parent)
 
 Form1::~Form1() = default;
 
-const GallerySession &Form1::session() const
+const shared::GallerySession &Form1::session() const
 {
     return m_session;
 }
@@ -212,7 +214,7 @@ void Form1::buildControls()
 
     // Help
     txtHelp = make<QPlainTextEdit>(pages, "txtHelp");
-    txtHelp->setPlainText(host::toDisplayText(helpText()));
+    txtHelp->setPlainText(desktop::toDisplayText(helpText()));
     txtHelp->setReadOnly(true);
     txtHelp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtHelp->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -302,12 +304,12 @@ void Form1::Form_Load()
 
 void Form1::SetNumericOnly(QLineEdit *field, bool digitsOnly)
 {
-    qint32 style = host::GetWindowLongA(field, host::GWL_STYLE);
+    qint32 style = desktop::GetWindowLongA(field, desktop::GWL_STYLE);
     if (digitsOnly)
-        style |= host::ES_NUMBER;
+        style |= desktop::ES_NUMBER;
     else
-        style &= ~host::ES_NUMBER;
-    host::SetWindowLongA(field, host::GWL_STYLE, style);
+        style &= ~desktop::ES_NUMBER;
+    desktop::SetWindowLongA(field, desktop::GWL_STYLE, style);
     field->update();
 }
 
@@ -327,7 +329,7 @@ void Form1::mnuOpenTemplate_Click()
 void Form1::Command1_Click()
 {
     if (m_session.TotalPictures.isEmpty()) {
-        m_host.tell(messages::noPictureFolderYet());
+        m_host.tell(shared::messages::noPictureFolderYet());
         return;
     }
     // The pages the pictures need now: a new folder opened with Enter alone is counted
@@ -343,7 +345,7 @@ void Form1::Command1_Click()
     if (folder == GetReadyResult::Refused) // the reason has been shown
         return;
     if (folder == GetReadyResult::Declined) {
-        m_host.tell(messages::galleryNotCreated());
+        m_host.tell(shared::messages::galleryNotCreated());
         return;
     }
     const gallery::GalleryRequest request {galleryName,
@@ -415,13 +417,14 @@ bool Form1::SetPictureFolder(const QString &path, const host::FolderListing &ent
     const QString folder = setup::withTrailingSeparator(path);
     // A folder that cannot be listed changes nothing.
     if (!entries.ok()) {
-        m_host.tell(messages::pictureFolderUnreadable(folder, messages::reason(entries.error)));
+        m_host.tell(shared::messages::pictureFolderUnreadable(
+            folder, shared::messages::reason(entries.error)));
         return false;
     }
     m_pictures = setup::picturesIn(entries);
     File1->setPictures(m_pictures);
     m_session.PictureFolder = folder;
-    lblPath->setText(host::displayFileName(folder));
+    lblPath->setText(shared::displayFileName(folder));
     m_store.write(keys::PictureFolder, folder);
     setCountText(lblTotal, setup::totalPicturesText(m_pictures.size()));
     m_session.TotalPictures = QString::number(m_pictures.size());
@@ -453,3 +456,5 @@ void Form1::writeRowsPosition()
 {
     m_store.write(keys::Rows, QString::number(cmbRows->selectedPosition()));
 }
+
+} // namespace app

@@ -6,22 +6,28 @@
 
 #include <QMainWindow>
 
-class DirListBox;
-class FileListBox;
-class ListCombo;
 class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
-class SettingsStore;
-class TabControl;
 
 namespace host {
 class Host;
 class FolderListing;
 } // namespace host
+
+namespace setup {
+class SettingsStore;
+} // namespace setup
+
+namespace app {
+
+class DirListBox;
+class FileListBox;
+class ListCombo;
+class TabControl;
 
 // The program's one window. Its controls and handlers carry the names of the design;
 // each handler reads the controls, lets the plain code decide and writes the result back.
@@ -31,10 +37,10 @@ class Form1 : public QMainWindow
 
 public:
     // Builds every control, wires the events and runs Form_Load; the caller shows it.
-    Form1(host::Host &host, SettingsStore &store, QWidget *parent = nullptr);
+    Form1(host::Host &host, setup::SettingsStore &store, QWidget *parent = nullptr);
     ~Form1() override;
 
-    [[nodiscard]] const GallerySession &session() const;
+    [[nodiscard]] const shared::GallerySession &session() const;
 
     // Turns the digits-only rule of a text field on or off.
     static void SetNumericOnly(QLineEdit *field, bool digitsOnly);
@@ -67,9 +73,9 @@ private:
     void writeRowsPosition();
 
     host::Host &m_host;
-    SettingsStore &m_store;
-    GallerySession m_session;
-    PictureList m_pictures; // what File1 shows; the build reads it from here
+    setup::SettingsStore &m_store;
+    shared::GallerySession m_session;
+    shared::PictureList m_pictures; // what File1 shows; the build reads it from here
     setup::TemplateChooser m_templates;
     bool m_centred = false;
 
@@ -99,3 +105,5 @@ private:
     QLabel *Image1 = nullptr;
     QPlainTextEdit *txtHelp = nullptr;
 };
+
+} // namespace app

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+namespace app {
+
 QString helpText()
 {
     // Trailing spaces are part of the text.
@@ -59,3 +61,5 @@ QString helpText()
         text += QLatin1String(line) + QStringLiteral("\r\n");
     return text;
 }
+
+} // namespace app

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace layout {
+namespace app::layout {
 namespace {
 
 // The layout was measured for a narrower font than Debian's DejaVu Sans. Where a caption did
@@ -93,18 +93,18 @@ const char *className(Kind kind)
 {
     switch (kind) {
     case Tabs:
-        return "TabControl";
+        return "app::TabControl";
     case Button:
         return "QPushButton";
     case Caption:
     case Picture:
         return "QLabel";
     case DirectoryList:
-        return "DirListBox";
+        return "app::DirListBox";
     case FileList:
-        return "FileListBox";
+        return "app::FileListBox";
     case DropDown:
-        return "ListCombo";
+        return "app::ListCombo";
     case TextField:
         return "QLineEdit";
     case TextBox:
@@ -113,4 +113,4 @@ const char *className(Kind kind)
     return "";
 }
 
-} // namespace layout
+} // namespace app::layout

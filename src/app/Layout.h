@@ -6,7 +6,7 @@
 
 // Where every control of the window stands and what it first says, written once: the window
 // builds itself from this table and its layout test checks the window against it.
-namespace layout {
+namespace app::layout {
 
 // What a control is, so that a test can tell a control of the wrong kind.
 enum class Kind {
@@ -46,4 +46,4 @@ struct Control
 // The class the window makes for a kind, as its meta-object names it.
 [[nodiscard]] const char *className(Kind kind);
 
-} // namespace layout
+} // namespace app::layout

@@ -1,5 +1,7 @@
 #include "app/ListCombo.h"
 
+namespace app {
+
 ListCombo::ListCombo(QWidget *parent)
     : QComboBox(parent)
 {
@@ -31,3 +33,5 @@ int ListCombo::selectedNumber() const
 {
     return currentText().toInt();
 }
+
+} // namespace app

@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 
+namespace app {
+
 // A pick-only drop-down list. Choosing an entry raises entrySelected() every time, also for
 // the entry already selected; select() from code raises it once, inside the call.
 class ListCombo : public QComboBox
@@ -22,3 +24,5 @@ public:
 signals:
     void entrySelected();
 };
+
+} // namespace app

@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 
+namespace app {
+
 namespace {
 
 QtMessageHandler g_next = nullptr;
@@ -40,7 +42,7 @@ Program::Application::Application(int &argc, char **argv)
 
 Program::Program(int &argc, char **argv)
     : m_application(argc, argv)
-    , m_store(IniSettingsStore::defaultFilePath(), m_host)
+    , m_store(setup::IniSettingsStore::defaultFilePath(), m_host)
     , m_window(m_host, m_store)
 {
     m_host.setWindow(&m_window);
@@ -51,3 +53,5 @@ int Program::run()
 {
     return QApplication::exec();
 }
+
+} // namespace app

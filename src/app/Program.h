@@ -6,6 +6,8 @@
 
 #include <QApplication>
 
+namespace app {
+
 // The whole program as main() runs it, in the order it starts: the application, the
 // settings and the window are made, and the window is shown.
 class Program
@@ -23,8 +25,10 @@ private:
         Application(int &argc, char **argv);
     };
 
-    host::QtHost m_host;
+    desktop::QtHost m_host;
     Application m_application;
-    IniSettingsStore m_store;
+    setup::IniSettingsStore m_store;
     Form1 m_window;
 };
+
+} // namespace app

@@ -5,6 +5,8 @@
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 
+namespace app {
+
 TabControl::TabControl(QWidget *parent)
     : QWidget(parent)
     , m_bar(new QTabBar(this))
@@ -69,3 +71,5 @@ void TabControl::paintEvent(QPaintEvent *)
     frame.rect = rect().adjusted(0, m_bar->height() - 1, 0, 0);
     style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, this);
 }
+
+} // namespace app

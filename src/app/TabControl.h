@@ -5,6 +5,8 @@
 class QStackedWidget;
 class QTabBar;
 
+namespace app {
+
 // A tab control whose pages cover the whole control, tab row included, so that controls
 // on a page are placed from the control's own top-left corner. The tab row sits on top.
 class TabControl : public QWidget
@@ -30,3 +32,5 @@ private:
     QTabBar *m_bar;
     QStackedWidget *m_pages;
 };
+
+} // namespace app

@@ -2,6 +2,6 @@
 
 int main(int argc, char *argv[])
 {
-    Program program(argc, argv);
+    app::Program program(argc, argv);
     return program.run();
 }

@@ -19,7 +19,7 @@
 #include <limits>
 #include <utility>
 
-namespace host {
+namespace desktop {
 
 QString toQtFilter(const QString &filter)
 {
@@ -33,7 +33,7 @@ QString toQtFilter(const QString &filter)
 
 QString toDisplayText(const QString &text)
 {
-    QString shown = displayFileName(text); // a name's undecodable bytes as \xHH
+    QString shown = shared::displayFileName(text); // a name's undecodable bytes as \xHH
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return shown;
 }
@@ -52,14 +52,14 @@ void QtHost::setWindow(QWidget *window)
     m_window = window;
 }
 
-Answer QtHost::messageBox(const QString &text, const QString &title, Buttons buttons)
+host::Answer QtHost::messageBox(const QString &text, const QString &title, host::Buttons buttons)
 {
     QMessageBox box(m_window);
     box.setIcon(QMessageBox::NoIcon);
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText); // names from the disk are shown, never interpreted
     box.setText(toDisplayText(text));
-    if (buttons == Buttons::YesNo) {
+    if (buttons == host::Buttons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
@@ -67,9 +67,9 @@ Answer QtHost::messageBox(const QString &text, const QString &title, Buttons but
         box.setStandardButtons(QMessageBox::Ok);
     }
     const int pressed = box.exec();
-    if (buttons == Buttons::Ok)
-        return Answer::Ok;
-    return pressed == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    if (buttons == host::Buttons::Ok)
+        return host::Answer::Ok;
+    return pressed == QMessageBox::Yes ? host::Answer::Yes : host::Answer::No;
 }
 
 QString QtHost::openFileDialog(const QString &title, const QString &filter,
@@ -151,27 +151,27 @@ void QtHost::beginProgress(qint64 total)
     // Shown here once the whole task, not one stage of it, has run long enough.
     m_progress->setMinimumDuration(std::numeric_limits<int>::max());
     m_progress->setRange(0, progressSteps(total));
-    m_progress->setLabelText(messages::writingPage(std::min<qint64>(1, total), total));
+    m_progress->setLabelText(shared::messages::writingPage(std::min<qint64>(1, total), total));
     m_progress->setValue(0);
     m_progressStart = m_clock();
 }
 
-bool QtHost::progress(ProgressStage stage, qint64 done, qint64 total)
+bool QtHost::progress(host::ProgressStage stage, qint64 done, qint64 total)
 {
     if (!m_progress)
         return true;
     auto *dialog = static_cast<TaskProgressDialog *>(m_progress.get());
     switch (stage) {
-    case ProgressStage::Writing:
-        dialog->setLabelText(messages::writingPage(std::min(done + 1, total), total));
+    case host::ProgressStage::Writing:
+        dialog->setLabelText(shared::messages::writingPage(std::min(done + 1, total), total));
         break;
-    case ProgressStage::Saving:
-        dialog->setLabelText(messages::savingToDisk(done, total));
+    case host::ProgressStage::Saving:
+        dialog->setLabelText(shared::messages::savingToDisk(done, total));
         break;
-    case ProgressStage::Replacing:
+    case host::ProgressStage::Replacing:
         dialog->forbidCancel();
         dialog->setLabelText(
-            toDisplayText(messages::puttingPageInPlace(std::min(done + 1, total), total)));
+            toDisplayText(shared::messages::puttingPageInPlace(std::min(done + 1, total), total)));
         break;
     }
     dialog->setRange(0, progressSteps(total));
@@ -181,7 +181,7 @@ bool QtHost::progress(ProgressStage stage, qint64 done, qint64 total)
         dialog->show();
     if (dialog->isVisible())
         QCoreApplication::processEvents(); // repaints and takes Cancel
-    return stage == ProgressStage::Replacing || !dialog->wasCanceled();
+    return stage == host::ProgressStage::Replacing || !dialog->wasCanceled();
 }
 
 void QtHost::endProgress()
@@ -199,4 +199,4 @@ void QtHost::setClock(std::function<qint64()> milliseconds)
     m_clock = std::move(milliseconds);
 }
 
-} // namespace host
+} // namespace desktop

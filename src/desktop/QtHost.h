@@ -12,7 +12,7 @@ class QFileDialog;
 class QProgressDialog;
 class QWidget;
 
-namespace host {
+namespace desktop {
 
 // "Description|*.a;*.b" as Qt writes it: "Description (*.a *.b)".
 QString toQtFilter(const QString &filter);
@@ -21,7 +21,7 @@ QString toQtFilter(const QString &filter);
 QString toDisplayText(const QString &text);
 
 // The host on a real desktop: Qt Widgets dialogs over the real disk.
-class QtHost final : public DiskHost
+class QtHost final : public host::DiskHost
 {
 public:
     QtHost();
@@ -30,11 +30,12 @@ public:
     // The window the dialogs belong to.
     void setWindow(QWidget *window);
 
-    Answer messageBox(const QString &text, const QString &title, Buttons buttons) override;
+    host::Answer messageBox(const QString &text, const QString &title,
+                            host::Buttons buttons) override;
     QString openFileDialog(const QString &title, const QString &filter,
                            const QString &startFolder) override;
     void beginProgress(qint64 total) override;
-    bool progress(ProgressStage stage, qint64 done, qint64 total) override;
+    bool progress(host::ProgressStage stage, qint64 done, qint64 total) override;
     void endProgress() override;
 
     // How long a task runs before its progress is shown; about a second unless a test asks.
@@ -51,4 +52,4 @@ private:
     std::unique_ptr<QFileDialog> m_dialog; // one dialog for the window's whole life
 };
 
-} // namespace host
+} // namespace desktop

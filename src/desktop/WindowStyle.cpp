@@ -4,7 +4,7 @@
 #include <QRegularExpressionValidator>
 #include <QVariant>
 
-namespace host {
+namespace desktop {
 
 namespace {
 
@@ -49,4 +49,4 @@ qint32 SetWindowLongA(HWND window, int index, qint32 newLong)
     return previous;
 }
 
-} // namespace host
+} // namespace desktop

@@ -6,7 +6,7 @@ class QWidget;
 
 // A small stand-in for the two window-style calls the window relies on: every text field
 // carries a style word, and the ES_NUMBER bit in it makes the field take digits only.
-namespace host {
+namespace desktop {
 
 using HWND = QWidget *;
 
@@ -18,4 +18,4 @@ qint32 GetWindowLongA(HWND window, int index);
 // Makes newLong the style word and applies what it says; returns the previous word.
 qint32 SetWindowLongA(HWND window, int index, qint32 newLong);
 
-} // namespace host
+} // namespace desktop

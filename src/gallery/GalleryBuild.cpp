@@ -12,6 +12,8 @@
 #include <memory>
 #include <new>
 
+namespace messages = shared::messages;
+
 namespace gallery {
 
 namespace {
@@ -91,7 +93,7 @@ public:
     bool pageEnds() override
     {
         const QString name = QString::fromLatin1(pageFileName(building));
-        const host::Error staged = m_staging.stage(name, m_pieces);
+        const shared::Error staged = m_staging.stage(name, m_pieces);
         if (!staged.ok()) {
             failed = messages::pageNotWritten(m_run.galleryFolder + name, messages::reason(staged),
                                               m_run.earlier);
@@ -145,7 +147,7 @@ messages::Message refusalBeforeStaging(const PageRun &run, const GallerySize &si
         return messages::tooManyFiles(run.galleryFolder, run.totalPages, free.files, run.earlier);
     for (qint64 number = 1; number <= run.totalPages; ++number) {
         const QString name = QString::fromLatin1(pageFileName(number));
-        const host::Error obstacle = staging.inTheWay(name);
+        const shared::Error obstacle = staging.inTheWay(name);
         if (!obstacle.ok())
             return messages::pageInTheWay(run.galleryFolder + name, messages::reason(obstacle),
                                           run.earlier);
@@ -162,8 +164,9 @@ GallerySize measureGallery(const PageGenerator &pages, qint64 blockSize)
     return counter.size;
 }
 
-messages::Message buildGallery(const GallerySession &session, const PictureList &pictures,
-                               const GalleryRequest &request, host::Host &host)
+messages::Message buildGallery(const shared::GallerySession &session,
+                               const shared::PictureList &pictures, const GalleryRequest &request,
+                               host::Host &host)
 {
     const qint64 totalPages = session.TotalPages.toLongLong();
     const QString galleryFolder

@@ -54,7 +54,8 @@ GallerySize measureGallery(const PageGenerator &pages, qint64 blockSize = 1);
 // removed again.
 // WorkingPage equals TemplateText before, during and after: pages are written from the
 // template's pieces and never put together in it.
-messages::Message buildGallery(const GallerySession &session, const PictureList &pictures,
-                               const GalleryRequest &request, host::Host &host);
+shared::messages::Message buildGallery(const shared::GallerySession &session,
+                                       const shared::PictureList &pictures,
+                                       const GalleryRequest &request, host::Host &host);
 
 } // namespace gallery

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+namespace messages = shared::messages;
+
 namespace gallery {
 
 bool isUsableGalleryName(const QString &name)
@@ -67,7 +69,7 @@ GetReadyResult GetReady(const QString &TheDir, host::Host &host)
         host.tell(messages::fileInTheWay(galleryFolder));
         return GetReadyResult::Refused;
     }
-    const host::Error created = host.createDirectory(galleryFolder);
+    const shared::Error created = host.createDirectory(galleryFolder);
     if (!created.ok()) {
         // The gallery folder goes straight into the application folder, so these are about
         // that folder: the user needs to know where else the program can be kept.

@@ -50,7 +50,7 @@ constexpr bool keptInPathSegment(unsigned char c)
 // Field texts come back from the settings file with their exact bytes, Latin-1 ones too.
 QByteArray attributeText(const QString &text)
 {
-    return escapeHtml(host::encodeFileName(text));
+    return escapeHtml(shared::encodeFileName(text));
 }
 
 // The entity that stands for c in markup, or nullptr when c stands for itself.
@@ -100,7 +100,7 @@ void appendEscaped(QByteArray &out, QByteArrayView text)
 // per name: the build writes thousands of cells.
 void appendEscapedSegment(QByteArray &out, QByteArrayView name)
 {
-    static constexpr const auto &Hex = HexDigits;
+    static constexpr const auto &Hex = shared::HexDigits;
     qsizetype plainFrom = 0;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char c = name[i];
@@ -121,13 +121,13 @@ void appendEscapedSegment(QByteArray &out, QByteArrayView name)
     out.append(name.sliced(plainFrom));
 }
 
-// The name's bytes as host::encodeFileName gives them, in scratch, whose memory is reused.
+// The name's bytes as shared::encodeFileName gives them, in scratch, whose memory is reused.
 QByteArrayView nameBytes(const QString &name, QByteArray &scratch)
 {
     const QChar *units = name.constData();
     const qsizetype size = name.size();
     if (!std::all_of(units, units + size, [](QChar unit) { return unit.unicode() < 0x80; })) {
-        scratch = host::encodeFileName(name);
+        scratch = shared::encodeFileName(name);
         return scratch;
     }
     scratch.resize(size);
@@ -308,8 +308,8 @@ void TableMarkup::appendCell(QByteArray &table, const QString &pictureName,
     table += CellEnd;
 }
 
-void TableMarkup::writeTable(QByteArray &out, const PictureList &pictures, qsizetype &cursor,
-                             int rows, int columns) const
+void TableMarkup::writeTable(QByteArray &out, const shared::PictureList &pictures,
+                             qsizetype &cursor, int rows, int columns) const
 {
     out.resize(0); // keeps the memory of the last table
     out += m_opening;
@@ -385,7 +385,8 @@ void PageTemplate::pagePieces(PageSink &sink, const PageReplacements &replacemen
 }
 
 PageGenerator::PageGenerator(const PageTemplate &page, const TableMarkup &markup,
-                             const PictureList &pictures, int rows, int columns, qint64 totalPages)
+                             const shared::PictureList &pictures, int rows, int columns,
+                             qint64 totalPages)
     : m_page(page)
     , m_markup(markup)
     , m_pictures(pictures)

@@ -42,8 +42,8 @@ public:
     // The table of rows x columns pictures starting at cursor, row by row, into out, whose
     // memory is reused from table to table. The cursor is left on the next picture to place,
     // or on the last picture once that has been placed.
-    void writeTable(QByteArray &out, const PictureList &pictures, qsizetype &cursor, int rows,
-                    int columns) const;
+    void writeTable(QByteArray &out, const shared::PictureList &pictures, qsizetype &cursor,
+                    int rows, int columns) const;
 
 private:
     void appendCell(QByteArray &table, const QString &pictureName, QByteArray &scratch) const;
@@ -109,8 +109,8 @@ class PageGenerator
 {
 public:
     // Every argument must outlive the generator.
-    PageGenerator(const PageTemplate &page, const TableMarkup &markup, const PictureList &pictures,
-                  int rows, int columns, qint64 totalPages);
+    PageGenerator(const PageTemplate &page, const TableMarkup &markup,
+                  const shared::PictureList &pictures, int rows, int columns, qint64 totalPages);
 
     // Gives sink every page in turn, page 1 first, each with the closing CR LF of its file,
     // until the last page or until the sink wants no more. The pictures fill the tables in
@@ -120,7 +120,7 @@ public:
 private:
     const PageTemplate &m_page;
     const TableMarkup &m_markup;
-    const PictureList &m_pictures;
+    const shared::PictureList &m_pictures;
     int m_rows;
     int m_columns;
     qint64 m_totalPages;

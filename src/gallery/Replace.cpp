@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+namespace gallery {
+
 QByteArray Replace(QByteArray &MainString, const QByteArray &SearchString,
                    const QByteArray &ReplaceString)
 {
@@ -41,3 +43,5 @@ QByteArray Replace(QByteArray &MainString, const QByteArray &SearchString,
     MainString = result;
     return MainString;
 }
+
+} // namespace gallery

@@ -28,6 +28,14 @@
 
 namespace host {
 
+// The error type and the name codec live below the host; this file uses them throughout.
+using shared::decodeFileName;
+using shared::encodeFileName;
+using shared::Error;
+using shared::FileKind;
+using shared::FileUse;
+using shared::maxReadBytes;
+
 namespace {
 
 // The pieces one after the other, in as few calls as the system allows.

@@ -12,11 +12,14 @@ namespace host {
 
 // Writes the pieces one after the other into a hidden temporary file beside path, syncs it
 // and renames it over path. Any failure removes the temporary file and leaves path as it was.
-Error replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces);
+shared::Error replaceFileAtomically(const QString &path,
+                                    std::initializer_list<QByteArrayView> pieces);
 // The same, with a last check just before the rename: a failing one leaves path as it was.
 // With mustBeNew the rename never replaces a file that appeared at path meanwhile.
-Error replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces,
-                            const std::function<Error()> &beforeRename, bool mustBeNew = false);
+shared::Error replaceFileAtomically(const QString &path,
+                                    std::initializer_list<QByteArrayView> pieces,
+                                    const std::function<shared::Error()> &beforeRename,
+                                    bool mustBeNew = false);
 
 // True for the hidden name under which a staging or replaceFileAtomically() writes a new
 // target before renaming it: "." target ".tmp-" and eight random letters or digits. One that
@@ -33,13 +36,14 @@ public:
     [[nodiscard]] QString applicationDirectory() const override;
     FolderListing listFolder(const QString &path) override;
     bool isDirectory(const QString &path) override;
-    Error createDirectory(const QString &path) override;
-    Error removeFile(const QString &path) override;
+    shared::Error createDirectory(const QString &path) override;
+    shared::Error removeFile(const QString &path) override;
     QString resolveLinks(const QString &path) override;
-    Error replaceFile(const QString &path, const QByteArray &bytes,
-                      const FileIdentity &expected) override;
+    shared::Error replaceFile(const QString &path, const QByteArray &bytes,
+                              const FileIdentity &expected) override;
     Moved moveAside(const QString &path, const QString &suffix) override;
-    FileContent readFile(const QString &path, FileUse use = FileUse::Template) override;
+    FileContent readFile(const QString &path,
+                         shared::FileUse use = shared::FileUse::Template) override;
     std::unique_ptr<PageStaging>
     stagePages(const QString &folder,
                const std::function<bool(QStringView name)> &isOwnName) override;
@@ -47,7 +51,7 @@ public:
 
     // Runs before each step of a staging: writing a staged file, making each durable, each
     // rename. An error makes that step fail with it as the reason. Nothing here.
-    virtual Error beforeStagingStep(StagingStep step, const QString &name);
+    virtual shared::Error beforeStagingStep(StagingStep step, const QString &name);
 };
 
 } // namespace host

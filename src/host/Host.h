@@ -34,7 +34,7 @@ enum class Answer { Ok, Yes, No };
 class FolderListing
 {
 public:
-    Error error;
+    shared::Error error;
     [[nodiscard]] bool ok() const { return error.ok(); }
 
     void add(QByteArrayView rawName, bool isDirectory, bool isRegularFile)
@@ -56,7 +56,7 @@ public:
         const Entry &entry = m_entries[size_t(i)];
         return QByteArrayView(m_names).sliced(entry.offset, entry.size);
     }
-    [[nodiscard]] QString name(qsizetype i) const { return decodeFileName(rawName(i)); }
+    [[nodiscard]] QString name(qsizetype i) const { return shared::decodeFileName(rawName(i)); }
     [[nodiscard]] bool isDirectory(qsizetype i) const { return m_entries[size_t(i)].directory; }
     [[nodiscard]] bool isRegularFile(qsizetype i) const { return m_entries[size_t(i)].regularFile; }
 
@@ -83,7 +83,7 @@ struct FileIdentity
 struct FileContent
 {
     QByteArray bytes;
-    Error error;
+    shared::Error error;
     bool missing = false; // there is no file of that name (error says so too)
     FileIdentity identity = {}; // the file that was read
     [[nodiscard]] bool ok() const { return error.ok(); }
@@ -92,7 +92,7 @@ struct FileContent
 struct Moved
 {
     QString path; // where the file is now
-    Error error;
+    shared::Error error;
     [[nodiscard]] bool ok() const { return error.ok(); }
 };
 
@@ -101,7 +101,7 @@ struct FreeSpace
     qint64 bytes = 0; // what the user may still write on the folder's file system
     qint64 blockSize = 1; // the unit in which it gives files their space
     qint64 files = -1; // how many more files the user may make there; negative: no limit known
-    Error error;
+    shared::Error error;
     [[nodiscard]] bool ok() const { return error.ok(); }
 };
 
@@ -110,7 +110,7 @@ struct CommitStatus
 {
     // None when every staged file is in place and on the disk; error.inTheWay() when something
     // stood on failedName, seen before the first rename.
-    Error error;
+    shared::Error error;
     QString failedName; // the file whose rename failed; empty when an earlier step failed
     qsizetype replaced = 0; // staged files already renamed onto their names, in staging order
     bool cancelled = false; // the user stopped it before the first rename
@@ -132,7 +132,7 @@ using CommitSteps = std::function<bool(ProgressStage stage, qint64 done, qint64 
 // Whether a staging may go ahead.
 struct StagingLock
 {
-    Error error; // the folder cannot be opened
+    shared::Error error; // the folder cannot be opened
     bool busy = false; // another build is writing into the same folder
     [[nodiscard]] bool ok() const { return error.ok() && !busy; }
 };
@@ -150,10 +150,10 @@ public:
     [[nodiscard]] virtual StagingLock lock() const { return {}; }
     // What stands on the name that a staged file could not replace (Error::inTheWay()); no
     // error when nothing does.
-    virtual Error inTheWay(const QString & /*name*/) { return {}; }
+    virtual shared::Error inTheWay(const QString & /*name*/) { return {}; }
     // Writes the pieces, one after the other, as the future content of the file name
     // (a plain name in the staging's folder).
-    virtual Error stage(const QString &name, const QList<QByteArrayView> &pieces) = 0;
+    virtual shared::Error stage(const QString &name, const QList<QByteArrayView> &pieces) = 0;
     // Makes every staged file durable, checks that nothing stands in the way of any of them,
     // then puts each onto its name in the order staged, then makes the folder durable. A
     // failure or a cancel removes the staged files not yet in place.
@@ -172,7 +172,7 @@ public:
     // Modal, no icon. With YesNo, Yes is the default button.
     virtual Answer messageBox(const QString &text, const QString &title, Buttons buttons) = 0;
     // Shows the message in a modal box with an OK button.
-    void tell(const messages::Message &message)
+    void tell(const shared::messages::Message &message)
     {
         messageBox(message.text, message.title, Buttons::Ok);
     }
@@ -191,12 +191,14 @@ public:
     // True when path names a directory (links followed).
     virtual bool isDirectory(const QString &path) = 0;
     // One level; the parent must exist.
-    virtual Error createDirectory(const QString &path) = 0;
+    virtual shared::Error createDirectory(const QString &path) = 0;
     // Reads a regular file of at most maxReadBytes(use) whole, without ever waiting: anything
     // else (a named pipe, a device, a socket, a folder, a larger file) is refused with the
     // reason.
-    virtual FileContent readFile(const QString &path, FileUse use = FileUse::Template) = 0;
-    virtual Error removeFile(const QString &path) = 0;
+    virtual FileContent readFile(const QString &path,
+                                 shared::FileUse use = shared::FileUse::Template)
+        = 0;
+    virtual shared::Error removeFile(const QString &path) = 0;
     // Where a chain of links that starts at path ends; path itself when it is no link.
     virtual QString resolveLinks(const QString &path) = 0;
     // Replaces exactly path (a link there would be replaced, not followed) with these bytes,
@@ -204,8 +206,8 @@ public:
     // nothing when expected names no file: when anything fails or differs, the earlier file is
     // left as it was. Hidden regular files that a killed replacement of path left beside it
     // (isUnfinishedReplacement) are removed first.
-    virtual Error replaceFile(const QString &path, const QByteArray &bytes,
-                              const FileIdentity &expected)
+    virtual shared::Error replaceFile(const QString &path, const QByteArray &bytes,
+                                      const FileIdentity &expected)
         = 0;
     // Renames the file to path + suffix, or + suffix + "-2", "-3", …: never over another file.
     virtual Moved moveAside(const QString &path, const QString &suffix) = 0;

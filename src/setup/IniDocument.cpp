@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace settingsfile {
+namespace setup {
 
 namespace {
 
@@ -170,4 +170,4 @@ QByteArray IniDocument::bytes() const
     return out;
 }
 
-} // namespace settingsfile
+} // namespace setup

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace settingsfile {
+namespace setup {
 
 // The settings file as its lines, each kept byte for byte with its own line ending, so that
 // setting one entry changes that entry's line and no other. Reads what a person may write:
@@ -47,4 +47,4 @@ private:
     std::vector<Line> m_lines;
 };
 
-} // namespace settingsfile
+} // namespace setup

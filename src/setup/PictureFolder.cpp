@@ -94,7 +94,7 @@ bool lessByPlacesThenBytes(std::string_view placesA, const QString &a, std::stri
 {
     if (const int order = placesA.compare(placesB))
         return order < 0;
-    return host::encodeFileName(a) < host::encodeFileName(b);
+    return shared::encodeFileName(a) < shared::encodeFileName(b);
 }
 
 } // namespace
@@ -174,9 +174,9 @@ void sortNaturally(QStringList &names)
     names = std::move(sorted);
 }
 
-PictureList picturesIn(const host::FolderListing &listing)
+shared::PictureList picturesIn(const host::FolderListing &listing)
 {
-    PictureList pictures;
+    shared::PictureList pictures;
     pictures.reserve(listing.size());
     for (qsizetype i = 0; i < listing.size(); ++i) {
         // Most entries of a big folder are not pictures: look before decoding the name.
@@ -215,7 +215,7 @@ QString folderToOpen(const QString &requested, host::Host &host)
             return QDir::cleanPath(QDir::currentPath() + QLatin1Char('/') + requested);
         current.resize(current.size() * 2);
     }
-    return QDir::cleanPath(host::decodeFileName(current.constData()) + QLatin1Char('/')
+    return QDir::cleanPath(shared::decodeFileName(current.constData()) + QLatin1Char('/')
                            + requested);
 }
 

@@ -15,7 +15,7 @@ namespace setup {
 bool isPictureName(QByteArrayView rawName);
 
 // The pictures among a folder's entries, in natural order (setup/NaturalOrder.h).
-PictureList picturesIn(const host::FolderListing &listing);
+shared::PictureList picturesIn(const host::FolderListing &listing);
 // The visible sub-folders among a folder's entries (links to folders too), in natural order.
 QStringList subFoldersIn(const host::FolderListing &listing);
 

@@ -3,7 +3,7 @@
 #include "shared/FileNames.h"
 #include "shared/HexDigits.h"
 
-namespace settingsfile {
+namespace setup {
 
 namespace {
 
@@ -22,7 +22,7 @@ int hexDigit(char c)
 
 QByteArray encodeValue(const QString &value)
 {
-    const QByteArray bytes = host::encodeFileName(value);
+    const QByteArray bytes = shared::encodeFileName(value);
     QByteArray out;
     out.reserve(bytes.size());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
@@ -33,8 +33,8 @@ QByteArray encodeValue(const QString &value)
             out += "\\\\";
         } else if (byte < 0x20 || byte == 0x7F || spaceAtAnEnd) {
             out += "\\x";
-            out += HexDigits[byte >> 4];
-            out += HexDigits[byte & 0x0F];
+            out += shared::HexDigits[byte >> 4];
+            out += shared::HexDigits[byte & 0x0F];
         } else {
             out += c;
         }
@@ -59,7 +59,7 @@ QString decodeValue(QByteArrayView text)
             out += c;
         }
     }
-    return host::decodeFileName(out);
+    return shared::decodeFileName(out);
 }
 
-} // namespace settingsfile
+} // namespace setup

@@ -5,7 +5,7 @@
 #include <QString>
 
 // How one value of the six entries is kept on its line of the settings file.
-namespace settingsfile {
+namespace setup {
 
 // Every byte of the value (shared/FileNames.h) on one line: a backslash is written "\\", a
 // control byte (0x00-0x1F, 0x7F) "\xHH", and a space at either end "\x20", so that the
@@ -17,4 +17,4 @@ QByteArray encodeValue(const QString &value);
 // hand-written "C:\Pictures\" comes back as it was typed.
 QString decodeValue(QByteArrayView text);
 
-} // namespace settingsfile
+} // namespace setup

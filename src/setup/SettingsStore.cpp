@@ -8,17 +8,21 @@
 #include <algorithm>
 #include <utility>
 
+namespace messages = shared::messages;
+
+namespace setup {
+
 namespace {
 
 // Every missing folder above path, as mkdir -p makes them.
-host::Error makeParentFolders(host::Host &host, const QString &path)
+shared::Error makeParentFolders(host::Host &host, const QString &path)
 {
     for (qsizetype slash = path.indexOf(QLatin1Char('/'), 1); slash > 0;
          slash = path.indexOf(QLatin1Char('/'), slash + 1)) {
         const QString folder = path.first(slash);
         if (host.isDirectory(folder))
             continue;
-        if (host::Error made = host.createDirectory(folder);
+        if (shared::Error made = host.createDirectory(folder);
             !made.ok() && !host.isDirectory(folder))
             return made;
     }
@@ -27,15 +31,14 @@ host::Error makeParentFolders(host::Host &host, const QString &path)
 
 QString environmentPath(const char *name)
 {
-    return host::decodeFileName(qgetenv(name));
+    return shared::decodeFileName(qgetenv(name));
 }
 
-QString valueIn(const settingsfile::IniDocument &document, const QString &section,
-                const QString &key)
+QString valueIn(const IniDocument &document, const QString &section, const QString &key)
 {
     const std::optional<QByteArray> stored
-        = document.value(host::encodeFileName(section), host::encodeFileName(key));
-    return stored ? settingsfile::decodeValue(*stored) : QString();
+        = document.value(shared::encodeFileName(section), shared::encodeFileName(key));
+    return stored ? decodeValue(*stored) : QString();
 }
 
 } // namespace
@@ -44,7 +47,7 @@ QString IniSettingsStore::defaultFilePath()
 {
     QString base = environmentPath("XDG_CONFIG_HOME");
     if (!base.startsWith(QLatin1Char('/'))) {
-        base = host::homeFolder() + QStringLiteral("/.config");
+        base = shared::homeFolder() + QStringLiteral("/.config");
     }
     return base + QStringLiteral("/kvx-vellomar/") + ApplicationName + QStringLiteral(".ini");
 }
@@ -59,7 +62,7 @@ IniSettingsStore::IniSettingsStore(QString filePath, host::Host &host)
 void IniSettingsStore::load()
 {
     const host::FileContent file
-        = m_host.readFile(m_host.resolveLinks(m_filePath), host::FileUse::Settings);
+        = m_host.readFile(m_host.resolveLinks(m_filePath), shared::FileUse::Settings);
     if (file.missing)
         return;
     if (!file.ok()) {
@@ -69,8 +72,7 @@ void IniSettingsStore::load()
         m_host.tell(messages::settingsNotRead(m_filePath, messages::reason(file.error)));
         return;
     }
-    if (std::optional<settingsfile::IniDocument> document
-        = settingsfile::IniDocument::parse(file.bytes)) {
+    if (std::optional<IniDocument> document = IniDocument::parse(file.bytes)) {
         m_document = std::move(*document);
         m_onDisk = file.bytes;
         return;
@@ -93,16 +95,16 @@ void IniSettingsStore::setAside()
 void IniSettingsStore::WriteSetting(const QString &section, const QString &key,
                                     const QString &value)
 {
-    const QByteArray sectionBytes = host::encodeFileName(section);
-    const QByteArray keyBytes = host::encodeFileName(key);
+    const QByteArray sectionBytes = shared::encodeFileName(section);
+    const QByteArray keyBytes = shared::encodeFileName(key);
     const std::optional<QByteArray> stored = m_document.value(sectionBytes, keyBytes);
-    if (stored && settingsfile::decodeValue(*stored) == value)
+    if (stored && decodeValue(*stored) == value)
         return;
-    const QByteArray encoded = settingsfile::encodeValue(value);
+    const QByteArray encoded = encodeValue(value);
     // Measured by the writer itself: never a file that the reader would refuse.
-    settingsfile::IniDocument changed = m_document;
+    IniDocument changed = m_document;
     changed.setValue(sectionBytes, keyBytes, encoded);
-    if (const qsizetype size = changed.bytes().size(); size > host::MaxSettingsBytes) {
+    if (const qsizetype size = changed.bytes().size(); size > shared::MaxSettingsBytes) {
         tellTooLarge(section, key, size);
         return;
     }
@@ -125,8 +127,7 @@ QString IniSettingsStore::ReadSetting(const QString &section, const QString &key
 
 QString IniSettingsStore::readFrom(const QByteArray &fileBytes, const SettingKey &entry)
 {
-    const std::optional<settingsfile::IniDocument> document
-        = settingsfile::IniDocument::parse(fileBytes);
+    const std::optional<IniDocument> document = IniDocument::parse(fileBytes);
     return document ? valueIn(*document, entry.section, entry.key) : QString();
 }
 
@@ -151,7 +152,8 @@ void IniSettingsStore::tellTooLarge(const QString &section, const QString &key, 
     if (m_tooLargeTold)
         return;
     m_tooLargeTold = true;
-    m_host.tell(messages::settingTooLarge(section, key, m_filePath, size, host::MaxSettingsBytes));
+    m_host.tell(
+        messages::settingTooLarge(section, key, m_filePath, size, shared::MaxSettingsBytes));
 }
 
 void IniSettingsStore::tellTrouble(const messages::Message &message)
@@ -170,7 +172,7 @@ void IniSettingsStore::save()
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const QString target = m_host.resolveLinks(m_filePath);
-        const host::FileContent now = m_host.readFile(target, host::FileUse::Settings);
+        const host::FileContent now = m_host.readFile(target, shared::FileUse::Settings);
         if (!now.ok() && !now.missing) {
             tellTrouble(messages::settingsNotSavedToFile(m_filePath, messages::reason(now.error)));
             return;
@@ -178,8 +180,7 @@ void IniSettingsStore::save()
         if (now.missing) {
             m_onDisk.clear();
         } else if (now.bytes != m_onDisk) {
-            std::optional<settingsfile::IniDocument> document
-                = settingsfile::IniDocument::parse(now.bytes);
+            std::optional<IniDocument> document = IniDocument::parse(now.bytes);
             if (!document) {
                 tellTrouble(
                     messages::settingsNotSavedToFile(m_filePath, messages::notASettingsFile()));
@@ -198,18 +199,18 @@ void IniSettingsStore::save()
             m_troubleTold = m_tooLargeTold = false;
             return;
         }
-        if (bytes.size() > host::MaxSettingsBytes) {
+        if (bytes.size() > shared::MaxSettingsBytes) {
             // Only with edits made meanwhile: a value of ours that is too large is never taken.
             // The largest of ours is named; there is one, as what was read fits.
             const auto largest = std::max_element(
                 m_unsaved.begin(), m_unsaved.end(),
                 [](const Change &a, const Change &b) { return a.value.size() < b.value.size(); });
             if (largest != m_unsaved.end())
-                tellTooLarge(host::decodeFileName(largest->section),
-                             host::decodeFileName(largest->key), bytes.size());
+                tellTooLarge(shared::decodeFileName(largest->section),
+                             shared::decodeFileName(largest->key), bytes.size());
             return;
         }
-        host::Error written = makeParentFolders(m_host, m_filePath);
+        shared::Error written = makeParentFolders(m_host, m_filePath);
         if (written.ok())
             written = m_host.replaceFile(target, bytes, now.identity);
         if (written.ok()) {
@@ -219,7 +220,7 @@ void IniSettingsStore::save()
             return;
         }
         // Replaced or changed between the read and the rename: read it again.
-        const host::FileContent after = m_host.readFile(target, host::FileUse::Settings);
+        const host::FileContent after = m_host.readFile(target, shared::FileUse::Settings);
         if (after.identity == now.identity && after.missing == now.missing) {
             tellTrouble(messages::settingsNotSaved(m_filePath, messages::reason(written)));
             return;
@@ -227,3 +228,5 @@ void IniSettingsStore::save()
     }
     tellTrouble(messages::settingsNotSaved(m_filePath, messages::settingsFileChanged()));
 }
+
+} // namespace setup

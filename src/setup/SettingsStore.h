@@ -12,6 +12,8 @@ namespace host {
 class Host;
 }
 
+namespace setup {
+
 struct SettingKey
 {
     QString section;
@@ -110,11 +112,11 @@ private:
     void save();
     // Each told once, until a save works again.
     void tellTooLarge(const QString &section, const QString &key, qint64 size);
-    void tellTrouble(const messages::Message &message);
+    void tellTrouble(const shared::messages::Message &message);
 
     QString m_filePath;
     host::Host &m_host;
-    settingsfile::IniDocument m_document;
+    IniDocument m_document;
     QByteArray m_onDisk; // the file's bytes as last read or written
     std::vector<Change> m_unsaved; // entries set since the file was last written
     bool m_held = false;
@@ -122,3 +124,5 @@ private:
     bool m_troubleTold = false; // the file is unfit to replace, or a write failed
     bool m_tooLargeTold = false;
 };
+
+} // namespace setup

@@ -18,7 +18,8 @@ std::optional<QByteArray> TemplateChooser::choose(host::Host &host)
 
     host::FileContent content = host.readFile(path);
     if (!content.ok()) {
-        host.tell(messages::templateUnreadable(path, messages::reason(content.error)));
+        host.tell(
+            shared::messages::templateUnreadable(path, shared::messages::reason(content.error)));
         return std::nullopt;
     }
     return std::move(content.bytes);

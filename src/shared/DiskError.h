@@ -6,7 +6,7 @@
 
 // Why the disk refused something: a code and what its text needs, never the text itself,
 // which the messages write (messages::reason). Below the host, so that both can name it.
-namespace host {
+namespace shared {
 
 // What a file is when it is not a regular file.
 enum class FileKind { Folder, NamedPipe, Device, Socket, Other };
@@ -45,4 +45,4 @@ struct Error
     static Error of(Code code) { return {code}; }
 };
 
-} // namespace host
+} // namespace shared

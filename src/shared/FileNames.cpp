@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace host {
+namespace shared {
 
 namespace {
 
@@ -153,4 +153,4 @@ QString homeFolder()
     return home.startsWith(QLatin1Char('/')) ? home : QDir::homePath();
 }
 
-} // namespace host
+} // namespace shared

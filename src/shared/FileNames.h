@@ -10,7 +10,7 @@
 // conversions replace such bytes with U+FFFD, so two names can collapse into one. These
 // carry every byte through a QString unchanged: valid UTF-8 becomes its characters, each
 // byte of an invalid sequence becomes the lone code unit U+DC00 + byte, and back.
-namespace host {
+namespace shared {
 
 QString decodeFileName(QByteArrayView bytes);
 QByteArray encodeFileName(QStringView name);
@@ -22,4 +22,4 @@ QString displayFileName(QStringView name);
 // finds it.
 QString homeFolder();
 
-} // namespace host
+} // namespace shared

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace shared {
+
 // The main window's working state, alive from start-up to exit.
 // Counts are kept as decimal text and turned into numbers only where computed with.
 struct GallerySession
@@ -13,3 +15,5 @@ struct GallerySession
     QString TotalPictures; // empty until a folder has been listed, never emptied afterwards
     QString TotalPages; // empty until first computed, then at least 1
 };
+
+} // namespace shared

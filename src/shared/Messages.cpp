@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-namespace messages {
+namespace shared::messages {
 
 namespace {
 const QString NoGalleryTitle = QStringLiteral("No gallery");
@@ -289,9 +289,9 @@ Message settingsNotSaved(const QString &path, const QString &reason)
             QStringLiteral("Settings not saved")};
 }
 
-QString notARegularFile(host::FileKind kind)
+QString notARegularFile(shared::FileKind kind)
 {
-    using host::FileKind;
+    using shared::FileKind;
     switch (kind) {
     case FileKind::Folder:
         return QStringLiteral("It is a folder, not a file.");
@@ -307,10 +307,10 @@ QString notARegularFile(host::FileKind kind)
     return QStringLiteral("It is not a regular file.");
 }
 
-QString fileTooLarge(qint64 size, host::FileUse use)
+QString fileTooLarge(qint64 size, shared::FileUse use)
 {
-    const qint64 limit = host::maxReadBytes(use);
-    const QString text = use == host::FileUse::Settings
+    const qint64 limit = shared::maxReadBytes(use);
+    const QString text = use == shared::FileUse::Settings
         ? QStringLiteral("It is %1 (%2 bytes); a settings file can be at most %3 (%4 bytes).")
         : QStringLiteral("It is %1 (%2 bytes); a template can be at most %3 (%4 bytes).");
     return text.arg(readableSize(size), QString::number(size), readableSize(limit),
@@ -322,9 +322,9 @@ QString notEnoughMemoryToRead(qint64 size)
     return QStringLiteral("There is not enough memory to read its %1.").arg(readableSize(size));
 }
 
-QString reason(const host::Error &error)
+QString reason(const shared::Error &error)
 {
-    using Code = host::Error::Code;
+    using Code = shared::Error::Code;
     switch (error.code) {
     case Code::None:
         break;
@@ -420,4 +420,4 @@ QString settingsFileChanged()
     return QStringLiteral("Something else changed or replaced it while it was being saved.");
 }
 
-} // namespace messages
+} // namespace shared::messages

@@ -5,7 +5,7 @@
 #include <QString>
 
 // Every text the program shows in a message box, in one place.
-namespace messages {
+namespace shared::messages {
 
 struct Message
 {
@@ -64,13 +64,13 @@ QString notASettingsFile();
 QString settingsFileChanged();
 
 // Why the disk refused, as the messages above show it after "could not be read:" and the like.
-QString reason(const host::Error &error);
+QString reason(const shared::Error &error);
 
 // Reasons a file is not read, shown after "could not be read:"
-QString notARegularFile(host::FileKind kind);
-QString fileTooLarge(qint64 size, host::FileUse use);
+QString notARegularFile(shared::FileKind kind);
+QString fileTooLarge(qint64 size, shared::FileUse use);
 QString notEnoughMemoryToRead(qint64 size);
 // A size as a person reads it: "812 bytes", "1.5 KiB", "64 MiB", "64 GiB".
 QString readableSize(qint64 bytes);
 
-} // namespace messages
+} // namespace shared::messages

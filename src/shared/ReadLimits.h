@@ -4,7 +4,7 @@
 
 // How large a file the program reads may be. Below the host, so that the messages that tell
 // a limit need not know the host.
-namespace host {
+namespace shared {
 
 // The largest file readFile() takes: far above any hand-written template, far below what
 // would strain the memory of the pages built from it.
@@ -20,4 +20,4 @@ constexpr qint64 maxReadBytes(FileUse use)
     return use == FileUse::Settings ? MaxSettingsBytes : MaxReadBytes;
 }
 
-} // namespace host
+} // namespace shared

@@ -46,7 +46,7 @@ public:
     void beginProgress(qint64) override { }
     bool progress(host::ProgressStage, qint64, qint64) override { return true; }
     void endProgress() override { }
-    host::Error beforeStagingStep(host::StagingStep step, const QString &) override
+    shared::Error beforeStagingStep(host::StagingStep step, const QString &) override
     {
         if (step == host::StagingStep::Rename && ++renames == killAtRename)
             std::raise(SIGKILL);
@@ -101,14 +101,14 @@ int main(int argc, char **argv)
     if (!templateFile.open(QIODevice::ReadOnly))
         return fail(templateFile.errorString());
 
-    GallerySession session;
+    shared::GallerySession session;
     session.TemplateText = templateFile.readAll();
     session.WorkingPage = session.TemplateText;
     session.TotalPictures = QString::number(count);
     session.TotalPages = QString::number(setup::pagesRequired(count, rows, columns));
 
     // Only the names reach the pages, so the pictures need not exist.
-    PictureList pictures;
+    shared::PictureList pictures;
     pictures.reserve(count);
     for (int i = 0; i < count; ++i)
         pictures.append(QStringLiteral("pic%1.gif").arg(i, 5, 10, QLatin1Char('0')));

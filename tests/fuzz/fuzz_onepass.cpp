@@ -41,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int columns = 1 + ((data[1] >> 2) & 3);
     const size_t namesLength = std::min<size_t>(data[2], size - 3);
     const auto *bytes = reinterpret_cast<const char *>(data + 3);
-    PictureList names;
+    shared::PictureList names;
     for (const QByteArray &name : QByteArray(bytes, qsizetype(namesLength)).split('/')) {
         if (!name.isEmpty())
-            names.append(host::decodeFileName(name));
+            names.append(shared::decodeFileName(name));
     }
     const QByteArray templ(bytes + namesLength, qsizetype(size - 3 - namesLength));
 
@@ -62,13 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     qint64 largest = 0;
     for (qint64 page = 1; page <= totalPages; ++page) {
         QByteArray plain = templ;
-        plain = Replace(plain, gallery::HeaderPlaceholder, gallery::headerText(page, totalPages));
-        plain = Replace(plain, gallery::PagesPlaceholder, links);
-        plain
-            = Replace(plain, gallery::PrevPlaceholder, gallery::previousPageName(page, totalPages));
-        plain = Replace(plain, gallery::NextPlaceholder, gallery::nextPageName(page, totalPages));
-        Replace(plain, gallery::TablePlaceholder,
-                gallery::tableText(markup, names, cursor, rows, columns));
+        plain = gallery::Replace(plain, gallery::HeaderPlaceholder,
+                                 gallery::headerText(page, totalPages));
+        plain = gallery::Replace(plain, gallery::PagesPlaceholder, links);
+        plain = gallery::Replace(plain, gallery::PrevPlaceholder,
+                                 gallery::previousPageName(page, totalPages));
+        plain = gallery::Replace(plain, gallery::NextPlaceholder,
+                                 gallery::nextPageName(page, totalPages));
+        gallery::Replace(plain, gallery::TablePlaceholder,
+                         gallery::tableText(markup, names, cursor, rows, columns));
         plain += "\r\n";
 
         if (generated.at(page - 1) != plain)

@@ -96,29 +96,29 @@ public:
     [[nodiscard]] QString applicationDirectory() const override { return QStringLiteral("/app"); }
     host::FolderListing listFolder(const QString &) override { return {}; }
     bool isDirectory(const QString &) override { return true; }
-    host::Error createDirectory(const QString &path) override
+    shared::Error createDirectory(const QString &path) override
     {
         created.append(path);
         return {};
     }
-    host::FileContent readFile(const QString &, host::FileUse) override
+    host::FileContent readFile(const QString &, shared::FileUse) override
     {
-        return {{}, host::Error::system(EIO)}; // nothing to read here
+        return {{}, shared::Error::system(EIO)}; // nothing to read here
     }
-    host::Error removeFile(const QString &path) override
+    shared::Error removeFile(const QString &path) override
     {
         removed.append(path);
         return {};
     }
     QString resolveLinks(const QString &path) override { return path; }
-    host::Error replaceFile(const QString &, const QByteArray &,
-                            const host::FileIdentity &) override
+    shared::Error replaceFile(const QString &, const QByteArray &,
+                              const host::FileIdentity &) override
     {
-        return host::Error::system(EROFS); // no settings here
+        return shared::Error::system(EROFS); // no settings here
     }
     host::Moved moveAside(const QString &, const QString &) override
     {
-        return {{}, host::Error::system(EROFS)}; // no settings here
+        return {{}, shared::Error::system(EROFS)}; // no settings here
     }
     // Like the disk: the pages appear only on commit.
     class Staging : public host::PageStaging
@@ -128,7 +128,7 @@ public:
             : m_host(host)
             , m_folder(std::move(folder))
         { }
-        host::Error stage(const QString &name, const QList<QByteArrayView> &pieces) override
+        shared::Error stage(const QString &name, const QList<QByteArrayView> &pieces) override
         {
             QByteArray bytes;
             for (const QByteArrayView piece : pieces)
@@ -176,7 +176,7 @@ struct Case
     QString webPath;
     QString width;
     QString height;
-    PictureList names;
+    shared::PictureList names;
     QList<QByteArray> nameBytes; // each name as the folder listing gave it
 };
 
@@ -210,7 +210,7 @@ Case readCase(const uint8_t *data, size_t size)
             continue;
         if (c.names.size() == MaxPictures)
             break;
-        c.names.append(host::decodeFileName(piece));
+        c.names.append(shared::decodeFileName(piece));
         c.nameBytes.append(piece);
     }
     return c;
@@ -645,7 +645,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const qint64 perPage = qint64(c.rows) * c.columns;
     const qint64 totalPages = std::max<qint64>(1, (c.names.size() + perPage - 1) / perPage);
 
-    GallerySession session;
+    shared::GallerySession session;
     session.TemplateText = Template;
     session.WorkingPage = Template;
     session.TotalPictures = QString::number(c.names.size());
@@ -672,7 +672,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     EXPECT(host.files.size() == totalPages,
            QByteArray::number(host.files.size()) + " pages written, expected "
                + QByteArray::number(totalPages));
-    const messages::Message done = messages::galleryCreated(QStringLiteral("/app/Gallery1/"));
+    const shared::messages::Message done
+        = shared::messages::galleryCreated(QStringLiteral("/app/Gallery1/"));
     EXPECT(host.boxes.size() == 1 && host.boxes.first().title == done.title
                && host.boxes.first().text == done.text
                && host.boxes.first().buttons == host::Buttons::Ok,

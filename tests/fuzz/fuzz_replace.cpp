@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // The text is also the replacement: it must be read before it is overwritten.
         const QByteArray expected = referenceReplace(text, search, text);
         QByteArray main = text;
-        const QByteArray returned = Replace(main, search, main);
+        const QByteArray returned = gallery::Replace(main, search, main);
         check("returned, text as replacement", expected, returned);
         check("in place, text as replacement", expected, main);
         break;
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     case 2: {
         const QByteArray expected = referenceReplace(text, text, replacement);
         QByteArray main = text;
-        const QByteArray returned = Replace(main, main, replacement);
+        const QByteArray returned = gallery::Replace(main, main, replacement);
         check("returned, text as search", expected, returned);
         check("in place, text as search", expected, main);
         break;
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     default: {
         const QByteArray expected = referenceReplace(text, search, replacement);
         QByteArray main = text;
-        const QByteArray returned = Replace(main, search, replacement);
+        const QByteArray returned = gallery::Replace(main, search, replacement);
         check("returned", expected, returned);
         check("in place", expected, main);
         break;

@@ -26,13 +26,13 @@ class FormDriver
 public:
     TestHost host;
     RecordingStore store;
-    SettingsStore *realStore = nullptr; // when set, the window's store instead of store
-    std::unique_ptr<Form1> form;
+    setup::SettingsStore *realStore = nullptr; // when set, the window's store instead of store
+    std::unique_ptr<app::Form1> form;
 
     // Creates the window (which runs its start-up) and shows it.
     void start()
     {
-        form = std::make_unique<Form1>(host, realStore ? *realStore : store);
+        form = std::make_unique<app::Form1>(host, realStore ? *realStore : store);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get(), ExposedWithinMs));
     }

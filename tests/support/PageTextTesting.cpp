@@ -23,8 +23,8 @@ QByteArray encodePathSegment(QByteArrayView name)
     return name.toByteArray().toPercentEncoding("!$&'()*+,;=:@");
 }
 
-QByteArray tableText(const TableMarkup &markup, const PictureList &pictures, qsizetype &cursor,
-                     int rows, int columns)
+QByteArray tableText(const TableMarkup &markup, const shared::PictureList &pictures,
+                     qsizetype &cursor, int rows, int columns)
 {
     QByteArray out;
     markup.writeTable(out, pictures, cursor, rows, columns);

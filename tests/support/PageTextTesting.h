@@ -14,8 +14,8 @@ namespace gallery {
 QByteArray encodePathSegment(QByteArrayView name);
 
 // The table that TableMarkup::writeTable writes, as a value.
-QByteArray tableText(const TableMarkup &markup, const PictureList &pictures, qsizetype &cursor,
-                     int rows, int columns);
+QByteArray tableText(const TableMarkup &markup, const shared::PictureList &pictures,
+                     qsizetype &cursor, int rows, int columns);
 
 // The page that PageTemplate::pagePieces gives, its pieces joined into out.
 void writePage(const PageTemplate &page, QByteArray &out, const PageReplacements &replacements);

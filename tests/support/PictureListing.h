@@ -11,7 +11,7 @@
 // A folder's pictures as the window lists them, for checking the listing on its own.
 struct PictureListing
 {
-    PictureList names;
+    shared::PictureList names;
     QString error;
     [[nodiscard]] bool ok() const { return error.isEmpty(); }
 };
@@ -21,7 +21,7 @@ inline PictureListing listPictures(host::Host &host, const QString &folder)
 {
     const host::FolderListing listing = host.listFolder(folder);
     if (!listing.ok())
-        return {{}, messages::reason(listing.error)};
+        return {{}, shared::messages::reason(listing.error)};
     return {setup::picturesIn(listing), {}};
 }
 

@@ -7,10 +7,10 @@
 
 // The window the whole program made, found the way the user meets it: among the
 // application's top-level windows.
-inline Form1 *programWindow()
+inline app::Form1 *programWindow()
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *window = qobject_cast<Form1 *>(widget))
+        if (auto *window = qobject_cast<app::Form1 *>(widget))
             return window;
     }
     return nullptr;

@@ -48,7 +48,7 @@ host::FreeSpace TestHost::freeSpace(const QString &folder)
     return free;
 }
 
-host::Error TestHost::beforeStagingStep(host::StagingStep step, const QString &name)
+shared::Error TestHost::beforeStagingStep(host::StagingStep step, const QString &name)
 {
     if (step == host::StagingStep::Write)
         staged.append(name);
@@ -57,7 +57,7 @@ host::Error TestHost::beforeStagingStep(host::StagingStep step, const QString &n
     if (!stagingFault)
         return {};
     const QString fault = stagingFault(step, name);
-    return fault.isEmpty() ? host::Error() : systemErrorReading(fault);
+    return fault.isEmpty() ? shared::Error() : systemErrorReading(fault);
 }
 
 void TestHost::beginProgress(qint64 total)
@@ -91,7 +91,7 @@ host::FolderListing TestHost::listFolder(const QString &path)
     return DiskHost::listFolder(path);
 }
 
-host::FileContent TestHost::readFile(const QString &path, host::FileUse use)
+host::FileContent TestHost::readFile(const QString &path, shared::FileUse use)
 {
     if (readFault) {
         if (QString fault = readFault(path); !fault.isEmpty())
@@ -100,11 +100,11 @@ host::FileContent TestHost::readFile(const QString &path, host::FileUse use)
     return DiskHost::readFile(path, use);
 }
 
-host::Error systemErrorReading(const QString &text)
+shared::Error systemErrorReading(const QString &text)
 {
     for (int error = 1; error < 256; ++error) {
         if (qt_error_string(error) == text)
-            return host::Error::system(error);
+            return shared::Error::system(error);
     }
     qFatal("no system error reads \"%s\"", qPrintable(text));
 }

@@ -34,13 +34,13 @@ public:
                            const QString &startFolder) override;
     [[nodiscard]] QString applicationDirectory() const override;
     host::FreeSpace freeSpace(const QString &folder) override;
-    host::Error beforeStagingStep(host::StagingStep step, const QString &name) override;
+    shared::Error beforeStagingStep(host::StagingStep step, const QString &name) override;
     void beginProgress(qint64 total) override;
     bool progress(host::ProgressStage stage, qint64 done, qint64 total) override;
     void endProgress() override;
     host::FolderListing listFolder(const QString &path) override;
     host::FileContent readFile(const QString &path,
-                               host::FileUse use = host::FileUse::Template) override;
+                               shared::FileUse use = shared::FileUse::Template) override;
 
     QStringList titles() const;
 
@@ -77,10 +77,10 @@ public:
 };
 
 // The system's error whose text this is, as the disk would give it.
-host::Error systemErrorReading(const QString &text);
+shared::Error systemErrorReading(const QString &text);
 
 // An in-memory store that also keeps every write in order.
-class RecordingStore : public SettingsStore
+class RecordingStore : public setup::SettingsStore
 {
 public:
     struct Write

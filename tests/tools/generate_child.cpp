@@ -21,13 +21,13 @@ int main(int argc, char *argv[])
         return 2;
     }
     FormDriver driver;
-    driver.store.write(settingkeys::PictureFolder, host::decodeFileName(argv[2]));
+    driver.store.write(setup::settingkeys::PictureFolder, shared::decodeFileName(argv[2]));
     driver.start();
-    driver.openTemplate(host::decodeFileName(argv[1]));
+    driver.openTemplate(shared::decodeFileName(argv[1]));
     driver.pressGenerate();
     for (const TestHost::Shown &box : driver.host.shown) {
         const QByteArray line
-            = host::encodeFileName(box.title + QLatin1Char('|') + box.text) + '\n';
+            = shared::encodeFileName(box.title + QLatin1Char('|') + box.text) + '\n';
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     }
     return 0;

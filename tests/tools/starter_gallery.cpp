@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QDir>
 
+namespace settingkeys = setup::settingkeys;
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);

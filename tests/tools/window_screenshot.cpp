@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+namespace settingkeys = setup::settingkeys;
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -39,7 +41,7 @@ int main(int argc, char *argv[])
     if (!first)
         driver.openTemplate(templatePath);
 
-    Form1 &window = *driver.form;
+    app::Form1 &window = *driver.form;
     window.activateWindow();
     QTest::qWait(300); // let the X server draw the window before it is read back
     const QPixmap shot = window.screen()->grabWindow(window.winId());
