@@ -125,12 +125,6 @@ QString IniSettingsStore::ReadSetting(const QString &section, const QString &key
     return valueIn(m_document, section, key);
 }
 
-QString IniSettingsStore::readFrom(const QByteArray &fileBytes, const SettingKey &entry)
-{
-    const std::optional<IniDocument> document = IniDocument::parse(fileBytes);
-    return document ? valueIn(*document, entry.section, entry.key) : QString();
-}
-
 void IniSettingsStore::holdWrites()
 {
     m_held = true;

@@ -94,9 +94,6 @@ public:
     void holdWrites() override;
     void releaseWrites() override;
 
-    // The entry as a store made from a settings file of these bytes reads it.
-    static QString readFrom(const QByteArray &fileBytes, const SettingKey &entry);
-
 private:
     struct Change
     {
