@@ -306,7 +306,7 @@ void TestPictureFolder::unreadableFolderGivesTheReason()
     QTemporaryDir dir;
     const PictureListing listing = listPictures(m_host, dir.filePath("removed"));
     QVERIFY(!listing.ok());
-    QCOMPARE(messages::reason(listing.error), QString("No such file or directory"));
+    QCOMPARE(listing.error, QString("No such file or directory"));
     QVERIFY(listing.names.isEmpty());
 }
 
