@@ -4,7 +4,6 @@
 #include "setup/NaturalOrder.h"
 
 #include <QDir>
-#include <QVarLengthArray>
 #include <QtEndian>
 
 #include <algorithm>
@@ -21,9 +20,14 @@ namespace setup {
 
 namespace {
 
+bool isAsciiDigit(char16_t unit)
+{
+    return unit >= u'0' && unit <= u'9';
+}
+
 bool isAsciiDigit(QChar c)
 {
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    return isAsciiDigit(c.unicode());
 }
 
 bool isAscii(QStringView name)
@@ -36,21 +40,33 @@ bool isAscii(QByteArrayView name)
     return std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; });
 }
 
+// A name is read as UTF-16 units, or as bytes when it is ASCII: then each byte is its unit.
+char16_t unitOf(QChar c)
+{
+    return c.unicode();
+}
+
+char16_t unitOf(char c)
+{
+    return uchar(c);
+}
+
 // A character's place in the order: its UTF-16 unit, letter case folded, except that the
 // 128 lone units that stand for bytes that are not UTF-8 (shared/FileNames.h) take the top
 // 128 places, after every character, and the units above them move down to make room. The
 // second half of a character past U+FFFF keeps its place: only a lone unit can stand for a
 // byte. Folding a whole name is slow, and most names are ASCII, where it is only A to Z:
 // folded holds either the folded name or the ASCII name itself.
-char16_t placeOf(QStringView folded, qsizetype i)
+template <typename Name>
+char16_t placeOf(Name folded, qsizetype i)
 {
     constexpr char16_t FirstByteUnit = 0xDC80;
     constexpr char16_t LastByteUnit = 0xDCFF;
-    const char16_t unit = folded[i].unicode();
+    const char16_t unit = unitOf(folded[i]);
     if (unit >= u'A' && unit <= u'Z')
         return char16_t(unit | 0x20);
     const bool secondHalf
-        = i > 0 && QChar::isLowSurrogate(unit) && QChar::isHighSurrogate(folded[i - 1].unicode());
+        = i > 0 && QChar::isLowSurrogate(unit) && QChar::isHighSurrogate(unitOf(folded[i - 1]));
     if (secondHalf || unit < FirstByteUnit)
         return unit;
     if (unit <= LastByteUnit)
@@ -64,30 +80,36 @@ char16_t placeOf(QStringView folded, qsizetype i)
 // digits. DigitRun stands where '0' would, so a run compares with a character as its first
 // digit would, and two runs compare first by length, then digit by digit, which is by
 // value. A name comes before the longer names it begins, as a string does.
-void appendPlaces(std::string &places, QStringView folded)
+//
+// When every name sorted together is ASCII and at most 255 bytes long, every place is
+// below 256 and the high bytes are all zero: narrow places leave them out, which gives
+// the same order with half the bytes to compare.
+template <typename Name>
+void appendPlaces(std::string &places, Name folded, bool narrow)
 {
     constexpr char16_t DigitRun = u'0';
     const size_t start = places.size();
     places.resize(start + size_t(folded.size()) * 6); // a one-digit run takes three places
     char *out = places.data() + start;
-    auto put = [&out](char16_t place) {
-        *out++ = char(place >> 8);
+    auto put = [&out, narrow](char16_t place) {
+        if (!narrow)
+            *out++ = char(place >> 8);
         *out++ = char(place & 0xFF);
     };
     for (qsizetype i = 0; i < folded.size();) {
-        if (!isAsciiDigit(folded[i])) {
+        if (!isAsciiDigit(unitOf(folded[i]))) {
             put(placeOf(folded, i++));
             continue;
         }
-        while (i < folded.size() && folded[i] == u'0')
+        while (i < folded.size() && unitOf(folded[i]) == u'0')
             ++i;
         qsizetype end = i;
-        while (end < folded.size() && isAsciiDigit(folded[end]))
+        while (end < folded.size() && isAsciiDigit(unitOf(folded[end])))
             ++end;
         put(DigitRun);
         put(char16_t(end - i));
         for (; i < end; ++i)
-            put(folded[i].unicode());
+            put(unitOf(folded[i]));
     }
     places.resize(size_t(out - places.data()));
 }
@@ -96,11 +118,19 @@ void appendPlaces(std::string &places, QStringView folded)
 class AllPlaces
 {
 public:
-    explicit AllPlaces(qsizetype names) { m_starts.reserve(size_t(names) + 1); }
+    // narrow only when every name added will be ASCII and at most 255 bytes long.
+    AllPlaces(qsizetype names, bool narrow)
+        : m_narrow(narrow)
+    {
+        m_starts.reserve(size_t(names) + 1);
+    }
 
     void add(const QString &name)
     {
-        appendPlaces(m_places, isAscii(name) ? name : name.toCaseFolded());
+        if (isAscii(name))
+            appendPlaces(m_places, QStringView(name), m_narrow);
+        else
+            appendPlaces(m_places, QStringView(name.toCaseFolded()), false);
         m_starts.push_back(m_places.size());
     }
     // An ASCII name's bytes are its units: it needs no decoding to be placed.
@@ -110,9 +140,7 @@ public:
             add(host::decodeFileName(rawName));
             return;
         }
-        QVarLengthArray<char16_t, 256> units(rawName.size());
-        std::copy(rawName.cbegin(), rawName.cend(), units.begin());
-        appendPlaces(m_places, QStringView(units.constData(), units.size()));
+        appendPlaces(m_places, rawName, m_narrow);
         m_starts.push_back(m_places.size());
     }
 
@@ -124,6 +152,7 @@ public:
     }
 
 private:
+    bool m_narrow;
     std::string m_places;
     std::vector<size_t> m_starts {0};
 };
@@ -181,22 +210,25 @@ std::vector<qsizetype> naturalOrder(const AllPlaces &places, BytesLess bytesLess
 template <typename Keep>
 QStringList inNaturalOrder(const host::FolderListing &listing, Keep keep)
 {
-    std::vector<qsizetype> kept;
+    std::vector<QByteArrayView> kept;
     kept.reserve(size_t(listing.size()));
+    bool narrow = true;
     for (qsizetype i = 0; i < listing.size(); ++i) {
-        if (keep(i))
-            kept.push_back(i);
+        if (keep(i)) {
+            kept.push_back(listing.rawName(i));
+            narrow = narrow && kept.back().size() <= 255 && isAscii(kept.back());
+        }
     }
-    AllPlaces places(qsizetype(kept.size()));
-    for (const qsizetype entry : kept)
-        places.add(listing.rawName(entry));
-    const std::vector<qsizetype> order = naturalOrder(places, [&](qsizetype a, qsizetype b) {
-        return listing.rawName(kept[size_t(a)]) < listing.rawName(kept[size_t(b)]);
+    AllPlaces places(qsizetype(kept.size()), narrow);
+    for (const QByteArrayView rawName : kept)
+        places.add(rawName);
+    const std::vector<qsizetype> order = naturalOrder(places, [&kept](qsizetype a, qsizetype b) {
+        return kept[size_t(a)] < kept[size_t(b)];
     });
     QStringList names;
     names.reserve(qsizetype(order.size()));
     for (const qsizetype i : order)
-        names.append(listing.name(kept[size_t(i)]));
+        names.append(host::decodeFileName(kept[size_t(i)]));
     return names;
 }
 
@@ -213,7 +245,7 @@ bool isPictureName(QByteArrayView rawName)
 
 bool naturalLess(const QString &a, const QString &b)
 {
-    AllPlaces places(2);
+    AllPlaces places(2, false);
     places.add(a);
     places.add(b);
     if (const int order = places.of(0).compare(places.of(1)))
@@ -223,7 +255,7 @@ bool naturalLess(const QString &a, const QString &b)
 
 void sortNaturally(QStringList &names)
 {
-    AllPlaces places(names.size());
+    AllPlaces places(names.size(), false);
     for (const QString &name : std::as_const(names))
         places.add(name);
     const std::vector<qsizetype> order = naturalOrder(places, [&names](qsizetype a, qsizetype b) {
@@ -291,7 +323,7 @@ QString totalPagesText(const QString &pages)
 
 int storedListPosition(const QString &stored)
 {
-    if (stored.isEmpty() || !std::all_of(stored.begin(), stored.end(), isAsciiDigit))
+    if (stored.isEmpty() || !std::all_of(stored.begin(), stored.end(), [](QChar c) { return isAsciiDigit(c); }))
         return DefaultListPosition;
     qsizetype first = 0;
     while (first < stored.size() - 1 && stored.at(first) == QLatin1Char('0'))
