@@ -225,10 +225,15 @@ QStringList inNaturalOrder(const host::FolderListing &listing, Keep keep)
     const std::vector<qsizetype> order = naturalOrder(places, [&kept](qsizetype a, qsizetype b) {
         return kept[size_t(a)] < kept[size_t(b)];
     });
+    // Decoded in the order the names lie in memory, then moved into the sorted order.
+    std::vector<QString> decoded;
+    decoded.reserve(kept.size());
+    for (const QByteArrayView rawName : kept)
+        decoded.push_back(host::decodeFileName(rawName));
     QStringList names;
     names.reserve(qsizetype(order.size()));
     for (const qsizetype i : order)
-        names.append(host::decodeFileName(kept[size_t(i)]));
+        names.append(std::move(decoded[size_t(i)]));
     return names;
 }
 
