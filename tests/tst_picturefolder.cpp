@@ -291,9 +291,17 @@ void TestPictureFolder::listsNamesByTheirBytes()
 void TestPictureFolder::listingAgreesWithSortedNames_data()
 {
     QTest::addColumn<QByteArrayList>("names");
-    const QByteArrayList ascii {"Picture10.gif", "picture9.gif", "picture09.gif", "PICTURE9.gif",
-                                "picture.gif",   "picture0.gif", "pic_1_2.gif",   "pic_1_10.gif",
-                                "p~.gif",        "p .gif",       "p99999999999999999999.gif"};
+    const QByteArrayList ascii {"Picture10.gif",
+                                "picture9.gif",
+                                "picture09.gif",
+                                "PICTURE9.gif",
+                                "picture.gif",
+                                "picture0.gif",
+                                "pic_1_2.gif",
+                                "pic_1_10.gif",
+                                "p~.gif",
+                                "p .gif",
+                                "p99999999999999999999.gif"};
     QTest::newRow("ASCII only") << ascii;
     QTest::newRow("with a UTF-8 name") << (ascii + QByteArrayList {"picture\xc3\xa9.gif"});
     QTest::newRow("with an undecodable byte") << (ascii + QByteArrayList {"picture\xff.gif"});

@@ -1,7 +1,7 @@
 #include "setup/PictureFolder.h"
 
-#include "shared/FileNames.h"
 #include "setup/NaturalOrder.h"
+#include "shared/FileNames.h"
 
 #include <QDir>
 #include <QtEndian>
@@ -148,7 +148,7 @@ public:
     [[nodiscard]] std::string_view of(qsizetype i) const
     {
         return std::string_view(m_places).substr(m_starts[size_t(i)],
-                                                  m_starts[size_t(i) + 1] - m_starts[size_t(i)]);
+                                                 m_starts[size_t(i) + 1] - m_starts[size_t(i)]);
     }
 
 private:
@@ -222,9 +222,8 @@ QStringList inNaturalOrder(const host::FolderListing &listing, Keep keep)
     AllPlaces places(qsizetype(kept.size()), narrow);
     for (const QByteArrayView rawName : kept)
         places.add(rawName);
-    const std::vector<qsizetype> order = naturalOrder(places, [&kept](qsizetype a, qsizetype b) {
-        return kept[size_t(a)] < kept[size_t(b)];
-    });
+    const std::vector<qsizetype> order = naturalOrder(
+        places, [&kept](qsizetype a, qsizetype b) { return kept[size_t(a)] < kept[size_t(b)]; });
     // Decoded in the order the names lie in memory, then moved into the sorted order.
     std::vector<QString> decoded;
     decoded.reserve(kept.size());
@@ -328,7 +327,8 @@ QString totalPagesText(const QString &pages)
 
 int storedListPosition(const QString &stored)
 {
-    if (stored.isEmpty() || !std::all_of(stored.begin(), stored.end(), [](QChar c) { return isAsciiDigit(c); }))
+    if (stored.isEmpty()
+        || !std::all_of(stored.begin(), stored.end(), [](QChar c) { return isAsciiDigit(c); }))
         return DefaultListPosition;
     qsizetype first = 0;
     while (first < stored.size() - 1 && stored.at(first) == QLatin1Char('0'))
