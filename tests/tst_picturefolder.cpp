@@ -130,6 +130,8 @@ private slots:
     void sortAgreesWithPairwiseOrder();
     void listsOnlyPictureFilesInNaturalOrder();
     void listsNamesByTheirBytes();
+    void listingAgreesWithSortedNames_data();
+    void listingAgreesWithSortedNames();
     void countIsNotLimitedTo16Bits();
     void unreadableFolderGivesTheReason();
     void pagesRequired_data();
@@ -282,6 +284,44 @@ void TestPictureFolder::listsNamesByTheirBytes()
     QCOMPARE(
         names,
         (QByteArrayList {"lat\xc3\xa9.gif", "lat\xe9.gif", "l\xe9.gif", "\xfe.gif", "\xff.gif"}));
+}
+
+// A folder of ASCII names only is sorted on a shorter form of the same order: it must give
+// what the full form gives, for the same names with or without one name that is not ASCII.
+void TestPictureFolder::listingAgreesWithSortedNames_data()
+{
+    QTest::addColumn<QByteArrayList>("names");
+    const QByteArrayList ascii {"Picture10.gif",
+                                "picture9.gif",
+                                "picture09.gif",
+                                "PICTURE9.gif",
+                                "picture.gif",
+                                "picture0.gif",
+                                "pic_1_2.gif",
+                                "pic_1_10.gif",
+                                "p~.gif",
+                                "p .gif",
+                                "p99999999999999999999.gif"};
+    QTest::newRow("ASCII only") << ascii;
+    QTest::newRow("with a UTF-8 name") << (ascii + QByteArrayList {"picture\xc3\xa9.gif"});
+    QTest::newRow("with an undecodable byte") << (ascii + QByteArrayList {"picture\xff.gif"});
+}
+
+void TestPictureFolder::listingAgreesWithSortedNames()
+{
+    QFETCH(QByteArrayList, names);
+    QTemporaryDir dir;
+    const QByteArray base = QFile::encodeName(dir.path()) + "/";
+    auto removeAll = qScopeGuard([&] { rawnames::removeTree(QFile::encodeName(dir.path())); });
+    QStringList sorted;
+    for (const QByteArray &name : std::as_const(names)) {
+        QVERIFY(rawnames::makeFile(base + name));
+        sorted.append(shared::decodeFileName(name));
+    }
+    sortNaturally(sorted);
+    const PictureListing listing = listPictures(m_host, shared::decodeFileName(base));
+    QVERIFY(listing.ok());
+    QCOMPARE(listing.names, sorted);
 }
 
 void TestPictureFolder::countIsNotLimitedTo16Bits()

@@ -20,14 +20,35 @@ namespace setup {
 
 namespace {
 
-bool isAsciiDigit(QChar c)
+bool isAsciiDigit(char16_t unit)
 {
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    return unit >= u'0' && unit <= u'9';
 }
 
-bool isAscii(const QString &name)
+bool isAsciiDigit(QChar c)
+{
+    return isAsciiDigit(c.unicode());
+}
+
+bool isAscii(QStringView name)
 {
     return std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+bool isAscii(QByteArrayView name)
+{
+    return std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; });
+}
+
+// A name is read as UTF-16 units, or as bytes when it is ASCII: then each byte is its unit.
+char16_t unitOf(QChar c)
+{
+    return c.unicode();
+}
+
+char16_t unitOf(char c)
+{
+    return uchar(c);
 }
 
 // A character's place in the order: its UTF-16 unit, letter case folded, except that the
@@ -36,15 +57,16 @@ bool isAscii(const QString &name)
 // second half of a character past U+FFFF keeps its place: only a lone unit can stand for a
 // byte. Folding a whole name is slow, and most names are ASCII, where it is only A to Z:
 // folded holds either the folded name or the ASCII name itself.
-char16_t placeOf(QStringView folded, qsizetype i)
+template <typename Name>
+char16_t placeOf(Name folded, qsizetype i)
 {
     constexpr char16_t FirstByteUnit = 0xDC80;
     constexpr char16_t LastByteUnit = 0xDCFF;
-    const char16_t unit = folded[i].unicode();
+    const char16_t unit = unitOf(folded[i]);
     if (unit >= u'A' && unit <= u'Z')
         return char16_t(unit | 0x20);
     const bool secondHalf
-        = i > 0 && QChar::isLowSurrogate(unit) && QChar::isHighSurrogate(folded[i - 1].unicode());
+        = i > 0 && QChar::isLowSurrogate(unit) && QChar::isHighSurrogate(unitOf(folded[i - 1]));
     if (secondHalf || unit < FirstByteUnit)
         return unit;
     if (unit <= LastByteUnit)
@@ -58,43 +80,160 @@ char16_t placeOf(QStringView folded, qsizetype i)
 // digits. DigitRun stands where '0' would, so a run compares with a character as its first
 // digit would, and two runs compare first by length, then digit by digit, which is by
 // value. A name comes before the longer names it begins, as a string does.
-void appendPlaces(std::string &places, const QString &name)
+//
+// When every name sorted together is ASCII and at most 255 bytes long, every place is
+// below 256 and the high bytes are all zero: narrow places leave them out, which gives
+// the same order with half the bytes to compare.
+template <typename Name>
+void appendPlaces(std::string &places, Name folded, bool narrow)
 {
     constexpr char16_t DigitRun = u'0';
-    const QString folded = isAscii(name) ? name : name.toCaseFolded();
     const size_t start = places.size();
     places.resize(start + size_t(folded.size()) * 6); // a one-digit run takes three places
     char *out = places.data() + start;
-    auto put = [&out](char16_t place) {
-        *out++ = char(place >> 8);
+    auto put = [&out, narrow](char16_t place) {
+        if (!narrow)
+            *out++ = char(place >> 8);
         *out++ = char(place & 0xFF);
     };
     for (qsizetype i = 0; i < folded.size();) {
-        if (!isAsciiDigit(folded[i])) {
+        if (!isAsciiDigit(unitOf(folded[i]))) {
             put(placeOf(folded, i++));
             continue;
         }
-        while (i < folded.size() && folded[i] == u'0')
+        while (i < folded.size() && unitOf(folded[i]) == u'0')
             ++i;
         qsizetype end = i;
-        while (end < folded.size() && isAsciiDigit(folded[end]))
+        while (end < folded.size() && isAsciiDigit(unitOf(folded[end])))
             ++end;
         put(DigitRun);
         put(char16_t(end - i));
         for (; i < end; ++i)
-            put(folded[i].unicode());
+            put(unitOf(folded[i]));
     }
     places.resize(size_t(out - places.data()));
 }
 
-// Names whose places are alike (they differ only in letter case or leading zeros) go in
-// the order of their bytes.
-bool lessByPlacesThenBytes(std::string_view placesA, const QString &a, std::string_view placesB,
-                           const QString &b)
+// Every name's places, one name after the other in one string.
+class AllPlaces
 {
-    if (const int order = placesA.compare(placesB))
-        return order < 0;
-    return shared::encodeFileName(a) < shared::encodeFileName(b);
+public:
+    // narrow only when every name added will be ASCII and at most 255 bytes long.
+    AllPlaces(qsizetype names, bool narrow)
+        : m_narrow(narrow)
+    {
+        m_starts.reserve(size_t(names) + 1);
+    }
+
+    void add(const QString &name)
+    {
+        if (isAscii(name))
+            appendPlaces(m_places, QStringView(name), m_narrow);
+        else
+            appendPlaces(m_places, QStringView(name.toCaseFolded()), false);
+        m_starts.push_back(m_places.size());
+    }
+    // An ASCII name's bytes are its units: it needs no decoding to be placed.
+    void add(QByteArrayView rawName)
+    {
+        if (!isAscii(rawName)) {
+            add(shared::decodeFileName(rawName));
+            return;
+        }
+        appendPlaces(m_places, rawName, m_narrow);
+        m_starts.push_back(m_places.size());
+    }
+
+    [[nodiscard]] qsizetype size() const { return qsizetype(m_starts.size()) - 1; }
+    [[nodiscard]] std::string_view of(qsizetype i) const
+    {
+        return std::string_view(m_places).substr(m_starts[size_t(i)],
+                                                 m_starts[size_t(i) + 1] - m_starts[size_t(i)]);
+    }
+
+private:
+    bool m_narrow;
+    std::string m_places;
+    std::vector<size_t> m_starts {0};
+};
+
+// The positions of the placed names in natural order. Names whose places are alike (they
+// differ only in letter case or leading zeros) go in the order bytesLess gives, the order
+// of their bytes.
+template <typename BytesLess>
+std::vector<qsizetype> naturalOrder(const AllPlaces &places, BytesLess bytesLess)
+{
+    // The names of one folder tend to begin alike ("IMG_", "picture"): the next sixteen bytes
+    // after the beginning they all share, as two numbers that compare as those bytes do,
+    // decide the order of most names without a look at the rest. A name that ends sooner is
+    // padded with zeros; it still does not come after a name it begins.
+    size_t shared = places.size() == 0 ? 0 : places.of(0).size();
+    for (qsizetype i = 1; i < places.size(); ++i) {
+        const std::string_view first = places.of(0).substr(0, shared);
+        const std::string_view other = places.of(i);
+        shared = size_t(std::mismatch(first.begin(), first.end(), other.begin(), other.end()).first
+                        - first.begin());
+    }
+    auto eightBytes = [&places](qsizetype i, size_t from) {
+        const std::string_view placesOfName = places.of(i);
+        std::array<char, 8> bytes {};
+        if (from < placesOfName.size())
+            placesOfName.copy(bytes.data(), bytes.size(), from);
+        return qFromBigEndian<quint64>(bytes.data());
+    };
+    struct Entry
+    {
+        std::pair<quint64, quint64> head;
+        qsizetype index;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(places.size()));
+    for (qsizetype i = 0; i < places.size(); ++i)
+        entries.push_back({{eightBytes(i, shared), eightBytes(i, shared + 8)}, i});
+    std::sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (const int order = places.of(a.index).compare(places.of(b.index)))
+            return order < 0;
+        return bytesLess(a.index, b.index);
+    });
+
+    std::vector<qsizetype> order;
+    order.reserve(entries.size());
+    for (const Entry &entry : entries)
+        order.push_back(entry.index);
+    return order;
+}
+
+// The names of the entries keep() picks, in natural order. They are placed and sorted by
+// their raw bytes; only the sorted names are decoded, each once, straight into the list.
+template <typename Keep>
+QStringList inNaturalOrder(const host::FolderListing &listing, Keep keep)
+{
+    std::vector<QByteArrayView> kept;
+    kept.reserve(size_t(listing.size()));
+    bool narrow = true;
+    for (qsizetype i = 0; i < listing.size(); ++i) {
+        if (keep(i)) {
+            kept.push_back(listing.rawName(i));
+            narrow = narrow && kept.back().size() <= 255 && isAscii(kept.back());
+        }
+    }
+    AllPlaces places(qsizetype(kept.size()), narrow);
+    for (const QByteArrayView rawName : kept)
+        places.add(rawName);
+    const std::vector<qsizetype> order = naturalOrder(
+        places, [&kept](qsizetype a, qsizetype b) { return kept[size_t(a)] < kept[size_t(b)]; });
+    // Decoded in the order the names lie in memory, then moved into the sorted order.
+    std::vector<QString> decoded;
+    decoded.reserve(kept.size());
+    for (const QByteArrayView rawName : kept)
+        decoded.push_back(shared::decodeFileName(rawName));
+    QStringList names;
+    names.reserve(qsizetype(order.size()));
+    for (const qsizetype i : order)
+        names.append(std::move(decoded[size_t(i)]));
+    return names;
 }
 
 } // namespace
@@ -110,92 +249,42 @@ bool isPictureName(QByteArrayView rawName)
 
 bool naturalLess(const QString &a, const QString &b)
 {
-    std::string placesA;
-    std::string placesB;
-    appendPlaces(placesA, a);
-    appendPlaces(placesB, b);
-    return lessByPlacesThenBytes(placesA, a, placesB, b);
+    AllPlaces places(2, false);
+    places.add(a);
+    places.add(b);
+    if (const int order = places.of(0).compare(places.of(1)))
+        return order < 0;
+    return shared::encodeFileName(a) < shared::encodeFileName(b);
 }
 
 void sortNaturally(QStringList &names)
 {
-    // Every name's places, one after the other in one string.
-    std::string allPlaces;
-    allPlaces.reserve(size_t(names.size()) * 48);
-    std::vector<size_t> starts {0};
-    starts.reserve(size_t(names.size()) + 1);
-    for (const QString &name : std::as_const(names)) {
-        appendPlaces(allPlaces, name);
-        starts.push_back(allPlaces.size());
-    }
-    auto placesOf = [&allPlaces, &starts](qsizetype i) {
-        return std::string_view(allPlaces).substr(starts[size_t(i)],
-                                                  starts[size_t(i) + 1] - starts[size_t(i)]);
-    };
-
-    // The names of one folder tend to begin alike ("IMG_", "picture"): the next sixteen bytes
-    // after the beginning they all share, as two numbers that compare as those bytes do,
-    // decide the order of most names without a look at the rest. A name that ends sooner is
-    // padded with zeros; it still does not come after a name it begins.
-    size_t shared = names.isEmpty() ? 0 : placesOf(0).size();
-    for (qsizetype i = 1; i < names.size(); ++i) {
-        const std::string_view first = placesOf(0).substr(0, shared);
-        const std::string_view other = placesOf(i);
-        shared = size_t(std::mismatch(first.begin(), first.end(), other.begin(), other.end()).first
-                        - first.begin());
-    }
-    auto eightBytes = [&placesOf](qsizetype i, size_t from) {
-        const std::string_view places = placesOf(i);
-        std::array<char, 8> bytes {};
-        if (from < places.size())
-            places.copy(bytes.data(), bytes.size(), from);
-        return qFromBigEndian<quint64>(bytes.data());
-    };
-    struct Entry
-    {
-        std::pair<quint64, quint64> head;
-        qsizetype index;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(size_t(names.size()));
-    for (qsizetype i = 0; i < names.size(); ++i)
-        entries.push_back({{eightBytes(i, shared), eightBytes(i, shared + 8)}, i});
-    std::sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
-        if (a.head != b.head)
-            return a.head < b.head;
-        return lessByPlacesThenBytes(placesOf(a.index), names.at(a.index), placesOf(b.index),
-                                     names.at(b.index));
+    AllPlaces places(names.size(), false);
+    for (const QString &name : std::as_const(names))
+        places.add(name);
+    const std::vector<qsizetype> order = naturalOrder(places, [&names](qsizetype a, qsizetype b) {
+        return shared::encodeFileName(names.at(a)) < shared::encodeFileName(names.at(b));
     });
-
     QStringList sorted;
     sorted.reserve(names.size());
-    for (const Entry &entry : entries)
-        sorted.append(std::move(names[entry.index]));
+    for (const qsizetype i : order)
+        sorted.append(std::move(names[i]));
     names = std::move(sorted);
 }
 
 shared::PictureList picturesIn(const host::FolderListing &listing)
 {
-    shared::PictureList pictures;
-    pictures.reserve(listing.size());
-    for (qsizetype i = 0; i < listing.size(); ++i) {
-        // Most entries of a big folder are not pictures: look before decoding the name.
-        if (listing.isRegularFile(i) && isPictureName(listing.rawName(i)))
-            pictures.append(listing.name(i));
-    }
-    sortNaturally(pictures);
-    return pictures;
+    // Most entries of a big folder are not pictures: look before decoding the name.
+    return inNaturalOrder(listing, [&listing](qsizetype i) {
+        return listing.isRegularFile(i) && isPictureName(listing.rawName(i));
+    });
 }
 
 QStringList subFoldersIn(const host::FolderListing &listing)
 {
-    QStringList folders;
-    for (qsizetype i = 0; i < listing.size(); ++i) {
-        if (listing.isDirectory(i) && !listing.rawName(i).startsWith('.'))
-            folders.append(listing.name(i));
-    }
-    sortNaturally(folders);
-    return folders;
+    return inNaturalOrder(listing, [&listing](qsizetype i) {
+        return listing.isDirectory(i) && !listing.rawName(i).startsWith('.');
+    });
 }
 
 QString withTrailingSeparator(const QString &folder)
@@ -238,7 +327,8 @@ QString totalPagesText(const QString &pages)
 
 int storedListPosition(const QString &stored)
 {
-    if (stored.isEmpty() || !std::all_of(stored.begin(), stored.end(), isAsciiDigit))
+    if (stored.isEmpty()
+        || !std::all_of(stored.begin(), stored.end(), [](QChar c) { return isAsciiDigit(c); }))
         return DefaultListPosition;
     qsizetype first = 0;
     while (first < stored.size() - 1 && stored.at(first) == QLatin1Char('0'))
