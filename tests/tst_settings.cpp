@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -120,6 +121,8 @@ private slots:
     void equalValueLeavesTheFileAlone();
     void heldWritesReachTheFileOnceOrNotAtAll();
     void editsMadeWhileRunningAreKept();
+    void twoWindowsKeepTheLastChange_data();
+    void twoWindowsKeepTheLastChange();
     void unfitFileIsLeftAloneUntilItIsFit_data();
     void unfitFileIsLeftAloneUntilItIsFit();
     void defaultsEchoedOverARefusedFileAreNotSaved_data();
@@ -503,6 +506,77 @@ void TestSettings::editsMadeWhileRunningAreKept()
     first.WriteSetting("Graphic", "Width", "12");
     QCOMPARE(fileBytes(m_file),
              QByteArray("; mine\n[Graphic]\nWidth=12\n[Mine]\nx=\\y\n\r\n[Rows]\r\nRows=2\r\n"));
+}
+
+// One change of one window: its store, the entry and the value.
+struct WindowChange
+{
+    int window;
+    QString section;
+    QString key;
+    QString value;
+};
+using WindowChanges = QList<WindowChange>;
+
+void TestSettings::twoWindowsKeepTheLastChange_data()
+{
+    QTest::addColumn<WindowChanges>("changes");
+    QTest::addColumn<bool>("lastWrites"); // whether the last change replaces the file
+
+    // Window 1 still remembers the value the file held before window 0's second change.
+    QTest::newRow("width back to an earlier value")
+        << WindowChanges {{0, "Graphic", "Width", "50"},
+                          {1, "Remote", "Path", "/web/"},
+                          {0, "Graphic", "Width", "60"},
+                          {1, "Graphic", "Width", "50"}}
+        << true;
+    QTest::newRow("rows back to an earlier position")
+        << WindowChanges {{0, "Rows", "Rows", "2"},
+                          {1, "Columns", "Columns", "3"},
+                          {0, "Rows", "Rows", "7"},
+                          {1, "Rows", "Rows", "2"}}
+        << true;
+    QTest::newRow("a window that never saw the entry")
+        << WindowChanges {{1, "Remote", "Path", "/web/"},
+                          {0, "Graphic", "Height", "40"},
+                          {1, "Graphic", "Height", "40"}}
+        << false;
+    // What the file holds already is not written again, whatever the window remembers.
+    QTest::newRow("the value the file holds now") << WindowChanges {{0, "Graphic", "Width", "50"},
+                                                                    {1, "Graphic", "Width", "60"},
+                                                                    {0, "Graphic", "Width", "60"}}
+                                                  << false;
+}
+
+void TestSettings::twoWindowsKeepTheLastChange()
+{
+    QFETCH(WindowChanges, changes);
+    QFETCH(bool, lastWrites);
+    writeSettingsFile("[Graphic]\r\nWidth=10\r\n");
+    IniSettingsStore first(m_file, m_host);
+    IniSettingsStore second(m_file, m_host);
+    IniSettingsStore *windows[] = {&first, &second};
+
+    FileStamp before;
+    for (const WindowChange &change : changes) {
+        before = stampOf(m_file);
+        windows[change.window]->WriteSetting(change.section, change.key, change.value);
+    }
+    const WindowChange &last = changes.constLast();
+    QCOMPARE(stampOf(m_file) == before, !lastWrites);
+    // The file keeps what the user did last, and the window shows the same.
+    QCOMPARE(IniSettingsStore(m_file, m_host).ReadSetting(last.section, last.key), last.value);
+    QCOMPARE(windows[last.window]->ReadSetting(last.section, last.key), last.value);
+    // And every other change stays as its window made it last.
+    QHash<QString, QString> latest;
+    for (const WindowChange &change : changes)
+        latest.insert(change.section + u'/' + change.key, change.value);
+    const IniSettingsStore reader(m_file, m_host);
+    for (auto entry = latest.cbegin(); entry != latest.cend(); ++entry) {
+        const QStringList parts = entry.key().split(u'/');
+        QCOMPARE(reader.ReadSetting(parts.at(0), parts.at(1)), entry.value());
+    }
+    QVERIFY(m_host.shown.isEmpty());
 }
 
 void TestSettings::unfitFileIsLeftAloneUntilItIsFit_data()

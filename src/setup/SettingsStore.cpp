@@ -97,8 +97,17 @@ void IniSettingsStore::WriteSetting(const QString &section, const QString &key,
 {
     const QByteArray sectionBytes = shared::encodeFileName(section);
     const QByteArray keyBytes = shared::encodeFileName(key);
+    // Compared with what the file holds now, not with what this window last saw: a second
+    // window may have changed the entry since, and the user's last change is what counts.
+    // While writes are held (start-up), the file has just been read.
+    std::optional<FileNow> now;
+    if (!m_held) {
+        now = readNow();
+        catchUp(now->content);
+    }
+    const bool absent = now && now->content.missing;
     const std::optional<QByteArray> stored = m_document.value(sectionBytes, keyBytes);
-    if (stored && decodeValue(*stored) == value)
+    if (!absent && stored && decodeValue(*stored) == value)
         return;
     const QByteArray encoded = encodeValue(value);
     // Measured by the writer itself: never a file that the reader would refuse.
@@ -117,7 +126,7 @@ void IniSettingsStore::WriteSetting(const QString &section, const QString &key,
     else
         m_unsaved.push_back({sectionBytes, keyBytes, encoded});
     if (!m_held)
-        save();
+        save(std::move(now));
 }
 
 QString IniSettingsStore::ReadSetting(const QString &section, const QString &key) const
@@ -162,29 +171,47 @@ void IniSettingsStore::tellTrouble(const messages::Message &message)
 // only when it is still the regular file read and understood here: edits made meanwhile are
 // kept, and nothing that is not a settings file is ever written over. Otherwise the values
 // stay in memory and a later save takes them along.
-void IniSettingsStore::save()
+IniSettingsStore::FileNow IniSettingsStore::readNow()
+{
+    QString target = m_host.resolveLinks(m_filePath);
+    host::FileContent content = m_host.readFile(target, shared::FileUse::Settings);
+    return {std::move(target), std::move(content)};
+}
+
+bool IniSettingsStore::catchUp(const host::FileContent &now)
+{
+    if (now.missing) {
+        m_onDisk.clear();
+        return true;
+    }
+    if (!now.ok())
+        return false;
+    if (now.bytes == m_onDisk)
+        return true;
+    std::optional<IniDocument> document = IniDocument::parse(now.bytes);
+    if (!document)
+        return false;
+    // Our own unsaved entries go on top of what is there now.
+    for (const Change &change : m_unsaved)
+        document->setValue(change.section, change.key, change.value);
+    m_document = std::move(*document);
+    m_onDisk = now.bytes;
+    return true;
+}
+
+void IniSettingsStore::save(std::optional<FileNow> first)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const QString target = m_host.resolveLinks(m_filePath);
-        const host::FileContent now = m_host.readFile(target, shared::FileUse::Settings);
+        const FileNow read = attempt == 0 && first ? std::move(*first) : readNow();
+        const QString &target = read.target;
+        const host::FileContent &now = read.content;
         if (!now.ok() && !now.missing) {
             tellTrouble(messages::settingsNotSavedToFile(m_filePath, messages::reason(now.error)));
             return;
         }
-        if (now.missing) {
-            m_onDisk.clear();
-        } else if (now.bytes != m_onDisk) {
-            std::optional<IniDocument> document = IniDocument::parse(now.bytes);
-            if (!document) {
-                tellTrouble(
-                    messages::settingsNotSavedToFile(m_filePath, messages::notASettingsFile()));
-                return;
-            }
-            // Our own unsaved entries go on top of what is there now.
-            for (const Change &change : m_unsaved)
-                document->setValue(change.section, change.key, change.value);
-            m_document = std::move(*document);
-            m_onDisk = now.bytes;
+        if (!catchUp(now)) {
+            tellTrouble(messages::settingsNotSavedToFile(m_filePath, messages::notASettingsFile()));
+            return;
         }
 
         const QByteArray bytes = m_document.bytes();

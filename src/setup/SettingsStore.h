@@ -1,16 +1,14 @@
 #pragma once
 
+#include "host/Host.h"
 #include "setup/IniDocument.h"
 #include "shared/Messages.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <vector>
-
-namespace host {
-class Host;
-}
 
 namespace setup {
 
@@ -66,7 +64,9 @@ public:
 // The store in an INI file that a person may also edit: it is read when the store is made
 // and again before each write, so that edits made meanwhile (by hand, or by a second window)
 // are kept; a write changes only its entry's line and reaches the file at once, atomically,
-// and only when the value differs from the stored one. Every other line stays as it was. A file
+// and only when the value differs from what the file holds right then (not from what this
+// store last saw, which a second window may have changed since). Every other line stays as it
+// was. A file
 // that cannot be made sense of at start-up is kept beside as Gallery.ini.unreadable and the
 // store starts from the defaults; the user is told.
 //
@@ -102,11 +102,22 @@ private:
         QByteArray value; // as written in the file
     };
 
+    struct FileNow
+    {
+        QString target; // the settings file with its links resolved
+        host::FileContent content;
+    };
+
     void load();
     // Moves the file it cannot make sense of at start-up to Gallery.ini.unreadable and tells
     // the user; when it cannot be moved, says so and leaves it.
     void setAside();
-    void save();
+    [[nodiscard]] FileNow readNow();
+    // Brings the document up to what the file holds now, with our unsaved entries on top;
+    // false when the file cannot be read or made sense of (the document stays as it was).
+    bool catchUp(const host::FileContent &now);
+    // Takes the file as just read by the caller, when there is one.
+    void save(std::optional<FileNow> first = {});
     // Each told once, until a save works again.
     void tellTooLarge(const QString &section, const QString &key, qint64 size);
     void tellTrouble(const shared::messages::Message &message);
