@@ -1,8 +1,10 @@
 #include "shared/FileNames.h"
 
-#include <QDir>
 #include <QScopeGuard>
 #include <QTest>
+
+#include <pwd.h>
+#include <unistd.h>
 
 class TestFileNames : public QObject
 {
@@ -67,19 +69,26 @@ void TestFileNames::loneSurrogatesBecomeReplacementCharacters()
 
 void TestFileNames::homeFolderKeepsTheBytesOfHome_data()
 {
+    QTest::addColumn<bool>("set");
     QTest::addColumn<QByteArray>("home");
-    QTest::addColumn<bool>("taken"); // else the folder Qt finds
+    QTest::addColumn<QByteArray>("expected"); // empty: the user's entry in the user database
 
-    QTest::newRow("utf-8") << QByteArray("/home/caf\xc3\xa9") << true;
-    QTest::newRow("latin-1") << QByteArray("/home/caf\xe9") << true;
-    QTest::newRow("relative") << QByteArray("home/me") << false;
-    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("utf-8") << true << QByteArray("/home/caf\xc3\xa9")
+                           << QByteArray("/home/caf\xc3\xa9");
+    QTest::newRow("latin-1") << true << QByteArray("/home/caf\xe9") << QByteArray("/home/caf\xe9");
+    QTest::newRow("slash at the end") << true << QByteArray("/home/me/") << QByteArray("/home/me");
+    QTest::newRow("doubled slashes") << true << QByteArray("//home//me") << QByteArray("/home/me");
+    QTest::newRow("root folder") << true << QByteArray("/") << QByteArray("/");
+    QTest::newRow("relative") << true << QByteArray("home/me") << QByteArray();
+    QTest::newRow("empty") << true << QByteArray() << QByteArray();
+    QTest::newRow("unset") << false << QByteArray() << QByteArray();
 }
 
 void TestFileNames::homeFolderKeepsTheBytesOfHome()
 {
+    QFETCH(bool, set);
     QFETCH(QByteArray, home);
-    QFETCH(bool, taken);
+    QFETCH(QByteArray, expected);
     const QByteArray earlier = qgetenv("HOME");
     const bool wasSet = qEnvironmentVariableIsSet("HOME");
     const auto restore = qScopeGuard([&] {
@@ -88,8 +97,18 @@ void TestFileNames::homeFolderKeepsTheBytesOfHome()
         else
             qunsetenv("HOME");
     });
-    qputenv("HOME", home);
-    QCOMPARE(shared::homeFolder(), taken ? shared::decodeFileName(home) : QDir::homePath());
+    if (expected.isEmpty()) {
+        const passwd *user = ::getpwuid(::geteuid());
+        QVERIFY2(user && user->pw_dir && user->pw_dir[0] == '/', "no home in the user database");
+        expected = user->pw_dir;
+    }
+    if (set)
+        qputenv("HOME", home);
+    else
+        qunsetenv("HOME");
+    const QString found = shared::homeFolder();
+    QCOMPARE(shared::encodeFileName(found), expected);
+    QVERIFY(!found.contains(QLatin1String("//")));
 }
 
 QTEST_GUILESS_MAIN(TestFileNames)

@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -100,6 +103,7 @@ enum class AtStartUp { Absent, LinkToNamedPipe, Unreadable, LinkToLargeFile };
 
 Q_DECLARE_METATYPE(Unfit)
 Q_DECLARE_METATYPE(AtStartUp)
+Q_DECLARE_METATYPE(std::optional<QByteArray>)
 
 class TestSettings : public QObject
 {
@@ -958,28 +962,71 @@ void TestSettings::failedWriteIsToldOnceAndKeepsTheFile()
 
 void TestSettings::fileLivesInTheUsersConfigFolder_data()
 {
-    QTest::addColumn<QByteArray>("xdgConfigHome");
+    // An environment variable's bytes, or unset.
+    QTest::addColumn<std::optional<QByteArray>>("xdgConfigHome");
+    QTest::addColumn<std::optional<QByteArray>>("home");
+    // "~" stands for the user's home folder in the user database.
     QTest::addColumn<QString>("expected");
-    QTest::newRow("XDG_CONFIG_HOME set") << QByteArray("/cfg") << "/cfg/kvx-vellomar/Gallery.ini";
-    QTest::newRow("not set") << QByteArray()
-                             << QDir::homePath() + "/.config/kvx-vellomar/Gallery.ini";
+    const std::optional<QByteArray> unset;
+    const std::optional<QByteArray> home("/home/me");
+
+    QTest::newRow("XDG_CONFIG_HOME set")
+        << std::optional<QByteArray>("/cfg") << home << "/cfg/kvx-vellomar/Gallery.ini";
+    QTest::newRow("not set") << unset << home << "/home/me/.config/kvx-vellomar/Gallery.ini";
     QTest::newRow("relative is ignored")
-        << QByteArray("rel") << QDir::homePath() + "/.config/kvx-vellomar/Gallery.ini";
-    QTest::newRow("not UTF-8") << QByteArray("/cfg\xe9")
+        << std::optional<QByteArray>("rel") << home << "/home/me/.config/kvx-vellomar/Gallery.ini";
+    QTest::newRow("empty is ignored")
+        << std::optional<QByteArray>("") << home << "/home/me/.config/kvx-vellomar/Gallery.ini";
+    QTest::newRow("not UTF-8") << std::optional<QByteArray>("/cfg\xe9") << home
                                << bytesName("/cfg\xe9/kvx-vellomar/Gallery.ini");
+    QTest::newRow("slash at the end")
+        << std::optional<QByteArray>("/cfg/") << home << "/cfg/kvx-vellomar/Gallery.ini";
+    QTest::newRow("the root folder")
+        << std::optional<QByteArray>("/") << home << "/kvx-vellomar/Gallery.ini";
+    QTest::newRow("HOME unset") << unset << unset << "~/.config/kvx-vellomar/Gallery.ini";
+    QTest::newRow("HOME empty") << unset << std::optional<QByteArray>("")
+                                << "~/.config/kvx-vellomar/Gallery.ini";
+    QTest::newRow("HOME relative")
+        << unset << std::optional<QByteArray>("me") << "~/.config/kvx-vellomar/Gallery.ini";
+    QTest::newRow("HOME is the root folder")
+        << unset << std::optional<QByteArray>("/") << "/.config/kvx-vellomar/Gallery.ini";
+    QTest::newRow("HOME with a slash at the end") << unset << std::optional<QByteArray>("/home/me/")
+                                                  << "/home/me/.config/kvx-vellomar/Gallery.ini";
 }
 
 void TestSettings::fileLivesInTheUsersConfigFolder()
 {
-    QFETCH(QByteArray, xdgConfigHome);
+    QFETCH(std::optional<QByteArray>, xdgConfigHome);
+    QFETCH(std::optional<QByteArray>, home);
     QFETCH(QString, expected);
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", saved); });
-    if (xdgConfigHome.isEmpty())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", xdgConfigHome);
-    QCOMPARE(IniSettingsStore::defaultFilePath(), expected);
+    const passwd *user = ::getpwuid(::geteuid());
+    QVERIFY2(user && user->pw_dir && user->pw_dir[0] == '/', "no home in the user database");
+    const QString fromDatabase = bytesName(user->pw_dir);
+    if (expected.startsWith(u'~'))
+        expected = (fromDatabase == "/" ? QString() : fromDatabase) + expected.mid(1);
+
+    const auto setTo = [](const char *name, const std::optional<QByteArray> &value) {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    };
+    const auto earlier = [](const char *name) {
+        return qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
+                                               : std::nullopt;
+    };
+    const std::optional<QByteArray> savedXdg = earlier("XDG_CONFIG_HOME");
+    const std::optional<QByteArray> savedHome = earlier("HOME");
+    const auto restore = qScopeGuard([&] {
+        setTo("XDG_CONFIG_HOME", savedXdg);
+        setTo("HOME", savedHome);
+    });
+    setTo("XDG_CONFIG_HOME", xdgConfigHome);
+    setTo("HOME", home);
+
+    const QString path = IniSettingsStore::defaultFilePath();
+    QCOMPARE(path, expected);
+    QVERIFY(!path.contains(QLatin1String("//")));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -4,6 +4,7 @@
 #include "TestHost.h"
 
 #include "host/Host.h"
+#include "shared/FileNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,7 +58,7 @@ void TestTemplateLoading::cancelChangesNothing()
     QCOMPARE(m_host.dialogRequests.size(), 1);
     QCOMPARE(m_host.dialogRequests.first().title, QString("Choose a template"));
     QCOMPARE(m_host.dialogRequests.first().filter, QString("HTML Templates|*.html;*.htm"));
-    QCOMPARE(m_host.dialogRequests.first().startFolder, QDir::homePath());
+    QCOMPARE(m_host.dialogRequests.first().startFolder, shared::homeFolder());
     QVERIFY(m_host.shown.isEmpty());
 }
 

@@ -46,10 +46,11 @@ QString valueIn(const IniDocument &document, const QString &section, const QStri
 QString IniSettingsStore::defaultFilePath()
 {
     QString base = environmentPath("XDG_CONFIG_HOME");
-    if (!base.startsWith(QLatin1Char('/'))) {
+    if (!base.startsWith(QLatin1Char('/')))
         base = shared::homeFolder() + QStringLiteral("/.config");
-    }
-    return base + QStringLiteral("/kvx-vellomar/") + ApplicationName + QStringLiteral(".ini");
+    // A home of "/" or a configuration folder given with a slash at its end.
+    return shared::withoutDoubledSlashes(base + QStringLiteral("/kvx-vellomar/") + ApplicationName
+                                         + QStringLiteral(".ini"));
 }
 
 IniSettingsStore::IniSettingsStore(QString filePath, host::Host &host)

@@ -1,16 +1,16 @@
 #include "setup/TemplateLoading.h"
 
 #include "host/Host.h"
+#include "shared/FileNames.h"
 #include "shared/Messages.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace setup {
 
 std::optional<QByteArray> TemplateChooser::choose(host::Host &host)
 {
-    const QString startFolder = m_lastFolder.isEmpty() ? QDir::homePath() : m_lastFolder;
+    const QString startFolder = m_lastFolder.isEmpty() ? shared::homeFolder() : m_lastFolder;
     const QString path = host.openFileDialog(TemplateDialogTitle, TemplateFilter, startFolder);
     if (path.isEmpty())
         return std::nullopt;

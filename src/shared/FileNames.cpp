@@ -2,9 +2,12 @@
 
 #include "shared/HexDigits.h"
 
-#include <QDir>
-
 #include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace shared {
 
@@ -54,6 +57,25 @@ qsizetype sequenceLength(const unsigned char *data, qsizetype left, char32_t &co
     if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
         return 0;
     return length;
+}
+
+// The home folder of the effective user in the user database, or empty.
+QByteArray userDatabaseHome()
+{
+    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? size_t(suggested) : size_t(1024));
+    for (;;) {
+        passwd entry = {};
+        passwd *found = nullptr;
+        const int error = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < (size_t(1) << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (error != 0 || found == nullptr || entry.pw_dir == nullptr)
+            return {};
+        return QByteArray(entry.pw_dir);
+    }
 }
 
 } // namespace
@@ -147,10 +169,31 @@ QString displayFileName(QStringView name)
     return shown;
 }
 
+QString withoutDoubledSlashes(QStringView path)
+{
+    QString tidy;
+    tidy.reserve(path.size());
+    for (const QChar c : path) {
+        if (c == QLatin1Char('/') && tidy.endsWith(QLatin1Char('/')))
+            continue;
+        tidy += c;
+    }
+    if (tidy.size() > 1 && tidy.endsWith(QLatin1Char('/')))
+        tidy.chop(1);
+    return tidy;
+}
+
 QString homeFolder()
 {
-    const QString home = decodeFileName(qgetenv("HOME"));
-    return home.startsWith(QLatin1Char('/')) ? home : QDir::homePath();
+    QByteArray home = qgetenv("HOME");
+    if (!home.startsWith('/')) {
+        // Unset, empty or relative (a service, su without -l, env -i): the user database,
+        // as the shell would. Qt's own answer here is "/", which made "//.config".
+        home = userDatabaseHome();
+    }
+    if (!home.startsWith('/'))
+        home = "/"; // no entry either: nowhere better that is certain to exist
+    return withoutDoubledSlashes(decodeFileName(home));
 }
 
 } // namespace shared

@@ -18,8 +18,12 @@ QByteArray encodeFileName(QStringView name);
 // The name as a person can read it: each undecodable byte shown as \xHH.
 QString displayFileName(QStringView name);
 
-// The user's home folder: $HOME by its own bytes when it is an absolute path, else where Qt
-// finds it.
+// The path with each run of slashes made one, and no slash at its end unless it is "/".
+QString withoutDoubledSlashes(QStringView path);
+
+// The user's home folder, the one place the program asks for it: $HOME by its own bytes when
+// it is an absolute path, else the effective user's entry in the user database, else "/".
+// Never ends in a slash unless it is "/", and holds no "//".
 QString homeFolder();
 
 } // namespace shared
