@@ -100,6 +100,8 @@ private slots:
     void refusesNamesThatAreNotOneFolder();
     void refusesControlCharactersAndSaysWhy_data();
     void refusesControlCharactersAndSaysWhy();
+    void takesCharactersBesideTheRefusedOnes_data();
+    void takesCharactersBesideTheRefusedOnes();
     void unknownApplicationFolderCreatesNothing();
     void plainFileInTheWayIsExplained();
     void unreadableApplicationFolderIsExplained();
@@ -233,6 +235,13 @@ void TestGetReady::refusesControlCharactersAndSaysWhy_data()
     QTest::newRow("first control byte") << QString("a") + QChar(u'\x01');
     QTest::newRow("last control byte") << QString("a") + QChar(u'\x1f');
     QTest::newRow("DEL") << QString("a") + QChar(u'\x7f');
+    QTest::newRow("NUL") << QString("a") + QChar(u'\0') + "b";
+    QTest::newRow("line separator") << QString::fromUtf8("Cats\u2028Dogs");
+    QTest::newRow("paragraph separator") << QString::fromUtf8("Cats\u2029Dogs");
+    QTest::newRow("next line") << QString::fromUtf8("Cats\u0085Dogs");
+    QTest::newRow("first C1 control") << QString::fromUtf8("Cats\u0080");
+    QTest::newRow("last C1 control") << QString::fromUtf8("\u009fCats");
+    QTest::newRow("separator after an emoji") << QString::fromUtf8("\U0001F431\u2028");
 }
 
 void TestGetReady::refusesControlCharactersAndSaysWhy()
@@ -248,6 +257,25 @@ void TestGetReady::refusesControlCharactersAndSaysWhy()
     QVERIFY(folderContents(m_appDir->path()).isEmpty());
     // Names next to the refused ones are fine.
     QCOMPARE(GetReady(QString::fromUtf8("Cats \xc3\xa9 ~ Dogs"), m_host), GetReadyResult::Created);
+}
+
+void TestGetReady::takesCharactersBesideTheRefusedOnes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("no-break space") << QString::fromUtf8("Cats\u00a0Dogs");
+    QTest::newRow("soft hyphen") << QString::fromUtf8("Cats\u00adDogs");
+    QTest::newRow("hyphenation point") << QString::fromUtf8("Cats\u2027Dogs");
+    QTest::newRow("emoji joined by ZWJ") << QString::fromUtf8("\U0001F468\u200d\U0001F469");
+    QTest::newRow("Persian with ZWNJ") << QString::fromUtf8("\u0645\u06cc\u200c\u0631\u0648\u0645");
+    QTest::newRow("ideographic space") << QString::fromUtf8("Cats\u3000Dogs");
+}
+
+void TestGetReady::takesCharactersBesideTheRefusedOnes()
+{
+    QFETCH(QString, name);
+    QCOMPARE(GetReady(name, m_host), GetReadyResult::Created);
+    QVERIFY(m_host.shown.isEmpty());
+    QCOMPARE(folderContents(m_appDir->path()), QStringList {name});
 }
 
 void TestGetReady::unknownApplicationFolderCreatesNothing()

@@ -12,9 +12,14 @@ namespace gallery {
 
 bool isUsableGalleryName(const QString &name)
 {
-    // A pasted line break or tab would make a folder with an invisible or two-line name.
+    // A pasted line break or tab would make a folder with an invisible or two-line name; so
+    // would the other controls (C1 too, U+0085 among them) and the Unicode line and paragraph
+    // separators. Format characters stay allowed: the joiners are part of emoji sequences and
+    // of names written in Persian or the Indic scripts.
     const bool control = std::any_of(name.begin(), name.end(), [](QChar c) {
-        return c.unicode() < 0x20 || c.unicode() == 0x7F;
+        const QChar::Category category = c.category();
+        return category == QChar::Other_Control || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph;
     });
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
         && !name.contains(QLatin1Char('/')) && !control;
