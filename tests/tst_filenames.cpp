@@ -36,6 +36,33 @@ void TestFileNames::bytesComeBackUnchanged_data()
         << QByteArray("\xed\xb2\x80") << QStringLiteral("\\xED\\xB2\\x80");
     QTest::newRow("past U+10FFFF")
         << QByteArray("\xf4\x90\x80\x80") << QStringLiteral("\\xF4\\x90\\x80\\x80");
+    // Overlong forms would turn into "/", "." or NUL if they were decoded: they stay bytes.
+    QTest::newRow("overlong 3-byte slash") << QByteArray("a\xe0\x80\xaf"
+                                                         "b")
+                                           << QStringLiteral("a\\xE0\\x80\\xAFb");
+    QTest::newRow("overlong 4-byte slash")
+        << QByteArray("\xf0\x80\x80\xaf") << QStringLiteral("\\xF0\\x80\\x80\\xAF");
+    QTest::newRow("overlong 3-byte dot") << QByteArray("\xe0\x80\xae\xe0\x80\xae")
+                                         << QStringLiteral("\\xE0\\x80\\xAE\\xE0\\x80\\xAE");
+    QTest::newRow("overlong NUL") << QByteArray("\xc0\x80") << QStringLiteral("\\xC0\\x80");
+    QTest::newRow("overlong U+07FF")
+        << QByteArray("\xe0\x9f\xbf") << QStringLiteral("\\xE0\\x9F\\xBF");
+    QTest::newRow("overlong U+FFFF")
+        << QByteArray("\xf0\x8f\xbf\xbf") << QStringLiteral("\\xF0\\x8F\\xBF\\xBF");
+    QTest::newRow("shortest U+0800") << QByteArray("\xe0\xa0\x80") << QStringLiteral("\u0800");
+    QTest::newRow("shortest U+10000")
+        << QByteArray("\xf0\x90\x80\x80") << QStringLiteral("\U00010000");
+    QTest::newRow("U+10FFFF") << QByteArray("\xf4\x8f\xbf\xbf") << QStringLiteral("\U0010FFFF");
+    // A surrogate's UTF-8 would otherwise be taken for one of the units that stand for bytes.
+    QTest::newRow("utf-8 of a high surrogate")
+        << QByteArray("\xed\xa0\x80") << QStringLiteral("\\xED\\xA0\\x80");
+    QTest::newRow("utf-8 of the unit for byte FF")
+        << QByteArray("\xed\xb3\xbf") << QStringLiteral("\\xED\\xB3\\xBF");
+    QTest::newRow("surrogate pair as two sequences")
+        << QByteArray("\xed\xa0\xbd\xed\xb8\x80")
+        << QStringLiteral("\\xED\\xA0\\xBD\\xED\\xB8\\x80");
+    QTest::newRow("five-byte form")
+        << QByteArray("\xf8\x88\x80\x80\x80") << QStringLiteral("\\xF8\\x88\\x80\\x80\\x80");
     QTest::newRow("valid after invalid")
         << QByteArray("\xff\xc3\xa9") << QStringLiteral("\\xFF\u00e9");
     QTest::newRow("empty") << QByteArray() << QString();

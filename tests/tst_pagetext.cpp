@@ -288,6 +288,25 @@ void TestPageText::namesAndPathsAreEscaped_data()
         << "a.gif"
         << "/my pics/\"x\"/%20/" << QByteArray("/my pics/&quot;x&quot;/%20/a.gif")
         << QByteArray("a.gif");
+    // Bytes that are no UTF-8 (overlong forms of "/" and ".", a surrogate's form) go into
+    // the address as %XX, one per byte, and into the alt text as they are, never as the
+    // character an overlong form would stand for.
+    QTest::newRow("overlong 3-byte slash") << shared::decodeFileName("..\xe0\x80\xaf"
+                                                                     "x.gif")
+                                           << "/av/" << QByteArray("/av/..%E0%80%AFx.gif")
+                                           << QByteArray("..\xe0\x80\xaf"
+                                                         "x.gif");
+    QTest::newRow("overlong 4-byte slash") << shared::decodeFileName("a\xf0\x80\x80\xaf"
+                                                                     "b.gif")
+                                           << "/av/" << QByteArray("/av/a%F0%80%80%AFb.gif")
+                                           << QByteArray("a\xf0\x80\x80\xaf"
+                                                         "b.gif");
+    QTest::newRow("overlong dots")
+        << shared::decodeFileName("\xe0\x80\xae\xe0\x80\xae.gif") << "/av/"
+        << QByteArray("/av/%E0%80%AE%E0%80%AE.gif") << QByteArray("\xe0\x80\xae\xe0\x80\xae.gif");
+    QTest::newRow("utf-8 of a surrogate")
+        << shared::decodeFileName("\xed\xa0\x80.gif") << "/av/" << QByteArray("/av/%ED%A0%80.gif")
+        << QByteArray("\xed\xa0\x80.gif");
     QTest::newRow("kept characters unchanged") << "A-z_0.~!$()*+,;=:@.gif"
                                                << "/av/" << QByteArray("/av/A-z_0.~!$()*+,;=:@.gif")
                                                << QByteArray("A-z_0.~!$()*+,;=:@.gif");
