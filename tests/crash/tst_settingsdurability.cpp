@@ -1,0 +1,145 @@
+// The settings save's own system calls, recorded with strace: the new file's data is on the
+// disk before it is renamed over the settings file, so that a crash leaves the earlier
+// settings or the new ones, never an empty or cut-off file. A folder sync, if any, comes
+// after the rename.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+enum class Before { NoFolder, NoFile, EarlierFile, Link, SameValue };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Before)
+
+class TestSettingsDurability : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void settingsAreDurableBeforeTheirRename_data();
+    void settingsAreDurableBeforeTheirRename();
+};
+
+void TestSettingsDurability::settingsAreDurableBeforeTheirRename_data()
+{
+    QTest::addColumn<Before>("before");
+    QTest::newRow("first save, folders made") << Before::NoFolder;
+    QTest::newRow("first save into its folder") << Before::NoFile;
+    QTest::newRow("over an earlier file") << Before::EarlierFile;
+    QTest::newRow("through a link") << Before::Link;
+    QTest::newRow("value the file holds") << Before::SameValue;
+}
+
+void TestSettingsDurability::settingsAreDurableBeforeTheirRename()
+{
+    QFETCH(Before, before);
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    QVERIFY2(!strace.isEmpty(), "strace is not installed (scripts/setup.sh test installs it)");
+
+    // Beside the test rather than in /tmp, which may be a RAM disk.
+    QTemporaryDir root(QCoreApplication::applicationDirPath() + QStringLiteral("/order-XXXXXX"));
+    QVERIFY(root.isValid());
+    const QString folder = root.filePath(QStringLiteral("config/kvx-vellomar"));
+    const QString settings = folder + QStringLiteral("/Gallery.ini");
+    QString target = settings; // the file that is replaced
+    const QByteArray earlier("; mine\r\n[Graphic]\r\nWidth=120\r\n");
+    if (before != Before::NoFolder)
+        QVERIFY(QDir().mkpath(folder));
+    if (before == Before::Link) {
+        target = root.filePath(QStringLiteral("real.ini"));
+        QVERIFY(QFile::link(target, settings));
+    }
+    if (before == Before::EarlierFile || before == Before::Link || before == Before::SameValue) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
+    }
+    const QString width
+        = before == Before::SameValue ? QStringLiteral("120") : QStringLiteral("64");
+
+    const QString log = root.filePath(QStringLiteral("calls.log"));
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedChannels);
+    // LeakSanitizer cannot work under ptrace.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       sanitizer + (sanitizer.isEmpty() ? "" : ":") + "detect_leaks=0");
+    run.setProcessEnvironment(environment);
+    run.start(strace,
+              {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-qq"),
+               QStringLiteral("-o"), log, QStringLiteral("-e"),
+               QStringLiteral("trace=fsync,fdatasync,sync_file_range,syncfs,sync,"
+                              "io_submit,rename,renameat,renameat2"),
+               QStringLiteral(SETTINGS_SAVE_CHILD), settings, QStringLiteral("Graphic"),
+               QStringLiteral("Width"), width});
+    QVERIFY(run.waitForFinished(-1));
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
+             "the save under strace did not end quietly");
+
+    QFile calls(log);
+    QVERIFY(calls.open(QIODevice::ReadOnly));
+    // "pid call(args) = result", a descriptor shown with its path as "5</path>".
+    const QRegularExpression line(QStringLiteral("^\\d+\\s+(\\w+)\\((.*)\\)\\s+=\\s+(-?\\d+)"));
+    const QRegularExpression descriptor(QStringLiteral("^\\d+<(.*)>"));
+    // rename("from", "to") or renameat2(AT_FDCWD</cwd>, "from", AT_FDCWD</cwd>, "to", …).
+    const QRegularExpression renamed(QStringLiteral("\"([^\"]*)\", (?:[^\",]*, )?\"([^\"]*)\""));
+    QHash<QString, int> synced; // path -> the last call that made it durable
+    QList<std::pair<QString, QString>> renames;
+    int renameAt = -1;
+    int index = 0;
+    while (!calls.atEnd()) {
+        const QString text = QString::fromUtf8(calls.readLine()).trimmed();
+        const QRegularExpressionMatch call = line.match(text);
+        if (!call.hasMatch())
+            continue;
+        ++index;
+        const QString name = call.captured(1);
+        const QString arguments = call.captured(2);
+        QVERIFY2(!call.captured(3).startsWith(u'-'), qPrintable("failed: " + text));
+        QVERIFY2(name != QLatin1String("syncfs") && name != QLatin1String("sync"),
+                 qPrintable("waits for every program's data: " + text));
+        QVERIFY2(name != QLatin1String("io_submit"), qPrintable("not expected: " + text));
+        if (name == QLatin1String("fdatasync") || name == QLatin1String("fsync")) {
+            synced.insert(descriptor.match(arguments).captured(1), index);
+        } else if (name.startsWith(QLatin1String("rename"))) {
+            const QRegularExpressionMatch paths = renamed.match(arguments);
+            QVERIFY2(paths.hasMatch(), qPrintable("unexpected rename: " + text));
+            renames.append({paths.captured(1), paths.captured(2)});
+            renameAt = index;
+        }
+    }
+
+    QFile saved(target);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    if (before == Before::SameValue) {
+        // Nothing to save: no new file, no sync, nothing renamed.
+        QCOMPARE(renames.size(), 0);
+        QVERIFY(synced.isEmpty());
+        QCOMPARE(saved.readAll(), earlier);
+        return;
+    }
+    QVERIFY(saved.readAll().contains("Width=64"));
+    QCOMPARE(renames.size(), 1);
+    const auto &[from, to] = renames.constFirst();
+    QCOMPARE(to, target);
+    QCOMPARE(QFileInfo(from).path(), QFileInfo(target).path());
+    QVERIFY2(synced.contains(from), qPrintable(from + " was renamed but never synced"));
+    QVERIFY2(synced.value(from) < renameAt, qPrintable(from + " was synced only after its rename"));
+    const QString targetFolder = QFileInfo(target).path();
+    if (synced.contains(targetFolder))
+        QVERIFY2(synced.value(targetFolder) > renameAt,
+                 "the folder was synced before the rename, not after it");
+}
+
+QTEST_GUILESS_MAIN(TestSettingsDurability)
+#include "tst_settingsdurability.moc"
