@@ -74,7 +74,7 @@ QByteArray userDatabaseHome()
         }
         if (error != 0 || found == nullptr || entry.pw_dir == nullptr)
             return {};
-        return QByteArray(entry.pw_dir);
+        return {entry.pw_dir};
     }
 }
 
