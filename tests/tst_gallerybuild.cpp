@@ -970,9 +970,9 @@ void TestGalleryBuild::spaceCheckCountsOnlyWhatAUserMayWrite()
     m_folder = mountPoint + "/Gallery1";
 
     // 40 pages of 100 KiB: more than a user may write, less than the reserve leaves free.
-    m_session.TemplateText = QByteArray(100 * 1024, 'x') + "##TABLE##";
+    m_session.TemplateText = QByteArray(qsizetype(100) * 1024, 'x') + "##TABLE##";
     m_session.WorkingPage = m_session.TemplateText;
-    QVERIFY(userFree < 40 * 100 * 1024 && 41 * 101 * 1024 < allFree);
+    QVERIFY(userFree < qint64(40) * 100 * 1024 && qint64(41) * 101 * 1024 < allFree);
     build(numbered(40), 1, 1);
     QCOMPARE(m_host.titles(), QStringList {"No gallery"});
     QVERIFY2(m_host.shown.last().text.contains("only " + shared::messages::readableSize(userFree)
