@@ -340,6 +340,8 @@ private:
 
     // Removes the staged files from position from on; those before it are in place already.
     void removeFrom(size_t from);
+    // Removes one staged file; one that stays is noted.
+    void removeStaged(const QByteArray &temporary);
     // Makes every staged file durable, with progress. False when one could not be (error,
     // or m_refused for a test's fault) or the user cancelled (stopped).
     bool saveStaged(const CommitSteps &steps, int &error, bool &stopped);
@@ -377,7 +379,7 @@ Error DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piece
     auto fail = [&](int error) {
         if (fd >= 0)
             ::close(fd);
-        ::unlink(staged.temporary.constData());
+        removeStaged(staged.temporary);
         return Error::system(error);
     };
 
@@ -531,13 +533,16 @@ bool DiskStaging::saveStaged(const CommitSteps &steps, int &error, bool &stopped
 
 void DiskStaging::removeFrom(size_t from)
 {
-    for (size_t i = from; i < m_staged.size(); ++i) {
-        // A folder marked append-only meanwhile keeps them: the user has to hear of it.
-        if (::unlink(m_staged[i].temporary.constData()) != 0 && errno != ENOENT
-            && m_notes.leftBehind++ == 0)
-            m_notes.leftReason = Error::system(errno);
-    }
+    for (size_t i = from; i < m_staged.size(); ++i)
+        removeStaged(m_staged[i].temporary);
     m_staged.clear();
+}
+
+void DiskStaging::removeStaged(const QByteArray &temporary)
+{
+    // A folder marked append-only meanwhile keeps it: the user has to hear of it.
+    if (::unlink(temporary.constData()) != 0 && errno != ENOENT && m_notes.leftBehind++ == 0)
+        m_notes.leftReason = Error::system(errno);
 }
 
 void DiskStaging::discard()
