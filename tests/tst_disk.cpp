@@ -2,6 +2,7 @@
 
 #include "shared/FileNames.h"
 
+#include "InChild.h"
 #include "RootOnly.h"
 #include "TestHost.h"
 
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +74,8 @@ private slots:
     void replacesOnlyTheFileThatWasRead_data();
     void replacesOnlyTheFileThatWasRead();
     void fullDiskKeepsTheEarlierFile();
+    void replacedFileKeepsItsGroup_data();
+    void replacedFileKeepsItsGroup();
     void discardAndDestructionRemoveStagedFiles();
     void removesOnlyOwnLeftovers();
     void reportsFreeSpace();
@@ -223,6 +227,47 @@ void TestDisk::fullDiskKeepsTheEarlierFile()
     QCOMPARE(shared::messages::reason(status.error), QString("No space left on device"));
     QCOMPARE(fileBytes(path), earlier);
     QCOMPARE(everything(mountPoint), QStringList {"page1.html"});
+}
+
+void TestDisk::replacedFileKeepsItsGroup_data()
+{
+    QTest::addColumn<bool>("asRoot"); // else a user who is not in the file's group
+    QTest::newRow("by root") << true;
+    QTest::newRow("by a user outside the group") << false;
+}
+
+// The settings file, shared through its group, stays so; a group the user may not give it
+// becomes theirs, and the save goes through all the same.
+void TestDisk::replacedFileKeepsItsGroup()
+{
+    QFETCH(bool, asRoot);
+    ROOT_OR_SKIP(::geteuid() == 0, "files of other groups cannot be made here");
+    constexpr uid_t User = 4242;
+    constexpr gid_t Group = 4344;
+    const QString path = m_dir->filePath("Gallery.ini");
+    const QByteArray name = QFile::encodeName(path);
+    QVERIFY(rawnames::makeFile(name, "[Rows]\r\nRows=1\r\n"));
+    QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755) == 0);
+    QVERIFY(::chown(QFile::encodeName(m_dir->path()).constData(), asRoot ? 0 : User, 0) == 0);
+    QVERIFY(::chown(name.constData(), asRoot ? 0 : User, Group) == 0);
+    QVERIFY(::chmod(name.constData(), 0640) == 0);
+
+    auto save = [&] {
+        const host::FileContent read = m_disk->readFile(path, shared::FileUse::Settings);
+        const shared::Error saved
+            = m_disk->replaceFile(path, "[Rows]\r\nRows=2\r\n", read.identity);
+        return QByteArray(read.ok() && saved.ok() ? "saved" : "failed");
+    };
+    const auto outcome = asRoot
+        ? std::optional(save())
+        : inchild::run([] { return inchild::becomeUser(User, User); }, save);
+    QCOMPARE(outcome, std::optional(QByteArray("saved")));
+
+    QCOMPARE(fileBytes(path), QByteArray("[Rows]\r\nRows=2\r\n"));
+    struct stat info = {};
+    QVERIFY(::stat(name.constData(), &info) == 0);
+    QCOMPARE(info.st_gid, asRoot ? Group : gid_t(User));
+    QCOMPARE(info.st_mode & 07777, mode_t(0640));
 }
 
 void TestDisk::discardAndDestructionRemoveStagedFiles()

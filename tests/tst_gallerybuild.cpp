@@ -3,20 +3,25 @@
 #include "gallery/PageText.h"
 #include "setup/PictureFolder.h"
 
+#include "InChild.h"
 #include "RootOnly.h"
 #include "TestHost.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <new>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using gallery::GalleryRequest;
@@ -60,6 +65,39 @@ QMap<QString, Entry> snapshot(const QString &folder)
     return entries;
 }
 
+// An ordinary user who builds, another one and a group neither of them is in; none of them
+// needs to exist in the user database.
+constexpr uid_t Builder = 4242;
+constexpr uid_t OtherUser = 4243;
+constexpr gid_t OtherGroup = 4344;
+
+// Puts the inode flag (chattr) on a file or folder, or takes it off; false where this user
+// or file system cannot.
+bool markInode(const QString &path, int flag, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | flag : flags & ~flag;
+    set = set && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return set;
+}
+constexpr int Marks = FS_APPEND_FL | FS_IMMUTABLE_FL;
+
+bool changeOwner(const QString &path, uid_t uid, gid_t gid)
+{
+    return ::lchown(QFile::encodeName(path).constData(), uid, gid) == 0;
+}
+
+struct stat statOf(const QString &path)
+{
+    struct stat info = {};
+    ::lstat(QFile::encodeName(path).constData(), &info);
+    return info;
+}
+
 } // namespace
 
 class TestGalleryBuild : public QObject
@@ -96,10 +134,24 @@ private slots:
     void newFolderThatEndsEmptyIsRemoved();
     void fileMarkedImmutableStopsTheBuildBeforeAnyWrite_data();
     void fileMarkedImmutableStopsTheBuildBeforeAnyWrite();
+    void folderOrOwnerThatKeepsAPageRefusesBeforeStaging_data();
+    void folderOrOwnerThatKeepsAPageRefusesBeforeStaging();
+    void folderMarkedDuringTheSyncKeepsTheStagedFilesAndSaysSo();
+    void replacedPagesKeepTheirGroup_data();
+    void replacedPagesKeepTheirGroup();
+    void buildsWhereTheDiskSetsNoLimit_data();
+    void buildsWhereTheDiskSetsNoLimit();
+    void spaceCheckCountsOnlyWhatAUserMayWrite();
+    void shortWriteNeverLeavesACutPage_data();
+    void shortWriteNeverLeavesACutPage();
 
 private:
     void build(const shared::PictureList &pictures, int rows, int columns,
                const QString &name = QStringLiteral("Gallery1"));
+    // The same in a forked child, after setUp there (another user, a limit): what it showed
+    // and staged comes back into m_host. False when the child could not be made or set up.
+    bool buildInChild(const std::function<bool()> &setUp, const shared::PictureList &pictures,
+                      int rows, int columns);
     // An earlier gallery of three pages the user has made their own, and a file of theirs.
     void makeEarlierGallery();
 
@@ -138,6 +190,33 @@ void TestGalleryBuild::build(const shared::PictureList &pictures, int rows, int 
     m_request.newFolder = folder == GetReadyResult::Created;
     if (folder == GetReadyResult::Ready || m_request.newFolder)
         m_host.tell(gallery::buildGallery(m_session, pictures, m_request, m_host));
+}
+
+bool TestGalleryBuild::buildInChild(const std::function<bool()> &setUp,
+                                    const shared::PictureList &pictures, int rows, int columns)
+{
+    const auto out = inchild::run(setUp, [&] {
+        build(pictures, rows, columns);
+        QStringList titles;
+        QStringList texts;
+        for (const TestHost::Shown &box : m_host.shown) {
+            titles.append(box.title);
+            texts.append(box.text);
+        }
+        QByteArray bytes;
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream << titles << texts << m_host.staged;
+        return bytes;
+    });
+    if (!out)
+        return false;
+    QStringList titles;
+    QStringList texts;
+    QDataStream stream(*out);
+    stream >> titles >> texts >> m_host.staged;
+    for (qsizetype i = 0; i < titles.size() && i < texts.size(); ++i)
+        m_host.shown.append({texts.at(i), titles.at(i), host::Buttons::Ok});
+    return true;
 }
 
 void TestGalleryBuild::makeEarlierGallery()
@@ -688,6 +767,252 @@ void TestGalleryBuild::fileMarkedImmutableStopsTheBuildBeforeAnyWrite()
     QVERIFY2(m_host.shown.last().text.startsWith(
                  "The page " + m_folder
                  + "/page2.html cannot be replaced: the file is marked as not to be changed"),
+             qPrintable(m_host.shown.last().text));
+}
+
+void TestGalleryBuild::folderOrOwnerThatKeepsAPageRefusesBeforeStaging_data()
+{
+    QTest::addColumn<int>("folderFlag"); // chattr mark on the gallery folder
+    QTest::addColumn<bool>("sticky"); // mode 1777, page2.html another user's
+    QTest::addColumn<bool>("builderOwnsFolder");
+    QTest::addColumn<bool>("asRoot"); // else an ordinary user, Builder, builds
+    QTest::addColumn<QString>("refusal"); // empty: the build goes through
+    const QString marked = "The pages in %1/ cannot be replaced: the gallery folder is marked %2"
+                           "(see lsattr and chattr).\r\n"
+                           "Have the mark taken off the folder (chattr, as root), or choose "
+                           "another gallery name, then press Generate again.\r\n\r\n"
+                           "No page was replaced. The earlier gallery is unchanged.";
+    QTest::newRow("append-only folder")
+        << int(FS_APPEND_FL) << false << false << true
+        << marked.arg("%1",
+                      "append-only, so files can be added to it but none can be replaced "
+                      "or removed ");
+    QTest::newRow("immutable folder")
+        << int(FS_IMMUTABLE_FL) << false << false << true
+        << marked.arg("%1", "immutable, so nothing in it can be added, replaced or removed ");
+    QTest::newRow("sticky folder, a page of another user")
+        << 0 << true << false << false
+        << "The page %1/page2.html cannot be replaced: it belongs to the user with number 4243, "
+           "and in this gallery folder (its sticky bit is set) only a file's owner may replace "
+           "it.\r\nAsk its owner to remove it, or choose another gallery name, then press "
+           "Generate again.\r\n\r\nNo page was replaced. The earlier gallery is unchanged.";
+    QTest::newRow("sticky folder that the builder owns") << 0 << true << true << false << "";
+    QTest::newRow("sticky folder, built by root") << 0 << true << false << true << "";
+}
+
+// A page that the folder or its owner keeps would stop the renames half way and leave a
+// mixed gallery: it is seen before anything is written.
+void TestGalleryBuild::folderOrOwnerThatKeepsAPageRefusesBeforeStaging()
+{
+    QFETCH(int, folderFlag);
+    QFETCH(bool, sticky);
+    QFETCH(bool, builderOwnsFolder);
+    QFETCH(bool, asRoot);
+    QFETCH(QString, refusal);
+    ROOT_OR_SKIP(::geteuid() == 0, "chattr and other users' files are not allowed here");
+    makeEarlierGallery();
+    auto unmark = qScopeGuard([&] { markInode(m_folder, Marks, false); }); // or it stays
+    if (sticky) {
+        // The builder's own pages, but one of another user, in a folder all may write to.
+        QVERIFY(::chmod(QFile::encodeName(m_appDir->path()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(m_folder).constData(), 01777) == 0);
+        if (builderOwnsFolder)
+            QVERIFY(changeOwner(m_folder, Builder, Builder));
+        for (const char *name : {"page1.html", "page2.html", "page3.html"})
+            QVERIFY(changeOwner(m_folder + "/" + name, Builder, Builder));
+        // Of the builder's group, which the new page can keep.
+        QVERIFY(changeOwner(m_folder + "/page2.html", OtherUser, Builder));
+    }
+    const auto earlier = snapshot(m_folder);
+    if (folderFlag != 0)
+        QVERIFY(markInode(m_folder, folderFlag, true));
+
+    if (asRoot)
+        build(numbered(13), 2, 3);
+    else
+        QVERIFY(
+            buildInChild([] { return inchild::becomeUser(Builder, Builder); }, numbered(13), 2, 3));
+    QVERIFY(markInode(m_folder, Marks, false));
+
+    if (refusal.isEmpty()) {
+        QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "Gallery Created"}));
+        for (const char *name : {"page1.html", "page2.html", "page3.html"})
+            QVERIFY(fileBytes(m_folder + "/" + name).contains("of 3</h1>"));
+        return;
+    }
+    QCOMPARE(m_host.staged, QStringList());
+    QCOMPARE(snapshot(m_folder), earlier);
+    QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "No gallery"}));
+    QCOMPARE(m_host.shown.last().text, refusal.arg(m_folder));
+}
+
+// Marked append-only between the checks before staging and the one before the first rename:
+// no page is replaced, and the hidden files that cannot be removed are told of.
+void TestGalleryBuild::folderMarkedDuringTheSyncKeepsTheStagedFilesAndSaysSo()
+{
+    ROOT_OR_SKIP(::geteuid() == 0, "chattr is not allowed here");
+    makeEarlierGallery();
+    auto unmark = qScopeGuard([&] { markInode(m_folder, Marks, false); });
+    bool marked = false;
+    m_host.stagingFault = [&](host::StagingStep at, const QString &name) {
+        if (at == host::StagingStep::Sync && name == "page1.html")
+            marked = markInode(m_folder, FS_APPEND_FL, true);
+        return QString();
+    };
+    build(numbered(13), 2, 3);
+    QVERIFY(marked);
+    QVERIFY(markInode(m_folder, Marks, false));
+
+    QCOMPARE(m_host.renamed, QStringList());
+    for (const char *name : {"page1.html", "page2.html", "page3.html"})
+        QCOMPARE(fileBytes(m_folder + "/" + name), QByteArray("earlier ") + name);
+    QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden).filter(".tmp-").size(), 3);
+    QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "No gallery"}));
+    const QString text = m_host.shown.last().text;
+    QVERIFY2(text.startsWith("The pages in " + m_folder
+                             + "/ cannot be replaced: the gallery folder is marked append-only"),
+             qPrintable(text));
+    QVERIFY2(text.endsWith("No page was replaced. The earlier gallery is unchanged.\r\n\r\n"
+                           "3 hidden files of the new pages could not be removed from the folder "
+                           "(Operation not permitted); remove them yourself."),
+             qPrintable(text));
+}
+
+void TestGalleryBuild::replacedPagesKeepTheirGroup_data()
+{
+    QTest::addColumn<bool>("asRoot"); // else Builder, who is not in OtherGroup
+    QTest::newRow("by root") << true;
+    QTest::newRow("by a user outside the page's group") << false;
+}
+
+// A web server may read the pages through their group: the new pages keep it (and the mode)
+// where the user may give it, and the user hears once where not.
+void TestGalleryBuild::replacedPagesKeepTheirGroup()
+{
+    QFETCH(bool, asRoot);
+    ROOT_OR_SKIP(::geteuid() == 0, "files of other groups cannot be made here");
+    makeEarlierGallery();
+    if (!asRoot) {
+        QVERIFY(::chmod(QFile::encodeName(m_appDir->path()).constData(), 0755) == 0);
+        QVERIFY(changeOwner(m_folder, Builder, Builder));
+        for (const char *name : {"page1.html", "page2.html", "page3.html"})
+            QVERIFY(changeOwner(m_folder + "/" + name, Builder, Builder));
+    }
+    for (const char *name : {"page2.html", "page3.html"}) {
+        QVERIFY(changeOwner(m_folder + "/" + name, uid_t(-1), OtherGroup));
+        QVERIFY(::chmod(QFile::encodeName(m_folder + "/" + name).constData(), 0640) == 0);
+    }
+    const gid_t ownGroup = asRoot ? statOf(m_folder + "/page1.html").st_gid : Builder;
+
+    if (asRoot)
+        build(numbered(13), 2, 3);
+    else
+        QVERIFY(
+            buildInChild([] { return inchild::becomeUser(Builder, Builder); }, numbered(13), 2, 3));
+
+    QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "Gallery Created"}));
+    QString expected = "Gallery created in:\r\n" + m_folder + "/";
+    if (!asRoot)
+        expected += "\r\n\r\n2 replaced pages could not keep their group 4344 and now have your "
+                    "own group.";
+    QCOMPARE(m_host.shown.last().text, expected);
+    for (const char *name : {"page2.html", "page3.html"}) {
+        const struct stat page = statOf(m_folder + "/" + name);
+        QVERIFY(fileBytes(m_folder + "/" + name).contains("of 3</h1>"));
+        QCOMPARE(page.st_mode & 07777, mode_t(0640));
+        QCOMPARE(page.st_gid, asRoot ? OtherGroup : Builder);
+    }
+    QCOMPARE(statOf(m_folder + "/page1.html").st_gid, ownGroup);
+}
+
+void TestGalleryBuild::buildsWhereTheDiskSetsNoLimit_data()
+{
+    QTest::addColumn<QString>("fileSystem");
+    QTest::newRow("ramfs") << "ramfs";
+    QTest::newRow("tmpfs of size=0") << "tmpfs";
+}
+
+// Such a file system reports no blocks and no free space at all: that is no limit, not a full
+// disk.
+void TestGalleryBuild::buildsWhereTheDiskSetsNoLimit()
+{
+    QFETCH(QString, fileSystem);
+    const QString mountPoint = m_appDir->filePath("disk");
+    QVERIFY(QDir(m_appDir->path()).mkdir("disk"));
+    MOUNT_OR_SKIP(fileSystem == "ramfs" ? mounts::mountRamfs(mountPoint)
+                                        : mounts::mountTinyTmpfs(mountPoint, 0));
+    auto cleanup = qScopeGuard([&] { mounts::unmount(mountPoint); });
+    struct statvfs disk = {};
+    QVERIFY(::statvfs(QFile::encodeName(mountPoint).constData(), &disk) == 0);
+    QCOMPARE(disk.f_blocks, fsblkcnt_t(0));
+    m_host.appDir = mountPoint;
+    m_folder = mountPoint + "/Gallery1";
+
+    build(numbered(13), 2, 3);
+    QCOMPARE(m_host.titles(), QStringList {"Gallery Created"});
+    QVERIFY(fileBytes(m_folder + "/page3.html").startsWith("<h1>Page 3 of 3</h1>"));
+}
+
+// On a disk that keeps blocks for root, what an ordinary user may still write is the figure
+// that counts (statvfs's f_bavail, not f_bfree); root, who could use the reserve, is held to
+// it too, so that a gallery root makes would also fit for the user it is made for.
+void TestGalleryBuild::spaceCheckCountsOnlyWhatAUserMayWrite()
+{
+    const QString mountPoint = m_appDir->filePath("disk");
+    QVERIFY(QDir(m_appDir->path()).mkdir("disk"));
+    MOUNT_OR_SKIP(mounts::mountExt4Image(mountPoint, m_appDir->filePath("disk.img"), 8192, 50));
+    auto cleanup = qScopeGuard([&] { mounts::unmount(mountPoint); });
+    struct statvfs disk = {};
+    QVERIFY(::statvfs(QFile::encodeName(mountPoint).constData(), &disk) == 0);
+    const qint64 userFree = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+    const qint64 allFree = qint64(disk.f_bfree) * qint64(disk.f_frsize);
+    m_host.appDir = mountPoint;
+    m_folder = mountPoint + "/Gallery1";
+
+    // 40 pages of 100 KiB: more than a user may write, less than the reserve leaves free.
+    m_session.TemplateText = QByteArray(qsizetype(100) * 1024, 'x') + "##TABLE##";
+    m_session.WorkingPage = m_session.TemplateText;
+    QVERIFY(userFree < qint64(40) * 100 * 1024 && qint64(41) * 101 * 1024 < allFree);
+    build(numbered(40), 1, 1);
+    QCOMPARE(m_host.titles(), QStringList {"No gallery"});
+    QVERIFY2(m_host.shown.last().text.contains("only " + shared::messages::readableSize(userFree)
+                                               + " are free"),
+             qPrintable(m_host.shown.last().text));
+    QVERIFY(m_host.staged.isEmpty());
+
+    build(numbered(10), 1, 1);
+    QCOMPARE(m_host.titles().last(), QString("Gallery Created"));
+}
+
+void TestGalleryBuild::shortWriteNeverLeavesACutPage_data()
+{
+    QTest::addColumn<int>("limit"); // the largest file, in bytes
+    QTest::newRow("cut inside a piece") << 20000;
+    QTest::newRow("cut at the end of a piece") << 30000;
+}
+
+// A file size limit makes a write stop short, then fail: the page is never taken as written.
+void TestGalleryBuild::shortWriteNeverLeavesACutPage()
+{
+    QFETCH(int, limit);
+    makeEarlierGallery();
+    const auto earlier = snapshot(m_folder);
+    m_session.TemplateText = QByteArray(30000, 'x') + "##TABLE##";
+    m_session.WorkingPage = m_session.TemplateText;
+
+    QVERIFY(buildInChild(
+        [limit] {
+            const rlimit fileSize = {rlim_t(limit), rlim_t(limit)};
+            return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR
+                && ::setrlimit(RLIMIT_FSIZE, &fileSize) == 0;
+        },
+        numbered(13), 2, 3));
+
+    QCOMPARE(snapshot(m_folder), earlier);
+    QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "No gallery"}));
+    QVERIFY2(m_host.shown.last().text.startsWith("The page " + m_folder
+                                                 + "/page1.html could not be written:\r\n"
+                                                   "File too large"),
              qPrintable(m_host.shown.last().text));
 }
 

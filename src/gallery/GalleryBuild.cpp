@@ -125,8 +125,8 @@ messages::Message commitMessage(const host::CommitStatus &committed, const PageR
     if (committed.replaced == run.totalPages)
         return messages::folderNotSaved(run.galleryFolder, messages::reason(committed.error));
     if (committed.error.inTheWay())
-        return messages::pageInTheWay(run.galleryFolder + committed.failedName,
-                                      messages::reason(committed.error), run.earlier);
+        return messages::cannotReplace(run.galleryFolder, committed.failedName, committed.error,
+                                       run.earlier);
     if (committed.failedName.isEmpty())
         return messages::pagesNotSaved(run.galleryFolder, messages::reason(committed.error),
                                        run.earlier);
@@ -149,10 +149,22 @@ messages::Message refusalBeforeStaging(const PageRun &run, const GallerySize &si
         const QString name = QString::fromLatin1(pageFileName(number));
         const shared::Error obstacle = staging.inTheWay(name);
         if (!obstacle.ok())
-            return messages::pageInTheWay(run.galleryFolder + name, messages::reason(obstacle),
-                                          run.earlier);
+            return messages::cannotReplace(run.galleryFolder, name, obstacle, run.earlier);
     }
     return {};
+}
+
+// The closing message with what the staging could not do as the user expects: pages that
+// lost their group, and hidden files that are still in the folder.
+messages::Message withNotes(messages::Message message, const host::StagingNotes &notes)
+{
+    if (notes.groupsNotKept > 0)
+        message.text += QStringLiteral("\r\n\r\n")
+            + messages::groupsNotKept(notes.groupsNotKept, notes.group);
+    if (notes.leftBehind > 0)
+        message.text += QStringLiteral("\r\n\r\n")
+            + messages::stagedFilesLeft(notes.leftBehind, messages::reason(notes.leftReason));
+    return message;
 }
 
 } // namespace
@@ -211,18 +223,18 @@ messages::Message buildGallery(const shared::GallerySession &session,
         pages.generate(stager);
         if (!stager.failed.text.isEmpty()) {
             staging->discard();
-            return stager.failed;
+            return withNotes(stager.failed, staging->notes());
         }
     } catch (const std::bad_alloc &) {
         staging->discard();
-        return messages::outOfMemory(stager.building, run.earlier);
+        return withNotes(messages::outOfMemory(stager.building, run.earlier), staging->notes());
     }
     const host::CommitStatus committed
         = staging->commit([&](host::ProgressStage stage, qint64 done, qint64 total) {
               return host.progress(stage, done, total);
           });
     created = committed.replaced > 0;
-    return commitMessage(committed, run);
+    return withNotes(commitMessage(committed, run), staging->notes());
 }
 
 } // namespace gallery

@@ -48,10 +48,11 @@ GallerySize measureGallery(const PageGenerator &pages, qint64 blockSize = 1);
 // GetReady has made ready, as one transaction: every page is staged first, then made
 // durable, and only then do they replace the earlier pages; progress is shown throughout,
 // and Cancel works until the first page is replaced. Holds the folder against other builds
-// throughout, and checks first that the gallery fits on the disk and that nothing stands on
-// a page's name. Returns the closing message: "Gallery Created", or why nothing (or, when
-// the folder changed under it, only a part) was replaced. A new folder that ends empty is
-// removed again.
+// throughout, and checks first that the gallery fits on the disk and that nothing keeps a
+// page from being replaced (something on its name, the folder's marks, another user's page).
+// Returns the closing message: "Gallery Created", or why nothing (or, when the folder changed
+// under it, only a part) was replaced, with what could not be kept (a page's group, hidden
+// files the folder would not let go). A new folder that ends empty is removed again.
 // WorkingPage equals TemplateText before, during and after: pages are written from the
 // template's pieces and never put together in it.
 shared::messages::Message buildGallery(const shared::GallerySession &session,

@@ -1,5 +1,6 @@
 #include "host/Disk.h"
 
+#include "host/FileRights.h"
 #include "shared/FileNames.h"
 
 #include <QRandomGenerator>
@@ -16,8 +17,8 @@
 #include <linux/aio_abi.h>
 #include <linux/fs.h>
 #include <new>
+#include <optional>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -294,28 +295,6 @@ private:
     size_t m_waiting = 0;
 };
 
-// What stands on target that a rename of a file cannot replace; no error when nothing does.
-Error obstacleAt(const QByteArray &target)
-{
-    struct stat info = {};
-    if (::lstat(target.constData(), &info) != 0)
-        return {};
-    if (S_ISDIR(info.st_mode))
-        return Error::of(Error::Code::FolderInTheWay);
-    if (!S_ISREG(info.st_mode)) // a link, a pipe or a device: the rename replaces the name
-        return {};
-    // A file marked immutable or append-only (chattr +i, +a) cannot be replaced, even by root.
-    const int fd
-        = ::open(target.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    int flags = 0; // the kernel passes an int, whatever the request's type says
-    const bool marked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
-        && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
-    ::close(fd);
-    return marked ? Error::of(Error::Code::UnchangeableFileInTheWay) : Error();
-}
-
 // Pages are written beside their final names under hidden names and made visible only when
 // every one of them is on the disk: a failure or a kill before that leaves the folder as it
 // was. The folder is held, through a lock on its own descriptor, by one staging at a time:
@@ -349,6 +328,7 @@ public:
     CommitStatus commit(const CommitSteps &steps) override;
     void discard() override;
     void removeFolderIfEmpty() override;
+    [[nodiscard]] StagingNotes notes() const override { return m_notes; }
 
 private:
     struct Staged
@@ -360,6 +340,8 @@ private:
 
     // Removes the staged files from position from on; those before it are in place already.
     void removeFrom(size_t from);
+    // Removes one staged file; one that stays is noted.
+    void removeStaged(const QByteArray &temporary);
     // Makes every staged file durable, with progress. False when one could not be (error,
     // or m_refused for a test's fault) or the user cancelled (stopped).
     bool saveStaged(const CommitSteps &steps, int &error, bool &stopped);
@@ -371,11 +353,15 @@ private:
     QSet<QByteArray> m_existing;
     std::vector<Staged> m_staged;
     Error m_refused;
+    std::optional<FolderRights> m_rights; // as the checks before staging saw them
+    StagingNotes m_notes;
 };
 
 Error DiskStaging::inTheWay(const QString &name)
 {
-    return obstacleAt(m_folder + encodeFileName(name));
+    if (!m_rights)
+        m_rights = folderRights(m_folderFd);
+    return obstacleAt(m_folder + encodeFileName(name), *m_rights);
 }
 
 Error DiskStaging::stage(const QString &name, const QList<QByteArrayView> &pieces)
@@ -393,17 +379,21 @@ Error DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piece
     auto fail = [&](int error) {
         if (fd >= 0)
             ::close(fd);
-        ::unlink(staged.temporary.constData());
+        removeStaged(staged.temporary);
         return Error::system(error);
     };
 
-    // A replaced page keeps the permissions the user gave the earlier file. A link is not
-    // followed: the rename replaces the link itself with a plain file. A name the folder did
-    // not hold needs no look.
+    // A replaced page keeps the permissions and the group the user gave the earlier file (a
+    // web server may read it through its group). A link is not followed: the rename replaces
+    // the link itself with a plain file. A name the folder did not hold needs no look.
     struct stat existing = {};
     if (m_existing.contains(entry) && ::lstat(staged.target.constData(), &existing) == 0
-        && S_ISREG(existing.st_mode) && ::fchmod(fd, existing.st_mode & 07777) != 0) {
-        return fail(errno);
+        && S_ISREG(existing.st_mode)) {
+        // The group first: a change of group may clear the set-group-ID bit.
+        if (!keepGroup(fd, existing.st_gid) && m_notes.groupsNotKept++ == 0)
+            m_notes.group = quint32(existing.st_gid);
+        if (::fchmod(fd, existing.st_mode & 07777) != 0)
+            return fail(errno);
     }
     // Not written back here: a page's write-back started now costs the build more than it
     // saves, since the syncs of commit() run side by side and write the pages themselves.
@@ -449,8 +439,9 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
     }
 
     // What would stop a rename half way is looked for once more, just before the first.
+    const FolderRights rights = folderRights(m_folderFd);
     for (const Staged &staged : m_staged) {
-        const Error obstacle = obstacleAt(staged.target);
+        const Error obstacle = obstacleAt(staged.target, rights);
         if (!obstacle.ok()) {
             status.failedName = staged.name;
             return fail(obstacle, 0);
@@ -543,8 +534,15 @@ bool DiskStaging::saveStaged(const CommitSteps &steps, int &error, bool &stopped
 void DiskStaging::removeFrom(size_t from)
 {
     for (size_t i = from; i < m_staged.size(); ++i)
-        ::unlink(m_staged[i].temporary.constData());
+        removeStaged(m_staged[i].temporary);
     m_staged.clear();
+}
+
+void DiskStaging::removeStaged(const QByteArray &temporary)
+{
+    // A folder marked append-only meanwhile keeps it: the user has to hear of it.
+    if (::unlink(temporary.constData()) != 0 && errno != ENOENT && m_notes.leftBehind++ == 0)
+        m_notes.leftReason = Error::system(errno);
 }
 
 void DiskStaging::discard()
@@ -603,11 +601,13 @@ Error replaceFileAtomically(const QString &path, std::initializer_list<QByteArra
         return Error::system(error);
     };
 
-    // The replaced file keeps the permissions the user gave the earlier one.
+    // The replaced file keeps the permissions and the group the user gave the earlier one;
+    // a group the user may not give it stays theirs, as any file they make would.
     struct stat existing = {};
-    if (::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode)
-        && ::fchmod(fd, existing.st_mode & 07777) != 0) {
-        return fail(errno);
+    if (::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        keepGroup(fd, existing.st_gid);
+        if (::fchmod(fd, existing.st_mode & 07777) != 0)
+            return fail(errno);
     }
 
     if (!writeAllPieces(fd, QList<QByteArrayView>(pieces)))
@@ -868,8 +868,11 @@ FreeSpace DiskHost::freeSpace(const QString &folder)
     const auto blocks = static_cast<unsigned long long>(info.f_bavail);
     const auto blockSize = static_cast<unsigned long long>(info.f_frsize);
     const auto limit = static_cast<unsigned long long>(std::numeric_limits<qint64>::max());
-    const unsigned long long bytes
-        = blockSize != 0 && blocks > limit / blockSize ? limit : blocks * blockSize;
+    // A file system that sets no size limit (ramfs, a tmpfs of size=0) reports no blocks at
+    // all; what a user may write is f_bavail, not f_bfree, which counts root's reserve too.
+    const unsigned long long bytes = info.f_blocks == 0 ? limit
+        : blockSize != 0 && blocks > limit / blockSize  ? limit
+                                                        : blocks * blockSize;
     // A file system that makes files as they come (btrfs) counts none.
     const qint64 files
         = info.f_files == 0 ? -1 : qint64(std::min<unsigned long long>(info.f_favail, limit));

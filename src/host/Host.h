@@ -98,7 +98,8 @@ struct Moved
 
 struct FreeSpace
 {
-    qint64 bytes = 0; // what the user may still write on the folder's file system
+    qint64 bytes = 0; // what the user may still write on the folder's file system; the
+                      // largest qint64 where it sets no limit
     qint64 blockSize = 1; // the unit in which it gives files their space
     qint64 files = -1; // how many more files the user may make there; negative: no limit known
     shared::Error error;
@@ -137,6 +138,15 @@ struct StagingLock
     [[nodiscard]] bool ok() const { return error.ok() && !busy; }
 };
 
+// What a staging could not do as the user would expect, for the closing message.
+struct StagingNotes
+{
+    qsizetype groupsNotKept = 0; // replaced files that have the user's group, not their own
+    quint32 group = 0; // the group the first of them had
+    qsizetype leftBehind = 0; // staged files that could not be removed again
+    shared::Error leftReason; // why the first of them could not
+};
+
 // Files of one folder written aside, then made visible together. Nothing visible changes
 // until commit(); a staging that is discarded, destroyed uncommitted or that fails before
 // its first rename leaves the folder as it was. For as long as it lives, no other staging
@@ -148,7 +158,8 @@ public:
 
     // Whether this staging holds its folder; when not, it must not be used.
     [[nodiscard]] virtual StagingLock lock() const { return {}; }
-    // What stands on the name that a staged file could not replace (Error::inTheWay()); no
+    // What keeps a staged file from replacing name (Error::inTheWay()): something on the
+    // name, a mark on the folder, or another user's file that only its owner may replace; no
     // error when nothing does.
     virtual shared::Error inTheWay(const QString & /*name*/) { return {}; }
     // Writes the pieces, one after the other, as the future content of the file name
@@ -162,6 +173,8 @@ public:
     virtual void discard() = 0;
     // Removes the staging's folder when it holds nothing at all.
     virtual void removeFolderIfEmpty() { }
+    // What stage(), commit() and discard() could not do as asked, so far.
+    [[nodiscard]] virtual StagingNotes notes() const { return {}; }
 };
 
 class Host

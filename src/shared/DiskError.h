@@ -21,6 +21,9 @@ struct Error
         NotEnoughMemory, // to read size bytes
         FolderInTheWay, // on a name that a file must replace
         UnchangeableFileInTheWay, // marked immutable or append-only
+        FolderAppendOnly, // the gallery folder: files can be added, none replaced or removed
+        FolderImmutable, // the gallery folder: nothing in it can change
+        OthersFileInTheWay, // owner's, in a folder where only the owner may replace it
         SettingsFileChanged, // replaced or changed by something else while being saved
     };
 
@@ -29,12 +32,15 @@ struct Error
     qint64 size = 0;
     FileKind kind = FileKind::Other;
     FileUse use = FileUse::Template;
+    quint32 owner = 0; // the user id, for OthersFileInTheWay
 
     [[nodiscard]] bool ok() const { return code == Code::None; }
     // Something stands on the name that a rename cannot replace.
     [[nodiscard]] bool inTheWay() const
     {
-        return code == Code::FolderInTheWay || code == Code::UnchangeableFileInTheWay;
+        return code == Code::FolderInTheWay || code == Code::UnchangeableFileInTheWay
+            || code == Code::FolderAppendOnly || code == Code::FolderImmutable
+            || code == Code::OthersFileInTheWay;
     }
     bool operator==(const Error &) const = default;
 

@@ -1,6 +1,9 @@
 #include "shared/Messages.h"
 
+#include <array>
+#include <grp.h>
 #include <iterator>
+#include <pwd.h>
 
 namespace shared::messages {
 
@@ -20,6 +23,27 @@ QString nothingReplaced(bool earlierGallery)
 const QString KeptForThisRun
     = QStringLiteral("Settings changed now are kept for this run only, until the settings file "
                      "can be read and written again.");
+
+// A user or a group as ls shows them: by name, or by number when the system has none.
+QString userName(quint32 uid)
+{
+    std::array<char, 4096> buffer {};
+    passwd entry = {};
+    passwd *found = nullptr;
+    if (::getpwuid_r(uid_t(uid), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QStringLiteral("the user %1").arg(QString::fromLocal8Bit(found->pw_name));
+    return QStringLiteral("the user with number %1").arg(uid);
+}
+
+QString groupName(quint32 gid)
+{
+    std::array<char, 4096> buffer {};
+    group entry = {};
+    group *found = nullptr;
+    if (::getgrgid_r(gid_t(gid), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->gr_name);
+    return QString::number(gid);
+}
 
 // The setting as the window names it.
 QString settingName(const QString &section, const QString &key)
@@ -185,6 +209,31 @@ Message pageInTheWay(const QString &path, const QString &obstacle, bool earlierG
             NoGalleryTitle};
 }
 
+Message cannotReplace(const QString &galleryFolder, const QString &page,
+                      const shared::Error &obstacle, bool earlierGallery)
+{
+    using Code = shared::Error::Code;
+    if (obstacle.code == Code::FolderAppendOnly || obstacle.code == Code::FolderImmutable) {
+        return {QStringLiteral("The pages in %1 cannot be replaced: %2.")
+                        .arg(galleryFolder, reason(obstacle))
+                    + CrLf
+                    + QStringLiteral("Have the mark taken off the folder (chattr, as root), or "
+                                     "choose another gallery name, then press Generate again.")
+                    + CrLf + CrLf + nothingReplaced(earlierGallery),
+                NoGalleryTitle};
+    }
+    if (obstacle.code == Code::OthersFileInTheWay) {
+        return {QStringLiteral("The page %1 cannot be replaced: %2.")
+                        .arg(galleryFolder + page, reason(obstacle))
+                    + CrLf
+                    + QStringLiteral("Ask its owner to remove it, or choose another gallery "
+                                     "name, then press Generate again.")
+                    + CrLf + CrLf + nothingReplaced(earlierGallery),
+                NoGalleryTitle};
+    }
+    return pageInTheWay(galleryFolder + page, reason(obstacle), earlierGallery);
+}
+
 Message pageNotWritten(const QString &path, const QString &reason, bool earlierGallery)
 {
     return {QStringLiteral("The page %1 could not be written:").arg(path) + CrLf + reason + CrLf
@@ -269,6 +318,47 @@ QString unchangeableFileInTheWay()
                           "append-only; see lsattr and chattr)");
 }
 
+QString folderAppendOnly()
+{
+    return QStringLiteral("the gallery folder is marked append-only, so files can be added to "
+                          "it but none can be replaced or removed (see lsattr and chattr)");
+}
+
+QString folderImmutable()
+{
+    return QStringLiteral("the gallery folder is marked immutable, so nothing in it can be "
+                          "added, replaced or removed (see lsattr and chattr)");
+}
+
+QString othersFileInTheWay(quint32 owner)
+{
+    return QStringLiteral("it belongs to %1, and in this gallery folder (its sticky bit is set) "
+                          "only a file's owner may replace it")
+        .arg(userName(owner));
+}
+
+QString groupsNotKept(qsizetype pages, quint32 group)
+{
+    if (pages == 1)
+        return QStringLiteral("One replaced page could not keep its group %1 and now has your "
+                              "own group.")
+            .arg(groupName(group));
+    return QStringLiteral("%1 replaced pages could not keep their group %2 and now have your own "
+                          "group.")
+        .arg(QString::number(pages), groupName(group));
+}
+
+QString stagedFilesLeft(qsizetype files, const QString &reason)
+{
+    if (files == 1)
+        return QStringLiteral("One hidden file of the new pages could not be removed from the "
+                              "folder (%1); remove it yourself.")
+            .arg(reason);
+    return QStringLiteral("%1 hidden files of the new pages could not be removed from the folder "
+                          "(%2); remove them yourself.")
+        .arg(QString::number(files), reason);
+}
+
 Message pictureFolderUnreadable(const QString &folder, const QString &reason)
 {
     return {QStringLiteral("The folder %1 could not be read:").arg(folder) + CrLf + reason + CrLf
@@ -340,6 +430,12 @@ QString reason(const shared::Error &error)
         return folderInTheWay();
     case Code::UnchangeableFileInTheWay:
         return unchangeableFileInTheWay();
+    case Code::FolderAppendOnly:
+        return folderAppendOnly();
+    case Code::FolderImmutable:
+        return folderImmutable();
+    case Code::OthersFileInTheWay:
+        return othersFileInTheWay(error.owner);
     case Code::SettingsFileChanged:
         return settingsFileChanged();
     }

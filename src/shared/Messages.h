@@ -34,6 +34,10 @@ Message freeSpaceUnknown(const QString &galleryFolder, const QString &reason);
 Message galleryBusy(const QString &galleryFolder);
 Message galleryFolderNotOpened(const QString &galleryFolder, const QString &reason);
 Message pageInTheWay(const QString &path, const QString &obstacle, bool earlierGallery);
+// What keeps page (a name in galleryFolder) from being replaced (Error::inTheWay()): something
+// on its name as pageInTheWay says, a mark on the gallery folder, or another user's page.
+Message cannotReplace(const QString &galleryFolder, const QString &page,
+                      const shared::Error &obstacle, bool earlierGallery);
 Message pageNotWritten(const QString &path, const QString &reason, bool earlierGallery);
 Message outOfMemory(qint64 page, bool earlierGallery);
 Message buildCancelled(bool earlierGallery);
@@ -47,6 +51,13 @@ QString puttingPageInPlace(qint64 page, qint64 totalPages);
 // What stands on a page's name that the new page cannot replace.
 QString folderInTheWay();
 QString unchangeableFileInTheWay();
+QString folderAppendOnly();
+QString folderImmutable();
+QString othersFileInTheWay(quint32 owner);
+// Sentences added to a closing message: replaced pages that could not keep their group (the
+// first one's), and staged files that could not be removed again.
+QString groupsNotKept(qsizetype pages, quint32 group);
+QString stagedFilesLeft(qsizetype files, const QString &reason);
 
 // Setup
 Message pictureFolderUnreadable(const QString &folder, const QString &reason);

@@ -12,6 +12,45 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+
+// Runs the real build under strace, which records the calls of trace into log and makes
+// those of inject fail as a system or file system without them would ("" injects nothing).
+// True when the build ended with "Gallery Created".
+bool buildUnderStrace(const QString &appDir, const QString &templatePath, const QString &log,
+                      const QString &trace, const QString &inject)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        qFatal("strace is not installed (scripts/setup.sh test installs it)");
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedChannels);
+    // LeakSanitizer cannot work under ptrace; the crash test runs the same child without it.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       sanitizer + (sanitizer.isEmpty() ? "" : ":") + "detect_leaks=0");
+    run.setProcessEnvironment(environment);
+    QStringList arguments {QStringLiteral("-f"),
+                           QStringLiteral("-y"),
+                           QStringLiteral("-qq"),
+                           QStringLiteral("-o"),
+                           log,
+                           QStringLiteral("-e"),
+                           QStringLiteral("trace=") + trace};
+    if (!inject.isEmpty())
+        arguments << QStringLiteral("-e") << QStringLiteral("inject=") + inject;
+    arguments << QStringLiteral(CRASH_BUILD_CHILD) << appDir << templatePath
+              << QStringLiteral("120") << QStringLiteral("2") << QStringLiteral("2");
+    run.start(strace, arguments);
+    // Unbounded: strace slows the build, and more so on a busy machine; the ctest timeout
+    // ends a run that truly hangs.
+    return run.waitForFinished(-1) && run.exitStatus() == QProcess::NormalExit
+        && run.exitCode() == 0;
+}
+
+} // namespace
+
 class TestDurability : public QObject
 {
     Q_OBJECT
@@ -19,20 +58,24 @@ class TestDurability : public QObject
 private slots:
     void everyPageIsDurableBeforeTheFirstRename_data();
     void everyPageIsDurableBeforeTheFirstRename();
+    void leftoversStayWhereTheFolderCannotBeHeld_data();
+    void leftoversStayWhereTheFolderCannotBeHeld();
 };
 
 void TestDurability::everyPageIsDurableBeforeTheFirstRename_data()
 {
     QTest::addColumn<bool>("earlierGallery");
-    QTest::newRow("new gallery") << false;
-    QTest::newRow("over an earlier gallery") << true;
+    QTest::addColumn<QString>("inject");
+    QTest::newRow("new gallery") << false << "";
+    QTest::newRow("over an earlier gallery") << true << "";
+    // Where the system has no asynchronous I/O, the pages are synced one by one instead.
+    QTest::newRow("without asynchronous sync") << true << "io_setup:error=ENOSYS";
 }
 
 void TestDurability::everyPageIsDurableBeforeTheFirstRename()
 {
     QFETCH(bool, earlierGallery);
-    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
-    QVERIFY2(!strace.isEmpty(), "strace is not installed (scripts/setup.sh test installs it)");
+    QFETCH(QString, inject);
 
     // Beside the test rather than in /tmp, which may be a RAM disk.
     QTemporaryDir root(QCoreApplication::applicationDirPath() + QStringLiteral("/order-XXXXXX"));
@@ -53,25 +96,11 @@ void TestDurability::everyPageIsDurableBeforeTheFirstRename()
     templ.close();
 
     const QString log = root.filePath(QStringLiteral("calls.log"));
-    QProcess run;
-    run.setProcessChannelMode(QProcess::ForwardedChannels);
-    // LeakSanitizer cannot work under ptrace; the crash test runs the same child without it.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       sanitizer + (sanitizer.isEmpty() ? "" : ":") + "detect_leaks=0");
-    run.setProcessEnvironment(environment);
-    run.start(strace,
-              {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-qq"),
-               QStringLiteral("-o"), log, QStringLiteral("-e"),
-               QStringLiteral("trace=fsync,fdatasync,sync_file_range,syncfs,sync,"
-                              "io_submit,io_getevents,rename,renameat,renameat2"),
-               QStringLiteral(CRASH_BUILD_CHILD), appDir, templatePath, QStringLiteral("120"),
-               QStringLiteral("2"), QStringLiteral("2")});
-    // Unbounded: strace slows the build, and more so on a busy machine; the ctest timeout
-    // ends a run that truly hangs.
-    QVERIFY(run.waitForFinished(-1));
-    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
+    QVERIFY2(buildUnderStrace(appDir, templatePath, log,
+                              QStringLiteral("fsync,fdatasync,sync_file_range,syncfs,sync,"
+                                             "io_setup,io_submit,io_getevents,rename,renameat,"
+                                             "renameat2"),
+                              inject),
              "the build under strace did not end with \"Gallery Created\"");
 
     QFile calls(log);
@@ -99,11 +128,14 @@ void TestDurability::everyPageIsDurableBeforeTheFirstRename()
             continue;
         ++index;
         const QString name = call.captured(1);
+        if (text.endsWith(QLatin1String("(INJECTED)")))
+            continue;
         const QString arguments = call.captured(2);
         QVERIFY2(!call.captured(3).startsWith(u'-'), qPrintable("failed: " + text));
         QVERIFY2(name != QLatin1String("syncfs") && name != QLatin1String("sync"),
                  qPrintable("waits for every program's data: " + text));
         if (name == QLatin1String("io_submit")) {
+            QVERIFY2(inject.isEmpty(), qPrintable("asynchronous sync after all: " + text));
             for (const QRegularExpressionMatch &sync : started.globalMatch(arguments))
                 underWay.insert(sync.captured(1), sync.captured(2));
         } else if (name == QLatin1String("io_getevents")) {
@@ -140,6 +172,54 @@ void TestDurability::everyPageIsDurableBeforeTheFirstRename()
                  qPrintable(from + " was synced only after the first rename"));
     }
     QVERIFY2(folderSynced > lastRename, "the folder was not synced after the last rename");
+}
+
+void TestDurability::leftoversStayWhereTheFolderCannotBeHeld_data()
+{
+    QTest::addColumn<QString>("inject");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("folder held") << "" << true;
+    // As on an NFS mount without local locks: the hidden files may be a live build's.
+    QTest::newRow("locks refused") << "flock:error=ENOLCK" << false;
+}
+
+// Only the holder of the folder may take a killed build's hidden files for dead ones.
+void TestDurability::leftoversStayWhereTheFolderCannotBeHeld()
+{
+    QFETCH(QString, inject);
+    QFETCH(bool, removed);
+    QTemporaryDir root(QCoreApplication::applicationDirPath() + QStringLiteral("/held-XXXXXX"));
+    QVERIFY(root.isValid());
+    const QString appDir = root.filePath(QStringLiteral("app"));
+    const QString gallery = appDir + QStringLiteral("/Gallery1");
+    QVERIFY(QDir().mkpath(gallery));
+    const QStringList leftovers {QStringLiteral(".page1.html.tmp-a1b2c3d4"),
+                                 QStringLiteral(".page40.html.tmp-zzzzzzzz")};
+    for (const QString &name : leftovers) {
+        QFile file(gallery + u'/' + name);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("half") == 4);
+    }
+    const QString templatePath = root.filePath(QStringLiteral("t.html"));
+    QFile templ(templatePath);
+    QVERIFY(templ.open(QIODevice::WriteOnly));
+    templ.write("<h1>##HEADER##</h1>##TABLE##");
+    templ.close();
+
+    const QString log = root.filePath(QStringLiteral("calls.log"));
+    QVERIFY2(buildUnderStrace(appDir, templatePath, log, QStringLiteral("flock"), inject),
+             "the build under strace did not end with \"Gallery Created\"");
+
+    QFile calls(log);
+    QVERIFY(calls.open(QIODevice::ReadOnly));
+    QVERIFY2(calls.readAll().contains(removed ? "= 0" : "(INJECTED)"),
+             "the folder was not asked for its lock as expected");
+    QStringList pages;
+    for (int page = 1; page <= 30; ++page)
+        pages.append(QStringLiteral("page%1.html").arg(page));
+    QStringList expected = pages + (removed ? QStringList() : leftovers);
+    expected.sort();
+    QStringList left = QDir(gallery).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QCOMPARE(left, expected);
 }
 
 QTEST_GUILESS_MAIN(TestDurability)

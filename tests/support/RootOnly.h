@@ -17,3 +17,16 @@
             QSKIP("needs root: mount is not allowed on this machine");                             \
         }                                                                                          \
     } while (false)
+
+// The same for a case that needs root for something else than mount: chattr, or files of
+// other users. why: what is not allowed, as a string literal.
+#define ROOT_OR_SKIP(possible, why)                                                                \
+    do {                                                                                           \
+        if (qEnvironmentVariableIntValue("VELLOMAR_MOUNT_CASES_APART") == 1)                       \
+            QSKIP("runs as a ctest entry of its own");                                             \
+        if (!(possible)) {                                                                         \
+            if (qEnvironmentVariableIntValue("VELLOMAR_REQUIRE_MOUNTS") == 1)                      \
+                QFAIL("not allowed, and VELLOMAR_REQUIRE_MOUNTS=1 asks for the root-only cases");  \
+            QSKIP("needs root: " why);                                                             \
+        }                                                                                          \
+    } while (false)

@@ -195,6 +195,27 @@ bool mountTinyTmpfs(const QString &folder, int kilobytes)
                 QStringLiteral("size=%1k").arg(kilobytes), QStringLiteral("tmpfs"), folder});
 }
 
+bool mountRamfs(const QString &folder)
+{
+    return run({QStringLiteral("-t"), QStringLiteral("ramfs"), QStringLiteral("ramfs"), folder});
+}
+
+bool mountExt4Image(const QString &folder, const QString &image, int kilobytes, int reservedPercent)
+{
+    QFile file(image);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(kilobytes) * 1024))
+        return false;
+    file.close();
+    QProcess format;
+    format.start(QStringLiteral("mkfs.ext4"),
+                 {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"),
+                  QString::number(reservedPercent), image});
+    if (!format.waitForFinished(-1) || format.exitStatus() != QProcess::NormalExit
+        || format.exitCode() != 0)
+        return false;
+    return run({QStringLiteral("-o"), QStringLiteral("loop"), image, folder});
+}
+
 bool bindReadOnly(const QString &folder)
 {
     if (!run({QStringLiteral("--bind"), folder, folder}))

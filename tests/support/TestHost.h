@@ -116,6 +116,12 @@ void removeTree(const QByteArray &path);
 namespace mounts {
 // A tmpfs of the given size in kilobytes at folder; false when this machine does not allow it.
 bool mountTinyTmpfs(const QString &folder, int kilobytes);
+// A ramfs at folder, which sets no size limit at all; false when not allowed.
+bool mountRamfs(const QString &folder);
+// A new ext4 of the given size in kilobytes, in the file image, with reservedPercent of its
+// blocks kept for root, mounted through a loop device at folder; false when not allowed.
+bool mountExt4Image(const QString &folder, const QString &image, int kilobytes,
+                    int reservedPercent);
 // Binds folder onto itself read-only; false when not allowed.
 bool bindReadOnly(const QString &folder);
 void unmount(const QString &folder);
