@@ -17,7 +17,7 @@ expected='KVX Vellomar needs a graphical desktop (X11 or Wayland); start it from
 run_case() {
   local what=$1
   shift
-  rm -rf "$work/home" "$work/config"
+  rm -rf "${work:?}/home" "${work:?}/config"
   mkdir "$work/home" "$work/config"
   local status=0
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE \

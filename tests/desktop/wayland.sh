@@ -68,7 +68,8 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display"
 pids+=($!)
 display_known() { grep -q '^[0-9]' "$work/display"; }
 wait_for "$hang" display_known || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -1 "$work/display")"
+display=$(head -1 "$work/display")
+export DISPLAY=":$display"
 
 # weston's output only a little larger than the window, so that its centre is on the window
 # wherever the shell places it. No on-screen keyboard: as an input method it would take the
