@@ -21,8 +21,8 @@ void TestDisplayCheck::desktopAvailable_data()
 {
     QTest::addColumn<StartEnvironment>("environment");
     QTest::addColumn<bool>("available");
-    auto row = [](const char *name, QByteArray platform, QByteArray display, QByteArray wayland,
-                  QByteArray session, bool argument, bool available) {
+    auto row = [](const char *name, const char *platform, const char *display, const char *wayland,
+                  const char *session, bool argument, bool available) {
         QTest::newRow(name) << StartEnvironment {platform, display, wayland, session, argument}
                             << available;
     };
