@@ -57,15 +57,17 @@ fi
 
 # libxkbcommon-dev: Qt's CMake files look for XKB and report "Could NOT find" without it.
 # qt6-svg-dev: the scalable icon is drawn by the program's own artwork code through Qt SVG.
-packages=(cmake g++ make qt6-base-dev qt6-svg-dev libxkbcommon-dev fonts-dejavu-core)
+# qt6-wayland: the program runs on a Wayland desktop as a Wayland client, not through XWayland.
+packages=(cmake g++ make qt6-base-dev qt6-svg-dev libxkbcommon-dev fonts-dejavu-core qt6-wayland)
 if [ "$mode" = test ]; then
   # benchmarks are built with the tests; clang for the fuzzers and static analysis;
   # clang-format for the formatting check;
   # mount (util-linux) for the full-disk and read-only tests; an X server, a window manager
   # and xdotool for the real-desktop tests; the validators of the desktop entry and the
-  # AppStream metadata for the installation test; strace for the test of the order of the syncs
+  # AppStream metadata for the installation test; strace for the test of the order of the syncs;
+  # librsvg's rsvg-convert for the icon test; weston for the real-desktop stage on Wayland
   packages+=(libbenchmark-dev clang libclang-rt-14-dev clang-tidy clang-format util-linux
-    xvfb openbox xdotool x11-utils desktop-file-utils appstream strace)
+    xvfb openbox xdotool x11-utils desktop-file-utils appstream strace librsvg2-bin weston)
 fi
 missing=()
 for package in "${packages[@]}"; do

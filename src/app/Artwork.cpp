@@ -1,6 +1,7 @@
 #include "app/Artwork.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 namespace app::artwork {
 
@@ -34,6 +35,16 @@ const TileColours Tiles[] = {
     {Teal, Yellow},   {Maroon, Aqua}, {Olive, White}, {Navy, Lime}, {Purple, Yellow},
     {Green, Fuchsia}, {Blue, Silver}, {Red, White},   {Grey, Aqua},
 };
+
+// A one unit black outline just inside rect, as a filled ring.
+void fillFrame(QPainter &painter, const QRectF &rect)
+{
+    QPainterPath ring;
+    ring.setFillRule(Qt::OddEvenFill);
+    ring.addRect(rect);
+    ring.addRect(rect.adjusted(1, 1, -1, -1));
+    painter.fillPath(ring, Black);
+}
 
 // One avatar: a head and shoulders on a coloured square.
 void paintAvatar(QPainter &painter, const QRect &tile, const TileColours &colours)
@@ -93,9 +104,43 @@ void paintPage(QPainter &painter, const QRect &sheet, int grid, int gap, bool li
 
 void paintIcon(QPainter &painter, int size)
 {
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    paintPage(painter, QRect(size / 32, size / 16, size * 7 / 8, size * 27 / 32), 2, size / 16,
-              false);
+    // Laid out on a 48 unit square and scaled: every size, and the SVG, is one drawing.
+    // Only fills, no pens and no clipping: an SVG renderer strokes a line centred on its
+    // path where Qt's pixel pen draws it to one side, and QSvgGenerator writes no clip.
+    constexpr qreal Units = 48;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.scale(size / Units, size / Units);
+    painter.setPen(Qt::NoPen);
+
+    const QRectF sheet(1, 3, 42, 40);
+    painter.fillRect(sheet.translated(2, 2), Grey);
+    painter.fillRect(sheet, White);
+    painter.fillRect(QRectF(sheet.left(), sheet.top(), sheet.width(), 4), Navy);
+    constexpr qreal TileW = 16;
+    constexpr qreal TileH = 13;
+    constexpr qreal Gap = 3;
+    for (int row = 0; row < 2; ++row) {
+        for (int col = 0; col < 2; ++col) {
+            const QRectF tile(4 + col * (TileW + Gap), 10 + row * (TileH + Gap), TileW, TileH);
+            const TileColours &colours = Tiles[row * 2 + col];
+            painter.fillRect(tile, colours.background);
+            QPainterPath head;
+            head.addEllipse(QRectF(tile.center().x() - TileH / 5, tile.top() + TileH / 8,
+                                   TileH * 2 / 5, TileH * 2 / 5));
+            painter.fillPath(head, colours.figure);
+            // The shoulders run off the tile's foot: cut to the tile, not clipped.
+            QPainterPath shoulders;
+            shoulders.addEllipse(QRectF(tile.left() + TileW / 6, tile.top() + TileH * 5 / 8,
+                                        TileW * 2 / 3, TileH * 3 / 4));
+            QPainterPath inside;
+            inside.addRect(tile);
+            painter.fillPath(shoulders.intersected(inside), colours.figure);
+            fillFrame(painter, tile);
+        }
+    }
+    fillFrame(painter, sheet);
+    painter.restore();
 }
 
 QIcon windowIcon()
@@ -103,7 +148,9 @@ QIcon windowIcon()
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    paintIcon(painter, 32);
+    // Drawn on whole pixels without smoothing, so that it keeps to the sixteen colours.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    paintPage(painter, QRect(1, 2, 28, 27), 2, 2, false);
     painter.end();
     return {pixmap};
 }

@@ -10,7 +10,8 @@ namespace app::artwork {
 
 // 32 x 32, in the sixteen classic colours.
 QIcon windowIcon();
-// The same drawing on a square of size pixels: the installed icons are painted by it.
+// The same picture, smoothed, on a square of size pixels (or SVG units): the installed icons,
+// the PNGs of every size and the SVG, are all painted by it.
 void paintIcon(QPainter &painter, int size);
 // 200 x 200, shown on the "Settings" page.
 QPixmap galleryPicture();

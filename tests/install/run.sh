@@ -51,11 +51,13 @@ data=$HOME/.local/share
 program_dir=$data/kvx-vellomar
 launcher=$HOME/.local/bin/kvx-vellomar
 desktop_entry=$data/applications/kvx-vellomar.desktop
-png=$data/icons/hicolor/48x48/apps/kvx-vellomar.png
+icon_sizes=(48 64 128 256)
+pngs=()
+for size in "${icon_sizes[@]}"; do pngs+=("$data/icons/hicolor/${size}x$size/apps/kvx-vellomar.png"); done
 svg=$data/icons/hicolor/scalable/apps/kvx-vellomar.svg
 metainfo=$data/metainfo/kvx-vellomar.metainfo.xml
 manifest=$program_dir/install-manifest.txt
-ours=("$program_dir/kvx-vellomar" "$desktop_entry" "$png" "$svg" "$metainfo" "$launcher")
+ours=("$program_dir/kvx-vellomar" "$desktop_entry" "${pngs[@]}" "$svg" "$metainfo" "$launcher")
 
 echo "== install as $(id -un) into $HOME"
 bash scripts/setup.sh install >"$HOME/install.log" 2>&1 || {
@@ -76,9 +78,13 @@ for file in "${ours[@]}"; do
   [ "$(stat -c %U "$file")" = "$(id -un)" ] || fail "$file is not the user's"
 done
 
-# The icons: a 48 x 48 PNG and an SVG of the same size.
-[ "$(od -An -tx1 -j0 -N8 "$png" | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$png is not a PNG"
-[ "$(od -An -tx1 -j16 -N8 "$png" | tr -d ' \n')" = 0000003000000030 ] || fail "$png is not 48 x 48"
+# The icons: a PNG of each size in the folder of that size, and the SVG drawn on 48 units.
+for size in "${icon_sizes[@]}"; do
+  png=$data/icons/hicolor/${size}x$size/apps/kvx-vellomar.png
+  [ "$(od -An -tx1 -j0 -N8 "$png" | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$png is not a PNG"
+  [ "$(od -An -tx1 -j16 -N8 "$png" | tr -d ' \n')" = "$(printf '%08x%08x' "$size" "$size")" ] \
+    || fail "$png is not $size x $size"
+done
 grep -q '<svg' "$svg" && grep -q 'viewBox="0 0 48 48"' "$svg" || fail "$svg is not the SVG icon"
 
 # The desktop entry and the AppStream metadata, as the validators and the menu see them.

@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# The real program as a Wayland client: weston nested on Xvfb with its X11 backend, the
+# program on weston (QT_QPA_PLATFORM=wayland, no DISPLAY), driven by real input events
+# (xdotool sends X events to weston's window, which weston hands to the program): open a
+# template through the File menu and the file dialog, press "Generate" with the mouse, answer
+# the boxes with the keyboard, press the focused "Generate" with Return and keypad Enter.
+#   tests/desktop/wayland.sh PROGRAM [DESKTOP_ENTRY]
+# With a desktop entry, the window's Wayland app_id must be the entry's name. What is on
+# screen is read from the program's own protocol log (WAYLAND_DEBUG): its windows and their
+# titles, which has the keyboard, where the pointer is on it. Exits 77 (skipped) when Xvfb,
+# weston or xdotool is missing, unless VELLOMAR_REQUIRE_DESKTOP=1 asks for a failure instead.
+set -euo pipefail
+
+program=${1:?usage: wayland.sh PROGRAM [DESKTOP_ENTRY]}
+desktop_entry=${2:-}
+for tool in Xvfb weston xdotool xwininfo; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "Wayland desktop test: $tool is missing (packages xvfb, weston, xdotool, x11-utils)" >&2
+    [ "${VELLOMAR_REQUIRE_DESKTOP:-0}" = 1 ] && exit 1
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  local pid
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    pid=${pids[i]}
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+log=$work/wayland.log
+fail() {
+  echo "Wayland desktop test FAILED: $*" >&2
+  echo "the program's windows:" >&2
+  state >&2 || true
+  echo "weston said:" >&2
+  tail -20 "$work/weston.log" >&2 || true
+  echo "the program said (without its protocol log):" >&2
+  grep -v '^\[' "$log" | tail -20 >&2 || true
+  exit 1
+}
+
+# Polls a command every tenth of a second, for at most the given number of seconds; the
+# bound only tells a hang.
+hang=120
+wait_for() {
+  local seconds=$1
+  shift
+  local tries=$((seconds * 10))
+  while ((tries-- > 0)); do
+    "$@" && return 0
+    if [ -n "${program_pid:-}" ] && ! kill -0 "$program_pid" 2>/dev/null; then
+      fail "the program ended"
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
+  >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+display_known() { grep -q '^[0-9]' "$work/display"; }
+wait_for "$hang" display_known || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+display=$(head -1 "$work/display")
+export DISPLAY=":$display"
+
+# weston's output only a little larger than the window, so that its centre is on the window
+# wherever the shell places it. No on-screen keyboard: as an input method it would take the
+# keys typed into text fields. No panel.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR=$work/runtime
+socket=vellomar-wayland
+printf '[core]\nidle-time=0\n\n[input-method]\npath=\n\n[shell]\npanel-position=none\n' \
+  >"$work/weston.ini"
+output_w=420
+output_h=380
+weston --config="$work/weston.ini" --backend=x11-backend.so --socket="$socket" \
+  --width="$output_w" --height="$output_h" >"$work/weston.log" 2>&1 &
+pids+=($!)
+weston_window() { xwininfo -root -children 2>/dev/null | awk '/"Weston Compositor/ { print $1; exit }'; }
+weston_running() { [ -S "$XDG_RUNTIME_DIR/$socket" ] && [ -n "$(weston_window)" ]; }
+wait_for "$hang" weston_running || fail "weston did not start"
+weston=$(weston_window)
+
+mkdir -p "$work/home" "$work/config/kvx-vellomar" "$work/pics" "$work/app"
+cp "$program" "$work/app/kvx-vellomar"
+app=$work/app
+for n in 1 2 3 4 5; do printf 'GIF89a' >"$work/pics/a$n.gif"; done
+printf '[Dir]\r\nPath=%s/\r\n\r\n[Graphic]\r\nHeight=40\r\nWidth=32\r\n' "$work/pics" \
+  >"$work/config/kvx-vellomar/Gallery.ini"
+template="$work/home/template.html"
+printf '<h1>##HEADER##</h1>##PAGES##\r\n##TABLE##\r\n' >"$template"
+
+# Without the toolkit's own title bar the surface is the window itself, as the X stage's
+# window is its client area: positions below are the same.
+env -u DISPLAY HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=wayland \
+  WAYLAND_DISPLAY="$socket" QT_WAYLAND_DISABLE_WINDOWDECORATION=1 WAYLAND_DEBUG=client \
+  "$app/kvx-vellomar" >"$work/program.out" 2>"$log" &
+program_pid=$!
+pids+=("$program_pid")
+
+# What the protocol log says now: "window SURFACE TITLE" for each window that is up,
+# "focus SURFACE" (the keyboard's), "pointer SURFACE X Y", "popups N", "app_id ID".
+state() {
+  awk '
+    function id(text, kind) { return match(text, kind "@[0-9]+") ? substr(text, RSTART, RLENGTH) : "" }
+    /get_xdg_surface\(new id xdg_surface@/ { split($0, a, "new id "); xs[id(a[2], "xdg_surface")] = id(a[2], "wl_surface") }
+    /\.get_toplevel\(new id xdg_toplevel@/ { t = id(substr($0, index($0, "new id")), "xdg_toplevel"); up[t] = 1; surf[t] = xs[id($0, "xdg_surface")]; title[t] = "" }
+    /xdg_toplevel@[0-9]+\.set_title\("/ { t = id($0, "xdg_toplevel"); s = substr($0, index($0, "set_title(\"") + 11); title[t] = substr(s, 1, length(s) - 2) }
+    /xdg_toplevel@[0-9]+\.set_app_id\("/ { s = substr($0, index($0, "set_app_id(\"") + 12); app = substr(s, 1, length(s) - 2) }
+    /xdg_toplevel@[0-9]+\.destroy\(\)/ { delete up[id($0, "xdg_toplevel")] }
+    /\.get_popup\(new id xdg_popup@/ { popup[id(substr($0, index($0, "new id")), "xdg_popup")] = 1 }
+    /xdg_popup@[0-9]+\.destroy\(\)/ { delete popup[id($0, "xdg_popup")] }
+    /wl_keyboard@[0-9]+\.enter\(/ { focus = id($0, "wl_surface") }
+    /wl_keyboard@[0-9]+\.leave\(/ { focus = "" }
+    /wl_pointer@[0-9]+\.enter\(/ { split($0, a, ", "); pointer = id($0, "wl_surface"); px = a[3] + 0; py = a[4] + 0 }
+    /wl_pointer@[0-9]+\.motion\(/ { split($0, a, ", "); px = a[2] + 0; py = a[3] + 0 }
+    /wl_pointer@[0-9]+\.leave\(/ { pointer = "" }
+    END {
+      for (t in up) print "window", surf[t], title[t]
+      n = 0; for (p in popup) n++
+      print "focus", focus; print "pointer", pointer, int(px), int(py); print "popups", n; print "app_id", app
+    }' "$log"
+}
+surface_of() { state | awk -v t="$1" '$1 == "window" { s = $2; $1 = ""; $2 = ""; sub(/^  /, ""); if ($0 == t) print s }' | head -1; }
+shown() { [ -n "$(surface_of "$1")" ]; }
+gone() { [ -z "$(surface_of "$1")" ]; }
+focused() { [ -n "$(surface_of "$1")" ] && state | grep -qx "focus $(surface_of "$1")"; }
+popup_open() { ! state | grep -qx 'popups 0'; }
+only_main_window() {
+  [ "$(state | grep -c '^window ')" -eq 1 ] && shown "KVX Vellomar" && ! popup_open
+}
+
+wait_for "$hang" shown "KVX Vellomar" || fail "the window did not appear"
+wait_for "$hang" focused "KVX Vellomar" || fail "the window did not take the keyboard"
+main=$(surface_of "KVX Vellomar")
+
+if [ -n "$desktop_entry" ]; then
+  # Wayland compositors match the window to its entry by the app_id.
+  wanted=$(basename "$desktop_entry" .desktop)
+  state | grep -qx "app_id $wanted" || fail "the app_id is not $wanted: $(state | grep '^app_id')"
+fi
+
+# Where the window is on weston's output: the pointer on it reports where it is on the window.
+xdotool mousemove --window "$weston" $((output_w / 2)) $((output_h / 2))
+pointer_on_main() { state | grep -q "^pointer $main "; }
+wait_for "$hang" pointer_on_main || fail "the pointer in the middle of weston is not on the window"
+read -r _ _ px py < <(state | grep '^pointer ')
+left=$((output_w / 2 - px))
+top=$((output_h / 2 - py))
+click_at() { # x y on the window
+  xdotool mousemove --window "$weston" $((left + $1)) $((top + $2)) click 1
+}
+width=$(sed -n 's/.*xdg_surface@[0-9]*\.set_window_geometry(0, 0, \([0-9]*\), \([0-9]*\)).*/\1 \2/p' "$log" | tail -1)
+read -r width height <<<"$width"
+[ -n "$height" ] || fail "the window told no size"
+
+# File > Open Template, with the mouse on the menu bar and the keyboard in the menu.
+click_at 15 10
+wait_for "$hang" popup_open || fail "the File menu did not open"
+xdotool key Down Return
+wait_for "$hang" shown "Choose a template" || fail "the file dialog did not open"
+wait_for "$hang" focused "Choose a template" || fail "the file dialog did not take the keyboard"
+# Typed as a user types: the dialog's completion list opens on the way.
+xdotool type --delay 30 "$template"
+wait_for 5 popup_open || true
+xdotool key Return
+wait_for "$hang" gone "Choose a template" || fail "the file dialog did not close on Enter"
+wait_for "$hang" only_main_window || fail "something of the file dialog stayed on screen"
+
+# Generate: the button spans the bottom of the window.
+press_generate() { click_at $((width / 2)) $((height - 10)); }
+answer() { # waits for the message box of that title, presses the key, waits for it to close
+  wait_for "$hang" shown "$1" || fail "no \"$1\" message after pressing Generate"
+  wait_for "$hang" focused "$1" || fail "the \"$1\" message did not take the keyboard"
+  xdotool key "$2"
+  wait_for "$hang" gone "$1" || fail "the \"$1\" message did not close on $2"
+}
+
+press_generate
+answer "Gallery Created" Return
+[ -f "$app/Gallery1/page1.html" ] || fail "no page was written"
+press_generate
+answer "Gallery exists" Return # Yes is the default button
+answer "Gallery Created" Return
+grep -q 'a5.gif' "$app/Gallery1/page1.html" || fail "page 1 lacks a picture"
+
+# The focus is back on Generate, which the mouse pressed: Return and keypad Enter press it.
+for key in Return KP_Enter; do
+  wait_for "$hang" focused "KVX Vellomar" || fail "the window did not take the keyboard back"
+  rm -f "$app/Gallery1/page1.html"
+  xdotool key "$key"
+  answer "Gallery exists" Return
+  answer "Gallery Created" Return
+  [ -f "$app/Gallery1/page1.html" ] || fail "$key on Generate wrote no page"
+done
+wait_for "$hang" only_main_window || fail "a window stayed open after the last message"
+echo "Wayland desktop test passed"
