@@ -253,8 +253,7 @@ void TestDisk::reportsFreeSpace()
 {
     const QString mountPoint = m_dir->filePath("disk");
     QVERIFY(QDir(m_dir->path()).mkdir("disk"));
-    if (!mounts::mountTinyTmpfs(mountPoint, 256))
-        QSKIP("mounting a tmpfs is not allowed on this machine");
+    MOUNT_OR_SKIP(mounts::mountTinyTmpfs(mountPoint, 256));
     auto cleanup = qScopeGuard([&] { mounts::unmount(mountPoint); });
     const host::FreeSpace before = m_disk->freeSpace(mountPoint);
     QVERIFY(before.ok());

@@ -675,8 +675,7 @@ void TestGalleryBuild::fileMarkedImmutableStopsTheBuildBeforeAnyWrite()
             ::close(fd);
         return set;
     };
-    if (!setFlags(flag))
-        QSKIP("this file system or user cannot mark a file immutable or append-only");
+    ROOT_OR_SKIP(setFlags(flag), "marking a file immutable or append-only");
     auto unmark = qScopeGuard([&] { setFlags(0); }); // or the folder could not be removed
     const auto earlier = snapshot(m_folder);
 
