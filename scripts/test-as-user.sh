@@ -40,7 +40,7 @@ runuser -u "$user" -- env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin LANG
 
 # Every root-only case was skipped, with its reason, rather than run or passed.
 # Each entry's reason, from its output, read before ctest -N writes that log anew.
-reasons=$(awk '/^[0-9]+\/[0-9]+ Test: / { entry = $3 }
+reasons=$(awk '/^ *[0-9]+\/[0-9]+ Test: / { entry = $3 }
   /needs root: / { sub(/.*needs root: /, "needs root: "); print entry ": " $0 }' \
   "$home/src/build/Testing/Temporary/LastTest.log")
 roots=$(runuser -u "$user" -- bash -c 'cd "$0/src/build" && ctest -N -L root' "$home" \
