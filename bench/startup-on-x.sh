@@ -19,11 +19,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
-  >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 200); do grep -q '^[0-9]' "$work/display" && break; sleep 0.1; done
-export DISPLAY=":$(head -1 "$work/display")"
+# On a high display number nobody uses (never :0).
+source "$(dirname "$0")/../tests/support/xvfb.sh"
+start_xvfb "$work" -screen 0 1024x768x24 -nolisten tcp -noreset \
+  || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
+pids+=("$xvfb_pid")
 unset WAYLAND_DISPLAY
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)

@@ -13,8 +13,9 @@ for package in xvfb xauth; do
 done
 cmake -S . -B build -DVELLOMAR_BUILD_TESTS=ON >/dev/null
 cmake --build build -j"$(nproc)" --target window_screenshot
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" \
+# A high display number (never :0); -a goes on to the next one when it is taken.
+QT_QPA_PLATFORM=xcb xvfb-run -a -n $((100 + RANDOM % 900)) -s "-screen 0 1024x768x24" \
   build/tests/tools/window_screenshot docs/window.png
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" \
+QT_QPA_PLATFORM=xcb xvfb-run -a -n $((100 + RANDOM % 900)) -s "-screen 0 1024x768x24" \
   build/tests/tools/window_screenshot --first docs/first-window.png
 echo "wrote docs/window.png and docs/first-window.png"

@@ -74,15 +74,27 @@ for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
     || missing+=("$package")
 done
+# Without root: the missing packages and the command that installs them as root, then stop.
+lack_root() {
+  [ $# -eq 0 ] || echo "$0: $*" >&2
+  echo "$0: these packages are missing: ${missing[*]}" >&2
+  echo "Install them as root, then run this script again:" >&2
+  echo "  su -c 'apt-get update && apt-get install -y ${missing[*]}'" >&2
+  exit 1
+}
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=()
   if [ "$(id -u)" -ne 0 ]; then
-    if ! command -v sudo >/dev/null; then
-      # The usual case when a root password was set at installation: no sudo.
-      echo "$0: these packages are missing: ${missing[*]}" >&2
-      echo "Install them as root, then run this script again:" >&2
-      echo "  su -c 'apt-get update && apt-get install -y ${missing[*]}'" >&2
-      exit 1
+    # The usual case when a root password was set at installation: no sudo.
+    command -v sudo >/dev/null || lack_root
+    # First without asking: no password needed, or one given a moment ago.
+    if ! sudo -n true 2>/dev/null; then
+      # sudo reads a password from the terminal alone; where there is one, it may ask.
+      if (exec </dev/tty) 2>/dev/null; then
+        sudo -v || lack_root "sudo did not give you root's rights."
+      else
+        lack_root "sudo needs a password, and there is no terminal to ask for it on."
+      fi
     fi
     sudo=(sudo)
   fi
@@ -96,6 +108,13 @@ fi
 if [ "$mode" = run ]; then
   cmake --preset program
   cmake --build --preset program -j"$jobs"
+  # Without a display Qt can only abort.
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "$0: KVX Vellomar is built, but it needs a graphical desktop, and there is none here" >&2
+    echo "(neither DISPLAY nor WAYLAND_DISPLAY is set). Start it later on your desktop with" >&2
+    echo "  $PWD/build/src/kvx-vellomar" >&2
+    exit 1
+  fi
   exec build/src/kvx-vellomar
 fi
 
@@ -134,6 +153,13 @@ export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
 
 echo "== normal build: every test"
 cmake --workflow --preset test
+
+# As root, once more as an ordinary user: a test that passes only with root's rights fails
+# there, and the root-only cases must show as skipped.
+if [ "$(id -u)" -eq 0 ]; then
+  echo "== normal build as an ordinary user: every test, the root-only cases skipped"
+  bash scripts/test-as-user.sh
+fi
 
 echo "== Release build with GCC: everything, warnings as errors (its tests are not run)"
 cmake --workflow --preset release

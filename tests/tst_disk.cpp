@@ -241,7 +241,7 @@ void TestDisk::replacedFileKeepsItsGroup_data()
 void TestDisk::replacedFileKeepsItsGroup()
 {
     QFETCH(bool, asRoot);
-    ROOT_OR_SKIP(::geteuid() == 0, "files of other groups cannot be made here");
+    ROOT_OR_SKIP(::geteuid() == 0, "making files of other groups");
     constexpr uid_t User = 4242;
     constexpr gid_t Group = 4344;
     const QString path = m_dir->filePath("Gallery.ini");
@@ -298,8 +298,7 @@ void TestDisk::reportsFreeSpace()
 {
     const QString mountPoint = m_dir->filePath("disk");
     QVERIFY(QDir(m_dir->path()).mkdir("disk"));
-    if (!mounts::mountTinyTmpfs(mountPoint, 256))
-        QSKIP("mounting a tmpfs is not allowed on this machine");
+    MOUNT_OR_SKIP(mounts::mountTinyTmpfs(mountPoint, 256));
     auto cleanup = qScopeGuard([&] { mounts::unmount(mountPoint); });
     const host::FreeSpace before = m_disk->freeSpace(mountPoint);
     QVERIFY(before.ok());

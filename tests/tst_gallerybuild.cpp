@@ -754,8 +754,7 @@ void TestGalleryBuild::fileMarkedImmutableStopsTheBuildBeforeAnyWrite()
             ::close(fd);
         return set;
     };
-    if (!setFlags(flag))
-        QSKIP("this file system or user cannot mark a file immutable or append-only");
+    ROOT_OR_SKIP(setFlags(flag), "marking a file immutable or append-only");
     auto unmark = qScopeGuard([&] { setFlags(0); }); // or the folder could not be removed
     const auto earlier = snapshot(m_folder);
 
@@ -809,7 +808,7 @@ void TestGalleryBuild::folderOrOwnerThatKeepsAPageRefusesBeforeStaging()
     QFETCH(bool, builderOwnsFolder);
     QFETCH(bool, asRoot);
     QFETCH(QString, refusal);
-    ROOT_OR_SKIP(::geteuid() == 0, "chattr and other users' files are not allowed here");
+    ROOT_OR_SKIP(::geteuid() == 0, "chattr and other users' files");
     makeEarlierGallery();
     auto unmark = qScopeGuard([&] { markInode(m_folder, Marks, false); }); // or it stays
     if (sticky) {
@@ -850,7 +849,7 @@ void TestGalleryBuild::folderOrOwnerThatKeepsAPageRefusesBeforeStaging()
 // no page is replaced, and the hidden files that cannot be removed are told of.
 void TestGalleryBuild::folderMarkedDuringTheSyncKeepsTheStagedFilesAndSaysSo()
 {
-    ROOT_OR_SKIP(::geteuid() == 0, "chattr is not allowed here");
+    ROOT_OR_SKIP(::geteuid() == 0, "chattr");
     makeEarlierGallery();
     auto unmark = qScopeGuard([&] { markInode(m_folder, Marks, false); });
     bool marked = false;
@@ -890,7 +889,7 @@ void TestGalleryBuild::replacedPagesKeepTheirGroup_data()
 void TestGalleryBuild::replacedPagesKeepTheirGroup()
 {
     QFETCH(bool, asRoot);
-    ROOT_OR_SKIP(::geteuid() == 0, "files of other groups cannot be made here");
+    ROOT_OR_SKIP(::geteuid() == 0, "making files of other groups");
     makeEarlierGallery();
     if (!asRoot) {
         QVERIFY(::chmod(QFile::encodeName(m_appDir->path()).constData(), 0755) == 0);

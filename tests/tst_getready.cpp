@@ -341,8 +341,7 @@ void TestGetReady::readOnlyMediumIsExplained()
 // The program installed where its user may not write, as in /usr/local/bin.
 void TestGetReady::unwritableApplicationFolderIsExplained()
 {
-    // Dropping to another user needs root as much as mount does.
-    MOUNT_OR_SKIP(::geteuid() == 0);
+    ROOT_OR_SKIP(::geteuid() == 0, "dropping to another user");
     const QString folder = m_appDir->path();
     for (const QString &path : {m_sandbox->path(), folder})
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0755) == 0);

@@ -630,7 +630,8 @@ void TestSettings::unfitFileIsLeftAloneUntilItIsFit()
         break;
     }
     case Unfit::LinkToDevice:
-        QVERIFY(::mknod(otherName.constData(), S_IFCHR | 0640, makedev(1, 5)) == 0);
+        // A node of its own, not a link to /dev/zero: a faulty save replaces only this one.
+        ROOT_OR_SKIP(::mknod(otherName.constData(), S_IFCHR | 0640, makedev(1, 5)) == 0, "mknod");
         linkTo(other);
         break;
     case Unfit::LinkToNamedPipe:

@@ -58,14 +58,11 @@ wait_for() {
   return 1
 }
 
-# An X server on a display number nobody uses, as the server itself reports it.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
-  >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-display_known() { grep -q '^[0-9]' "$work/display"; }
-wait_for "$hang" display_known || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-display=$(head -1 "$work/display")
-export DISPLAY=":$display"
+# An X server on a high display number nobody uses (never :0).
+source "$(dirname "$0")/../support/xvfb.sh"
+start_xvfb "$work" -screen 0 1024x768x24 -nolisten tcp -noreset \
+  || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+pids+=("$xvfb_pid")
 unset WAYLAND_DISPLAY
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
