@@ -63,13 +63,10 @@ wait_for() {
   return 1
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
-  >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-display_known() { grep -q '^[0-9]' "$work/display"; }
-wait_for "$hang" display_known || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-display=$(head -1 "$work/display")
-export DISPLAY=":$display"
+source "$(dirname "$0")/../support/xvfb.sh"
+start_xvfb "$work" -screen 0 1024x768x24 -nolisten tcp -noreset \
+  || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+pids+=("$xvfb_pid")
 
 # weston's output only a little larger than the window, so that its centre is on the window
 # wherever the shell places it. No on-screen keyboard: as an input method it would take the
