@@ -48,6 +48,14 @@ QString puttingPageInPlace(qint64 page, qint64 totalPages);
 QString folderInTheWay();
 QString unchangeableFileInTheWay();
 
+// Preview in Browser and Open Folder
+// A refusal of Generate's, when it stopped a preview.
+Message previewRefused(Message refusal);
+Message noPictureFolderForPreview();
+Message previewInsideProgramFolder(const QString &previewFolder, const QString &programFolder);
+Message browserNotStarted(const QString &firstPage);
+Message fileManagerNotStarted(const QString &folder);
+
 // Setup
 Message pictureFolderUnreadable(const QString &folder, const QString &reason);
 Message templateUnreadable(const QString &path, const QString &reason);
