@@ -63,9 +63,10 @@ if [ "$mode" = test ]; then
   # clang-format for the formatting check;
   # mount (util-linux) for the full-disk and read-only tests; an X server, a window manager
   # and xdotool for the real-desktop tests; the validators of the desktop entry and the
-  # AppStream metadata for the installation test; strace for the test of the order of the syncs
+  # AppStream metadata for the installation test; strace for the test of the order of the syncs;
+  # chromium to look at the preview
   packages+=(libbenchmark-dev clang libclang-rt-14-dev clang-tidy clang-format util-linux
-    xvfb openbox xdotool x11-utils desktop-file-utils appstream strace)
+    xvfb openbox xdotool x11-utils desktop-file-utils appstream strace chromium)
 fi
 missing=()
 for package in "${packages[@]}"; do

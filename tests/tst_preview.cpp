@@ -402,6 +402,8 @@ void TestPreview::realGalleryCreatedBox_data()
     QTest::newRow("OK") << "OK" << host::Answer::Ok;
     QTest::newRow("Open Folder") << "Open Folder" << host::Answer::OpenFolder;
     QTest::newRow("Preview in Browser") << "Preview in Browser" << host::Answer::Preview;
+    QTest::newRow("O") << "O" << host::Answer::OpenFolder;
+    QTest::newRow("P") << "P" << host::Answer::Preview;
 }
 
 // The box as the desktop shows it, answered from inside its own event loop.
@@ -427,8 +429,12 @@ void TestPreview::realGalleryCreatedBox()
                 captions.append(button->text());
             if (box->defaultButton())
                 defaultButton = box->defaultButton()->text();
-            if (press == "Return" || press == "Escape") {
-                QTest::keyClick(box, press == "Return" ? Qt::Key_Return : Qt::Key_Escape);
+            const QMap<QString, Qt::Key> keys {{"Return", Qt::Key_Return},
+                                               {"Escape", Qt::Key_Escape},
+                                               {"O", Qt::Key_O},
+                                               {"P", Qt::Key_P}};
+            if (keys.contains(press)) {
+                QTest::keyClick(box, keys.value(press));
                 return;
             }
             for (QAbstractButton *button : box->buttons()) {

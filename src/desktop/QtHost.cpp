@@ -70,12 +70,13 @@ host::Answer QtHost::messageBox(const QString &text, const QString &title, host:
     } else {
         box.setStandardButtons(QMessageBox::Ok);
         if (buttons == host::Buttons::GalleryCreated) {
-            openFolder = box.addButton(QStringLiteral("Open Folder"), QMessageBox::ActionRole);
+            openFolder = box.addButton(QStringLiteral("&Open Folder"), QMessageBox::ActionRole);
             openFolder->setObjectName(QStringLiteral("openFolder"));
-            preview = box.addButton(QStringLiteral("Preview in Browser"), QMessageBox::ActionRole);
+            preview = box.addButton(QStringLiteral("&Preview in Browser"), QMessageBox::ActionRole);
             preview->setObjectName(QStringLiteral("preview"));
         }
-        // Return still closes it: the added buttons would otherwise take the default.
+        // O and P press them, as their underlined letters say; Return still closes the box:
+        // the added buttons would otherwise take the default.
         box.setDefaultButton(QMessageBox::Ok);
         box.setEscapeButton(QMessageBox::Ok);
     }
