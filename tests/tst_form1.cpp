@@ -724,7 +724,7 @@ void TestForm1::folderNamesCarryTheirDepthApart()
     int previousIndent = -1;
     for (int row = 0; row < list->count(); ++row) {
         const QListWidgetItem *entry = list->item(row);
-        const int level = std::min<int>(row, chain.size() + 1) + 1;
+        const int level = std::min(row, int(chain.size()) + 1) + 1;
         const QString name = row == 0 ? "/"
             : row <= chain.size()     ? chain.at(row - 1)
                                       : entry->text();
