@@ -357,20 +357,36 @@ void TestPreview::galleryCreatedBoxOpensTheFolderOrThePreview_data()
 {
     QTest::addColumn<host::Answer>("answer");
     QTest::addColumn<QString>("opened"); // below the temporary folder
-    QTest::newRow("OK") << host::Answer::Ok << QString();
-    QTest::newRow("Open Folder") << host::Answer::OpenFolder << "/app/Gallery1/";
+    QTest::addColumn<bool>("nothingTakesIt");
+    QTest::addColumn<QStringList>("titles");
+    const QString created = "Gallery Created";
+    QTest::newRow("OK") << host::Answer::Ok << QString() << false << QStringList {created};
+    QTest::newRow("Open Folder") << host::Answer::OpenFolder << "/app/Gallery1/" << false
+                                 << QStringList {created};
+    QTest::newRow("Open Folder, no file manager") << host::Answer::OpenFolder << "/app/Gallery1/"
+                                                  << true << QStringList {created, "Open Folder"};
     QTest::newRow("Preview in Browser")
-        << host::Answer::Preview << "/cache/kvx-vellomar/preview/Gallery1/page1.html";
+        << host::Answer::Preview << "/cache/kvx-vellomar/preview/Gallery1/page1.html" << false
+        << QStringList {created};
+    QTest::newRow("Preview in Browser, no browser")
+        << host::Answer::Preview << "/cache/kvx-vellomar/preview/Gallery1/page1.html" << true
+        << QStringList {created, "Preview in Browser"};
 }
 
 void TestPreview::galleryCreatedBoxOpensTheFolderOrThePreview()
 {
     QFETCH(host::Answer, answer);
     QFETCH(QString, opened);
+    QFETCH(bool, nothingTakesIt);
+    QFETCH(QStringList, titles);
     startWithPictures();
     m_app->host.createdAnswers = {answer};
+    m_app->host.browserMissing = nothingTakesIt;
     m_app->pressGenerate();
-    QCOMPARE(m_app->host.titles(), QStringList {"Gallery Created"});
+    QCOMPARE(m_app->host.titles(), titles);
+    if (answer == host::Answer::OpenFolder && nothingTakesIt)
+        QCOMPARE(m_app->host.shown.last().text,
+                 shared::messages::fileManagerNotStarted(m_app->host.appDir + "/Gallery1/").text);
     QCOMPARE(m_app->host.shown.first().text,
              "Gallery created in:\r\n" + m_app->host.appDir + "/Gallery1/");
     QCOMPARE(m_app->host.shown.first().buttons, host::Buttons::GalleryCreated);
