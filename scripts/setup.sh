@@ -65,9 +65,11 @@ if [ "$mode" = test ]; then
   # mount (util-linux) for the full-disk and read-only tests; an X server, a window manager
   # and xdotool for the real-desktop tests; the validators of the desktop entry and the
   # AppStream metadata for the installation test; strace for the test of the order of the syncs;
-  # librsvg's rsvg-convert for the icon test; weston for the real-desktop stage on Wayland
+  # librsvg's rsvg-convert for the icon test; weston for the real-desktop stage on Wayland;
+  # chromium to look at the preview
   packages+=(libbenchmark-dev clang libclang-rt-14-dev clang-tidy clang-format util-linux
-    xvfb openbox xdotool x11-utils desktop-file-utils appstream strace librsvg2-bin weston)
+    xvfb openbox xdotool x11-utils desktop-file-utils appstream strace librsvg2-bin weston
+    chromium)
 fi
 missing=()
 for package in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Retakes docs/starter-page1.png: page 1 of a small gallery built from
-# templates/starter.html, as headless Chromium shows it. The pictures are made here.
+# templates/starter.html, as headless Chromium shows it, and docs/preview.png: page 1 of its
+# preview (File > Preview in Browser). The pictures are made here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -79,8 +80,8 @@ for n, (background, figure) in enumerate(colours, 1):
     gif(f"{sys.argv[1]}/avatar{n}.gif", background, figure)
 PY
 
-QT_QPA_PLATFORM=offscreen build/tests/tools/starter_gallery templates/starter.html \
-  "$work/pics" "$work/out"
+preview=$(QT_QPA_PLATFORM=offscreen build/tests/tools/starter_gallery templates/starter.html \
+  "$work/pics" "$work/out")
 
 flags=(--headless --disable-gpu --no-first-run --disable-background-networking
   --disable-component-update --disable-sync --hide-scrollbars
@@ -89,4 +90,6 @@ flags=(--headless --disable-gpu --no-first-run --disable-background-networking
 chromium "${flags[@]}" --screenshot="$PWD/docs/starter-page1.png" \
   "file://$work/out/Gallery1/page1.html" 2>"$work/chromium.log" \
   || { cat "$work/chromium.log" >&2; exit 1; }
-echo "wrote docs/starter-page1.png"
+chromium "${flags[@]}" --screenshot="$PWD/docs/preview.png" "$preview" 2>"$work/chromium.log" \
+  || { cat "$work/chromium.log" >&2; exit 1; }
+echo "wrote docs/starter-page1.png and docs/preview.png"

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -75,11 +76,14 @@ private slots:
     void defaultsShownOverARefusedFileAreNotSavedLater();
     void fieldLengthLimits();
     void helpPageShowsTheHelpText();
-    void windowHasAFixedSizeAndOneMenuCommand();
+    void windowHasAFixedSizeAndOneMenu();
     void controlsSitWhereTheLayoutPutsThem_data();
     void controlsSitWhereTheLayoutPutsThem();
     void everyControlIsInTheLayout();
     void focusMovesInTheLayoutOrder();
+    void desktopKeys_data();
+    void desktopKeys();
+    void folderNamesCarryTheirDepthApart();
     void everyFieldHasAnAccessibleName_data();
     void everyFieldHasAnAccessibleName();
     void everyCaptionIsFullyVisible_data();
@@ -429,7 +433,7 @@ void TestForm1::helpPageShowsTheHelpText()
     QCOMPARE(help->toPlainText(), before);
 }
 
-void TestForm1::windowHasAFixedSizeAndOneMenuCommand()
+void TestForm1::windowHasAFixedSizeAndOneMenu()
 {
     m_app->start();
     app::Form1 &form = *m_app->form;
@@ -441,13 +445,22 @@ void TestForm1::windowHasAFixedSizeAndOneMenuCommand()
     QCOMPARE(form.windowIcon().availableSizes().value(0), QSize(32, 32));
     QCOMPARE(m_app->find<QLabel>("Image1")->pixmap().size(), QSize(200, 200));
 
+    // The captions as shown and spoken: the "&" of an access key only underlines.
     const QList<QAction *> menus = form.menuBar()->actions();
     QCOMPARE(menus.size(), 1);
-    QCOMPARE(menus.first()->text(), QString("File"));
+    QCOMPARE(menus.first()->text(), QString("&File"));
+    QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(form.menuBar());
+    QCOMPARE(bar->child(0)->text(QAccessible::Name), QString("File"));
     const QList<QAction *> commands = menus.first()->menu()->actions();
-    QCOMPARE(commands.size(), 1);
-    QCOMPARE(commands.first()->text(), QString("Open Template"));
-    QVERIFY(commands.first()->shortcut().isEmpty());
+    QCOMPARE(commands.size(), 2);
+    QCOMPARE(commands.at(0)->text(), QString("&Open Template"));
+    QCOMPARE(commands.at(0)->shortcut(), QKeySequence("Ctrl+O"));
+    QCOMPARE(commands.at(1)->text(), QString("&Preview in Browser"));
+    QVERIFY(commands.at(1)->shortcut().isEmpty());
+    QVERIFY(!commands.at(1)->isEnabled()); // until a template is open
+    QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(menus.first()->menu());
+    QCOMPARE(menu->child(0)->text(QAccessible::Name), QString("Open Template"));
+    QCOMPARE(menu->child(1)->text(QAccessible::Name), QString("Preview in Browser"));
 
     // Centred on the screen when first shown.
     const QPoint offset
@@ -577,6 +590,7 @@ void TestForm1::everyFieldHasAnAccessibleName_data()
     row("File1", "Graphics in the directory", QAccessible::List);
     row("txtHelp", "Help", QAccessible::EditableText);
     row("Command1", "Generate", QAccessible::Button);
+    row("Image1", "A gallery of avatars", QAccessible::Graphic);
 }
 
 void TestForm1::everyFieldHasAnAccessibleName()
@@ -618,6 +632,126 @@ void TestForm1::focusMovesInTheLayoutOrder()
                                 "Command1", "txtGraphicW", "txtGraphicH", "txtRemotePath",
                                 "txtHelp",  "Text1"};
     QCOMPARE(order.mid(0, expected.size()), expected);
+}
+
+using KeyPresses = QList<std::pair<Qt::Key, Qt::KeyboardModifiers>>;
+
+void TestForm1::desktopKeys_data()
+{
+    QTest::addColumn<bool>("withTemplate");
+    QTest::addColumn<KeyPresses>("keys");
+    QTest::addColumn<int>("tab"); // the tab shown afterwards; -1: the tabs are hidden
+    QTest::addColumn<int>("dialogs"); // template dialogs opened
+    QTest::addColumn<bool>("menuOpen");
+    QTest::addColumn<bool>("windowOpen");
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const auto row = [](const char *name, bool withTemplate, const KeyPresses &keys, int tab,
+                        int dialogs, bool menuOpen, bool windowOpen) {
+        QTest::newRow(name) << withTemplate << keys << tab << dialogs << menuOpen << windowOpen;
+    };
+    row("Alt+F opens File", false, {{Qt::Key_F, Qt::AltModifier}}, -1, 0, true, true);
+    row("Alt+F then O opens the template dialog", false,
+        {{Qt::Key_F, Qt::AltModifier}, {Qt::Key_O, none}}, -1, 1, false, true);
+    row("Ctrl+O opens the template dialog", false, {{Qt::Key_O, ctrl}}, -1, 1, false, true);
+    row("Ctrl+O with a template open", true, {{Qt::Key_O, ctrl}}, 1, 2, false, true);
+    row("Ctrl+Q quits", false, {{Qt::Key_Q, ctrl}}, -1, 0, false, false);
+    row("Ctrl+Q quits with a template open", true, {{Qt::Key_Q, ctrl}}, 1, 1, false, false);
+    row("Ctrl+Tab", true, {{Qt::Key_Tab, ctrl}}, 2, 1, false, true);
+    row("Ctrl+Tab goes round", true, {{Qt::Key_Tab, ctrl}, {Qt::Key_Tab, ctrl}}, 0, 1, false, true);
+    row("Ctrl+Shift+Tab", true, {{Qt::Key_Tab, ctrlShift}}, 0, 1, false, true);
+    // What X gives for Shift+Tab.
+    row("Ctrl+Shift+Backtab", true, {{Qt::Key_Backtab, ctrlShift}}, 0, 1, false, true);
+    row("Ctrl+Shift+Tab goes round", true, {{Qt::Key_Tab, ctrlShift}, {Qt::Key_Tab, ctrlShift}}, 2,
+        1, false, true);
+    row("Ctrl+PageDown", true, {{Qt::Key_PageDown, ctrl}}, 2, 1, false, true);
+    row("Ctrl+PageUp", true, {{Qt::Key_PageUp, ctrl}}, 0, 1, false, true);
+    row("Ctrl+PageUp twice", true, {{Qt::Key_PageUp, ctrl}, {Qt::Key_PageUp, ctrl}}, 2, 1, false,
+        true);
+    row("Ctrl+Tab before a template", false, {{Qt::Key_Tab, ctrl}}, -1, 0, false, true);
+}
+
+// Typed where the keyboard is, as a user types them: into an open menu, else into the
+// control with the focus.
+void TestForm1::desktopKeys()
+{
+    QFETCH(bool, withTemplate);
+    QFETCH(KeyPresses, keys);
+    QFETCH(int, tab);
+    QFETCH(int, dialogs);
+    QFETCH(bool, menuOpen);
+    QFETCH(bool, windowOpen);
+    m_app->start();
+    if (withTemplate) {
+        m_app->openTemplate(writeTemplateFile(m_dir->filePath("t.html"), "x"));
+        m_app->find<QLineEdit>("txtGraphicW")->setFocus(); // on the Settings page
+    } else {
+        m_app->form->activateWindow();
+    }
+    for (const auto &[key, modifiers] : keys) {
+        QWidget *target = QApplication::activePopupWidget();
+        if (!target)
+            target = QApplication::focusWidget() ? QApplication::focusWidget() : m_app->form.get();
+        QTest::keyClick(target, key, modifiers);
+    }
+    auto *tabs = m_app->find<app::TabControl>("Tab1");
+    QCOMPARE(tabs->isVisible() ? tabs->currentIndex() : -1, windowOpen ? tab : -1);
+    QCOMPARE(m_app->host.dialogRequests.size(), dialogs);
+    auto *file = m_app->find<QMenu>("mnuFile2");
+    QCOMPARE(file->isVisible(), menuOpen);
+    QCOMPARE(m_app->form->isVisible(), windowOpen);
+    // The captions stay as they were.
+    QCOMPARE(m_app->form->menuBar()->actions().first()->iconText(), QString("File"));
+    QCOMPARE(file->actions().first()->iconText(), QString("Open Template"));
+    if (menuOpen)
+        file->hide();
+}
+
+// The depth of a folder is drawn and told apart from its name: type-ahead finds the name.
+void TestForm1::folderNamesCarryTheirDepthApart()
+{
+    makeFiles(m_dir->filePath("pics"), {"a.gif", "b.gif"});
+    makeFiles(m_dir->filePath("other"), {});
+    m_app->store.write(settingkeys::PictureFolder, m_dir->path() + "/");
+    m_app->start();
+    m_app->openTemplate(writeTemplateFile(m_dir->filePath("t.html"), "x"));
+    m_app->showTab(0);
+    auto *list = m_app->find<QListWidget>("Dir1");
+    const QStringList chain = m_dir->path().split('/', Qt::SkipEmptyParts);
+    QCOMPARE(list->count(), chain.size() + 4); // the root, the chain, app, other and pics
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(list);
+    int previousIndent = -1;
+    for (int row = 0; row < list->count(); ++row) {
+        const QListWidgetItem *entry = list->item(row);
+        const int level = std::min(row, int(chain.size()) + 1) + 1;
+        const QString name = row == 0 ? "/"
+            : row <= chain.size()     ? chain.at(row - 1)
+                                      : entry->text();
+        QCOMPARE(entry->text(), name);
+        QAccessibleInterface *cell = accessible->child(row);
+        QVERIFY(cell);
+        QCOMPARE(cell->text(QAccessible::Name), name);
+        QCOMPARE(cell->text(QAccessible::Description), QString("Folder, level %1").arg(level));
+        // Drawn further in, the deeper it lies: wider than the entry drawn plainly.
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        const QModelIndex index = list->model()->index(row, 0);
+        const QStyledItemDelegate plain;
+        const int indent = list->itemDelegate()->sizeHint(option, index).width()
+            - plain.sizeHint(option, index).width();
+        if (row <= chain.size() + 1)
+            QVERIFY2(indent > previousIndent, qPrintable(name));
+        previousIndent = indent;
+    }
+
+    list->setFocus();
+    QTest::keyClicks(list, "pi");
+    QCOMPARE(list->currentItem()->text(), QString("pics"));
+    QCOMPARE(m_app->find<QLabel>("lblPath")->text(), m_dir->filePath("pics") + "/");
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(list->currentItem()->text(), QString("pics"));
+    QCOMPARE(list->item(list->count() - 1)->text(), QString("pics"));
 }
 
 // One line in the blank first window, fully readable; gone for good with the first template.

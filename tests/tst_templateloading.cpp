@@ -22,6 +22,8 @@ private slots:
     void contentArrivesByteForByte();
     void unreadableFileIsExplained();
     void opensWhereTheLastTemplateWas();
+    void opensBesideTheProgramFirst_data();
+    void opensBesideTheProgramFirst();
     void refusesWhatIsNotAPlainFile_data();
     void refusesWhatIsNotAPlainFile();
     void readsAFileAtTheLimit();
@@ -104,6 +106,36 @@ void TestTemplateLoading::opensWhereTheLastTemplateWas()
     QCOMPARE(m_host.dialogRequests.at(2).startFolder, m_dir->filePath("one"));
     QVERIFY(!m_chooser.choose(m_host).has_value());
     QCOMPARE(m_host.dialogRequests.at(3).startFolder, m_dir->filePath("two"));
+}
+
+void TestTemplateLoading::opensBesideTheProgramFirst_data()
+{
+    QTest::addColumn<QString>("made"); // below the program's folder: a folder, or a file
+    QTest::addColumn<bool>("there");
+    QTest::newRow("templates folder") << "templates/" << true;
+    QTest::newRow("none") << QString() << false;
+    QTest::newRow("a file of that name") << "templates" << false;
+}
+
+void TestTemplateLoading::opensBesideTheProgramFirst()
+{
+    QFETCH(QString, made);
+    QFETCH(bool, there);
+    m_host.appDir = m_dir->filePath("app");
+    QVERIFY(QDir().mkpath(m_host.appDir));
+    if (made.endsWith('/'))
+        writeTemplate("app/" + made + "starter.html", "s");
+    else if (!made.isEmpty())
+        writeTemplate("app/" + made, "not a folder");
+    const QString chosen = writeTemplate("mine/t.html", "t");
+    m_host.fileDialogAnswers = {QString(), chosen};
+    QVERIFY(!m_chooser.choose(m_host).has_value());
+    QCOMPARE(m_chooser.choose(m_host).value(), QByteArray("t"));
+    QVERIFY(!m_chooser.choose(m_host).has_value());
+    const QString first = there ? m_host.appDir + "/templates" : QDir::homePath();
+    QCOMPARE(m_host.dialogRequests.at(0).startFolder, first);
+    QCOMPARE(m_host.dialogRequests.at(1).startFolder, first); // a cancel chose nothing
+    QCOMPARE(m_host.dialogRequests.at(2).startFolder, m_dir->filePath("mine"));
 }
 
 void TestTemplateLoading::refusesWhatIsNotAPlainFile_data()

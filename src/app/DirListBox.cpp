@@ -4,6 +4,7 @@
 #include "shared/FileNames.h"
 
 #include <QKeyEvent>
+#include <QStyledItemDelegate>
 
 #include <utility>
 
@@ -14,6 +15,32 @@ namespace app {
 namespace {
 
 constexpr int PathRole = Qt::UserRole;
+constexpr int DepthRole = Qt::UserRole + 1;
+
+// Draws each entry indented by its depth: the names themselves carry no spaces, so that
+// type-ahead finds a folder by its name and a screen reader reads the name alone.
+class IndentingDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static int indent(const QModelIndex &index, const QStyleOptionViewItem &option)
+    {
+        return index.data(DepthRole).toInt() * option.fontMetrics.horizontalAdvance(u' ') * 2;
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem indented(option);
+        indented.rect.setLeft(option.rect.left() + indent(index, option));
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(indent(index, option), 0);
+    }
+};
 
 } // namespace
 
@@ -24,6 +51,7 @@ DirListBox::DirListBox(QWidget *parent)
     , m_closedIcon(style()->standardIcon(QStyle::SP_DirClosedIcon))
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setItemDelegate(new IndentingDelegate(this));
     connect(this, &QListWidget::itemClicked, this, &DirListBox::entrySelected);
     connect(this, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem *item) { setPath(item->data(PathRole).toString()); });
@@ -79,9 +107,12 @@ void DirListBox::list(const QString &folder, host::FolderListing entries)
 
     auto add
         = [this](const QIcon &icon, qsizetype depth, const QString &name, const QString &path) {
-              auto *entry = new QListWidgetItem(
-                  icon, QString(depth * 2, QLatin1Char(' ')) + shared::displayFileName(name), this);
+              auto *entry = new QListWidgetItem(icon, shared::displayFileName(name), this);
               entry->setData(PathRole, path);
+              entry->setData(DepthRole, int(depth));
+              // What the indentation shows, for those who do not see it: the root is level 1.
+              entry->setData(Qt::AccessibleDescriptionRole,
+                             QStringLiteral("Folder, level %1").arg(depth + 1));
           };
 
     // The chain from the root down to folder, which is absolute and clean.

@@ -12,12 +12,15 @@
 #include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
 #include "gallery/PageText.h"
+#include "gallery/Preview.h"
 #include "host/Host.h"
 #include "setup/PictureFolder.h"
 #include "setup/SettingsStore.h"
 #include "shared/FileNames.h"
 #include "shared/Messages.h"
 
+#include <QAction>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -151,10 +154,22 @@ void Form1::buildControls()
     small.setPixelSize(11);
     setFont(small);
 
-    mnuFile2 = menuBar()->addMenu(QStringLiteral("File"));
+    // The "&" marks the access key (Alt+F, then O); the captions show without it.
+    mnuFile2 = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFile2->setObjectName(QStringLiteral("mnuFile2"));
-    mnuOpenTemplate = mnuFile2->addAction(QStringLiteral("Open Template"));
+    mnuOpenTemplate = mnuFile2->addAction(QStringLiteral("&Open Template"));
     mnuOpenTemplate->setObjectName(QStringLiteral("mnuOpenTemplate"));
+    mnuOpenTemplate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuPreview = mnuFile2->addAction(QStringLiteral("&Preview in Browser"));
+    mnuPreview->setObjectName(QStringLiteral("mnuPreview"));
+    mnuPreview->setEnabled(false); // there is nothing to preview without a template
+    // Quits as closing the window does; no menu entry, so the menu stays as it was drawn.
+    auto *quit = new QAction(this);
+    quit->setObjectName(QStringLiteral("quit"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcutContext(Qt::WindowShortcut);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+    addAction(quit);
 
     auto *client = new QWidget(this);
     client->setFixedSize(395, 283);
@@ -211,6 +226,7 @@ void Form1::buildControls()
     Image1 = make<QLabel>(pages, "Image1");
     Image1->setPixmap(artwork::galleryPicture());
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1->setAccessibleName(QStringLiteral("A gallery of avatars"));
 
     // Help
     txtHelp = make<QPlainTextEdit>(pages, "txtHelp");
@@ -249,6 +265,7 @@ void Form1::buildControls()
 void Form1::wireEvents()
 {
     connect(mnuOpenTemplate, &QAction::triggered, this, &Form1::mnuOpenTemplate_Click);
+    connect(mnuPreview, &QAction::triggered, this, &Form1::mnuPreview_Click);
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Dir1, &DirListBox::pathChanged, this, &Form1::Dir1_Change);
     connect(Dir1, &DirListBox::entrySelected, this, &Form1::Dir1_Click);
@@ -323,7 +340,32 @@ void Form1::mnuOpenTemplate_Click()
     lblHint = nullptr;
     Tab1->show();
     Command1->show();
+    mnuPreview->setEnabled(true);
     m_session.TemplateText = m_session.WorkingPage;
+}
+
+void Form1::mnuPreview_Click()
+{
+    if (m_session.TotalPictures.isEmpty()) {
+        m_host.tell(shared::messages::noPictureFolderForPreview());
+        return;
+    }
+    showPagesRequired(); // as Generate counts them
+    const gallery::GalleryRequest request {Text1->text(),
+                                           QString(), // the picture folder's address instead
+                                           txtGraphicW->text(),
+                                           txtGraphicH->text(),
+                                           cmbRows->selectedNumber(),
+                                           cmbColumns->selectedNumber(),
+                                           false};
+    const gallery::PreviewOutcome preview
+        = gallery::buildPreview(m_session, m_pictures, request, m_host);
+    if (!preview.refused.text.isEmpty()) {
+        m_host.tell(preview.refused);
+        return;
+    }
+    if (!m_host.openUrl(preview.firstPage))
+        m_host.tell(shared::messages::browserNotStarted(preview.firstPage));
 }
 
 void Form1::Command1_Click()
@@ -355,7 +397,25 @@ void Form1::Command1_Click()
                                            cmbRows->selectedNumber(),
                                            cmbColumns->selectedNumber(),
                                            folder == GetReadyResult::Created};
-    m_host.tell(gallery::buildGallery(m_session, m_pictures, request, m_host));
+    const shared::messages::Message done
+        = gallery::buildGallery(m_session, m_pictures, request, m_host);
+    if (done.title != shared::messages::galleryCreated(QString()).title) {
+        m_host.tell(done);
+        return;
+    }
+    switch (m_host.messageBox(done.text, done.title, host::Buttons::GalleryCreated)) {
+    case host::Answer::OpenFolder: {
+        const QString made = m_host.applicationDirectory() + QLatin1Char('/') + galleryName;
+        if (!m_host.openUrl(gallery::folderUrl(made)))
+            m_host.tell(shared::messages::fileManagerNotStarted(made + QLatin1Char('/')));
+        break;
+    }
+    case host::Answer::Preview:
+        mnuPreview_Click();
+        break;
+    default:
+        break;
+    }
 }
 
 void Form1::Dir1_Change()

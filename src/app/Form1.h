@@ -54,6 +54,7 @@ private:
 
     void Form_Load();
     void mnuOpenTemplate_Click();
+    void mnuPreview_Click();
     void Command1_Click();
     void Dir1_Change();
     void Dir1_Click();
@@ -81,6 +82,7 @@ private:
 
     QMenu *mnuFile2 = nullptr;
     QAction *mnuOpenTemplate = nullptr;
+    QAction *mnuPreview = nullptr;
     TabControl *Tab1 = nullptr;
     QPushButton *Command1 = nullptr;
     QLabel *lblHint = nullptr; // only until the first template is open

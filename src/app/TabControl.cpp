@@ -1,6 +1,8 @@
 #include "app/TabControl.h"
 
+#include <QKeySequence>
 #include <QPainter>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
@@ -17,6 +19,22 @@ TabControl::TabControl(QWidget *parent)
     m_bar->setUsesScrollButtons(false);
     connect(m_bar, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
     setFocusProxy(m_bar);
+
+    // From anywhere in the window, as long as the control is shown; round from the last
+    // tab to the first.
+    const auto step = [this](const QKeySequence &keys, int by) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, by] {
+            const int count = m_bar->count();
+            if (count > 0)
+                m_bar->setCurrentIndex((m_bar->currentIndex() + by + count) % count);
+        });
+    };
+    step(QKeySequence(Qt::CTRL | Qt::Key_Tab), 1);
+    step(QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1);
+    step(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1);
+    step(QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1);
 }
 
 QWidget *TabControl::addPage(const QString &caption)

@@ -9,10 +9,12 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
+#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
@@ -59,17 +61,38 @@ host::Answer QtHost::messageBox(const QString &text, const QString &title, host:
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText); // names from the disk are shown, never interpreted
     box.setText(toDisplayText(text));
+    QPushButton *openFolder = nullptr;
+    QPushButton *preview = nullptr;
     if (buttons == host::Buttons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
+        if (buttons == host::Buttons::GalleryCreated) {
+            openFolder = box.addButton(QStringLiteral("&Open Folder"), QMessageBox::ActionRole);
+            openFolder->setObjectName(QStringLiteral("openFolder"));
+            preview = box.addButton(QStringLiteral("&Preview in Browser"), QMessageBox::ActionRole);
+            preview->setObjectName(QStringLiteral("preview"));
+        }
+        // O and P press them, as their underlined letters say; Return still closes the box:
+        // the added buttons would otherwise take the default.
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
     }
     const int pressed = box.exec();
-    if (buttons == host::Buttons::Ok)
+    if (openFolder && box.clickedButton() == openFolder)
+        return host::Answer::OpenFolder;
+    if (preview && box.clickedButton() == preview)
+        return host::Answer::Preview;
+    if (buttons != host::Buttons::YesNo)
         return host::Answer::Ok;
     return pressed == QMessageBox::Yes ? host::Answer::Yes : host::Answer::No;
+}
+
+bool QtHost::openUrl(const QString &address)
+{
+    return QDesktopServices::openUrl(QUrl::fromEncoded(address.toLatin1(), QUrl::StrictMode));
 }
 
 QString QtHost::openFileDialog(const QString &title, const QString &filter,

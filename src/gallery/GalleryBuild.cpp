@@ -180,9 +180,17 @@ messages::Message buildGallery(const shared::GallerySession &session,
                                const shared::PictureList &pictures, const GalleryRequest &request,
                                host::Host &host)
 {
+    return buildGalleryIn(host.applicationDirectory() + QLatin1Char('/') + request.galleryName
+                              + QLatin1Char('/'),
+                          session, pictures, request, host);
+}
+
+messages::Message buildGalleryIn(const QString &galleryFolder,
+                                 const shared::GallerySession &session,
+                                 const shared::PictureList &pictures, const GalleryRequest &request,
+                                 host::Host &host)
+{
     const qint64 totalPages = session.TotalPages.toLongLong();
-    const QString galleryFolder
-        = host.applicationDirectory() + QLatin1Char('/') + request.galleryName + QLatin1Char('/');
     const PageTemplate page(session.TemplateText);
     const TableMarkup markup(request.width, request.height, request.webPath);
     const PageGenerator pages(page, markup, pictures, request.rows, request.columns, totalPages);

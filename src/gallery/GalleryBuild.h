@@ -58,5 +58,10 @@ GallerySize measureGallery(const PageGenerator &pages, qint64 blockSize = 1);
 shared::messages::Message buildGallery(const shared::GallerySession &session,
                                        const shared::PictureList &pictures,
                                        const GalleryRequest &request, host::Host &host);
+// The same into another folder (ending in "/") that exists already: the preview's.
+shared::messages::Message buildGalleryIn(const QString &galleryFolder,
+                                         const shared::GallerySession &session,
+                                         const shared::PictureList &pictures,
+                                         const GalleryRequest &request, host::Host &host);
 
 } // namespace gallery

@@ -24,8 +24,9 @@
 // messages turn it into text.
 namespace host {
 
-enum class Buttons { Ok, YesNo };
-enum class Answer { Ok, Yes, No };
+// GalleryCreated: OK (the default, also for Escape), "Open Folder" and "Preview in Browser".
+enum class Buttons { Ok, YesNo, GalleryCreated };
+enum class Answer { Ok, Yes, No, OpenFolder, Preview };
 
 // The entries of a folder, "." and ".." left out, each with what it is, links followed: a
 // link to a folder is a folder, a link to a regular file is a regular file, and a broken
@@ -194,6 +195,10 @@ public:
     virtual QString openFileDialog(const QString &title, const QString &filter,
                                    const QString &startFolder)
         = 0;
+    // Hands a fully percent-encoded address (a file:// one for a page or a folder) to the
+    // desktop, which shows it in the user's browser or file manager. False when nothing
+    // took it; a host without a desktop has nothing to hand it to.
+    virtual bool openUrl(const QString & /*address*/) { return false; }
 
     // The folder that holds the program's executable, without a separator at the end;
     // empty when it cannot be told.

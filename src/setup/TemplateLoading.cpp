@@ -10,7 +10,14 @@ namespace setup {
 
 std::optional<QByteArray> TemplateChooser::choose(host::Host &host)
 {
-    const QString startFolder = m_lastFolder.isEmpty() ? shared::homeFolder() : m_lastFolder;
+    QString startFolder = m_lastFolder;
+    if (startFolder.isEmpty()) {
+        // The starter template is installed beside the program: a first template to open.
+        const QString programFolder = host.applicationDirectory();
+        const QString starters = programFolder + QLatin1String("/templates");
+        startFolder
+            = !programFolder.isEmpty() && host.isDirectory(starters) ? starters : shared::homeFolder();
+    }
     const QString path = host.openFileDialog(TemplateDialogTitle, TemplateFilter, startFolder);
     if (path.isEmpty())
         return std::nullopt;

@@ -359,6 +359,47 @@ QString stagedFilesLeft(qsizetype files, const QString &reason)
         .arg(QString::number(files), reason);
 }
 
+Message previewRefused(Message refusal)
+{
+    refusal.title = QStringLiteral("No preview");
+    return refusal;
+}
+
+Message noPictureFolderForPreview()
+{
+    return previewRefused(
+        {QStringLiteral("Choose the folder that holds your pictures on the Graphics page first, "
+                        "then choose Preview in Browser again."),
+         {}});
+}
+
+Message previewInsideProgramFolder(const QString &previewFolder, const QString &programFolder)
+{
+    return previewRefused(
+        {QStringLiteral("The preview would go into %1, inside the folder that holds KVX Vellomar "
+                        "(%2), where the galleries are. Nothing was written.")
+                 .arg(previewFolder, programFolder)
+             + CrLf
+             + QStringLiteral("Previews go into the cache folder, $XDG_CACHE_HOME or ~/.cache: "
+                              "let it be a folder outside the program's."),
+         {}});
+}
+
+Message browserNotStarted(const QString &firstPage)
+{
+    return {QStringLiteral("The preview is ready, but no web browser could be started to show "
+                           "it. Open this address in your browser:")
+                + CrLf + firstPage,
+            QStringLiteral("Preview in Browser")};
+}
+
+Message fileManagerNotStarted(const QString &folder)
+{
+    return {QStringLiteral("No file manager could be started to show the gallery folder %1.")
+                .arg(folder),
+            QStringLiteral("Open Folder")};
+}
+
 Message pictureFolderUnreadable(const QString &folder, const QString &reason)
 {
     return {QStringLiteral("The folder %1 could not be read:").arg(folder) + CrLf + reason + CrLf

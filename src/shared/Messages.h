@@ -59,6 +59,14 @@ QString othersFileInTheWay(quint32 owner);
 QString groupsNotKept(qsizetype pages, quint32 group);
 QString stagedFilesLeft(qsizetype files, const QString &reason);
 
+// Preview in Browser and Open Folder
+// A refusal of Generate's, when it stopped a preview.
+Message previewRefused(Message refusal);
+Message noPictureFolderForPreview();
+Message previewInsideProgramFolder(const QString &previewFolder, const QString &programFolder);
+Message browserNotStarted(const QString &firstPage);
+Message fileManagerNotStarted(const QString &folder);
+
 // Setup
 Message pictureFolderUnreadable(const QString &folder, const QString &reason);
 Message templateUnreadable(const QString &path, const QString &reason);

@@ -24,11 +24,13 @@ fail() {
 
 DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
 files=$(cd "$stage" && find . -not -type d | sort | tr '\n' ' ')
-[ "$files" = "./usr/bin/kvx-vellomar ./usr/share/applications/kvx-vellomar.desktop ./usr/share/icons/hicolor/128x128/apps/kvx-vellomar.png ./usr/share/icons/hicolor/256x256/apps/kvx-vellomar.png ./usr/share/icons/hicolor/48x48/apps/kvx-vellomar.png ./usr/share/icons/hicolor/64x64/apps/kvx-vellomar.png ./usr/share/icons/hicolor/scalable/apps/kvx-vellomar.svg ./usr/share/kvx-vellomar/kvx-vellomar ./usr/share/metainfo/kvx-vellomar.metainfo.xml " ] \
+[ "$files" = "./usr/bin/kvx-vellomar ./usr/share/applications/kvx-vellomar.desktop ./usr/share/icons/hicolor/128x128/apps/kvx-vellomar.png ./usr/share/icons/hicolor/256x256/apps/kvx-vellomar.png ./usr/share/icons/hicolor/48x48/apps/kvx-vellomar.png ./usr/share/icons/hicolor/64x64/apps/kvx-vellomar.png ./usr/share/icons/hicolor/scalable/apps/kvx-vellomar.svg ./usr/share/kvx-vellomar/kvx-vellomar ./usr/share/kvx-vellomar/templates/starter.html ./usr/share/metainfo/kvx-vellomar.metainfo.xml " ] \
   || fail "installed: $files"
 [ "$(readlink "$stage/usr/bin/kvx-vellomar")" = /usr/share/kvx-vellomar/kvx-vellomar ] \
   || fail "the launcher points to $(readlink "$stage/usr/bin/kvx-vellomar")"
 [ -x "$stage/usr/share/kvx-vellomar/kvx-vellomar" ] || fail "the program is not executable"
+cmp "$stage/usr/share/kvx-vellomar/templates/starter.html" "$(dirname "$0")/../../templates/starter.html" \
+  || fail "the starter template is not the one of the source"
 desktop-file-validate "$stage/usr/share/applications/kvx-vellomar.desktop" \
   || fail "desktop-file-validate refused the entry"
 grep -qx 'Exec=kvx-vellomar' "$stage/usr/share/applications/kvx-vellomar.desktop" \

@@ -57,7 +57,8 @@ for size in "${icon_sizes[@]}"; do pngs+=("$data/icons/hicolor/${size}x$size/app
 svg=$data/icons/hicolor/scalable/apps/kvx-vellomar.svg
 metainfo=$data/metainfo/kvx-vellomar.metainfo.xml
 manifest=$program_dir/install-manifest.txt
-ours=("$program_dir/kvx-vellomar" "$desktop_entry" "${pngs[@]}" "$svg" "$metainfo" "$launcher")
+starter=$program_dir/templates/starter.html
+ours=("$program_dir/kvx-vellomar" "$starter" "$desktop_entry" "${pngs[@]}" "$svg" "$metainfo" "$launcher")
 
 echo "== install as $(id -un) into $HOME"
 bash scripts/setup.sh install >"$HOME/install.log" 2>&1 || {
@@ -72,6 +73,7 @@ diff <(printf '%s\n' "${ours[@]}" | sort) <(sort "$manifest") >&2 \
   || fail "the manifest does not list exactly the installed files"
 [ -x "$program_dir/kvx-vellomar" ] && [ -f "$program_dir/kvx-vellomar" ] \
   || fail "the program is not in $program_dir"
+cmp "$starter" templates/starter.html || fail "the starter template is not beside the program"
 [ -L "$launcher" ] && [ "$(readlink -f "$launcher")" = "$program_dir/kvx-vellomar" ] \
   || fail "the launcher is not a link to the program"
 for file in "${ours[@]}"; do

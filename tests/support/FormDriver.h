@@ -59,6 +59,18 @@ public:
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(open).center());
     }
 
+    // File > the command at position, chosen with the mouse.
+    void chooseFileCommand(int position)
+    {
+        QMenuBar *bar = form->menuBar();
+        QAction *file = bar->actions().value(0);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file).center());
+        QMenu *menu = file->menu();
+        QVERIFY(QTest::qWaitForWindowExposed(menu, ExposedWithinMs));
+        QAction *command = menu->actions().value(position);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(command).center());
+    }
+
     void showTab(int index)
     {
         auto *bar = form->findChild<QTabBar *>();

@@ -16,6 +16,8 @@ host::Answer TestHost::messageBox(const QString &text, const QString &title, hos
         whileShown(shown.last());
     if (buttons == host::Buttons::Ok)
         return host::Answer::Ok;
+    if (buttons == host::Buttons::GalleryCreated)
+        return createdAnswers.isEmpty() ? host::Answer::Ok : createdAnswers.takeFirst();
     if (answers.isEmpty()) {
         ++unansweredQuestions;
         return host::Answer::No;
@@ -28,6 +30,12 @@ QString TestHost::openFileDialog(const QString &title, const QString &filter,
 {
     dialogRequests.append({title, filter, startFolder});
     return fileDialogAnswers.isEmpty() ? QString() : fileDialogAnswers.takeFirst();
+}
+
+bool TestHost::openUrl(const QString &address)
+{
+    opened.append(address);
+    return !browserMissing;
 }
 
 QString TestHost::applicationDirectory() const

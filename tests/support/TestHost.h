@@ -32,6 +32,7 @@ public:
                             host::Buttons buttons) override;
     QString openFileDialog(const QString &title, const QString &filter,
                            const QString &startFolder) override;
+    bool openUrl(const QString &address) override;
     [[nodiscard]] QString applicationDirectory() const override;
     host::FreeSpace freeSpace(const QString &folder) override;
     shared::Error beforeStagingStep(host::StagingStep step, const QString &name) override;
@@ -47,6 +48,10 @@ public:
     QString appDir;
     QList<Shown> shown;
     QList<host::Answer> answers; // for Yes/No boxes, in order
+    // For "Gallery Created" boxes, in order: OK, Open Folder or Preview; OK when none is left.
+    QList<host::Answer> createdAnswers;
+    QStringList opened; // every address handed to openUrl(), in order
+    bool browserMissing = false; // openUrl() finds nothing to take the address
     int unansweredQuestions = 0; // Yes/No boxes shown with no answer left (answered No)
     QStringList fileDialogAnswers; // chosen paths in order; an empty text cancels
     QList<DialogRequest> dialogRequests;

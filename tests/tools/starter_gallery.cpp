@@ -2,13 +2,16 @@
 // picture of the starter template (scripts/starter-screenshot.sh):
 //   starter_gallery TEMPLATE PICTURE-FOLDER OUTPUT-FOLDER
 // The pages go to OUTPUT-FOLDER/Gallery1; they refer to the pictures by their absolute path,
-// so that a browser shows them straight from the disk.
+// so that a browser shows them straight from the disk. Then it previews the gallery into
+// OUTPUT-FOLDER-cache and prints the address of the preview's page 1.
 #include "app/Form1.h"
 
 #include "FormDriver.h"
 
 #include <QApplication>
 #include <QDir>
+
+#include <cstdio>
 
 namespace settingkeys = setup::settingkeys;
 
@@ -40,5 +43,14 @@ int main(int argc, char *argv[])
             qWarning("%s: %s", qPrintable(box.title), qPrintable(box.text));
         return 1;
     }
+    // Then File > Preview in Browser, into a cache beside OUTPUT-FOLDER (never inside the
+    // program's folder); the address it would open in the browser is printed.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(output + QStringLiteral("-cache")));
+    driver.chooseFileCommand(1);
+    if (driver.host.opened.size() != 1 || driver.host.shown.size() != 1) {
+        qWarning("no preview was made");
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(driver.host.opened.first()));
     return 0;
 }

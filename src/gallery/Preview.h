@@ -1,0 +1,39 @@
+#pragma once
+
+#include "gallery/GalleryBuild.h"
+
+#include <QString>
+
+namespace host {
+class Host;
+}
+
+// A look at the gallery before it is uploaded: its pages as Generate makes them, kept in the
+// user's cache, with the pictures taken straight from the picture folder.
+namespace gallery {
+
+// The file:// address of a folder given by its lossless path (shared/FileNames.h), ending in
+// "/": every byte of the path but the unreserved ones and "/" is percent-encoded, so that a
+// name that is not UTF-8, or that holds "%", "#" or "?", still names that folder.
+QString folderUrl(const QString &folder);
+
+// The folder that holds every preview, ending in "/": $XDG_CACHE_HOME/kvx-vellomar/preview/,
+// with ~/.cache for XDG_CACHE_HOME when it is not set or not an absolute path.
+QString previewsFolder();
+
+struct PreviewOutcome
+{
+    shared::messages::Message refused; // empty text when the preview was made
+    QString firstPage; // the address of its page 1
+};
+
+// Builds the pages that Generate would build for request, with the same page generator,
+// checks and messages, but with the picture folder's address for the web path (the one in
+// request is not used), into previewsFolder() + the gallery name + "/". Afterwards that
+// folder holds this preview's pages and no page of an earlier, longer one. Nothing is
+// asked and nothing outside that folder is changed; the gallery's own folder is not read.
+PreviewOutcome buildPreview(const shared::GallerySession &session,
+                            const shared::PictureList &pictures, const GalleryRequest &request,
+                            host::Host &host);
+
+} // namespace gallery
