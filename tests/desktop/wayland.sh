@@ -160,8 +160,18 @@ read -r width height <<<"$width"
 [ -n "$height" ] || fail "the window told no size"
 
 # File > Open Template, with the mouse on the menu bar and the keyboard in the menu.
-click_at 15 10
-wait_for "$hang" popup_open || fail "the File menu did not open"
+# On a busy machine the first click can come before the menu bar takes clicks: as a person
+# would, click again, but only while no menu is open, which a second click would close.
+open_file_menu() {
+  local tries
+  for ((tries = 0; tries < 5; tries++)); do
+    popup_open && return 0
+    click_at 15 10
+    wait_for 5 popup_open && return 0
+  done
+  wait_for "$hang" popup_open
+}
+open_file_menu || fail "the File menu did not open"
 xdotool key Down Return
 wait_for "$hang" shown "Choose a template" || fail "the file dialog did not open"
 wait_for "$hang" focused "Choose a template" || fail "the file dialog did not take the keyboard"
