@@ -338,10 +338,33 @@ void TestGalleryBuild::failedRenameSaysWhichPagesWereReplaced()
     QVERIFY(fileBytes(m_folder + "/page1.html").startsWith("<h1>Page 1 of 3</h1>"));
     QVERIFY(fileBytes(m_folder + "/page2.html").startsWith("<h1>Page 2 of 3</h1>"));
     QCOMPARE(fileBytes(m_folder + "/page3.html"), QByteArray("earlier page3.html"));
-    QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden).size(), 4); // no staged file
+    // Committed already: the new page3 stays staged, with the record, for the recovery.
+    const QStringList hidden = QDir(m_folder).entryList({".*"}, QDir::Files | QDir::Hidden);
+    QCOMPARE(hidden.size(), 2);
+    QVERIFY(hidden.contains(".kvx-vellomar-commit"));
     QCOMPARE(m_host.titles().last(), QString("No gallery"));
-    QVERIFY2(m_host.shown.last().text.contains("Only page1.html to page2.html were replaced"),
-             qPrintable(m_host.shown.last().text));
+    QCOMPARE(m_host.shown.last().text,
+             "The page " + m_folder
+                 + "/page3.html could not be put in place:\r\nNo such file or directory\r\n\r\n"
+                   "page1.html to page2.html are new already. The other 1 new pages are kept "
+                   "ready in the folder; they are put in place when KVX Vellomar starts again, "
+                   "or when you press Generate for this gallery again.");
+
+    // The next Generate puts it in place before it builds anew.
+    m_host.stagingFault = {};
+    m_host.renamed.clear();
+    m_host.answers = {host::Answer::Yes};
+    m_session.TemplateText = "new ##HEADER##";
+    m_session.WorkingPage = m_session.TemplateText;
+    build(numbered(13), 2, 3);
+    QCOMPARE(m_host.renamed.first(), QString("page3.html"));
+    QCOMPARE(m_host.titles().mid(2),
+             (QStringList {"Gallery exists", "Gallery Completed", "Gallery Created"}));
+    QCOMPARE(m_host.shown.at(3).text,
+             QString("Gallery1 was being replaced when KVX Vellomar was stopped; its other page "
+                     "has now been put in place."));
+    QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden),
+             (QStringList {"notes.txt", "page1.html", "page2.html", "page3.html"}));
 }
 
 void TestGalleryBuild::folderRemovedDuringTheRenamesIsTold()
@@ -575,10 +598,9 @@ void TestGalleryBuild::progressCoversEveryStageInOrder()
     build(numbered(13), 2, 3);
     using host::ProgressStage;
     const QList<std::pair<ProgressStage, qint64>> expected {
-        {ProgressStage::Writing, 1},   {ProgressStage::Writing, 2},   {ProgressStage::Writing, 3},
-        {ProgressStage::Saving, 0},    {ProgressStage::Saving, 1},    {ProgressStage::Saving, 2},
-        {ProgressStage::Saving, 3},    {ProgressStage::Replacing, 0}, {ProgressStage::Replacing, 1},
-        {ProgressStage::Replacing, 2}, {ProgressStage::Replacing, 3}};
+        {ProgressStage::Writing, 1}, {ProgressStage::Writing, 2},   {ProgressStage::Writing, 3},
+        {ProgressStage::Saving, 0},  {ProgressStage::Saving, 1},    {ProgressStage::Saving, 2},
+        {ProgressStage::Saving, 3},  {ProgressStage::Replacing, 0}, {ProgressStage::Replacing, 3}};
     QCOMPARE(m_host.progressLog, expected);
     QCOMPARE(m_host.titles(), QStringList {"Gallery Created"});
 }

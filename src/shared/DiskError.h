@@ -22,6 +22,9 @@ struct Error
         FolderInTheWay, // on a name that a file must replace
         UnchangeableFileInTheWay, // marked immutable or append-only
         SettingsFileChanged, // replaced or changed by something else while being saved
+        CommitRecordIsLink, // a gallery's commit record is a link, which is never followed
+        CommitRecordDamaged, // cut off, or not a record this program writes
+        CommitRecordNamesOthers, // names a file that is not one of the gallery's own
     };
 
     Code code = Code::None;

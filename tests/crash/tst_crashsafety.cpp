@@ -51,6 +51,9 @@ const QByteArray StyleSheet = "body { background: #102030; }\r\n";
 // Kills at the end of each row that aim at the last pages.
 constexpr int TailKills = 5;
 
+// The record that makes a build's renames a commit, finished by the next start.
+constexpr char RecordName[] = ".kvx-vellomar-commit";
+
 const QRegularExpression PageName(QStringLiteral("^page([1-9][0-9]*)\\.html$"));
 const QRegularExpression
     TemporaryName(QStringLiteral("^\\.page([1-9][0-9]*)\\.html\\.tmp-[a-z0-9]{8}$"));
@@ -210,8 +213,12 @@ private:
     QString m_newTemplate;
     QMap<QPair<QString, int>, Pages> m_wholeGalleries;
 
+    // What the program does when it starts next: the messages it shows, one a line.
+    QStringList startAgain();
+
     QString m_appDir;
     QString m_gallery;
+    bool m_recordLeft = false; // the last check saw a commit's record
     Pages m_earlier;
     Pages m_newer;
 };
@@ -435,9 +442,32 @@ void TestCrashSafety::killDuringTheRenamesLeavesWholePages()
         checkWorkingGallery(context, newPages, leftovers);
         if (QTest::currentTestFailed())
             return;
-        // Exactly the pages renamed before the kill are new; every other one is still staged.
+        // Exactly the pages renamed before the kill are new; every other one is still staged,
+        // and the commit's record says so.
         QCOMPARE(newPages, rename - 1);
         QCOMPARE(leftovers, newPageCount - (rename - 1));
+        QVERIFY2(m_recordLeft, qPrintable(context + ": no record"));
+
+        // The next start puts the rest in place and says so once; the start after it
+        // finds nothing to do.
+        const QStringList told = startAgain();
+        QCOMPARE(told,
+                 QStringList {QStringLiteral("Gallery Completed: Gallery1 was being replaced when "
+                                             "KVX Vellomar was stopped; its other %1 pages have "
+                                             "now been put in place.")
+                                  .arg(newPageCount - (rename - 1))
+                                  .replace(QStringLiteral("other 1 pages have"),
+                                           QStringLiteral("other page has"))});
+        checkWorkingGallery(context + QStringLiteral(", started again"), newPages, leftovers);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(newPages, newPageCount);
+        QCOMPARE(leftovers, 0);
+        QVERIFY(!m_recordLeft);
+        for (auto it = m_newer.cbegin(); it != m_newer.cend(); ++it) {
+            QCOMPARE(readBytes(m_gallery + QLatin1Char('/') + pageFileName(it.key())), it.value());
+        }
+        QCOMPARE(startAgain(), QStringList());
     }
 
     // Killed while the pages are being made durable: every page is still the earlier one.
@@ -453,6 +483,9 @@ void TestCrashSafety::killDuringTheRenamesLeavesWholePages()
             return;
         QCOMPARE(newPages, 0);
         QCOMPARE(leftovers, newPageCount);
+        QVERIFY2(!m_recordLeft, qPrintable(context + ": a record before the pages were durable"));
+        // Not committed: the next start leaves it to the next build, which discards it.
+        QCOMPARE(startAgain(), QStringList());
     }
 
     // The next build removes what the killed one had staged.
@@ -503,8 +536,24 @@ void TestCrashSafety::killedBuildLeavesNoLockBehind()
     QCOMPARE(leftovers, 0);
 }
 
+QStringList TestCrashSafety::startAgain()
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(CRASH_BUILD_CHILD), {m_appDir, QStringLiteral("start")});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit
+        || child.exitCode() != 0) {
+        QTest::qFail("the start did not end well", __FILE__, __LINE__);
+        return {};
+    }
+    return QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
 void TestCrashSafety::restoreEarlierGallery()
 {
+    // A commit the kill stopped is finished first, as the user's next start would.
+    if (QFileInfo::exists(m_gallery + QLatin1Char('/') + QLatin1String(RecordName)))
+        startAgain();
     // Only the pages that changed, to keep the disk quiet between runs. Hidden files left
     // by earlier kills stay, as they would for a user.
     for (const QString &name : entriesOf(m_gallery)) {
@@ -523,6 +572,7 @@ void TestCrashSafety::checkWorkingGallery(const QString &context, int &newPages,
 {
     newPages = 0;
     leftovers = 0;
+    m_recordLeft = false;
     QCOMPARE(entriesOf(m_appDir), QStringList {QStringLiteral("Gallery1")});
 
     QMap<int, bool> isNew; // page number -> new (true) or earlier (false)
@@ -531,6 +581,14 @@ void TestCrashSafety::checkWorkingGallery(const QString &context, int &newPages,
         const QString where = context + QStringLiteral(": ") + name;
         if (name == QLatin1String("style.css")) {
             QVERIFY2(readBytes(path) == StyleSheet, qPrintable(where + " was changed"));
+            continue;
+        }
+        if (name == QLatin1String(RecordName)) {
+            // Written whole before the first rename, or not at all.
+            QVERIFY2(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink(),
+                     qPrintable(where + " is not a plain file"));
+            QVERIFY2(readBytes(path).endsWith("end\r\n"), qPrintable(where + " is cut off"));
+            m_recordLeft = true;
             continue;
         }
         const QRegularExpressionMatch temporary = TemporaryName.match(name);
