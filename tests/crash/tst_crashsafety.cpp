@@ -196,6 +196,10 @@ private slots:
     void killDuringTheRenamesLeavesWholePages_data();
     void killDuringTheRenamesLeavesWholePages();
     void killedBuildLeavesNoLockBehind();
+    void refusedRecordRenamesNothing_data();
+    void refusedRecordRenamesNothing();
+    void signalDuringTheRenamesActsAfterTheCommit_data();
+    void signalDuringTheRenamesActsAfterTheCommit();
 
 private:
     // The working application folder for this data row: the earlier gallery and a file of
@@ -534,6 +538,137 @@ void TestCrashSafety::killedBuildLeavesNoLockBehind()
     checkWorkingGallery(QStringLiteral("after the kill"), newPages, leftovers);
     QCOMPARE(newPages, 20);
     QCOMPARE(leftovers, 0);
+}
+
+void TestCrashSafety::refusedRecordRenamesNothing_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("cut off") << "cut"
+                             << "it is cut off or damaged";
+    QTest::newRow("a page outside the folder (../x)")
+        << "../x"
+        << "it names files that are not the gallery's pages";
+    QTest::newRow("a page outside the folder (/etc/x)")
+        << "/etc/x"
+        << "it names files that are not the gallery's pages";
+    QTest::newRow("a file that is no page") << "style.css"
+                                            << "it names files that are not the gallery's pages";
+    QTest::newRow("a link to a whole record") << "link"
+                                              << "it is a link, not a file of its own";
+}
+
+void TestCrashSafety::refusedRecordRenamesNothing()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, reason);
+    constexpr int Pictures = 20 * PerPage;
+    m_earlier = wholeGallery(m_earlierTemplate, Pictures);
+    m_newer = wholeGallery(m_newTemplate, Pictures);
+    if (QTest::currentTestFailed())
+        return;
+    makeWorkingFolder();
+    restoreEarlierGallery();
+    if (QTest::currentTestFailed())
+        return;
+
+    // A commit stopped after 5 of its 20 renames, then its record changed from outside.
+    const Run run = runChild(m_appDir, m_newTemplate, Pictures, -1, 6);
+    QVERIFY(run.started && run.killed);
+    const QString record = m_gallery + QLatin1Char('/') + QLatin1String(RecordName);
+    const QByteArray whole = readBytes(record);
+    QVERIFY(whole.endsWith("end\r\n"));
+    if (change == QLatin1String("cut")) {
+        QVERIFY(writeBytes(record, whole.left(whole.size() / 2)));
+    } else if (change == QLatin1String("link")) {
+        const QString elsewhere = m_root->filePath(QStringLiteral("whole-record"));
+        QVERIFY(writeBytes(elsewhere, whole));
+        QVERIFY(QFile::remove(record));
+        QVERIFY(QFile::link(elsewhere, record));
+    } else {
+        // The last page's line sends its staged file elsewhere.
+        QByteArray changed = whole;
+        const qsizetype at = changed.lastIndexOf(" page20.html\r\n");
+        QVERIFY(at > 0);
+        changed.replace(at + 1, 11, change.toUtf8());
+        QVERIFY(writeBytes(record, changed));
+    }
+    QMap<QString, QByteArray> before;
+    for (const QString &name : entriesOf(m_gallery))
+        before.insert(name, readBytes(m_gallery + QLatin1Char('/') + name));
+
+    // Told at every start, with nothing renamed and the record left as it is.
+    const QString told
+        = QStringLiteral("Gallery not completed: Gallery1 was being replaced when KVX Vellomar "
+                         "was stopped, but the record of that replacement, %1, cannot be used: "
+                         "%2.    Nothing was renamed. Look at that file, then move it away or "
+                         "remove it to generate this gallery again.")
+              .arg(record, reason);
+    for (int start = 0; start < 2; ++start) {
+        QCOMPARE(startAgain(), QStringList {told});
+        QMap<QString, QByteArray> after;
+        for (const QString &name : entriesOf(m_gallery))
+            after.insert(name, readBytes(m_gallery + QLatin1Char('/') + name));
+        QCOMPARE(after, before);
+        QCOMPARE(QFileInfo(record).isSymLink(), change == QLatin1String("link"));
+    }
+    // Nor does a build go over it.
+    QCOMPARE(runChild(m_appDir, m_newTemplate, Pictures).exitCode, 2);
+    QCOMPARE(entriesOf(m_gallery).size(), before.size());
+    QVERIFY(QFileInfo::exists(m_root->filePath(QStringLiteral("whole-record")))
+            || change != QLatin1String("link"));
+
+    // Once the user has moved it away, the next build discards what was staged.
+    QVERIFY(QFile::remove(record));
+    QVERIFY(finishedWell(runChild(m_appDir, m_newTemplate, Pictures)));
+    int newPages = 0;
+    int leftovers = 0;
+    checkWorkingGallery(QStringLiteral("after the record was removed"), newPages, leftovers);
+    QCOMPARE(newPages, 20);
+    QCOMPARE(leftovers, 0);
+    QVERIFY(!m_recordLeft);
+}
+
+void TestCrashSafety::signalDuringTheRenamesActsAfterTheCommit_data()
+{
+    QTest::addColumn<int>("rename");
+    QTest::newRow("at the first rename") << 1;
+    QTest::newRow("in the middle") << 150;
+    QTest::newRow("at the last rename") << 300;
+}
+
+void TestCrashSafety::signalDuringTheRenamesActsAfterTheCommit()
+{
+    QFETCH(int, rename);
+    constexpr int Pictures = 300 * PerPage;
+    m_earlier = wholeGallery(m_earlierTemplate, Pictures);
+    m_newer = wholeGallery(m_newTemplate, Pictures);
+    if (QTest::currentTestFailed())
+        return;
+    makeWorkingFolder();
+    restoreEarlierGallery();
+    if (QTest::currentTestFailed())
+        return;
+
+    // A shutdown's SIGTERM, sent to the process just before that rename: it ends the program,
+    // but only once every page is in place and the folder is on the disk.
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QStringLiteral(CRASH_BUILD_CHILD),
+                {m_appDir, m_newTemplate, QString::number(Pictures), QString::number(Rows),
+                 QString::number(Columns), QStringLiteral("term:%1").arg(rename)});
+    QVERIFY(child.waitForFinished(-1));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit); // ended by the signal, not by itself
+
+    int newPages = 0;
+    int leftovers = 0;
+    checkWorkingGallery(QStringLiteral("SIGTERM at rename %1").arg(rename), newPages, leftovers);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(newPages, 300);
+    QCOMPARE(leftovers, 0);
+    QVERIFY(!m_recordLeft);
+    QCOMPARE(startAgain(), QStringList());
 }
 
 QStringList TestCrashSafety::startAgain()
