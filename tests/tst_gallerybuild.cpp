@@ -595,7 +595,13 @@ void TestGalleryBuild::folderThatAppearsDuringTheSyncIsSeenBeforeTheFirstRename(
 
 void TestGalleryBuild::progressCoversEveryStageInOrder()
 {
+    QList<qint64> totals;
+    m_host.whileProgress = [&](host::ProgressStage, qint64, qint64 total) {
+        totals.append(total);
+        return true;
+    };
     build(numbered(13), 2, 3);
+    QCOMPARE(totals, QList<qint64>(11 - 2, 3)); // every step of every stage out of 3 pages
     using host::ProgressStage;
     const QList<std::pair<ProgressStage, qint64>> expected {
         {ProgressStage::Writing, 1}, {ProgressStage::Writing, 2},   {ProgressStage::Writing, 3},

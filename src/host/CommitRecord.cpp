@@ -108,10 +108,9 @@ QByteArray commitRecordText(const std::vector<CommitMove> &moves)
     return text;
 }
 
-Error readCommitRecordText(QByteArrayView text, const OwnName &isOwnName,
-                           std::vector<CommitMove> &moves)
+namespace {
+Error readMoves(QByteArrayView text, const OwnName &isOwnName, std::vector<CommitMove> &moves)
 {
-    moves.clear();
     const Error damaged = Error::of(Error::Code::CommitRecordDamaged);
     if (!text.startsWith(Header) || !text.endsWith(Footer))
         return damaged;
@@ -154,11 +153,20 @@ Error readCommitRecordText(QByteArrayView text, const OwnName &isOwnName,
             return damaged;
         moves.push_back({from.toByteArray(), to.toByteArray()});
     }
-    if (qsizetype(moves.size()) != count) {
-        moves.clear();
+    if (qsizetype(moves.size()) != count)
         return damaged;
-    }
     return {};
+}
+} // namespace
+
+Error readCommitRecordText(QByteArrayView text, const OwnName &isOwnName,
+                           std::vector<CommitMove> &moves)
+{
+    moves.clear();
+    const Error refused = readMoves(text, isOwnName, moves);
+    if (!refused.ok())
+        moves.clear(); // nothing of a refused record is used
+    return refused;
 }
 
 int writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves)

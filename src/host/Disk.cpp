@@ -430,8 +430,9 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
         status.error = reason;
         return status;
     };
+    const size_t total = m_staged.size(); // told to the end, after the list is emptied
     auto step = [&](ProgressStage stage, size_t done) {
-        return !steps || steps(stage, qint64(done), qint64(m_staged.size()));
+        return !steps || steps(stage, qint64(done), qint64(total));
     };
     auto cancelled = [&] {
         removeFrom(0);
@@ -476,7 +477,6 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
 
     using Clock = std::chrono::steady_clock;
     constexpr auto ShownEvery = std::chrono::milliseconds(50);
-    const size_t total = m_staged.size();
     {
         const SignalsHeld held; // a shutdown or Ctrl+C now acts once the commit has ended
         auto shown = Clock::now();
