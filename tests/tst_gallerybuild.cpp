@@ -11,6 +11,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <chrono>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -90,6 +93,7 @@ private slots:
     void spaceCheckCountsWholeBlocksAndFreeFiles();
     void folderThatAppearsDuringTheSyncIsSeenBeforeTheFirstRename();
     void progressCoversEveryStageInOrder();
+    void renamesAreShownAtMostEvery50Ms();
     void cancelWorksUntilTheFirstRename_data();
     void cancelWorksUntilTheFirstRename();
     void newFolderThatEndsEmptyIsRemoved_data();
@@ -609,6 +613,35 @@ void TestGalleryBuild::progressCoversEveryStageInOrder()
         {ProgressStage::Saving, 3},  {ProgressStage::Replacing, 0}, {ProgressStage::Replacing, 3}};
     QCOMPARE(m_host.progressLog, expected);
     QCOMPARE(m_host.titles(), QStringList {"Gallery Created"});
+}
+
+void TestGalleryBuild::renamesAreShownAtMostEvery50Ms()
+{
+    // Each rename takes 20 ms here: the progress is told of every third or so, never sooner
+    // than 50 ms after the last time, and of the last rename always.
+    using Clock = std::chrono::steady_clock;
+    m_host.stagingFault = [](host::StagingStep at, const QString &) {
+        if (at == host::StagingStep::Rename)
+            QThread::msleep(20);
+        return QString();
+    };
+    QList<std::pair<qint64, Clock::time_point>> shown;
+    m_host.whileProgress = [&](host::ProgressStage at, qint64 done, qint64) {
+        if (at == host::ProgressStage::Replacing)
+            shown.append({done, Clock::now()});
+        return true;
+    };
+    build(numbered(12), 1, 1);
+
+    QCOMPARE(m_host.titles(), QStringList {"Gallery Created"});
+    QVERIFY2(shown.size() >= 3, "no step shown between the first and the last rename");
+    QCOMPARE(shown.first().first, 0);
+    QCOMPARE(shown.last().first, 12);
+    for (qsizetype i = 1; i + 1 < shown.size(); ++i) {
+        QVERIFY(shown[i].first > shown[i - 1].first);
+        QVERIFY2(shown[i].second - shown[i - 1].second >= std::chrono::milliseconds(50),
+                 qPrintable(QString("step %1 came too soon").arg(shown[i].first)));
+    }
 }
 
 void TestGalleryBuild::cancelWorksUntilTheFirstRename_data()
