@@ -131,7 +131,7 @@ void TestCommitRecord::recordIsRefused()
 
 QString TestCommitRecord::stoppedCommit(QTemporaryDir &dir, int renames)
 {
-    const QString folder = dir.filePath("Gallery1");
+    QString folder = dir.filePath("Gallery1");
     QDir().mkpath(folder);
     int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
     if (host::writeCommitRecord(fd, threeMoves()) != 0)

@@ -193,8 +193,7 @@ messages::Message buildGallery(const shared::GallerySession &session,
     // An earlier replacement of this gallery that was stopped after its commit is finished
     // first; one that cannot be is not built over.
     const host::CommitRecovery recovery = staging->recovery();
-    if (const messages::Message told
-        = recoveryMessage(request.galleryName, galleryFolder, recovery);
+    if (messages::Message told = recoveryMessage(request.galleryName, galleryFolder, recovery);
         !told.text.isEmpty()) {
         if (!recovery.ok())
             return told;

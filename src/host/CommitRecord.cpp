@@ -65,9 +65,7 @@ Error readRecord(int folderFd, QByteArray &text)
     Error refused;
     if (::fstat(fd, &info) != 0)
         refused = Error::system(errno);
-    else if (!S_ISREG(info.st_mode))
-        refused = Error::of(Error::Code::CommitRecordDamaged);
-    else if (info.st_size > MaxCommitRecordBytes)
+    else if (!S_ISREG(info.st_mode) || info.st_size > MaxCommitRecordBytes)
         refused = Error::of(Error::Code::CommitRecordDamaged);
     if (refused.ok()) {
         text.resize(qsizetype(info.st_size) + 1); // one more, to see that it grew
