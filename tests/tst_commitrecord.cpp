@@ -66,6 +66,7 @@ private slots:
     void recoveryRefusesWhatTheCommitCannotHaveLeft_data();
     void recoveryRefusesWhatTheCommitCannotHaveLeft();
     void recoveryOfACommitWhoseRenamesAllWentIsSilent();
+    void recoveryThatFailsIsFinishedByTheNext();
     void startUpLooksOnlyIntoTheGalleryFolders();
     void renamesTakeNoEventUntilTheLast();
 
@@ -204,6 +205,36 @@ void TestCommitRecord::recoveryOfACommitWhoseRenamesAllWentIsSilent()
     QCOMPARE(recovery.finished, 0);
     QCOMPARE(entriesOf(folder), (QStringList {"page1.html", "page2.html", "page3.html"}));
     QCOMPARE(gallery::recoveryMessage("Gallery1", folder + "/", recovery).text, QString());
+}
+
+void TestCommitRecord::recoveryThatFailsIsFinishedByTheNext()
+{
+    QTemporaryDir dir;
+    const QString folder = stoppedCommit(dir, 1);
+    TestHost disk;
+    disk.stagingFault = [](host::StagingStep, const QString &name) {
+        return name == "page3.html" ? QString("Input/output error") : QString();
+    };
+    host::CommitRecovery recovery = disk.finishStoppedCommit(folder, gallery::isPageFileName);
+    QCOMPARE(recovery.finished, 1);
+    QCOMPARE(recovery.left, 1);
+    QCOMPARE(recovery.failedName, QString("page3.html"));
+    QCOMPARE(gallery::recoveryMessage("Gallery1", folder + "/", recovery).text,
+             "Gallery1 was being replaced when KVX Vellomar was stopped, and the page " + folder
+                 + "/page3.html could not be put in place:\r\nInput/output error\r\n\r\n1 new "
+                   "pages are kept ready in the folder; they are put in place when KVX Vellomar "
+                   "starts again, or when you press Generate for this gallery again.");
+    QCOMPARE(entriesOf(folder),
+             (QStringList {".kvx-vellomar-commit", ".page3.html.tmp-cccc3333", "page1.html",
+                           "page2.html", "page3.html"}));
+    QCOMPARE(fileBytes(folder + "/page2.html"), QByteArray("new page2.html"));
+
+    disk.stagingFault = {};
+    recovery = disk.finishStoppedCommit(folder, gallery::isPageFileName);
+    QVERIFY(recovery.ok());
+    QCOMPARE(recovery.finished, 1);
+    QCOMPARE(entriesOf(folder), (QStringList {"page1.html", "page2.html", "page3.html"}));
+    QCOMPARE(fileBytes(folder + "/page3.html"), QByteArray("new page3.html"));
 }
 
 void TestCommitRecord::startUpLooksOnlyIntoTheGalleryFolders()

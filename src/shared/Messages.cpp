@@ -291,10 +291,10 @@ Message galleryNotCompleted(const QString &galleryName, const QString &recordPat
                    : QStringLiteral(", and the page %1 could not be put in place:").arg(failedPath)
                        + CrLf + reason)
             + CrLf + CrLf
-            + QStringLiteral("%1 new pages are kept ready in the folder; they are put in place "
-                             "when KVX Vellomar starts again, or when you press Generate for "
-                             "this gallery again.")
-                  .arg(left);
+            + (left > 0 ? QStringLiteral("%1 new pages are kept ready in the folder; ").arg(left)
+                        : QStringLiteral("The new pages are kept ready in the folder; "))
+            + QStringLiteral("they are put in place when KVX Vellomar starts again, or when you "
+                             "press Generate for this gallery again.");
     }
     return {text, QStringLiteral("Gallery not completed")};
 }
