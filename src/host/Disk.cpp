@@ -922,6 +922,10 @@ DiskHost::stagePages(const QString &folder, const std::function<bool(QStringView
 CommitRecovery DiskHost::finishStoppedCommit(const QString &folder, const OwnName &isOwnName)
 {
     const QByteArray path = folderBytes(folder);
+    // Most folders hold no record: one look, without opening or holding them.
+    struct stat info = {};
+    if (::lstat((path + CommitRecordName).constData(), &info) != 0 && errno == ENOENT)
+        return {};
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return {};
