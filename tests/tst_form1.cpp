@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sys/stat.h>
 
@@ -1295,6 +1296,12 @@ void TestForm1::progressWindowThroughTheSyncAndTheRenames()
     QString label;
     bool cancelEnabled = true;
     bool stillShown = false;
+    // The renames are shown at most every 50 ms: the one of page 15 takes that long.
+    m_app->host.stagingFault = [](host::StagingStep at, const QString &name) {
+        if (at == host::StagingStep::Rename && name == "page15.html")
+            QThread::msleep(60);
+        return QString();
+    };
     m_app->host.whileProgress = [&](host::ProgressStage at, qint64 done, qint64 total) {
         if (!begun) {
             real.beginProgress(total);

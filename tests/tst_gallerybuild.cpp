@@ -13,6 +13,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <chrono>
 
 #include <csignal>
 #include <fcntl.h>
@@ -128,6 +131,7 @@ private slots:
     void spaceCheckCountsWholeBlocksAndFreeFiles();
     void folderThatAppearsDuringTheSyncIsSeenBeforeTheFirstRename();
     void progressCoversEveryStageInOrder();
+    void renamesAreShownAtMostEvery50Ms();
     void cancelWorksUntilTheFirstRename_data();
     void cancelWorksUntilTheFirstRename();
     void newFolderThatEndsEmptyIsRemoved_data();
@@ -417,10 +421,33 @@ void TestGalleryBuild::failedRenameSaysWhichPagesWereReplaced()
     QVERIFY(fileBytes(m_folder + "/page1.html").startsWith("<h1>Page 1 of 3</h1>"));
     QVERIFY(fileBytes(m_folder + "/page2.html").startsWith("<h1>Page 2 of 3</h1>"));
     QCOMPARE(fileBytes(m_folder + "/page3.html"), QByteArray("earlier page3.html"));
-    QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden).size(), 4); // no staged file
+    // Committed already: the new page3 stays staged, with the record, for the recovery.
+    const QStringList hidden = QDir(m_folder).entryList({".*"}, QDir::Files | QDir::Hidden);
+    QCOMPARE(hidden.size(), 2);
+    QVERIFY(hidden.contains(".kvx-vellomar-commit"));
     QCOMPARE(m_host.titles().last(), QString("No gallery"));
-    QVERIFY2(m_host.shown.last().text.contains("Only page1.html to page2.html were replaced"),
-             qPrintable(m_host.shown.last().text));
+    QCOMPARE(m_host.shown.last().text,
+             "The page " + m_folder
+                 + "/page3.html could not be put in place:\r\nNo such file or directory\r\n\r\n"
+                   "page1.html to page2.html are new already. The other 1 new pages are kept "
+                   "ready in the folder; they are put in place when KVX Vellomar starts again, "
+                   "or when you press Generate for this gallery again.");
+
+    // The next Generate puts it in place before it builds anew.
+    m_host.stagingFault = {};
+    m_host.renamed.clear();
+    m_host.answers = {host::Answer::Yes};
+    m_session.TemplateText = "new ##HEADER##";
+    m_session.WorkingPage = m_session.TemplateText;
+    build(numbered(13), 2, 3);
+    QCOMPARE(m_host.renamed.first(), QString("page3.html"));
+    QCOMPARE(m_host.titles().mid(2),
+             (QStringList {"Gallery exists", "Gallery Completed", "Gallery Created"}));
+    QCOMPARE(m_host.shown.at(3).text,
+             QString("Gallery1 was being replaced when KVX Vellomar was stopped; its other page "
+                     "has now been put in place."));
+    QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden),
+             (QStringList {"notes.txt", "page1.html", "page2.html", "page3.html"}));
 }
 
 void TestGalleryBuild::folderRemovedDuringTheRenamesIsTold()
@@ -651,15 +678,49 @@ void TestGalleryBuild::folderThatAppearsDuringTheSyncIsSeenBeforeTheFirstRename(
 
 void TestGalleryBuild::progressCoversEveryStageInOrder()
 {
+    QList<qint64> totals;
+    m_host.whileProgress = [&](host::ProgressStage, qint64, qint64 total) {
+        totals.append(total);
+        return true;
+    };
     build(numbered(13), 2, 3);
+    QCOMPARE(totals, QList<qint64>(11 - 2, 3)); // every step of every stage out of 3 pages
     using host::ProgressStage;
     const QList<std::pair<ProgressStage, qint64>> expected {
-        {ProgressStage::Writing, 1},   {ProgressStage::Writing, 2},   {ProgressStage::Writing, 3},
-        {ProgressStage::Saving, 0},    {ProgressStage::Saving, 1},    {ProgressStage::Saving, 2},
-        {ProgressStage::Saving, 3},    {ProgressStage::Replacing, 0}, {ProgressStage::Replacing, 1},
-        {ProgressStage::Replacing, 2}, {ProgressStage::Replacing, 3}};
+        {ProgressStage::Writing, 1}, {ProgressStage::Writing, 2},   {ProgressStage::Writing, 3},
+        {ProgressStage::Saving, 0},  {ProgressStage::Saving, 1},    {ProgressStage::Saving, 2},
+        {ProgressStage::Saving, 3},  {ProgressStage::Replacing, 0}, {ProgressStage::Replacing, 3}};
     QCOMPARE(m_host.progressLog, expected);
     QCOMPARE(m_host.titles(), QStringList {"Gallery Created"});
+}
+
+void TestGalleryBuild::renamesAreShownAtMostEvery50Ms()
+{
+    // Each rename takes 20 ms here: the progress is told of every third or so, never sooner
+    // than 50 ms after the last time, and of the last rename always.
+    using Clock = std::chrono::steady_clock;
+    m_host.stagingFault = [](host::StagingStep at, const QString &) {
+        if (at == host::StagingStep::Rename)
+            QThread::msleep(20);
+        return QString();
+    };
+    QList<std::pair<qint64, Clock::time_point>> shown;
+    m_host.whileProgress = [&](host::ProgressStage at, qint64 done, qint64) {
+        if (at == host::ProgressStage::Replacing)
+            shown.append({done, Clock::now()});
+        return true;
+    };
+    build(numbered(12), 1, 1);
+
+    QCOMPARE(m_host.titles(), QStringList {"Gallery Created"});
+    QVERIFY2(shown.size() >= 3, "no step shown between the first and the last rename");
+    QCOMPARE(shown.first().first, 0);
+    QCOMPARE(shown.last().first, 12);
+    for (qsizetype i = 1; i + 1 < shown.size(); ++i) {
+        QVERIFY(shown[i].first > shown[i - 1].first);
+        QVERIFY2(shown[i].second - shown[i - 1].second >= std::chrono::milliseconds(50),
+                 qPrintable(QString("step %1 came too soon").arg(shown[i].first)));
+    }
 }
 
 void TestGalleryBuild::cancelWorksUntilTheFirstRename_data()

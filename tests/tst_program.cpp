@@ -1,6 +1,8 @@
 #include "TestHost.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +56,7 @@ private slots:
     void firstRunStoresTheDefaults_data();
     void firstRunStoresTheDefaults();
     void galleryGoesIntoAFolderThatIsNotUtf8();
+    void startFinishesAGalleryStoppedWhileItWasReplaced();
 };
 
 void TestProgram::firstRunStoresTheDefaults_data()
@@ -131,6 +134,48 @@ void TestProgram::galleryGoesIntoAFolderThatIsNotUtf8()
              "Gallery Created|Gallery created in:\r\n" + appFolder + "/Gallery1/\n");
     const QByteArray page = rawnames::fileBytes(appFolder + "/Gallery1/page1.html");
     QVERIFY2(page.contains("src=\"/Images/Avatars/%FF.gif\""), page.constData());
+}
+
+void TestProgram::startFinishesAGalleryStoppedWhileItWasReplaced()
+{
+    QTemporaryDir dir;
+    const QString appFolder = dir.filePath("app");
+    const QString gallery = appFolder + "/Gallery1";
+    QVERIFY(QDir().mkpath(gallery));
+    QVERIFY(copyExecutable(VELLOMAR_PROGRAM, QFile::encodeName(appFolder) + "/kvx-vellomar"));
+    QVERIFY(rawnames::makeFile(QFile::encodeName(dir.filePath("t.html")), "##HEADER##"));
+    for (int page = 1; page <= 6; ++page) {
+        QVERIFY(rawnames::makeFile(QFile::encodeName(gallery + QString("/page%1.html").arg(page)),
+                                   "earlier"));
+    }
+    // A build of 6 pages killed just before its fourth rename.
+    QProcess build;
+    build.start(CRASH_BUILD_CHILD, {appFolder, dir.filePath("t.html"), "6", "1", "1", "4"});
+    QVERIFY(build.waitForFinished(-1));
+    QCOMPARE(build.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(fileBytes(gallery + "/page4.html"), QByteArray("earlier"));
+    QVERIFY(QFileInfo::exists(gallery + "/.kvx-vellomar-commit"));
+
+    // The program started again puts the rest in place, and then shows it in a message box.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", dir.path());
+    environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    startAt(program, QFile::encodeName(appFolder) + "/kvx-vellomar");
+    QVERIFY(program.waitForStarted(-1));
+    auto hidden = [&] { return QDir(gallery).entryList({".*"}, QDir::Files | QDir::Hidden); };
+    while (!hidden().isEmpty() && program.state() == QProcess::Running)
+        program.waitForFinished(20);
+    QCOMPARE(hidden(), QStringList());
+    for (int page = 1; page <= 6; ++page) {
+        QCOMPARE(fileBytes(gallery + QString("/page%1.html").arg(page)),
+                 QString("Page %1 of 6\r\n").arg(page).toLatin1());
+    }
+    QCOMPARE(program.state(), QProcess::Running); // waiting for the message to be read
+    program.kill();
+    program.waitForFinished(-1);
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

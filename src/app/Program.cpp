@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/Version.h"
+#include "gallery/StoppedCommits.h"
 
 #include <QtGlobal>
 
@@ -47,6 +48,10 @@ Program::Program(int &argc, char **argv)
 {
     m_host.setWindow(&m_window);
     m_window.show();
+    // A gallery whose replacement was stopped half way is finished before anything else, and
+    // the user told once which one.
+    for (const shared::messages::Message &message : gallery::finishStoppedGalleries(m_host))
+        m_host.tell(message);
 }
 
 int Program::run()

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
@@ -133,7 +134,21 @@ int progressSteps(qint64 count)
 class TaskProgressDialog final : public QProgressDialog
 {
 public:
-    using QProgressDialog::QProgressDialog;
+    explicit TaskProgressDialog(QWidget *parent)
+        : QProgressDialog(parent)
+        , m_bar(new QProgressBar(this))
+    {
+        setBar(m_bar); // the dialog owns it
+    }
+
+    // The new value painted at once, without taking any event: setValue() of a modal
+    // dialog runs the event loop, where a lost display ends the program.
+    void showQuietly(int value)
+    {
+        m_bar->setValue(value);
+        if (isVisible())
+            repaint();
+    }
 
     void forbidCancel()
     {
@@ -159,6 +174,7 @@ protected:
     }
 
 private:
+    QProgressBar *m_bar;
     bool m_cancelForbidden = false;
 };
 } // namespace
@@ -198,11 +214,17 @@ bool QtHost::progress(host::ProgressStage stage, qint64 done, qint64 total)
         break;
     }
     dialog->setRange(0, progressSteps(total));
-    dialog->setValue(progressSteps(done));
+    // Between the first and the last rename nothing may stop the commit, and a display that
+    // went away would: the window is only painted, and takes no event.
+    const bool quiet = stage == host::ProgressStage::Replacing && done > 0 && done < total;
+    if (quiet)
+        dialog->showQuietly(progressSteps(done));
+    else
+        dialog->setValue(progressSteps(done));
     if (!dialog->isVisible() && !dialog->wasCanceled()
         && m_clock() - m_progressStart >= m_progressDelay)
         dialog->show();
-    if (dialog->isVisible())
+    if (dialog->isVisible() && !quiet)
         QCoreApplication::processEvents(); // repaints and takes Cancel
     return stage == host::ProgressStage::Replacing || !dialog->wasCanceled();
 }

@@ -1,6 +1,7 @@
 #include "gallery/GalleryBuild.h"
 
 #include "gallery/PageText.h"
+#include "gallery/StoppedCommits.h"
 #include "host/Host.h"
 
 #include <QList>
@@ -127,6 +128,10 @@ messages::Message commitMessage(const host::CommitStatus &committed, const PageR
     if (committed.error.inTheWay())
         return messages::cannotReplace(run.galleryFolder, committed.failedName, committed.error,
                                        run.earlier);
+    if (committed.keptStaged > 0)
+        return messages::pagesKeptToPutInPlace(run.galleryFolder + committed.failedName,
+                                               messages::reason(committed.error),
+                                               committed.replaced, committed.keptStaged);
     if (committed.failedName.isEmpty())
         return messages::pagesNotSaved(run.galleryFolder, messages::reason(committed.error),
                                        run.earlier);
@@ -205,6 +210,15 @@ messages::Message buildGalleryIn(const QString &galleryFolder,
         return messages::galleryBusy(galleryFolder);
     if (!lock.ok())
         return messages::galleryFolderNotOpened(galleryFolder, messages::reason(lock.error));
+    // An earlier replacement of this gallery that was stopped after its commit is finished
+    // first; one that cannot be is not built over.
+    const host::CommitRecovery recovery = staging->recovery();
+    if (messages::Message told = recoveryMessage(request.galleryName, galleryFolder, recovery);
+        !told.text.isEmpty()) {
+        if (!recovery.ok())
+            return told;
+        host.tell(told);
+    }
     // Whatever ends this build without a gallery leaves no empty folder it made.
     bool created = false;
     auto removeNewFolder = qScopeGuard([&] {

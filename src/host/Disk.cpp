@@ -1,6 +1,7 @@
 #include "host/Disk.h"
 
 #include "host/FileRights.h"
+#include "host/CommitRecord.h"
 #include "shared/FileNames.h"
 
 #include <QRandomGenerator>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <dirent.h>
@@ -329,6 +331,8 @@ public:
     void discard() override;
     void removeFolderIfEmpty() override;
     [[nodiscard]] StagingNotes notes() const override { return m_notes; }
+    [[nodiscard]] CommitRecovery recovery() const override { return m_recovery; }
+    void setRecovery(const CommitRecovery &recovery) { m_recovery = recovery; }
 
 private:
     struct Staged
@@ -355,6 +359,7 @@ private:
     Error m_refused;
     std::optional<FolderRights> m_rights; // as the checks before staging saw them
     StagingNotes m_notes;
+    CommitRecovery m_recovery;
 };
 
 Error DiskStaging::inTheWay(const QString &name)
@@ -415,8 +420,9 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
         status.error = reason;
         return status;
     };
+    const size_t total = m_staged.size(); // told to the end, after the list is emptied
     auto step = [&](ProgressStage stage, size_t done) {
-        return !steps || steps(stage, qint64(done), qint64(m_staged.size()));
+        return !steps || steps(stage, qint64(done), qint64(total));
     };
     auto cancelled = [&] {
         removeFrom(0);
@@ -448,25 +454,62 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
         }
     }
 
+    // The commit itself: from the record on, the renames are finished even if this process
+    // is killed, by whoever holds the folder next. Shown before it, since from here the
+    // progress window no longer takes events (which could end the program on a lost display).
     step(ProgressStage::Replacing, 0);
-    for (size_t i = 0; i < m_staged.size(); ++i) {
-        const Staged &staged = m_staged[i];
-        Error reason = m_host.beforeStagingStep(StagingStep::Rename, staged.name);
-        if (reason.ok() && ::rename(staged.temporary.constData(), staged.target.constData()) != 0)
-            reason = Error::system(errno);
-        if (!reason.ok()) {
-            status.failedName = staged.name;
-            status.replaced = qsizetype(i);
-            return fail(reason, i);
-        }
-        step(ProgressStage::Replacing, i + 1);
-    }
-    status.replaced = qsizetype(m_staged.size());
-    m_staged.clear();
+    std::vector<CommitMove> moves;
+    moves.reserve(m_staged.size());
+    for (const Staged &staged : m_staged)
+        moves.push_back(
+            {staged.temporary.sliced(m_folder.size()), staged.target.sliced(m_folder.size())});
+    if (const int recorded = writeCommitRecord(m_folderFd, moves); recorded != 0)
+        return fail(Error::system(recorded), 0);
 
-    // The renames themselves on the disk: without this a power cut can bring back old pages.
-    if (::fsync(m_folderFd) != 0)
-        status.error = Error::system(errno);
+    using Clock = std::chrono::steady_clock;
+    constexpr auto ShownEvery = std::chrono::milliseconds(50);
+    {
+        const SignalsHeld held; // a shutdown or Ctrl+C now acts once the commit has ended
+        auto shown = Clock::now();
+        for (size_t i = 0; i < total; ++i) {
+            const Staged &staged = m_staged[i];
+            Error reason = m_host.beforeStagingStep(StagingStep::Rename, staged.name);
+            if (reason.ok()
+                && ::rename(staged.temporary.constData(), staged.target.constData()) != 0)
+                reason = Error::system(errno);
+            if (!reason.ok()) {
+                status.failedName = staged.name;
+                status.replaced = qsizetype(i);
+                if (i == 0) { // nothing replaced yet: undone instead, the record first
+                    removeCommitRecord(m_folderFd);
+                    return fail(reason, 0);
+                }
+                if (!hasCommitRecord(m_folderFd)) // the folder went: nothing left to finish
+                    return fail(reason, i);
+                // The rest stay staged for the recovery, as after a kill.
+                status.keptStaged = qsizetype(total - i);
+                status.error = reason;
+                m_staged.clear();
+                return status;
+            }
+            // At most every 50 ms: the renames run at the disk's pace, not the window's.
+            if (i + 1 < total && Clock::now() - shown >= ShownEvery) {
+                step(ProgressStage::Replacing, i + 1);
+                shown = Clock::now();
+            }
+        }
+        status.replaced = qsizetype(total);
+        m_staged.clear();
+
+        // The renames themselves on the disk: without this a power cut can bring back old
+        // pages. Until then the record stays, for the recovery to sync the folder again.
+        if (::fsync(m_folderFd) != 0) {
+            status.error = Error::system(errno);
+            return status;
+        }
+        removeCommitRecord(m_folderFd);
+    }
+    step(ProgressStage::Replacing, qint64(total));
     return status;
 }
 
@@ -840,6 +883,19 @@ DiskHost::stagePages(const QString &folder, const std::function<bool(QStringView
     if (!lock.ok())
         return std::make_unique<DiskStaging>(*this, path, fd, lock, std::move(existing));
 
+    // A commit stopped there before is finished first; while its record stays (refused, or a
+    // rename that failed again), the files it names are not leftovers.
+    CommitRecovery recovery;
+    if (held) {
+        recovery = finishRecordedCommit(fd, isOwnName, [this](const QString &target) {
+            return beforeStagingStep(StagingStep::Rename, target);
+        });
+    } else if (hasCommitRecord(fd)) {
+        recovery.found = true;
+        recovery.error = Error::system(ENOLCK);
+    }
+    const bool recordStays = recovery.found && !recovery.ok();
+
     // A build killed while staging leaves hidden files that would go up to the web site
     // with the gallery folder. Only the holder of the folder may tell them from the files
     // of a live build, and so remove them.
@@ -852,12 +908,43 @@ DiskHost::stagePages(const QString &folder, const std::function<bool(QStringView
         if (targetLength <= 0)
             return;
         const QStringView target = QStringView(name).sliced(1, targetLength);
-        if (held && isUnfinishedReplacement(name, target) && isOwnName(target))
+        if (held && !recordStays && isUnfinishedReplacement(name, target)
+            && (isOwnName(target) || target == QLatin1String(CommitRecordStem)))
             leftovers.append(path + entry);
     });
     for (const QByteArray &leftover : leftovers)
         ::unlink(leftover.constData());
-    return std::make_unique<DiskStaging>(*this, path, fd, lock, std::move(existing));
+    auto staging = std::make_unique<DiskStaging>(*this, path, fd, lock, std::move(existing));
+    staging->setRecovery(recovery);
+    return staging;
+}
+
+CommitRecovery DiskHost::finishStoppedCommit(const QString &folder, const OwnName &isOwnName)
+{
+    const QByteArray path = folderBytes(folder);
+    // Most folders hold no record: one look, without opening or holding them.
+    struct stat info = {};
+    if (::lstat((path + CommitRecordName).constData(), &info) != 0 && errno == ENOENT)
+        return {};
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    auto closeFolder = qScopeGuard([&] { ::close(fd); }); // and so the lock
+    int locked = -1;
+    do {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) { // another build holds it and finishes it; or there are no locks
+        CommitRecovery recovery;
+        if (errno != EWOULDBLOCK && hasCommitRecord(fd)) {
+            recovery.found = true;
+            recovery.error = Error::system(ENOLCK);
+        }
+        return recovery;
+    }
+    return finishRecordedCommit(fd, isOwnName, [this](const QString &target) {
+        return beforeStagingStep(StagingStep::Rename, target);
+    });
 }
 
 FreeSpace DiskHost::freeSpace(const QString &folder)

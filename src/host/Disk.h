@@ -48,6 +48,9 @@ public:
     stagePages(const QString &folder,
                const std::function<bool(QStringView name)> &isOwnName) override;
     FreeSpace freeSpace(const QString &folder) override;
+    CommitRecovery
+    finishStoppedCommit(const QString &folder,
+                        const std::function<bool(QStringView name)> &isOwnName) override;
 
     // Runs before each step of a staging: writing a staged file, making each durable, each
     // rename. An error makes that step fail with it as the reason. Nothing here.

@@ -116,7 +116,27 @@ struct CommitStatus
     QString failedName; // the file whose rename failed; empty when an earlier step failed
     qsizetype replaced = 0; // staged files already renamed onto their names, in staging order
     bool cancelled = false; // the user stopped it before the first rename
+    // A rename failed after the first: the files not yet in place stay staged, with the
+    // commit's record, for the next holder of the folder to put in place (CommitRecovery).
+    qsizetype keptStaged = 0;
     [[nodiscard]] bool ok() const { return error.ok() && !cancelled; }
+};
+
+// What became of a replacement that was stopped (killed, a power cut) after it was committed
+// and before its last page was in place, found by the next holder of its folder.
+struct CommitRecovery
+{
+    bool found = false; // the folder holds the record of such a replacement
+    // None when every page it names is in place now and the record is gone. Otherwise the
+    // record stays: refused (the record is not whole, is a link or names anything but the
+    // gallery's own staged pages) renames nothing; a failed rename (failedName) leaves the
+    // pages from there on staged.
+    shared::Error error;
+    bool refused = false;
+    QString failedName;
+    qsizetype finished = 0; // pages put in place now
+    qsizetype left = 0; // pages still staged
+    [[nodiscard]] bool ok() const { return error.ok(); }
 };
 
 // The parts of a long task that its progress shows.
@@ -176,6 +196,8 @@ public:
     virtual void removeFolderIfEmpty() { }
     // What stage(), commit() and discard() could not do as asked, so far.
     [[nodiscard]] virtual StagingNotes notes() const { return {}; }
+    // What the staging did, as it took the folder, about a commit stopped there before.
+    [[nodiscard]] virtual CommitRecovery recovery() const { return {}; }
 };
 
 class Host
@@ -235,6 +257,14 @@ public:
     virtual std::unique_ptr<PageStaging>
     stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName) = 0;
     virtual FreeSpace freeSpace(const QString &folder) = 0;
+    // Finishes a commit of folder that was stopped before its last rename, while holding the
+    // folder; nothing found when there is none or another build holds it.
+    virtual CommitRecovery finishStoppedCommit(const QString & /*folder*/,
+                                               const std::function<bool(QStringView name)> &
+                                               /*isOwnName*/)
+    {
+        return {};
+    }
 
     // A long task's progress, window-modal: beginProgress, then progress after each step
     // of each stage (false once the user has cancelled; from Replacing on, Cancel is

@@ -25,6 +25,9 @@ struct Error
         FolderImmutable, // the gallery folder: nothing in it can change
         OthersFileInTheWay, // owner's, in a folder where only the owner may replace it
         SettingsFileChanged, // replaced or changed by something else while being saved
+        CommitRecordIsLink, // a gallery's commit record is a link, which is never followed
+        CommitRecordDamaged, // cut off, or not a record this program writes
+        CommitRecordNamesOthers, // names a file that is not one of the gallery's own
     };
 
     Code code = Code::None;

@@ -291,6 +291,63 @@ Message folderNotSaved(const QString &galleryFolder, const QString &reason)
             NoGalleryTitle};
 }
 
+Message pagesKeptToPutInPlace(const QString &path, const QString &reason, qsizetype replaced,
+                              qsizetype kept)
+{
+    return {
+        QStringLiteral("The page %1 could not be put in place:").arg(path) + CrLf + reason + CrLf
+            + CrLf
+            + (replaced == 1
+                   ? QStringLiteral("page1.html is new already. ")
+                   : QStringLiteral("page1.html to page%1.html are new already. ").arg(replaced))
+            + QStringLiteral("The other %1 new pages are kept ready in the folder; they are "
+                             "put in place when KVX Vellomar starts again, or when you press "
+                             "Generate for this gallery again.")
+                  .arg(kept),
+        NoGalleryTitle};
+}
+
+Message galleryCompleted(const QString &galleryName, qsizetype pages)
+{
+    return {galleryName
+                + (pages == 1
+                       ? QStringLiteral(" was being replaced when KVX Vellomar was stopped; its "
+                                        "other page has now been put in place.")
+                       : QStringLiteral(" was being replaced when KVX Vellomar was stopped; its "
+                                        "other %1 pages have now been put in place.")
+                             .arg(pages)),
+            QStringLiteral("Gallery Completed")};
+}
+
+Message galleryNotCompleted(const QString &galleryName, const QString &recordPath, bool refused,
+                            const QString &failedPath, const QString &reason, qsizetype left)
+{
+    const QString stopped
+        = galleryName + QStringLiteral(" was being replaced when KVX Vellomar was stopped");
+    QString text;
+    if (refused) {
+        text = stopped
+            + QStringLiteral(", but the record of that replacement, %1, cannot be used: %2.")
+                  .arg(recordPath, reason)
+            + CrLf + CrLf
+            + QStringLiteral("Nothing was renamed. Look at that file, then move it away or "
+                             "remove it to generate this gallery again.");
+    } else {
+        text = stopped
+            + (failedPath.isEmpty()
+                   ? QStringLiteral(", and its other pages could not be put in place:") + CrLf
+                       + reason
+                   : QStringLiteral(", and the page %1 could not be put in place:").arg(failedPath)
+                       + CrLf + reason)
+            + CrLf + CrLf
+            + (left > 0 ? QStringLiteral("%1 new pages are kept ready in the folder; ").arg(left)
+                        : QStringLiteral("The new pages are kept ready in the folder; "))
+            + QStringLiteral("they are put in place when KVX Vellomar starts again, or when you "
+                             "press Generate for this gallery again.");
+    }
+    return {text, QStringLiteral("Gallery not completed")};
+}
+
 QString writingPage(qint64 page, qint64 totalPages)
 {
     return QStringLiteral("Writing page %1 of %2").arg(page).arg(totalPages);
@@ -479,6 +536,12 @@ QString reason(const shared::Error &error)
         return othersFileInTheWay(error.owner);
     case Code::SettingsFileChanged:
         return settingsFileChanged();
+    case Code::CommitRecordIsLink:
+        return QStringLiteral("it is a link, not a file of its own");
+    case Code::CommitRecordDamaged:
+        return QStringLiteral("it is cut off or damaged");
+    case Code::CommitRecordNamesOthers:
+        return QStringLiteral("it names files that are not the gallery's pages");
     }
     return {};
 }

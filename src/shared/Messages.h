@@ -45,6 +45,15 @@ Message pagesNotSaved(const QString &galleryFolder, const QString &reason, bool 
 Message pageNotPutInPlace(const QString &path, const QString &reason, qsizetype replaced,
                           bool earlierGallery);
 Message folderNotSaved(const QString &galleryFolder, const QString &reason);
+// A rename after the first failed: the later pages stay staged for the recovery.
+Message pagesKeptToPutInPlace(const QString &path, const QString &reason, qsizetype replaced,
+                              qsizetype kept);
+// A replacement stopped after it was committed: finished now, pages put in place.
+Message galleryCompleted(const QString &galleryName, qsizetype pages);
+// Its record refused (nothing renamed), or a rename that failed again (failedPath not empty),
+// or no way to hold the folder; left: pages still staged.
+Message galleryNotCompleted(const QString &galleryName, const QString &recordPath, bool refused,
+                            const QString &failedPath, const QString &reason, qsizetype left);
 QString writingPage(qint64 page, qint64 totalPages);
 QString savingToDisk(qint64 saved, qint64 totalPages);
 QString puttingPageInPlace(qint64 page, qint64 totalPages);

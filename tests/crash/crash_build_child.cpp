@@ -5,10 +5,17 @@
 // With k the child kills itself just before its k-th rename of a staged page onto its name;
 // with sync:k it kills itself just before it makes its k-th staged page durable; with
 // hold:k it stops just before staging its k-th page, says "holding" on its output and
-// waits for its input to end. Exit code 0 only when the build ended with "Gallery Created".
+// waits for its input to end; with term:k it sends itself SIGTERM just before its k-th
+// rename. Exit code 0 only when the build ended with "Gallery Created".
+//
+//   crash_build_child <application folder> start
+//
+// does what the program does as it starts: finishes the galleries whose replacement was
+// stopped, and prints each message it would show as "title: text" on a line of its own.
 
 #include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
+#include "gallery/StoppedCommits.h"
 #include "host/Disk.h"
 #include "setup/PictureFolder.h"
 #include "shared/GallerySession.h"
@@ -21,6 +28,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -50,6 +58,8 @@ public:
     {
         if (step == host::StagingStep::Rename && ++renames == killAtRename)
             std::raise(SIGKILL);
+        if (step == host::StagingStep::Rename && renames == termAtRename)
+            ::kill(::getpid(), SIGTERM); // to the process, as a shutdown sends it
         if (step == host::StagingStep::Sync && ++syncs == killAtSync)
             std::raise(SIGKILL);
         if (step == host::StagingStep::Write && ++writes == holdAtWrite) {
@@ -62,6 +72,7 @@ public:
 
     QString lastTitle;
     int killAtRename = -1;
+    int termAtRename = -1;
     int renames = 0;
     int killAtSync = -1;
     int syncs = 0;
@@ -84,6 +95,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 3 && args.at(2) == QLatin1String("start")) {
+        YesHost host(args.at(1));
+        QTextStream out(stdout);
+        for (const shared::messages::Message &message : gallery::finishStoppedGalleries(host))
+            out << message.title << ": "
+                << QString(message.text).replace(u'\r', u' ').replace(u'\n', u' ') << '\n';
+        return 0;
+    }
     if (args.size() != 6 && args.size() != 7)
         return fail(
             QStringLiteral("usage: <app folder> <template> <pictures> <rows> <columns> [k]"));
@@ -122,6 +141,8 @@ int main(int argc, char **argv)
     YesHost host(args.at(1));
     if (args.size() == 7 && args.at(6).startsWith(QLatin1String("hold:")))
         host.holdAtWrite = args.at(6).mid(5).toInt();
+    else if (args.size() == 7 && args.at(6).startsWith(QLatin1String("term:")))
+        host.termAtRename = args.at(6).mid(5).toInt();
     else if (args.size() == 7 && args.at(6).startsWith(QLatin1String("sync:")))
         host.killAtSync = args.at(6).mid(5).toInt();
     else if (args.size() == 7)

@@ -51,6 +51,9 @@ const QByteArray StyleSheet = "body { background: #102030; }\r\n";
 // Kills at the end of each row that aim at the last pages.
 constexpr int TailKills = 5;
 
+// The record that makes a build's renames a commit, finished by the next start.
+constexpr char RecordName[] = ".kvx-vellomar-commit";
+
 const QRegularExpression PageName(QStringLiteral("^page([1-9][0-9]*)\\.html$"));
 const QRegularExpression
     TemporaryName(QStringLiteral("^\\.page([1-9][0-9]*)\\.html\\.tmp-[a-z0-9]{8}$"));
@@ -193,6 +196,10 @@ private slots:
     void killDuringTheRenamesLeavesWholePages_data();
     void killDuringTheRenamesLeavesWholePages();
     void killedBuildLeavesNoLockBehind();
+    void refusedRecordRenamesNothing_data();
+    void refusedRecordRenamesNothing();
+    void signalDuringTheRenamesActsAfterTheCommit_data();
+    void signalDuringTheRenamesActsAfterTheCommit();
 
 private:
     // The working application folder for this data row: the earlier gallery and a file of
@@ -210,8 +217,12 @@ private:
     QString m_newTemplate;
     QMap<QPair<QString, int>, Pages> m_wholeGalleries;
 
+    // What the program does when it starts next: the messages it shows, one a line.
+    QStringList startAgain();
+
     QString m_appDir;
     QString m_gallery;
+    bool m_recordLeft = false; // the last check saw a commit's record
     Pages m_earlier;
     Pages m_newer;
 };
@@ -435,9 +446,32 @@ void TestCrashSafety::killDuringTheRenamesLeavesWholePages()
         checkWorkingGallery(context, newPages, leftovers);
         if (QTest::currentTestFailed())
             return;
-        // Exactly the pages renamed before the kill are new; every other one is still staged.
+        // Exactly the pages renamed before the kill are new; every other one is still staged,
+        // and the commit's record says so.
         QCOMPARE(newPages, rename - 1);
         QCOMPARE(leftovers, newPageCount - (rename - 1));
+        QVERIFY2(m_recordLeft, qPrintable(context + ": no record"));
+
+        // The next start puts the rest in place and says so once; the start after it
+        // finds nothing to do.
+        const QStringList told = startAgain();
+        QCOMPARE(told,
+                 QStringList {QStringLiteral("Gallery Completed: Gallery1 was being replaced when "
+                                             "KVX Vellomar was stopped; its other %1 pages have "
+                                             "now been put in place.")
+                                  .arg(newPageCount - (rename - 1))
+                                  .replace(QStringLiteral("other 1 pages have"),
+                                           QStringLiteral("other page has"))});
+        checkWorkingGallery(context + QStringLiteral(", started again"), newPages, leftovers);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(newPages, newPageCount);
+        QCOMPARE(leftovers, 0);
+        QVERIFY(!m_recordLeft);
+        for (auto it = m_newer.cbegin(); it != m_newer.cend(); ++it) {
+            QCOMPARE(readBytes(m_gallery + QLatin1Char('/') + pageFileName(it.key())), it.value());
+        }
+        QCOMPARE(startAgain(), QStringList());
     }
 
     // Killed while the pages are being made durable: every page is still the earlier one.
@@ -453,6 +487,9 @@ void TestCrashSafety::killDuringTheRenamesLeavesWholePages()
             return;
         QCOMPARE(newPages, 0);
         QCOMPARE(leftovers, newPageCount);
+        QVERIFY2(!m_recordLeft, qPrintable(context + ": a record before the pages were durable"));
+        // Not committed: the next start leaves it to the next build, which discards it.
+        QCOMPARE(startAgain(), QStringList());
     }
 
     // The next build removes what the killed one had staged.
@@ -503,8 +540,155 @@ void TestCrashSafety::killedBuildLeavesNoLockBehind()
     QCOMPARE(leftovers, 0);
 }
 
+void TestCrashSafety::refusedRecordRenamesNothing_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("cut off") << "cut"
+                             << "it is cut off or damaged";
+    QTest::newRow("a page outside the folder (../x)")
+        << "../x"
+        << "it names files that are not the gallery's pages";
+    QTest::newRow("a page outside the folder (/etc/x)")
+        << "/etc/x"
+        << "it names files that are not the gallery's pages";
+    QTest::newRow("a file that is no page") << "style.css"
+                                            << "it names files that are not the gallery's pages";
+    QTest::newRow("a link to a whole record") << "link"
+                                              << "it is a link, not a file of its own";
+}
+
+void TestCrashSafety::refusedRecordRenamesNothing()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, reason);
+    constexpr int Pictures = 20 * PerPage;
+    m_earlier = wholeGallery(m_earlierTemplate, Pictures);
+    m_newer = wholeGallery(m_newTemplate, Pictures);
+    if (QTest::currentTestFailed())
+        return;
+    makeWorkingFolder();
+    restoreEarlierGallery();
+    if (QTest::currentTestFailed())
+        return;
+
+    // A commit stopped after 5 of its 20 renames, then its record changed from outside.
+    const Run run = runChild(m_appDir, m_newTemplate, Pictures, -1, 6);
+    QVERIFY(run.started && run.killed);
+    const QString record = m_gallery + QLatin1Char('/') + QLatin1String(RecordName);
+    const QByteArray whole = readBytes(record);
+    QVERIFY(whole.endsWith("end\r\n"));
+    if (change == QLatin1String("cut")) {
+        QVERIFY(writeBytes(record, whole.left(whole.size() / 2)));
+    } else if (change == QLatin1String("link")) {
+        const QString elsewhere = m_root->filePath(QStringLiteral("whole-record"));
+        QVERIFY(writeBytes(elsewhere, whole));
+        QVERIFY(QFile::remove(record));
+        QVERIFY(QFile::link(elsewhere, record));
+    } else {
+        // The last page's line sends its staged file elsewhere.
+        QByteArray changed = whole;
+        const qsizetype at = changed.lastIndexOf(" page20.html\r\n");
+        QVERIFY(at > 0);
+        changed.replace(at + 1, 11, change.toUtf8());
+        QVERIFY(writeBytes(record, changed));
+    }
+    QMap<QString, QByteArray> before;
+    for (const QString &name : entriesOf(m_gallery))
+        before.insert(name, readBytes(m_gallery + QLatin1Char('/') + name));
+
+    // Told at every start, with nothing renamed and the record left as it is.
+    const QString told
+        = QStringLiteral("Gallery not completed: Gallery1 was being replaced when KVX Vellomar "
+                         "was stopped, but the record of that replacement, %1, cannot be used: "
+                         "%2.    Nothing was renamed. Look at that file, then move it away or "
+                         "remove it to generate this gallery again.")
+              .arg(record, reason);
+    for (int start = 0; start < 2; ++start) {
+        QCOMPARE(startAgain(), QStringList {told});
+        QMap<QString, QByteArray> after;
+        for (const QString &name : entriesOf(m_gallery))
+            after.insert(name, readBytes(m_gallery + QLatin1Char('/') + name));
+        QCOMPARE(after, before);
+        QCOMPARE(QFileInfo(record).isSymLink(), change == QLatin1String("link"));
+    }
+    // Nor does a build go over it.
+    QCOMPARE(runChild(m_appDir, m_newTemplate, Pictures).exitCode, 2);
+    QCOMPARE(entriesOf(m_gallery).size(), before.size());
+    QVERIFY(QFileInfo::exists(m_root->filePath(QStringLiteral("whole-record")))
+            || change != QLatin1String("link"));
+
+    // Once the user has moved it away, the next build discards what was staged.
+    QVERIFY(QFile::remove(record));
+    QVERIFY(finishedWell(runChild(m_appDir, m_newTemplate, Pictures)));
+    int newPages = 0;
+    int leftovers = 0;
+    checkWorkingGallery(QStringLiteral("after the record was removed"), newPages, leftovers);
+    QCOMPARE(newPages, 20);
+    QCOMPARE(leftovers, 0);
+    QVERIFY(!m_recordLeft);
+}
+
+void TestCrashSafety::signalDuringTheRenamesActsAfterTheCommit_data()
+{
+    QTest::addColumn<int>("rename");
+    QTest::newRow("at the first rename") << 1;
+    QTest::newRow("in the middle") << 150;
+    QTest::newRow("at the last rename") << 300;
+}
+
+void TestCrashSafety::signalDuringTheRenamesActsAfterTheCommit()
+{
+    QFETCH(int, rename);
+    constexpr int Pictures = 300 * PerPage;
+    m_earlier = wholeGallery(m_earlierTemplate, Pictures);
+    m_newer = wholeGallery(m_newTemplate, Pictures);
+    if (QTest::currentTestFailed())
+        return;
+    makeWorkingFolder();
+    restoreEarlierGallery();
+    if (QTest::currentTestFailed())
+        return;
+
+    // A shutdown's SIGTERM, sent to the process just before that rename: it ends the program,
+    // but only once every page is in place and the folder is on the disk.
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QStringLiteral(CRASH_BUILD_CHILD),
+                {m_appDir, m_newTemplate, QString::number(Pictures), QString::number(Rows),
+                 QString::number(Columns), QStringLiteral("term:%1").arg(rename)});
+    QVERIFY(child.waitForFinished(-1));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit); // ended by the signal, not by itself
+
+    int newPages = 0;
+    int leftovers = 0;
+    checkWorkingGallery(QStringLiteral("SIGTERM at rename %1").arg(rename), newPages, leftovers);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(newPages, 300);
+    QCOMPARE(leftovers, 0);
+    QVERIFY(!m_recordLeft);
+    QCOMPARE(startAgain(), QStringList());
+}
+
+QStringList TestCrashSafety::startAgain()
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(CRASH_BUILD_CHILD), {m_appDir, QStringLiteral("start")});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit
+        || child.exitCode() != 0) {
+        QTest::qFail("the start did not end well", __FILE__, __LINE__);
+        return {};
+    }
+    return QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
 void TestCrashSafety::restoreEarlierGallery()
 {
+    // A commit the kill stopped is finished first, as the user's next start would.
+    if (QFileInfo::exists(m_gallery + QLatin1Char('/') + QLatin1String(RecordName)))
+        startAgain();
     // Only the pages that changed, to keep the disk quiet between runs. Hidden files left
     // by earlier kills stay, as they would for a user.
     for (const QString &name : entriesOf(m_gallery)) {
@@ -523,6 +707,7 @@ void TestCrashSafety::checkWorkingGallery(const QString &context, int &newPages,
 {
     newPages = 0;
     leftovers = 0;
+    m_recordLeft = false;
     QCOMPARE(entriesOf(m_appDir), QStringList {QStringLiteral("Gallery1")});
 
     QMap<int, bool> isNew; // page number -> new (true) or earlier (false)
@@ -531,6 +716,14 @@ void TestCrashSafety::checkWorkingGallery(const QString &context, int &newPages,
         const QString where = context + QStringLiteral(": ") + name;
         if (name == QLatin1String("style.css")) {
             QVERIFY2(readBytes(path) == StyleSheet, qPrintable(where + " was changed"));
+            continue;
+        }
+        if (name == QLatin1String(RecordName)) {
+            // Written whole before the first rename, or not at all.
+            QVERIFY2(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink(),
+                     qPrintable(where + " is not a plain file"));
+            QVERIFY2(readBytes(path).endsWith("end\r\n"), qPrintable(where + " is cut off"));
+            m_recordLeft = true;
             continue;
         }
         const QRegularExpressionMatch temporary = TemporaryName.match(name);

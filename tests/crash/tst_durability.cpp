@@ -1,6 +1,7 @@
 // A kill cannot show a missing sync: the page cache outlives the process. So the real
 // build's own system calls are recorded (strace) and their order checked: every staged page
-// durable before the first rename, and the folder synced after the last.
+// durable before the commit's record is, the record and its name durable before the first
+// rename, the folder synced after the last, and only then the record removed.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,7 +100,7 @@ void TestDurability::everyPageIsDurableBeforeTheFirstRename()
     QVERIFY2(buildUnderStrace(appDir, templatePath, log,
                               QStringLiteral("fsync,fdatasync,sync_file_range,syncfs,sync,"
                                              "io_setup,io_submit,io_getevents,rename,renameat,"
-                                             "renameat2"),
+                                             "renameat2,unlink,unlinkat"),
                               inject),
              "the build under strace did not end with \"Gallery Created\"");
 
@@ -121,6 +122,16 @@ void TestDurability::everyPageIsDurableBeforeTheFirstRename()
     int lastRename = -1;
     int folderSynced = -1;
     int index = 0;
+    // The commit's record: written under a hidden name, synced, renamed onto its own name,
+    // the folder synced; removed at the end.
+    const QString record = QStringLiteral(".kvx-vellomar-commit");
+    const QRegularExpression renamedAt(
+        QStringLiteral("^\\d+<(.*)>, \"([^\"]*)\", \\d+<(.*)>, \"([^\"]*)\"(?:, \\w+)?$"));
+    const QRegularExpression unlinked(QStringLiteral("\"([^\"]*)\""));
+    QString recordWrittenAs;
+    int recordRenamed = -1;
+    int folderSyncedAfterRecord = -1;
+    int recordRemoved = -1;
     while (!calls.atEnd()) {
         const QString text = QString::fromUtf8(calls.readLine()).trimmed();
         const QRegularExpressionMatch call = line.match(text);
@@ -150,10 +161,25 @@ void TestDurability::everyPageIsDurableBeforeTheFirstRename()
             }
         } else if (name == QLatin1String("fdatasync") || name == QLatin1String("fsync")) {
             const QString path = descriptor.match(arguments).captured(1);
-            if (path == gallery)
+            if (path == gallery) {
                 folderSynced = index;
-            else
+                if (recordRenamed >= 0 && firstRename < 0)
+                    folderSyncedAfterRecord = index;
+            } else {
                 dataSynced.insert(path, index);
+            }
+        } else if (name.startsWith(QLatin1String("unlink"))) {
+            const QRegularExpressionMatch removed = unlinked.match(arguments);
+            if (removed.captured(1) == record || removed.captured(1).endsWith(u'/' + record))
+                recordRemoved = index;
+        } else if (name.startsWith(QLatin1String("rename"))
+                   && renamedAt.match(arguments).captured(4) == record) {
+            const QRegularExpressionMatch paths = renamedAt.match(arguments);
+            QCOMPARE(paths.captured(1), gallery);
+            QCOMPARE(paths.captured(3), gallery);
+            QVERIFY2(recordRenamed < 0, "the record was written twice");
+            recordWrittenAs = gallery + u'/' + paths.captured(2);
+            recordRenamed = index;
         } else if (name.startsWith(QLatin1String("rename"))) {
             const QRegularExpressionMatch paths = renamed.match(arguments);
             QVERIFY2(paths.hasMatch(), qPrintable("unexpected rename: " + text));
@@ -172,6 +198,19 @@ void TestDurability::everyPageIsDurableBeforeTheFirstRename()
                  qPrintable(from + " was synced only after the first rename"));
     }
     QVERIFY2(folderSynced > lastRename, "the folder was not synced after the last rename");
+
+    QVERIFY2(recordRenamed >= 0, "no commit record was written");
+    QVERIFY2(dataSynced.contains(recordWrittenAs), "the record was never synced");
+    for (const auto &[from, to] : renames) {
+        QVERIFY2(dataSynced.value(from) < dataSynced.value(recordWrittenAs),
+                 qPrintable(from + " was synced only after the record"));
+    }
+    QVERIFY2(dataSynced.value(recordWrittenAs) < recordRenamed,
+             "the record was put under its name before it was synced");
+    QVERIFY2(folderSyncedAfterRecord > recordRenamed && folderSyncedAfterRecord < firstRename,
+             "the record's name was not synced before the first rename");
+    QVERIFY2(recordRemoved > folderSynced, "the record was removed before the folder was synced");
+    QVERIFY(!QFileInfo::exists(gallery + u'/' + record));
 }
 
 void TestDurability::leftoversStayWhereTheFolderCannotBeHeld_data()

@@ -1,0 +1,46 @@
+#include "gallery/StoppedCommits.h"
+
+#include "gallery/PageText.h"
+#include "host/Host.h"
+
+namespace messages = shared::messages;
+
+namespace gallery {
+
+messages::Message recoveryMessage(const QString &galleryName, const QString &galleryFolder,
+                                  const host::CommitRecovery &recovery)
+{
+    if (!recovery.found)
+        return {};
+    if (recovery.ok()) {
+        if (recovery.finished == 0) // only the record's removal was lost: nothing to tell
+            return {};
+        return messages::galleryCompleted(galleryName, recovery.finished);
+    }
+    return messages::galleryNotCompleted(
+        galleryName, galleryFolder + QLatin1String(".kvx-vellomar-commit"), recovery.refused,
+        recovery.failedName.isEmpty() ? QString() : galleryFolder + recovery.failedName,
+        messages::reason(recovery.error), recovery.left);
+}
+
+QList<messages::Message> finishStoppedGalleries(host::Host &host)
+{
+    QList<messages::Message> told;
+    const QString applicationFolder = host.applicationDirectory();
+    if (applicationFolder.isEmpty())
+        return told;
+    const host::FolderListing listing = host.listFolder(applicationFolder);
+    for (qsizetype i = 0; i < listing.size(); ++i) {
+        if (!listing.isDirectory(i))
+            continue;
+        const QString name = listing.name(i);
+        const QString folder = applicationFolder + QLatin1Char('/') + name + QLatin1Char('/');
+        const messages::Message message
+            = recoveryMessage(name, folder, host.finishStoppedCommit(folder, isPageFileName));
+        if (!message.text.isEmpty())
+            told.append(message);
+    }
+    return told;
+}
+
+} // namespace gallery

@@ -1,0 +1,328 @@
+#include "host/CommitRecord.h"
+
+#include "host/Disk.h"
+#include "shared/FileNames.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace host {
+
+using shared::decodeFileName;
+using shared::Error;
+
+namespace {
+
+// The first line tells the record from any other file; "end" tells it was written whole.
+constexpr char Header[] = "KVX Vellomar commit 1\r\n";
+constexpr char Footer[] = "end\r\n";
+constexpr char Separator = ' ';
+
+bool writeAll(int fd, QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        const ssize_t written = ::write(fd, bytes.data(), size_t(bytes.size()));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return false;
+        if (written == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        bytes = bytes.sliced(written);
+    }
+    return true;
+}
+
+// Names the record may hold: plain, printable ASCII, as staged and page names are.
+bool isPlainName(QByteArrayView name)
+{
+    if (name.isEmpty() || name == "." || name == "..")
+        return false;
+    for (const char c : name) {
+        if (c <= ' ' || c > '~' || c == '/')
+            return false;
+    }
+    return true;
+}
+
+// The whole record, read from the folder without following a link: refused when it is no
+// regular file of ours.
+Error readRecord(int folderFd, QByteArray &text)
+{
+    const int fd = ::openat(folderFd, CommitRecordName,
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ELOOP ? Error::of(Error::Code::CommitRecordIsLink) : Error::system(errno);
+    struct stat info = {};
+    Error refused;
+    if (::fstat(fd, &info) != 0)
+        refused = Error::system(errno);
+    else if (!S_ISREG(info.st_mode) || info.st_size > MaxCommitRecordBytes)
+        refused = Error::of(Error::Code::CommitRecordDamaged);
+    if (refused.ok()) {
+        text.resize(qsizetype(info.st_size) + 1); // one more, to see that it grew
+        qsizetype filled = 0;
+        while (filled < text.size()) {
+            const ssize_t got = ::read(fd, text.data() + filled, size_t(text.size() - filled));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                refused = Error::system(errno);
+                break;
+            }
+            if (got == 0)
+                break;
+            filled += got;
+        }
+        text.truncate(filled);
+    }
+    ::close(fd);
+    return refused;
+}
+
+} // namespace
+
+bool isCommitRecordName(QStringView entryName)
+{
+    return entryName == QLatin1String(CommitRecordName)
+        || isUnfinishedReplacement(entryName, QString::fromLatin1(CommitRecordStem));
+}
+
+QByteArray commitRecordText(const std::vector<CommitMove> &moves)
+{
+    QByteArray text = Header;
+    text += QByteArray::number(qsizetype(moves.size())) + "\r\n";
+    for (const CommitMove &move : moves)
+        text += move.staged + Separator + move.target + "\r\n";
+    text += Footer;
+    return text;
+}
+
+namespace {
+Error readMoves(QByteArrayView text, const OwnName &isOwnName, std::vector<CommitMove> &moves)
+{
+    const Error damaged = Error::of(Error::Code::CommitRecordDamaged);
+    if (!text.startsWith(Header) || !text.endsWith(Footer))
+        return damaged;
+    text = text.sliced(qsizetype(sizeof(Header) - 1));
+    text.chop(qsizetype(sizeof(Footer) - 1));
+
+    auto nextLine = [&](QByteArrayView &line) {
+        const qsizetype end = text.indexOf("\r\n");
+        if (end < 0)
+            return false;
+        line = text.first(end);
+        text = text.sliced(end + 2);
+        return true;
+    };
+    QByteArrayView line;
+    if (!nextLine(line) || line.isEmpty() || line.size() > 9 || line.startsWith('0'))
+        return damaged;
+    for (const char c : line) {
+        if (c < '0' || c > '9')
+            return damaged;
+    }
+    const qsizetype count = QByteArray(line.data(), line.size()).toLongLong();
+
+    std::set<QByteArray> staged;
+    std::set<QByteArray> targets;
+    while (!text.isEmpty()) {
+        if (!nextLine(line) || qsizetype(moves.size()) == count)
+            return damaged;
+        const qsizetype space = line.indexOf(Separator);
+        if (space < 0)
+            return damaged;
+        const QByteArrayView from = line.first(space);
+        const QByteArrayView to = line.sliced(space + 1);
+        if (!isPlainName(from) || !isPlainName(to))
+            return Error::of(Error::Code::CommitRecordNamesOthers);
+        const QString target = decodeFileName(to);
+        if (!isOwnName(target) || !isUnfinishedReplacement(decodeFileName(from), target))
+            return Error::of(Error::Code::CommitRecordNamesOthers);
+        if (!staged.insert(from.toByteArray()).second || !targets.insert(to.toByteArray()).second)
+            return damaged;
+        moves.push_back({from.toByteArray(), to.toByteArray()});
+    }
+    if (qsizetype(moves.size()) != count)
+        return damaged;
+    return {};
+}
+} // namespace
+
+Error readCommitRecordText(QByteArrayView text, const OwnName &isOwnName,
+                           std::vector<CommitMove> &moves)
+{
+    moves.clear();
+    const Error refused = readMoves(text, isOwnName, moves);
+    if (!refused.ok())
+        moves.clear(); // nothing of a refused record is used
+    return refused;
+}
+
+int writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves)
+{
+    constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = QByteArray(".") + CommitRecordStem + ".tmp-";
+        for (int i = 0; i < 8; ++i)
+            temporary += Letters[QRandomGenerator::global()->bounded(int(sizeof(Letters) - 1))];
+        fd = ::openat(folderFd, temporary.constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST)
+            return errno;
+    }
+    if (fd < 0)
+        return EEXIST;
+    // Written whole under another name first, so that a kill while writing it never leaves a
+    // cut-off record, which would be refused.
+    const QByteArray text = commitRecordText(moves);
+    int error = 0;
+    if (!writeAll(fd, text) || ::fdatasync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::renameat(folderFd, temporary.constData(), folderFd, CommitRecordName) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlinkat(folderFd, temporary.constData(), 0);
+        return error;
+    }
+    // The record's name on the disk before any page is renamed.
+    if (::fsync(folderFd) != 0) {
+        error = errno;
+        removeCommitRecord(folderFd);
+        return error;
+    }
+    return 0;
+}
+
+bool hasCommitRecord(int folderFd)
+{
+    struct stat info = {};
+    return ::fstatat(folderFd, CommitRecordName, &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+void removeCommitRecord(int folderFd)
+{
+    ::unlinkat(folderFd, CommitRecordName, 0);
+}
+
+CommitRecovery
+finishRecordedCommit(int folderFd, const OwnName &isOwnName,
+                     const std::function<shared::Error(const QString &target)> &beforeRename)
+{
+    CommitRecovery recovery;
+    if (!hasCommitRecord(folderFd))
+        return recovery;
+    recovery.found = true;
+    auto refuse = [&](const Error &why) {
+        recovery.refused = true;
+        recovery.error = why;
+        return recovery;
+    };
+
+    QByteArray text;
+    std::vector<CommitMove> moves;
+    if (Error unread = readRecord(folderFd, text); !unread.ok())
+        return refuse(unread);
+    if (Error wrong = readCommitRecordText(text, isOwnName, moves); !wrong.ok())
+        return refuse(wrong);
+
+    // The renames went in order: those done are gone, the rest are still there. Anything
+    // else (a staged file that is a link or a folder, one gone among those left) is not what
+    // the commit left, and nothing is renamed.
+    size_t first = moves.size();
+    for (size_t i = 0; i < moves.size(); ++i) {
+        struct stat info = {};
+        if (::fstatat(folderFd, moves[i].staged.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                return refuse(Error::system(errno));
+            if (first < moves.size())
+                return refuse(Error::of(Error::Code::CommitRecordDamaged));
+            continue;
+        }
+        if (!S_ISREG(info.st_mode))
+            return refuse(Error::of(Error::Code::CommitRecordNamesOthers));
+        first = std::min(first, i);
+    }
+    recovery.left = qsizetype(moves.size() - first);
+
+    {
+        const SignalsHeld held;
+        for (size_t i = first; i < moves.size(); ++i) {
+            const QString target = decodeFileName(moves[i].target);
+            Error reason = beforeRename ? beforeRename(target) : Error();
+            if (reason.ok()
+                && ::renameat(folderFd, moves[i].staged.constData(), folderFd,
+                              moves[i].target.constData())
+                    != 0)
+                reason = Error::system(errno);
+            if (!reason.ok()) {
+                recovery.error = reason;
+                recovery.failedName = target;
+                return recovery;
+            }
+            ++recovery.finished;
+            --recovery.left;
+        }
+        if (::fsync(folderFd) != 0) {
+            recovery.error = Error::system(errno);
+            return recovery;
+        }
+        removeCommitRecord(folderFd);
+    }
+    return recovery;
+}
+
+namespace {
+constexpr int HeldSignals[3] = {SIGTERM, SIGINT, SIGHUP};
+volatile std::sig_atomic_t g_arrived[3] = {};
+
+extern "C" void takeNote(int signal)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (HeldSignals[i] == signal)
+            g_arrived[i] = 1;
+    }
+}
+} // namespace
+
+SignalsHeld::SignalsHeld()
+{
+    struct sigaction note = {};
+    note.sa_handler = takeNote;
+    note.sa_flags = SA_RESTART;
+    sigemptyset(&note.sa_mask);
+    for (int i = 0; i < 3; ++i) {
+        g_arrived[i] = 0;
+        if (::sigaction(HeldSignals[i], nullptr, &m_earlier[i]) != 0
+            || m_earlier[i].sa_handler == SIG_IGN) // ignored stays ignored
+            continue;
+        m_held[i] = ::sigaction(HeldSignals[i], &note, nullptr) == 0;
+    }
+}
+
+SignalsHeld::~SignalsHeld()
+{
+    for (int i = 0; i < 3; ++i) {
+        if (!m_held[i])
+            continue;
+        ::sigaction(HeldSignals[i], &m_earlier[i], nullptr);
+        if (g_arrived[i] != 0) {
+            g_arrived[i] = 0;
+            std::raise(HeldSignals[i]);
+        }
+    }
+}
+
+} // namespace host

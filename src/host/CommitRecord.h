@@ -1,0 +1,75 @@
+#pragma once
+
+#include "host/Host.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QStringView>
+
+#include <csignal>
+#include <functional>
+#include <vector>
+
+// The record that turns a staging's renames into a commit. Written and made durable after
+// every staged page is and before the first rename; from then on whoever holds the folder
+// next (the next start, the next Generate) finishes the renames it lists, so that a kill or a
+// power cut between the first and the last rename never leaves a gallery half replaced.
+namespace host {
+
+// The record's name in the gallery folder: hidden, like the staged pages.
+inline constexpr char CommitRecordName[] = ".kvx-vellomar-commit";
+// The record's hidden name while it is written ("." stem ".tmp-" eight letters or digits).
+inline constexpr char CommitRecordStem[] = "kvx-vellomar-commit";
+// Larger than any gallery's record: at most 32,767 pages of about 50 bytes each.
+inline constexpr qint64 MaxCommitRecordBytes = qint64(4) << 20;
+
+// The record, or the hidden file that a killed build left while writing one.
+bool isCommitRecordName(QStringView entryName);
+
+// One staged file and the name it goes to, both plain names in the folder.
+struct CommitMove
+{
+    QByteArray staged;
+    QByteArray target;
+    bool operator==(const CommitMove &) const = default;
+};
+using OwnName = std::function<bool(QStringView name)>;
+
+QByteArray commitRecordText(const std::vector<CommitMove> &moves);
+// The moves a record lists, in order; an error (CommitRecordDamaged, CommitRecordNamesOthers)
+// when it is not whole or names anything but staged files (isUnfinishedReplacement) of own
+// names and those names, each once.
+shared::Error readCommitRecordText(QByteArrayView text, const OwnName &isOwnName,
+                                   std::vector<CommitMove> &moves);
+
+// Writes the record into the open folder, durably: the file, then the folder. 0 or errno.
+int writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves);
+// Whether the folder holds a record (a link named so counts).
+bool hasCommitRecord(int folderFd);
+void removeCommitRecord(int folderFd);
+
+// Finishes the commit recorded in the open folder, which the caller holds: renames every
+// staged file still there onto its name, in order, syncs the folder and removes the record.
+// A refused record renames nothing. beforeRename may fail a rename, for a test.
+CommitRecovery
+finishRecordedCommit(int folderFd, const OwnName &isOwnName,
+                     const std::function<shared::Error(const QString &target)> &beforeRename);
+
+// While it lives, SIGTERM, SIGINT and SIGHUP only take note; when it ends, each that came
+// acts as it would have (its earlier handler, or the default: the end of the program). For
+// the renames of a commit, which a shutdown or Ctrl+C must not cut in half. Process-wide:
+// any thread may be the one a signal is delivered to.
+class SignalsHeld
+{
+public:
+    SignalsHeld();
+    ~SignalsHeld();
+    SignalsHeld(const SignalsHeld &) = delete;
+    SignalsHeld &operator=(const SignalsHeld &) = delete;
+
+private:
+    struct sigaction m_earlier[3] = {};
+    bool m_held[3] = {};
+};
+
+} // namespace host

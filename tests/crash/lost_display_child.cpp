@@ -1,0 +1,114 @@
+// Builds one gallery on the real disk with the real progress window on an X server, and ends
+// that server just before one of the renames, as a logout or a dropped ssh -X does.
+//
+//   lost_display_child <application folder> <template file> <pages> <server pid> <k>
+//
+// The server is killed just before the k-th rename, and the child waits until it is gone.
+// Qt ends the program with exit code 1 once it notices the lost display; the child ends with
+// 0 when it never does, with 2 when it cannot run.
+
+#include "desktop/QtHost.h"
+#include "gallery/GalleryBuild.h"
+#include "gallery/GetReady.h"
+#include "setup/PictureFolder.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QWidget>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// The real disk, the real progress window; every question answered Yes.
+class WindowHost : public host::DiskHost
+{
+public:
+    WindowHost(desktop::QtHost &window, QString appDir)
+        : m_window(window)
+        , m_appDir(std::move(appDir))
+    { }
+
+    host::Answer messageBox(const QString &, const QString &, host::Buttons buttons) override
+    {
+        return buttons == host::Buttons::YesNo ? host::Answer::Yes : host::Answer::Ok;
+    }
+    QString openFileDialog(const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+    [[nodiscard]] QString applicationDirectory() const override { return m_appDir; }
+    void beginProgress(qint64 total) override { m_window.beginProgress(total); }
+    bool progress(host::ProgressStage stage, qint64 done, qint64 total) override
+    {
+        return m_window.progress(stage, done, total);
+    }
+    void endProgress() override { m_window.endProgress(); }
+    shared::Error beforeStagingStep(host::StagingStep step, const QString &) override
+    {
+        if (step != host::StagingStep::Rename || ++m_renames != endServerAt)
+            return {};
+        // Its connections close as it ends (it stays a zombie of the test's until reaped).
+        // The wait is longer than the 50 ms after which the renames are shown again.
+        ::kill(serverPid, SIGKILL);
+        ::usleep(300000);
+        return {};
+    }
+
+    pid_t serverPid = 0;
+    int endServerAt = -1;
+
+private:
+    desktop::QtHost &m_window;
+    QString m_appDir;
+    int m_renames = 0;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 6) {
+        std::fputs("usage: lost_display_child <app folder> <template> <pages> <pid> <k>\n", stderr);
+        return 2;
+    }
+    QFile templateFile(QString::fromLocal8Bit(argv[2]));
+    if (!templateFile.open(QIODevice::ReadOnly))
+        return 2;
+    const int pages = QByteArray(argv[3]).toInt();
+
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    desktop::QtHost real;
+    real.setWindow(&window);
+    real.setProgressDelay(0);
+    WindowHost host(real, QString::fromLocal8Bit(argv[1]));
+    host.serverPid = pid_t(QByteArray(argv[4]).toInt());
+    host.endServerAt = QByteArray(argv[5]).toInt();
+
+    shared::GallerySession session;
+    session.TemplateText = templateFile.readAll();
+    session.WorkingPage = session.TemplateText;
+    session.TotalPictures = QString::number(pages);
+    session.TotalPages = QString::number(setup::pagesRequired(pages, 1, 1));
+    shared::PictureList pictures;
+    for (int i = 0; i < pages; ++i)
+        pictures.append(QStringLiteral("pic%1.gif").arg(i));
+    const gallery::GalleryRequest request {QStringLiteral("Gallery1"),
+                                           QStringLiteral("av"),
+                                           QStringLiteral("32"),
+                                           QStringLiteral("40"),
+                                           1,
+                                           1};
+    const GetReadyResult folder = GetReady(request.galleryName, host);
+    if (folder != GetReadyResult::Ready && folder != GetReadyResult::Created)
+        return 2;
+    const shared::messages::Message closing
+        = gallery::buildGallery(session, pictures, request, host);
+    std::printf("%s\n", qPrintable(closing.title));
+    return 0;
+}

@@ -1,0 +1,294 @@
+// The record that makes a build's renames a commit: what it accepts, and what the recovery
+// does with the folder it finds.
+#include "desktop/QtHost.h"
+#include "gallery/PageText.h"
+#include "gallery/StoppedCommits.h"
+#include "host/CommitRecord.h"
+
+#include "TestHost.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray Header = "KVX Vellomar commit 1\r\n";
+
+std::vector<host::CommitMove> threeMoves()
+{
+    return {{".page1.html.tmp-aaaa1111", "page1.html"},
+            {".page2.html.tmp-bbbb2222", "page2.html"},
+            {".page3.html.tmp-cccc3333", "page3.html"}};
+}
+
+bool makeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// An object that counts the events it is given, to see whether the event loop ran.
+class Counter : public QObject
+{
+public:
+    bool event(QEvent *) override
+    {
+        ++events;
+        return true;
+    }
+    int events = 0;
+};
+
+} // namespace
+
+class TestCommitRecord : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void recordReadsBackWhatWasWritten();
+    void recordIsRefused_data();
+    void recordIsRefused();
+    void recoveryRefusesWhatTheCommitCannotHaveLeft_data();
+    void recoveryRefusesWhatTheCommitCannotHaveLeft();
+    void recoveryOfACommitWhoseRenamesAllWentIsSilent();
+    void recoveryThatFailsIsFinishedByTheNext();
+    void startUpLooksOnlyIntoTheGalleryFolders();
+    void renamesTakeNoEventUntilTheLast();
+
+private:
+    // A gallery folder as a commit stopped after renames renames left it.
+    QString stoppedCommit(QTemporaryDir &dir, int renames);
+};
+
+void TestCommitRecord::recordReadsBackWhatWasWritten()
+{
+    std::vector<host::CommitMove> moves;
+    QCOMPARE(host::readCommitRecordText(host::commitRecordText(threeMoves()),
+                                        gallery::isPageFileName, moves),
+             shared::Error());
+    QCOMPARE(moves, threeMoves());
+}
+
+void TestCommitRecord::recordIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("code");
+    const QByteArray whole = host::commitRecordText(threeMoves());
+    const int damaged = int(shared::Error::Code::CommitRecordDamaged);
+    const int others = int(shared::Error::Code::CommitRecordNamesOthers);
+    QTest::newRow("empty") << QByteArray() << damaged;
+    QTest::newRow("cut off in a line") << whole.left(whole.size() - 12) << damaged;
+    QTest::newRow("cut off before its end line") << whole.left(whole.size() - 5) << damaged;
+    QTest::newRow("another program's file") << "[Gallery]\r\nend\r\n" + whole << damaged;
+    QTest::newRow("fewer moves than it counts")
+        << Header + "4\r\n" + whole.sliced(Header.size() + 3) << damaged;
+    QTest::newRow("more moves than it counts")
+        << Header + "2\r\n" + whole.sliced(Header.size() + 3) << damaged;
+    QTest::newRow("a page twice") << Header
+            + "2\r\n.page1.html.tmp-aaaa1111 page1.html\r\n.page1.html.tmp-bbbb2222 page1.html\r\n"
+              "end\r\n" << damaged;
+    QTest::newRow("a page outside the folder")
+        << Header + "1\r\n.page1.html.tmp-aaaa1111 ../page1.html\r\nend\r\n"
+        << others;
+    QTest::newRow("an absolute path")
+        << Header + "1\r\n.page1.html.tmp-aaaa1111 /etc/passwd\r\nend\r\n"
+        << others;
+    QTest::newRow("a staged file from elsewhere")
+        << Header + "1\r\n../.page1.html.tmp-aaaa1111 page1.html\r\nend\r\n"
+        << others;
+    QTest::newRow("a file that is no page")
+        << Header + "1\r\n.index.html.tmp-aaaa1111 index.html\r\nend\r\n"
+        << others;
+    QTest::newRow("another page's staged file")
+        << Header + "1\r\n.page2.html.tmp-aaaa1111 page1.html\r\nend\r\n"
+        << others;
+    QTest::newRow("a file that is not staged") << Header + "1\r\nnotes.txt page1.html\r\nend\r\n"
+                                               << others;
+}
+
+void TestCommitRecord::recordIsRefused()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, code);
+    std::vector<host::CommitMove> moves;
+    QCOMPARE(int(host::readCommitRecordText(text, gallery::isPageFileName, moves).code), code);
+    QVERIFY(moves.empty());
+}
+
+QString TestCommitRecord::stoppedCommit(QTemporaryDir &dir, int renames)
+{
+    QString folder = dir.filePath("Gallery1");
+    QDir().mkpath(folder);
+    int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (host::writeCommitRecord(fd, threeMoves()) != 0)
+        QTest::qFail("the record was not written", __FILE__, __LINE__);
+    ::close(fd);
+    int done = 0;
+    for (const host::CommitMove &move : threeMoves()) {
+        const QString name = QString::fromLatin1(move.target);
+        makeFile(folder + "/" + (done++ < renames ? name : QString::fromLatin1(move.staged)),
+                 "new " + move.target);
+        if (done > renames)
+            makeFile(folder + "/" + name, "earlier " + move.target);
+    }
+    return folder;
+}
+
+void TestCommitRecord::recoveryRefusesWhatTheCommitCannotHaveLeft_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a staged page is a link") << "link";
+    QTest::newRow("a staged page is a folder") << "folder";
+    QTest::newRow("a staged page gone among those left") << "gap";
+    QTest::newRow("the record is a folder") << "record folder";
+}
+
+void TestCommitRecord::recoveryRefusesWhatTheCommitCannotHaveLeft()
+{
+    QFETCH(QString, change);
+    QTemporaryDir dir;
+    const QString folder = stoppedCommit(dir, 0);
+    const QString second = folder + "/.page2.html.tmp-bbbb2222";
+    if (change == "link") {
+        QVERIFY(QFile::remove(second));
+        QVERIFY(QFile::link(dir.filePath("elsewhere"), second));
+    } else if (change == "folder") {
+        QVERIFY(QFile::remove(second));
+        QVERIFY(QDir().mkdir(second));
+    } else if (change == "gap") {
+        QVERIFY(QFile::remove(second));
+    } else {
+        QVERIFY(QFile::remove(folder + "/.kvx-vellomar-commit"));
+        QVERIFY(QDir().mkdir(folder + "/.kvx-vellomar-commit"));
+    }
+    const QStringList before = entriesOf(folder);
+
+    TestHost disk;
+    const host::CommitRecovery recovery = disk.finishStoppedCommit(folder, gallery::isPageFileName);
+    QVERIFY(recovery.found);
+    QVERIFY(recovery.refused);
+    QVERIFY(!recovery.ok());
+    QCOMPARE(recovery.finished, 0);
+    QCOMPARE(disk.renamed, QStringList());
+    QCOMPARE(entriesOf(folder), before);
+    QCOMPARE(fileBytes(folder + "/page1.html"), QByteArray("earlier page1.html"));
+    const shared::messages::Message told
+        = gallery::recoveryMessage("Gallery1", folder + "/", recovery);
+    QCOMPARE(told.title, QString("Gallery not completed"));
+    QVERIFY2(told.text.contains("Nothing was renamed."), qPrintable(told.text));
+}
+
+void TestCommitRecord::recoveryOfACommitWhoseRenamesAllWentIsSilent()
+{
+    // Only the record's removal was lost (a power cut right after the folder's sync).
+    QTemporaryDir dir;
+    const QString folder = stoppedCommit(dir, 3);
+    TestHost disk;
+    const host::CommitRecovery recovery = disk.finishStoppedCommit(folder, gallery::isPageFileName);
+    QVERIFY(recovery.found);
+    QVERIFY(recovery.ok());
+    QCOMPARE(recovery.finished, 0);
+    QCOMPARE(entriesOf(folder), (QStringList {"page1.html", "page2.html", "page3.html"}));
+    QCOMPARE(gallery::recoveryMessage("Gallery1", folder + "/", recovery).text, QString());
+}
+
+void TestCommitRecord::recoveryThatFailsIsFinishedByTheNext()
+{
+    QTemporaryDir dir;
+    const QString folder = stoppedCommit(dir, 1);
+    TestHost disk;
+    disk.stagingFault = [](host::StagingStep, const QString &name) {
+        return name == "page3.html" ? QString("Input/output error") : QString();
+    };
+    host::CommitRecovery recovery = disk.finishStoppedCommit(folder, gallery::isPageFileName);
+    QCOMPARE(recovery.finished, 1);
+    QCOMPARE(recovery.left, 1);
+    QCOMPARE(recovery.failedName, QString("page3.html"));
+    QCOMPARE(gallery::recoveryMessage("Gallery1", folder + "/", recovery).text,
+             "Gallery1 was being replaced when KVX Vellomar was stopped, and the page " + folder
+                 + "/page3.html could not be put in place:\r\nInput/output error\r\n\r\n1 new "
+                   "pages are kept ready in the folder; they are put in place when KVX Vellomar "
+                   "starts again, or when you press Generate for this gallery again.");
+    QCOMPARE(entriesOf(folder),
+             (QStringList {".kvx-vellomar-commit", ".page3.html.tmp-cccc3333", "page1.html",
+                           "page2.html", "page3.html"}));
+    QCOMPARE(fileBytes(folder + "/page2.html"), QByteArray("new page2.html"));
+
+    disk.stagingFault = {};
+    recovery = disk.finishStoppedCommit(folder, gallery::isPageFileName);
+    QVERIFY(recovery.ok());
+    QCOMPARE(recovery.finished, 1);
+    QCOMPARE(entriesOf(folder), (QStringList {"page1.html", "page2.html", "page3.html"}));
+    QCOMPARE(fileBytes(folder + "/page3.html"), QByteArray("new page3.html"));
+}
+
+void TestCommitRecord::startUpLooksOnlyIntoTheGalleryFolders()
+{
+    QTemporaryDir dir;
+    stoppedCommit(dir, 1);
+    QVERIFY(QDir().mkpath(dir.filePath("Other/sub")));
+    QVERIFY(makeFile(dir.filePath("kvx-vellomar"), "the program"));
+    QVERIFY(makeFile(dir.filePath("Other/.kvx-vellomar-commit"), "not ours"));
+    TestHost disk;
+    disk.appDir = dir.path();
+
+    // The folder without a gallery's record is not read; Other's record is refused.
+    const QList<shared::messages::Message> told = gallery::finishStoppedGalleries(disk);
+    QCOMPARE(disk.listed, QStringList {dir.path()});
+    QCOMPARE(told.size(), 2);
+    QCOMPARE(told.at(0).title, QString("Gallery Completed"));
+    QCOMPARE(told.at(0).text,
+             QString("Gallery1 was being replaced when KVX Vellomar was stopped; "
+                     "its other 2 pages have now been put in place."));
+    QCOMPARE(told.at(1).title, QString("Gallery not completed"));
+    QVERIFY(told.at(1).text.contains(dir.filePath("Other/.kvx-vellomar-commit")));
+    QCOMPARE(entriesOf(dir.filePath("Gallery1")),
+             (QStringList {"page1.html", "page2.html", "page3.html"}));
+    for (const char *page : {"page1.html", "page2.html", "page3.html"})
+        QCOMPARE(fileBytes(dir.filePath("Gallery1/") + page), "new " + QByteArray(page));
+
+    // Told once: the next start finds nothing more in Gallery1.
+    QCOMPARE(gallery::finishStoppedGalleries(disk).size(), 1);
+}
+
+void TestCommitRecord::renamesTakeNoEventUntilTheLast()
+{
+    // A lost display is noticed in the event loop (Qt ends the program there): between the
+    // first and the last rename the progress window is painted but takes no event.
+    QWidget window;
+    window.show();
+    desktop::QtHost real;
+    real.setWindow(&window);
+    real.setProgressDelay(0);
+    real.beginProgress(10);
+    QVERIFY(real.progress(host::ProgressStage::Replacing, 0, 10));
+    Counter counter;
+    QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+    for (qint64 done = 1; done < 10; ++done)
+        real.progress(host::ProgressStage::Replacing, done, 10);
+    QCOMPARE(counter.events, 0);
+    auto *bar = window.findChild<QProgressBar *>();
+    QVERIFY(bar && bar->isVisible());
+    QCOMPARE(bar->value(), 9);
+    real.progress(host::ProgressStage::Replacing, 10, 10);
+    QCOMPARE(counter.events, 1);
+    real.endProgress();
+}
+
+QTEST_MAIN(TestCommitRecord)
+#include "tst_commitrecord.moc"
