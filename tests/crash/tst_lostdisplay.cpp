@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,10 +31,12 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// A display number that no server uses.
+// A display number that no server seems to use, at random from 100-999: never :0 or the low
+// numbers a desktop takes, and seldom one that another test picked at the same moment.
 int freeDisplay()
 {
-    for (int number = 140; number < 240; ++number) {
+    for (int tries = 0; tries < 100; ++tries) {
+        const int number = 100 + int(QRandomGenerator::global()->bounded(900));
         if (!QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))
             && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
             return number;
@@ -70,19 +73,27 @@ void TestLostDisplay::displayEndedDuringTheRenames()
     const QString templatePath = root.filePath(QStringLiteral("t.html"));
     QVERIFY(writeBytes(templatePath, "<h1>##HEADER##</h1>##TABLE##"));
 
-    const int display = freeDisplay();
-    QVERIFY(display > 0);
+    // Another number when a server took this one meanwhile: Xvfb then ends at once.
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(xvfb,
-                 {QStringLiteral(":%1").arg(display), QStringLiteral("-nolisten"),
-                  QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                  QStringLiteral("800x600x24")});
-    QVERIFY(server.waitForStarted(-1));
-    const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
-    while (!QFileInfo::exists(socket) && server.state() == QProcess::Running)
-        server.waitForFinished(20);
-    QVERIFY2(QFileInfo::exists(socket), "Xvfb did not start");
+    int display = -1;
+    for (int tries = 0; tries < 10 && display < 0; ++tries) {
+        const int number = freeDisplay();
+        QVERIFY(number > 0);
+        server.start(xvfb,
+                     {QStringLiteral(":%1").arg(number), QStringLiteral("-nolisten"),
+                      QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("800x600x24")});
+        QVERIFY(server.waitForStarted(-1));
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+        while (!QFileInfo::exists(socket) && server.state() == QProcess::Running)
+            server.waitForFinished(20);
+        if (server.state() == QProcess::Running)
+            display = number;
+        else
+            server.waitForFinished(-1);
+    }
+    QVERIFY2(display > 0, "Xvfb did not start");
 
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
