@@ -12,10 +12,9 @@
 // with and without 3 GB of another program's unwritten data on the same file system, written
 // right before the timed part and deleted after it (slow: about a minute). --busy-disk=GB
 // writes that many GB instead, e.g. less than the kernel's background write-back threshold.
-#include "gallery/GalleryBuild.h"
+#include "GalleryBench.h"
+
 #include "gallery/GetReady.h"
-#include "host/Disk.h"
-#include "setup/PictureFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +24,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,13 +35,7 @@
 
 namespace {
 
-const QByteArray Template
-    = "<html><head><title>##HEADER##</title></head><body>\r\n"
-      "<h1>##HEADER##</h1>\r\n<p>##PAGES##</p>\r\n"
-      "<p><a href=\"##PREV##\">Previous</a> | <a href=\"##NEXT##\">Next</a></p>\r\n"
-      "##TABLE##\r\n</body></html>";
-
-constexpr int Rounds = 11;
+using namespace gallerybench;
 
 size_t heapInUse()
 {
@@ -51,23 +43,10 @@ size_t heapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-// The real disk; questions answered Yes, no progress shown.
-class BenchHost : public host::DiskHost
+// The real disk, and the heap's peak while pages are written when asked.
+class BenchHost : public DiskBenchHost
 {
 public:
-    host::Answer messageBox(const QString &, const QString &title, host::Buttons buttons) override
-    {
-        lastTitle = title;
-        return buttons == host::Buttons::YesNo ? host::Answer::Yes : host::Answer::Ok;
-    }
-    QString openFileDialog(const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    [[nodiscard]] QString applicationDirectory() const override { return appDir; }
-    void beginProgress(qint64) override { }
-    bool progress(host::ProgressStage, qint64, qint64) override { return true; }
-    void endProgress() override { }
     shared::Error beforeStagingStep(host::StagingStep step, const QString &) override
     {
         if (sampleHeap && step == host::StagingStep::Write)
@@ -75,8 +54,6 @@ public:
         return {};
     }
 
-    QString appDir;
-    QString lastTitle;
     bool sampleHeap = false; // costs time: only where the heap is measured
     size_t peakHeap = 0;
 };
@@ -115,29 +92,11 @@ public:
     std::vector<qint64> sizes;
 };
 
-shared::PictureList pictureNames(int count)
-{
-    shared::PictureList names;
-    names.reserve(count);
-    for (int i = 0; i < count; ++i)
-        names.append(QStringLiteral("avatar%1.gif").arg(i));
-    return names;
-}
-
 // What Generate does: the folder step, then the build.
 void build(BenchHost &host, const shared::PictureList &pictures, int rows, int columns)
 {
-    shared::GallerySession session;
-    session.TemplateText = Template;
-    session.WorkingPage = Template;
-    session.TotalPictures = QString::number(pictures.size());
-    session.TotalPages = QString::number(setup::pagesRequired(pictures.size(), rows, columns));
-    const gallery::GalleryRequest request {QStringLiteral("Gallery1"),
-                                           QStringLiteral("/Images/Avatars/"),
-                                           QStringLiteral("102"),
-                                           QStringLiteral("116"),
-                                           rows,
-                                           columns};
+    const shared::GallerySession session = sessionFor(pictures, rows, columns);
+    const gallery::GalleryRequest request = requestFor(rows, columns);
     const GetReadyResult folder = GetReady(request.galleryName, host);
     if (folder != GetReadyResult::Ready && folder != GetReadyResult::Created)
         return;
@@ -220,39 +179,6 @@ bool crashSafeLimitLoop(const QString &folder, const std::vector<QByteArray> &pa
     const bool synced = ::fsync(dir) == 0;
     ::close(dir);
     return synced;
-}
-
-double secondsOf(const std::function<bool()> &work, bool &ok)
-{
-    const auto start = std::chrono::steady_clock::now();
-    ok = work() && ok;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-void reportRatios(benchmark::State &state, const char *name, const std::vector<double> &numerator,
-                  const std::vector<double> &denominator)
-{
-    std::vector<double> ratios;
-    for (size_t i = 0; i < numerator.size(); ++i)
-        ratios.push_back(numerator[i] / denominator[i]);
-    if (ratios.empty())
-        return; // no rounds: no minimum and no median
-    state.counters[std::string(name) + "_min"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters[std::string(name) + "_median"] = median(ratios);
-}
-
-void reportSeconds(benchmark::State &state, const char *name, const std::vector<double> &seconds)
-{
-    state.counters[std::string(name) + "_s_min"]
-        = *std::min_element(seconds.begin(), seconds.end());
-    state.counters[std::string(name) + "_s_median"] = median(seconds);
 }
 
 // A tmpfs for the run, or none when this machine does not allow mounting.

@@ -10,7 +10,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QDirIterator>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,20 +31,6 @@ namespace layout = app::layout;
 using Write = RecordingStore::Write;
 
 namespace {
-
-// Every entry below folder, hidden ones too, with its bytes; folders as "<folder>".
-QMap<QString, QByteArray> treeOf(const QString &folder)
-{
-    QMap<QString, QByteArray> tree;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        tree.insert(path.mid(folder.size()),
-                    QFileInfo(path).isDir() ? QByteArray("<folder>") : fileBytes(path));
-    }
-    return tree;
-}
 
 QString writeTemplateFile(const QString &path, const QByteArray &bytes)
 {

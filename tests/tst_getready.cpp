@@ -1,6 +1,7 @@
 #include "gallery/GetReady.h"
 #include "shared/Messages.h"
 
+#include "InChild.h"
 #include "RootOnly.h"
 #include "TestHost.h"
 
@@ -9,9 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <optional>
@@ -48,38 +47,25 @@ QString notWritableText(const QString &appFolder, const QString &reason)
 std::optional<std::pair<GetReadyResult, QStringList>> getReadyAsNobody(const QString &TheDir,
                                                                        TestHost &host)
 {
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return std::nullopt;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        constexpr uid_t Nobody = 65534;
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(Nobody, Nobody, Nobody) != 0
-            || ::setresuid(Nobody, Nobody, Nobody) != 0)
-            ::_exit(100);
-        const GetReadyResult result = GetReady(TheDir, host);
-        QByteArray out;
+    constexpr uid_t Nobody = 65534;
+    // The result, then each box shown as "title|text", each ended by a zero byte.
+    const auto work = [&] {
+        QByteArray bytes = QByteArray::number(int(GetReady(TheDir, host))) + '\0';
         for (const TestHost::Shown &box : host.shown)
-            out += box.title.toUtf8() + '|' + box.text.toUtf8() + '\0';
-        const ssize_t written = ::write(channel[1], out.constData(), size_t(out.size()));
-        ::_exit(written == out.size() ? int(result) : 101);
-    }
-    ::close(channel[1]);
-    QByteArray in;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        in.append(buffer, n);
-    ::close(channel[0]);
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)
-        || WEXITSTATUS(status) >= 100)
+            bytes += box.title.toUtf8() + '|' + box.text.toUtf8() + '\0';
+        return bytes;
+    };
+    const std::optional<QByteArray> out
+        = inchild::run([] { return inchild::becomeUser(Nobody, Nobody); }, work);
+    if (!out)
         return std::nullopt;
+    QList<QByteArray> parts = out->split('\0');
+    const auto result = GetReadyResult(parts.takeFirst().toInt());
     QStringList shown;
-    for (const QByteArray &box : in.split('\0'))
+    for (const QByteArray &box : parts)
         if (!box.isEmpty())
             shown.append(QString::fromUtf8(box));
-    return std::pair {GetReadyResult(WEXITSTATUS(status)), shown};
+    return std::pair {result, shown};
 }
 
 } // namespace

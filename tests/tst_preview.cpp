@@ -8,7 +8,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QDirIterator>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -19,20 +19,6 @@
 namespace settingkeys = setup::settingkeys;
 
 namespace {
-
-// Every entry below folder, hidden ones too, with its bytes; folders as "<folder>".
-QMap<QString, QByteArray> treeOf(const QString &folder)
-{
-    QMap<QString, QByteArray> tree;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        tree.insert(path.mid(folder.size()),
-                    QFileInfo(path).isDir() ? QByteArray("<folder>") : fileBytes(path));
-    }
-    return tree;
-}
 
 QStringList pageFilesIn(const QString &folder)
 {

@@ -12,56 +12,14 @@
 set -euo pipefail
 
 program=${1:?usage: preview.sh PROGRAM}
-for tool in Xvfb openbox xdotool xwininfo xprop chromium; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "preview test: $tool is missing (packages xvfb, openbox, xdotool, x11-utils, chromium)" >&2
-    [ "${VELLOMAR_REQUIRE_DESKTOP:-0}" = 1 ] && exit 1
-    exit 77
-  fi
-done
+desktop_test="preview test"
+source "$(dirname "$0")/../support/desktop.sh"
+need_tools "xvfb, openbox, xdotool, x11-utils, chromium" Xvfb openbox xdotool xwininfo xprop chromium
+make_work_folder
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local pid
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    pid=${pids[i]}
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "preview test FAILED: $*" >&2
-  exit 1
-}
-
-# Polls a command every tenth of a second, for at most the given number of seconds: the
-# bound only tells a hang.
-hang=120
-wait_for() {
-  local seconds=$1
-  shift
-  local tries=$((seconds * 10))
-  while ((tries-- > 0)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-source "$(dirname "$0")/../support/xvfb.sh"
-start_xvfb "$work" -screen 0 1024x768x24 -nolisten tcp -noreset \
-  || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-pids+=("$xvfb_pid")
+start_x_server
 unset WAYLAND_DISPLAY
-
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_for "$hang" wm_running || fail "openbox did not start: $(cat "$work/openbox.log")"
+start_openbox
 
 # The desktop's opener, as the program finds it: it keeps every address it is handed.
 mkdir -p "$work/bin" "$work/home" "$work/config/kvx-vellomar" "$work/cache" "$work/app"
@@ -91,17 +49,7 @@ HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
 program_pid=$!
 pids+=("$program_pid")
 
-window_named() { xdotool search --all --onlyvisible --pid "$program_pid" --name "^$1\$" 2>/dev/null | head -1; }
-shown() { [ -n "$(window_named "$1")" ]; }
-gone() { [ -z "$(window_named "$1")" ]; }
-focused() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$(window_named "$1")" ]; }
 opened_count() { [ "$(cat "$work/opened" 2>/dev/null | wc -l)" -ge "$1" ]; }
-answer() { # waits for the box of that title, presses the key, waits for it to close
-  wait_for "$hang" shown "$1" || fail "no \"$1\" box"
-  wait_for "$hang" focused "$1" || fail "the \"$1\" box did not take the keyboard"
-  xdotool key "$2"
-  wait_for "$hang" gone "$1" || fail "the \"$1\" box did not close on $2"
-}
 
 wait_for "$hang" shown "KVX Vellomar" || fail "the window did not appear: $(cat "$work/program.log")"
 main=$(window_named "KVX Vellomar")

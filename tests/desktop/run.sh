@@ -15,63 +15,21 @@ set -euo pipefail
 
 program=${1:?usage: run.sh PROGRAM [DESKTOP_ENTRY]}
 desktop_entry=${2:-}
-for tool in Xvfb openbox xdotool xwininfo xprop; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "desktop test: $tool is missing (packages xvfb, openbox, xdotool, x11-utils)" >&2
-    [ "${VELLOMAR_REQUIRE_DESKTOP:-0}" = 1 ] && exit 1
-    exit 77
-  fi
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local pid
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    pid=${pids[i]}
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "desktop test FAILED: $*" >&2
-  echo "windows of the program on screen:" >&2
-  visible_windows >&2 || true
-  exit 1
+desktop_test="desktop test"
+source "$(dirname "$0")/../support/desktop.sh"
+need_tools "xvfb, openbox, xdotool, x11-utils" Xvfb openbox xdotool xwininfo xprop
+make_work_folder
+tell_failure() {
+  echo "windows of the program on screen:"
+  visible_windows
 }
 
-# Polls a command every tenth of a second, for at most the given number of seconds.
-# The waits end as soon as what they wait for is there; their bound only tells a hang,
-# and so covers a very busy machine.
-hang=120
-wait_for() {
-  local seconds=$1
-  shift
-  local tries=$((seconds * 10))
-  while ((tries-- > 0)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# An X server on a high display number nobody uses (never :0).
-source "$(dirname "$0")/../support/xvfb.sh"
-start_xvfb "$work" -screen 0 1024x768x24 -nolisten tcp -noreset \
-  || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-pids+=("$xvfb_pid")
+start_x_server
 unset WAYLAND_DISPLAY
+start_openbox
 
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_for "$hang" wm_running || fail "openbox did not start: $(cat "$work/openbox.log")"
-
+make_gallery_inputs
 # The program is started from its own folder: galleries are written beside it.
-mkdir -p "$work/home" "$work/config/kvx-vellomar" "$work/pics"
 if [ "${VELLOMAR_DESKTOP_IN_PLACE:-0}" = 1 ]; then
   app=$(dirname "$(readlink -f "$program")")
   start=$program
@@ -81,11 +39,6 @@ else
   cp "$program" "$app/kvx-vellomar"
   start=$app/kvx-vellomar
 fi
-for n in 1 2 3 4 5; do printf 'GIF89a' >"$work/pics/a$n.gif"; done
-printf '[Dir]\r\nPath=%s/\r\n\r\n[Graphic]\r\nHeight=40\r\nWidth=32\r\n' "$work/pics" \
-  >"$work/config/kvx-vellomar/Gallery.ini"
-template="$work/home/template.html"
-printf '<h1>##HEADER##</h1>##PAGES##\r\n##TABLE##\r\n' >"$template"
 
 HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb \
   "$start" >"$work/program.log" 2>&1 &
@@ -98,11 +51,7 @@ visible_windows() {
     echo "$id $(xdotool getwindowname "$id") $(xwininfo -id "$id" | awk '/-geometry/ {print $2}')"
   done
 }
-window_named() { xdotool search --all --onlyvisible --pid "$program_pid" --name "^$1\$" 2>/dev/null | head -1; }
-shown() { [ -n "$(window_named "$1")" ]; }
-gone() { [ -z "$(window_named "$1")" ]; }
 only_main_window() { [ "$(visible_windows | wc -l)" -eq 1 ] && shown "KVX Vellomar"; }
-focused() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$(window_named "$1")" ]; }
 
 wait_for "$hang" shown "KVX Vellomar" || fail "the window did not appear: $(cat "$work/program.log")"
 main=$(window_named "KVX Vellomar")
@@ -134,30 +83,7 @@ press_generate() {
   eval "$(xdotool getwindowgeometry --shell "$main")"
   xdotool mousemove --window "$main" $((WIDTH / 2)) $((HEIGHT - 10)) click 1
 }
-answer() { # waits for the message box of that title, presses the key, waits for it to close
-  wait_for "$hang" shown "$1" || fail "no \"$1\" message after pressing Generate"
-  wait_for "$hang" focused "$1" || fail "the \"$1\" message did not take the keyboard"
-  xdotool key "$2"
-  wait_for "$hang" gone "$1" || fail "the \"$1\" message did not close on $2"
-}
-
-press_generate
-answer "Gallery Created" Return
-[ -f "$app/Gallery1/page1.html" ] || fail "no page was written"
-press_generate
-answer "Gallery exists" Return # Yes is the default button
-answer "Gallery Created" Return
-grep -q 'a5.gif' "$app/Gallery1/page1.html" || fail "page 1 lacks a picture"
-
-# The focus is back on Generate, which the mouse pressed: Return and keypad Enter press it.
-for key in Return KP_Enter; do
-  wait_for "$hang" focused "KVX Vellomar" || fail "the window did not take the keyboard back"
-  rm -f "$app/Gallery1/page1.html"
-  xdotool key "$key"
-  answer "Gallery exists" Return
-  answer "Gallery Created" Return
-  [ -f "$app/Gallery1/page1.html" ] || fail "$key on Generate wrote no page"
-done
+generate_by_mouse_and_keys
 only_main_window || fail "a window stayed open after the last message"
 
 # The settings file turned into a link to a named pipe while the program runs: typing into the
@@ -170,10 +96,7 @@ xdotool mousemove --window "$main" 264 $((HEIGHT - 41)) click 1
 xdotool key End
 # One key: the box opens on it and takes the keys typed after it until it is answered.
 xdotool type --delay 30 "a"
-wait_for "$hang" shown "Settings not saved" || fail "no \"Settings not saved\" message while typing"
-wait_for "$hang" focused "Settings not saved" || fail "the \"Settings not saved\" message did not take the keyboard"
-xdotool key Return
-wait_for "$hang" gone "Settings not saved" || fail "the \"Settings not saved\" message did not close on Return"
+answer "Settings not saved" Return
 wait_for "$hang" focused "KVX Vellomar" || fail "the keyboard did not come back to the window"
 xdotool type --delay 30 "cd"
 # A second settings box would stand in front of these.

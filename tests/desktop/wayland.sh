@@ -13,60 +13,21 @@ set -euo pipefail
 
 program=${1:?usage: wayland.sh PROGRAM [DESKTOP_ENTRY]}
 desktop_entry=${2:-}
-for tool in Xvfb weston xdotool xwininfo; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "Wayland desktop test: $tool is missing (packages xvfb, weston, xdotool, x11-utils)" >&2
-    [ "${VELLOMAR_REQUIRE_DESKTOP:-0}" = 1 ] && exit 1
-    exit 77
-  fi
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local pid
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    pid=${pids[i]}
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
+desktop_test="Wayland desktop test"
+source "$(dirname "$0")/../support/desktop.sh"
+need_tools "xvfb, weston, xdotool, x11-utils" Xvfb weston xdotool xwininfo
+make_work_folder
 log=$work/wayland.log
-fail() {
-  echo "Wayland desktop test FAILED: $*" >&2
-  echo "the program's windows:" >&2
-  state >&2 || true
-  echo "weston said:" >&2
-  tail -20 "$work/weston.log" >&2 || true
-  echo "the program said (without its protocol log):" >&2
-  grep -v '^\[' "$log" | tail -20 >&2 || true
-  exit 1
+tell_failure() {
+  echo "the program's windows:"
+  state
+  echo "weston said:"
+  tail -20 "$work/weston.log"
+  echo "the program said (without its protocol log):"
+  grep -v '^\[' "$log" | tail -20
 }
 
-# Polls a command every tenth of a second, for at most the given number of seconds; the
-# bound only tells a hang.
-hang=120
-wait_for() {
-  local seconds=$1
-  shift
-  local tries=$((seconds * 10))
-  while ((tries-- > 0)); do
-    "$@" && return 0
-    if [ -n "${program_pid:-}" ] && ! kill -0 "$program_pid" 2>/dev/null; then
-      fail "the program ended"
-    fi
-    sleep 0.1
-  done
-  return 1
-}
-
-source "$(dirname "$0")/../support/xvfb.sh"
-start_xvfb "$work" -screen 0 1024x768x24 -nolisten tcp -noreset \
-  || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-pids+=("$xvfb_pid")
+start_x_server
 
 # weston's output only a little larger than the window, so that its centre is on the window
 # wherever the shell places it. No on-screen keyboard: as an input method it would take the
@@ -86,14 +47,10 @@ weston_running() { [ -S "$XDG_RUNTIME_DIR/$socket" ] && [ -n "$(weston_window)" 
 wait_for "$hang" weston_running || fail "weston did not start"
 weston=$(weston_window)
 
-mkdir -p "$work/home" "$work/config/kvx-vellomar" "$work/pics" "$work/app"
-cp "$program" "$work/app/kvx-vellomar"
+make_gallery_inputs
 app=$work/app
-for n in 1 2 3 4 5; do printf 'GIF89a' >"$work/pics/a$n.gif"; done
-printf '[Dir]\r\nPath=%s/\r\n\r\n[Graphic]\r\nHeight=40\r\nWidth=32\r\n' "$work/pics" \
-  >"$work/config/kvx-vellomar/Gallery.ini"
-template="$work/home/template.html"
-printf '<h1>##HEADER##</h1>##PAGES##\r\n##TABLE##\r\n' >"$template"
+mkdir -p "$app"
+cp "$program" "$app/kvx-vellomar"
 
 # Without the toolkit's own title bar the surface is the window itself, as the X stage's
 # window is its client area: positions below are the same.
@@ -102,6 +59,7 @@ env -u DISPLAY HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=
   "$app/kvx-vellomar" >"$work/program.out" 2>"$log" &
 program_pid=$!
 pids+=("$program_pid")
+watched_pid=$program_pid # every wait fails at once when it ends
 
 # What the protocol log says now: "window SURFACE TITLE" for each window that is up,
 # "focus SURFACE" (the keyboard's), "pointer SURFACE X Y", "popups N", "app_id ID".
@@ -127,6 +85,7 @@ state() {
     }' "$log"
 }
 surface_of() { state | awk -v t="$1" '$1 == "window" { s = $2; $1 = ""; $2 = ""; sub(/^  /, ""); if ($0 == t) print s }' | head -1; }
+# On weston these replace the X server's: the program's windows as its protocol log tells.
 shown() { [ -n "$(surface_of "$1")" ]; }
 gone() { [ -z "$(surface_of "$1")" ]; }
 focused() { [ -n "$(surface_of "$1")" ] && state | grep -qx "focus $(surface_of "$1")"; }
@@ -184,29 +143,6 @@ wait_for "$hang" only_main_window || fail "something of the file dialog stayed o
 
 # Generate: the button spans the bottom of the window.
 press_generate() { click_at $((width / 2)) $((height - 10)); }
-answer() { # waits for the message box of that title, presses the key, waits for it to close
-  wait_for "$hang" shown "$1" || fail "no \"$1\" message after pressing Generate"
-  wait_for "$hang" focused "$1" || fail "the \"$1\" message did not take the keyboard"
-  xdotool key "$2"
-  wait_for "$hang" gone "$1" || fail "the \"$1\" message did not close on $2"
-}
-
-press_generate
-answer "Gallery Created" Return
-[ -f "$app/Gallery1/page1.html" ] || fail "no page was written"
-press_generate
-answer "Gallery exists" Return # Yes is the default button
-answer "Gallery Created" Return
-grep -q 'a5.gif' "$app/Gallery1/page1.html" || fail "page 1 lacks a picture"
-
-# The focus is back on Generate, which the mouse pressed: Return and keypad Enter press it.
-for key in Return KP_Enter; do
-  wait_for "$hang" focused "KVX Vellomar" || fail "the window did not take the keyboard back"
-  rm -f "$app/Gallery1/page1.html"
-  xdotool key "$key"
-  answer "Gallery exists" Return
-  answer "Gallery Created" Return
-  [ -f "$app/Gallery1/page1.html" ] || fail "$key on Generate wrote no page"
-done
+generate_by_mouse_and_keys
 wait_for "$hang" only_main_window || fail "a window stayed open after the last message"
 echo "Wayland desktop test passed"

@@ -13,14 +13,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-checks=0
-check() { # description, then a command that must succeed
-  local what=$1
-  shift
-  checks=$((checks + 1))
-  if "$@"; then echo "PASS: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
+source "$here/../support/checks.sh"
 high() { [[ "$1" =~ ^:[0-9]+$ ]] && [ "${1#:}" -ge 100 ] && [ "${1#:}" -le 999 ]; }
 first_pick() { # the number start_xvfb picks first after RANDOM=$1
   RANDOM=$1
@@ -102,5 +95,4 @@ else
   for display in "${displays[@]}"; do check "the server on $display answers" answers "$display"; done
 fi
 
-echo "$((checks - failures)) passed, $failures failed"
-[ "$failures" -eq 0 ]
+checks_summary

@@ -11,14 +11,7 @@ case=${1:?usage: lacking-root.sh CASE}
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-checks=0
-check() { # description, then a command that must succeed
-  local what=$1
-  shift
-  checks=$((checks + 1))
-  if "$@"; then echo "PASS: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/../support/checks.sh"
 lacks() { ! grep -qF -- "$1" "$2"; }
 
 repo=$work/repo
@@ -127,5 +120,4 @@ case $case in
 esac
 
 [ "$failures" -eq 0 ] || cat "$out"
-echo "$((checks - failures)) passed, $failures failed"
-[ "$failures" -eq 0 ]
+checks_summary

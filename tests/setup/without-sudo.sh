@@ -5,12 +5,7 @@ set -uo pipefail
 script="$(cd "$(dirname "$0")/../.." && pwd)/scripts/setup.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-check() { # description, then a command that must succeed
-  local what=$1
-  shift
-  if "$@"; then echo "PASS: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/../support/checks.sh"
 
 # A PATH with only what the script needs before it builds, and the stand-ins.
 bin="$work/bin"
@@ -44,5 +39,4 @@ check "installs the missing package through sudo" \
   grep -qx "sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y fonts-dejavu-core" "$work/log"
 check "then builds" grep -qx "cmake was run" "$work/log"
 
-echo "$((9 - failures)) passed, $failures failed"
-[ "$failures" -eq 0 ]
+checks_summary

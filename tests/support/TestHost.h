@@ -106,6 +106,9 @@ public:
 // The whole content of a file, or "<missing>" when it cannot be read.
 QByteArray fileBytes(const QString &path);
 
+// Every entry below folder, hidden ones too, with its bytes; folders as "<folder>".
+QMap<QString, QByteArray> treeOf(const QString &folder);
+
 // Files and folders named by their exact bytes, for names that are not UTF-8.
 namespace rawnames {
 bool makeFile(const QByteArray &path, QByteArrayView content = {});
