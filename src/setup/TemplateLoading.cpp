@@ -15,8 +15,8 @@ std::optional<QByteArray> TemplateChooser::choose(host::Host &host)
         // The starter template is installed beside the program: a first template to open.
         const QString programFolder = host.applicationDirectory();
         const QString starters = programFolder + QLatin1String("/templates");
-        startFolder
-            = !programFolder.isEmpty() && host.isDirectory(starters) ? starters : shared::homeFolder();
+        startFolder = !programFolder.isEmpty() && host.isDirectory(starters) ? starters
+                                                                             : shared::homeFolder();
     }
     const QString path = host.openFileDialog(TemplateDialogTitle, TemplateFilter, startFolder);
     if (path.isEmpty())
