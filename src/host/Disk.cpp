@@ -1,7 +1,7 @@
 #include "host/Disk.h"
 
-#include "host/FileRights.h"
 #include "host/CommitRecord.h"
+#include "host/FileRights.h"
 #include "shared/FileNames.h"
 
 #include <QRandomGenerator>
