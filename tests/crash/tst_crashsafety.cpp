@@ -57,6 +57,9 @@ constexpr char RecordName[] = ".kvx-vellomar-commit";
 const QRegularExpression PageName(QStringLiteral("^page([1-9][0-9]*)\\.html$"));
 const QRegularExpression
     TemporaryName(QStringLiteral("^\\.page([1-9][0-9]*)\\.html\\.tmp-[a-z0-9]{8}$"));
+// The record while it is written, before it is renamed onto its name.
+const QRegularExpression
+    RecordTemporaryName(QStringLiteral("^\\.kvx-vellomar-commit\\.tmp-[a-z0-9]{8}$"));
 
 using Pages = QMap<int, QByteArray>; // page number -> bytes
 
@@ -724,6 +727,14 @@ void TestCrashSafety::checkWorkingGallery(const QString &context, int &newPages,
                      qPrintable(where + " is not a plain file"));
             QVERIFY2(readBytes(path).endsWith("end\r\n"), qPrintable(where + " is cut off"));
             m_recordLeft = true;
+            continue;
+        }
+        if (RecordTemporaryName.match(name).hasMatch()) {
+            // Killed while the record was written: no rename has begun, the next build
+            // removes it.
+            QVERIFY2(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink(),
+                     qPrintable(where + " is not a plain file"));
+            ++leftovers;
             continue;
         }
         const QRegularExpressionMatch temporary = TemporaryName.match(name);
