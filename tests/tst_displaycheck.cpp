@@ -22,23 +22,25 @@ void TestDisplayCheck::desktopAvailable_data()
     QTest::addColumn<StartEnvironment>("environment");
     QTest::addColumn<bool>("available");
     auto row = [](const char *name, const char *platform, const char *display, const char *wayland,
-                  const char *session, bool argument, bool available) {
-        QTest::newRow(name) << StartEnvironment {platform, display, wayland, session, argument}
+                  bool defaultSocket, bool argument, bool available) {
+        QTest::newRow(name) << StartEnvironment {platform, display, wayland, defaultSocket,
+                                                 argument}
                             << available;
     };
-    row("nothing", "", "", "", "", false, false);
-    row("a tty session", "", "", "", "tty", false, false);
-    row("X11", "", ":0", "", "x11", false, true);
-    row("Wayland", "", "", "wayland-0", "", false, true);
-    row("a Wayland session without WAYLAND_DISPLAY (Qt tries wayland-0)", "", "", "", "wayland",
-        false, true);
-    row("xcb chosen, no DISPLAY", "xcb", "", "wayland-0", "wayland", false, false);
-    row("xcb with options chosen, no DISPLAY", "xcb:foo", "", "", "", false, false);
-    row("xcb chosen with a DISPLAY", "xcb", ":0", "", "", false, true);
-    row("wayland chosen", "wayland", "", "", "", false, true);
-    row("offscreen", "offscreen", "", "", "", false, true);
-    row("a list of platforms", "wayland;xcb", "", "", "", false, true);
-    row("-platform given", "", "", "", "", true, true);
+    row("nothing", "", "", "", false, false, false);
+    row("X11", "", ":0", "", false, false, true);
+    row("Wayland", "", "", "wayland-0", false, false, true);
+    row("Wayland's default socket without WAYLAND_DISPLAY", "", "", "", true, false, true);
+    row("xcb chosen, no DISPLAY", "xcb", "", "wayland-0", true, false, false);
+    row("xcb with options chosen, no DISPLAY", "xcb:foo", "", "", false, false, false);
+    row("xcb chosen with a DISPLAY", "xcb", ":0", "", false, false, true);
+    row("wayland chosen", "wayland", "", "wayland-0", false, false, true);
+    row("wayland chosen, no Wayland display", "wayland", ":0", "", false, false, false);
+    row("wayland-egl chosen, the default socket", "wayland-egl", "", "", true, false, true);
+    row("offscreen", "offscreen", "", "", false, false, true);
+    row("a list of platforms, none there", "wayland;xcb", "", "", false, false, false);
+    row("a list of platforms, the second there", "wayland;xcb", ":0", "", false, false, true);
+    row("-platform given", "", "", "", false, true, true);
 }
 
 void TestDisplayCheck::desktopAvailable()

@@ -1,5 +1,6 @@
 #include "app/DisplayCheck.h"
 
+#include <QFileInfo>
 #include <QtGlobal>
 
 #include <cstring>
@@ -15,7 +16,9 @@ StartEnvironment current(int argc, char **argv)
     environment.platform = qgetenv("QT_QPA_PLATFORM");
     environment.display = qgetenv("DISPLAY");
     environment.waylandDisplay = qgetenv("WAYLAND_DISPLAY");
-    environment.sessionType = qgetenv("XDG_SESSION_TYPE");
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    environment.defaultWaylandSocket
+        = !runtime.isEmpty() && QFileInfo::exists(QString::fromLocal8Bit(runtime + "/wayland-0"));
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
             environment.platformArgument = true;
@@ -27,15 +30,18 @@ bool desktopAvailable(const StartEnvironment &environment)
 {
     if (environment.platformArgument)
         return true;
-    if (!environment.platform.isEmpty()) {
-        // "xcb", or "xcb:" with the plugin's options.
-        const qsizetype options = environment.platform.indexOf(':');
-        const QByteArray plugin
-            = options < 0 ? environment.platform : environment.platform.left(options);
-        return plugin != "xcb" || !environment.display.isEmpty();
+    const bool x11 = !environment.display.isEmpty();
+    const bool wayland = !environment.waylandDisplay.isEmpty() || environment.defaultWaylandSocket;
+    if (environment.platform.isEmpty())
+        return x11 || wayland;
+    // "xcb", "wayland;xcb", "xcb:" with the plugin's options: Qt tries each in turn.
+    for (const QByteArray &choice : environment.platform.split(';')) {
+        const qsizetype options = choice.indexOf(':');
+        const QByteArray plugin = options < 0 ? choice : choice.left(options);
+        if (plugin == "xcb" ? x11 : plugin.startsWith("wayland") ? wayland : !plugin.isEmpty())
+            return true;
     }
-    return !environment.display.isEmpty() || !environment.waylandDisplay.isEmpty()
-        || environment.sessionType == "wayland";
+    return false;
 }
 
 } // namespace app::display

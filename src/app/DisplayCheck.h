@@ -12,15 +12,15 @@ struct StartEnvironment
     QByteArray platform; // QT_QPA_PLATFORM
     QByteArray display; // DISPLAY (X11)
     QByteArray waylandDisplay; // WAYLAND_DISPLAY
-    QByteArray sessionType; // XDG_SESSION_TYPE
+    bool defaultWaylandSocket = false; // $XDG_RUNTIME_DIR/wayland-0, which Qt tries without one
     bool platformArgument = false; // -platform on the command line
 };
 
 StartEnvironment current(int argc, char **argv);
 
-// False only where Qt is sure to find no display: no platform chosen and neither an X11 nor a
-// Wayland display named (nor a Wayland session, whose default display Qt tries), or X11
-// chosen without a display. Every other choice is Qt's to try.
+// False only where Qt is sure to find no display: of the platforms chosen (none: X11 and
+// Wayland), none but X11 without a display and Wayland without a display named or its
+// default socket there. Every other choice (offscreen, -platform, …) is Qt's to try.
 bool desktopAvailable(const StartEnvironment &environment);
 
 // The one line printed to stderr, line break included, when there is none.

@@ -161,9 +161,12 @@ messages::Message refusalBeforeStaging(const PageRun &run, const GallerySize &si
 
 // The closing message with what the staging could not do as the user expects: pages that
 // lost their group, and hidden files that are still in the folder.
-messages::Message withNotes(messages::Message message, const host::StagingNotes &notes)
+// replaced: whether any new page went in place; a group lost on a page that never did is
+// nothing to tell.
+messages::Message withNotes(messages::Message message, const host::StagingNotes &notes,
+                            bool replaced)
 {
-    if (notes.groupsNotKept > 0)
+    if (replaced && notes.groupsNotKept > 0)
         message.text += QStringLiteral("\r\n\r\n")
             + messages::groupsNotKept(notes.groupsNotKept, notes.group);
     if (notes.leftBehind > 0)
@@ -245,18 +248,19 @@ messages::Message buildGalleryIn(const QString &galleryFolder,
         pages.generate(stager);
         if (!stager.failed.text.isEmpty()) {
             staging->discard();
-            return withNotes(stager.failed, staging->notes());
+            return withNotes(stager.failed, staging->notes(), false);
         }
     } catch (const std::bad_alloc &) {
         staging->discard();
-        return withNotes(messages::outOfMemory(stager.building, run.earlier), staging->notes());
+        return withNotes(messages::outOfMemory(stager.building, run.earlier), staging->notes(),
+                         false);
     }
     const host::CommitStatus committed
         = staging->commit([&](host::ProgressStage stage, qint64 done, qint64 total) {
               return host.progress(stage, done, total);
           });
     created = committed.replaced > 0;
-    return withNotes(commitMessage(committed, run), staging->notes());
+    return withNotes(commitMessage(committed, run), staging->notes(), committed.replaced > 0);
 }
 
 } // namespace gallery

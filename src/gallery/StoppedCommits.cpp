@@ -1,6 +1,7 @@
 #include "gallery/StoppedCommits.h"
 
 #include "gallery/PageText.h"
+#include "host/CommitRecord.h"
 #include "host/Host.h"
 
 namespace messages = shared::messages;
@@ -18,7 +19,7 @@ messages::Message recoveryMessage(const QString &galleryName, const QString &gal
         return messages::galleryCompleted(galleryName, recovery.finished);
     }
     return messages::galleryNotCompleted(
-        galleryName, galleryFolder + QLatin1String(".kvx-vellomar-commit"), recovery.refused,
+        galleryName, galleryFolder + QLatin1String(host::CommitRecordName), recovery.refused,
         recovery.failedName.isEmpty() ? QString() : galleryFolder + recovery.failedName,
         messages::reason(recovery.error), recovery.left);
 }

@@ -57,6 +57,17 @@ bool isPlainName(QByteArrayView name)
 // regular file of ours.
 Error readRecord(int folderFd, QByteArray &text)
 {
+    // Looked at before it is opened: opening a device or a pipe may do something of its own.
+    // Another user's record is none of ours to act on, in a folder others may write.
+    struct stat before = {};
+    if (::fstatat(folderFd, CommitRecordName, &before, AT_SYMLINK_NOFOLLOW) != 0)
+        return Error::system(errno);
+    if (S_ISLNK(before.st_mode))
+        return Error::of(Error::Code::CommitRecordIsLink);
+    if (!S_ISREG(before.st_mode))
+        return Error::of(Error::Code::CommitRecordDamaged);
+    if (before.st_uid != ::geteuid())
+        return Error::ofOwner(Error::Code::CommitRecordOfOthers, quint32(before.st_uid));
     const int fd = ::openat(folderFd, CommitRecordName,
                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
@@ -89,12 +100,6 @@ Error readRecord(int folderFd, QByteArray &text)
 }
 
 } // namespace
-
-bool isCommitRecordName(QStringView entryName)
-{
-    return entryName == QLatin1String(CommitRecordName)
-        || isUnfinishedReplacement(entryName, QString::fromLatin1(CommitRecordStem));
-}
 
 QByteArray commitRecordText(const std::vector<CommitMove> &moves)
 {
@@ -251,7 +256,9 @@ finishRecordedCommit(int folderFd, const OwnName &isOwnName,
                 return refuse(Error::of(Error::Code::CommitRecordDamaged));
             continue;
         }
-        if (!S_ISREG(info.st_mode))
+        // Ours alone, as staged: a file of another user, or one linked in from elsewhere, is
+        // not what the commit left.
+        if (!S_ISREG(info.st_mode) || info.st_nlink != 1 || info.st_uid != ::geteuid())
             return refuse(Error::of(Error::Code::CommitRecordNamesOthers));
         first = std::min(first, i);
     }

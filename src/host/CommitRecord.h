@@ -23,9 +23,6 @@ inline constexpr char CommitRecordStem[] = "kvx-vellomar-commit";
 // Larger than any gallery's record: at most 32,767 pages of about 50 bytes each.
 inline constexpr qint64 MaxCommitRecordBytes = qint64(4) << 20;
 
-// The record, or the hidden file that a killed build left while writing one.
-bool isCommitRecordName(QStringView entryName);
-
 // One staged file and the name it goes to, both plain names in the folder.
 struct CommitMove
 {

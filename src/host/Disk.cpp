@@ -332,7 +332,13 @@ public:
     void removeFolderIfEmpty() override;
     [[nodiscard]] StagingNotes notes() const override { return m_notes; }
     [[nodiscard]] CommitRecovery recovery() const override { return m_recovery; }
-    void setRecovery(const CommitRecovery &recovery) { m_recovery = recovery; }
+    // held: the folder's lock is ours. Without it (a file system with no locks) nobody could
+    // tell a stopped commit from a live one, so none is recorded to be finished.
+    void tookFolder(bool held, const CommitRecovery &recovery)
+    {
+        m_held = held;
+        m_recovery = recovery;
+    }
 
 private:
     struct Staged
@@ -360,6 +366,7 @@ private:
     std::optional<FolderRights> m_rights; // as the checks before staging saw them
     StagingNotes m_notes;
     CommitRecovery m_recovery;
+    bool m_held = false;
 };
 
 Error DiskStaging::inTheWay(const QString &name)
@@ -463,8 +470,11 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
     for (const Staged &staged : m_staged)
         moves.push_back(
             {staged.temporary.sliced(m_folder.size()), staged.target.sliced(m_folder.size())});
-    if (const int recorded = writeCommitRecord(m_folderFd, moves); recorded != 0)
-        return fail(Error::system(recorded), 0);
+    const bool recorded = m_held && total > 0;
+    if (recorded) {
+        if (const int written = writeCommitRecord(m_folderFd, moves); written != 0)
+            return fail(Error::system(written), 0);
+    }
 
     using Clock = std::chrono::steady_clock;
     constexpr auto ShownEvery = std::chrono::milliseconds(50);
@@ -474,17 +484,26 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
         for (size_t i = 0; i < total; ++i) {
             const Staged &staged = m_staged[i];
             Error reason = m_host.beforeStagingStep(StagingStep::Rename, staged.name);
+            // In the folder the record and the lock are in, even if its path now names
+            // another.
             if (reason.ok()
-                && ::rename(staged.temporary.constData(), staged.target.constData()) != 0)
+                && ::renameat(m_folderFd, moves[i].staged.constData(), m_folderFd,
+                              moves[i].target.constData())
+                    != 0)
                 reason = Error::system(errno);
             if (!reason.ok()) {
                 status.failedName = staged.name;
                 status.replaced = qsizetype(i);
                 if (i == 0) { // nothing replaced yet: undone instead, the record first
-                    removeCommitRecord(m_folderFd);
-                    return fail(reason, 0);
+                    if (recorded)
+                        removeCommitRecord(m_folderFd);
+                    fail(reason, 0);
+                    // Durably: a record back after a power cut would finish what the user
+                    // was told had not been replaced.
+                    ::fsync(m_folderFd);
+                    return status;
                 }
-                if (!hasCommitRecord(m_folderFd)) // the folder went: nothing left to finish
+                if (!recorded || !hasCommitRecord(m_folderFd)) // nothing left to finish
                     return fail(reason, i);
                 // The rest stay staged for the recovery, as after a kill.
                 status.keptStaged = qsizetype(total - i);
@@ -507,7 +526,8 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
             status.error = Error::system(errno);
             return status;
         }
-        removeCommitRecord(m_folderFd);
+        if (recorded)
+            removeCommitRecord(m_folderFd);
     }
     step(ProgressStage::Replacing, qint64(total));
     return status;
@@ -915,7 +935,7 @@ DiskHost::stagePages(const QString &folder, const std::function<bool(QStringView
     for (const QByteArray &leftover : leftovers)
         ::unlink(leftover.constData());
     auto staging = std::make_unique<DiskStaging>(*this, path, fd, lock, std::move(existing));
-    staging->setRecovery(recovery);
+    staging->tookFolder(held, recovery);
     return staging;
 }
 

@@ -62,9 +62,7 @@ Error obstacleAt(const QByteArray &target, const FolderRights &folder)
         return Error::of(Error::Code::FolderInTheWay);
     // Whatever it is, a link too: the sticky bit keeps the name for its owner.
     if (folder.ownersOnly && info.st_uid != ::geteuid()) {
-        Error owned = Error::of(Error::Code::OthersFileInTheWay);
-        owned.owner = quint32(info.st_uid);
-        return owned;
+        return Error::ofOwner(Error::Code::OthersFileInTheWay, quint32(info.st_uid));
     }
     if (!S_ISREG(info.st_mode)) // a link, a pipe or a device: the rename replaces the name
         return {};

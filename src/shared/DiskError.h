@@ -28,6 +28,7 @@ struct Error
         CommitRecordIsLink, // a gallery's commit record is a link, which is never followed
         CommitRecordDamaged, // cut off, or not a record this program writes
         CommitRecordNamesOthers, // names a file that is not one of the gallery's own
+        CommitRecordOfOthers, // owner's record, in a gallery folder that others may write
     };
 
     Code code = Code::None;
@@ -35,7 +36,7 @@ struct Error
     qint64 size = 0;
     FileKind kind = FileKind::Other;
     FileUse use = FileUse::Template;
-    quint32 owner = 0; // the user id, for OthersFileInTheWay
+    quint32 owner = 0; // the user id, for OthersFileInTheWay and CommitRecordOfOthers
 
     [[nodiscard]] bool ok() const { return code == Code::None; }
     // Something stands on the name that a rename cannot replace.
@@ -52,6 +53,12 @@ struct Error
     static Error tooLarge(qint64 size, FileUse use) { return {Code::TooLarge, 0, size, {}, use}; }
     static Error notEnoughMemory(qint64 size) { return {Code::NotEnoughMemory, 0, size}; }
     static Error of(Code code) { return {code}; }
+    static Error ofOwner(Code code, quint32 owner)
+    {
+        Error error {code};
+        error.owner = owner;
+        return error;
+    }
 };
 
 } // namespace shared

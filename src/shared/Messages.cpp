@@ -542,6 +542,8 @@ QString reason(const shared::Error &error)
         return QStringLiteral("it is cut off or damaged");
     case Code::CommitRecordNamesOthers:
         return QStringLiteral("it names files that are not the gallery's pages");
+    case Code::CommitRecordOfOthers:
+        return QStringLiteral("it was left by %1, not by you").arg(userName(error.owner));
     }
     return {};
 }

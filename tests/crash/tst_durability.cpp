@@ -181,9 +181,19 @@ void TestDurability::everyPageIsDurableBeforeTheFirstRename()
             recordWrittenAs = gallery + u'/' + paths.captured(2);
             recordRenamed = index;
         } else if (name.startsWith(QLatin1String("rename"))) {
+            // By path, or by name in the gallery folder's descriptor.
             const QRegularExpressionMatch paths = renamed.match(arguments);
-            QVERIFY2(paths.hasMatch(), qPrintable("unexpected rename: " + text));
-            renames.append({paths.captured(1), paths.captured(2)});
+            const QRegularExpressionMatch names = renamedAt.match(arguments);
+            QVERIFY2(paths.hasMatch() || names.hasMatch(),
+                     qPrintable("unexpected rename: " + text));
+            if (paths.hasMatch()) {
+                renames.append({paths.captured(1), paths.captured(2)});
+            } else {
+                QCOMPARE(names.captured(1), gallery);
+                QCOMPARE(names.captured(3), gallery);
+                renames.append(
+                    {gallery + u'/' + names.captured(2), gallery + u'/' + names.captured(4)});
+            }
             if (firstRename < 0)
                 firstRename = index;
             lastRename = index;

@@ -17,11 +17,11 @@ expected='KVX Vellomar needs a graphical desktop (X11 or Wayland); start it from
 run_case() {
   local what=$1
   shift
-  rm -rf "${work:?}/home" "${work:?}/config"
-  mkdir "$work/home" "$work/config"
+  rm -rf "${work:?}/home" "${work:?}/config" "${work:?}/runtime"
+  mkdir "$work/home" "$work/config" "$work/runtime"
   local status=0
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE \
-    HOME="$work/home" XDG_CONFIG_HOME="$work/config" "$@" \
+    HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" "$@" \
     "$program" >"$work/out" 2>"$work/err" </dev/null || status=$?
   [ "$status" -eq 1 ] || fail "$what: status $status, stderr: $(cat "$work/err")"
   [ "$(cat "$work/err")" = "$expected" ] || fail "$what: stderr is: $(cat "$work/err")"
@@ -34,4 +34,6 @@ run_case() {
 run_case "no display at all"
 run_case "both displays empty" DISPLAY= WAYLAND_DISPLAY=
 run_case "X11 asked for without a display" QT_QPA_PLATFORM=xcb WAYLAND_DISPLAY=wayland-0
+run_case "a Wayland session without its compositor" XDG_SESSION_TYPE=wayland
+run_case "Wayland, then X11, asked for without either" "QT_QPA_PLATFORM=wayland;xcb"
 echo "no-display test passed"
