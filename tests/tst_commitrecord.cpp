@@ -5,6 +5,7 @@
 #include "gallery/StoppedCommits.h"
 #include "host/CommitRecord.h"
 
+#include "RootOnly.h"
 #include "TestHost.h"
 
 #include <QApplication>
@@ -156,6 +157,9 @@ void TestCommitRecord::recoveryRefusesWhatTheCommitCannotHaveLeft_data()
     QTest::newRow("a staged page is a folder") << "folder";
     QTest::newRow("a staged page gone among those left") << "gap";
     QTest::newRow("the record is a folder") << "record folder";
+    QTest::newRow("a staged page linked in from elsewhere") << "hard link";
+    QTest::newRow("the record is another user's") << "others record";
+    QTest::newRow("a staged page is another user's") << "others page";
 }
 
 void TestCommitRecord::recoveryRefusesWhatTheCommitCannotHaveLeft()
@@ -172,6 +176,19 @@ void TestCommitRecord::recoveryRefusesWhatTheCommitCannotHaveLeft()
         QVERIFY(QDir().mkdir(second));
     } else if (change == "gap") {
         QVERIFY(QFile::remove(second));
+    } else if (change == "hard link") {
+        QVERIFY(::link(QFile::encodeName(second).constData(),
+                       QFile::encodeName(dir.filePath("elsewhere")).constData())
+                == 0);
+    } else if (change == "others record") {
+        // In a folder others may write, a record they left is not ours to act on.
+        ROOT_OR_SKIP(
+            ::chown(QFile::encodeName(folder + "/.kvx-vellomar-commit").constData(), 4242, 4242)
+                == 0,
+            "giving a file to another user");
+    } else if (change == "others page") {
+        ROOT_OR_SKIP(::chown(QFile::encodeName(second).constData(), 4242, 4242) == 0,
+                     "giving a file to another user");
     } else {
         QVERIFY(QFile::remove(folder + "/.kvx-vellomar-commit"));
         QVERIFY(QDir().mkdir(folder + "/.kvx-vellomar-commit"));

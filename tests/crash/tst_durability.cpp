@@ -255,13 +255,17 @@ void TestDurability::leftoversStayWhereTheFolderCannotBeHeld()
     templ.close();
 
     const QString log = root.filePath(QStringLiteral("calls.log"));
-    QVERIFY2(buildUnderStrace(appDir, templatePath, log, QStringLiteral("flock"), inject),
+    QVERIFY2(buildUnderStrace(appDir, templatePath, log,
+                              QStringLiteral("flock,rename,renameat,renameat2"), inject),
              "the build under strace did not end with \"Gallery Created\"");
 
     QFile calls(log);
     QVERIFY(calls.open(QIODevice::ReadOnly));
-    QVERIFY2(calls.readAll().contains(removed ? "= 0" : "(INJECTED)"),
+    const QByteArray traced = calls.readAll();
+    QVERIFY2(traced.contains(removed ? "= 0" : "(INJECTED)"),
              "the folder was not asked for its lock as expected");
+    // Without the lock a stopped commit could not be told from a live one: none is recorded.
+    QCOMPARE(traced.contains("\"" + QByteArray(".kvx-vellomar-commit") + "\""), removed);
     QStringList pages;
     for (int page = 1; page <= 30; ++page)
         pages.append(QStringLiteral("page%1.html").arg(page));
