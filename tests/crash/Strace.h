@@ -26,7 +26,7 @@ inline bool run(const QString &log, const QString &trace, const QString &inject,
         qFatal("strace is not installed (scripts/setup.sh test installs it)");
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    // LeakSanitizer cannot work under ptrace; the crash tests run the children without it.
+    // LeakSanitizer cannot work under ptrace; tst_crashsafety runs the build child without it.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
     environment.insert(QStringLiteral("ASAN_OPTIONS"),
