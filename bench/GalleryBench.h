@@ -59,11 +59,12 @@ inline shared::PictureList pictureNames(int count)
 }
 
 // The session Generate builds from: the template, and the counts for these pictures.
-inline shared::GallerySession sessionFor(const shared::PictureList &pictures, int rows, int columns)
+inline shared::GallerySession sessionFor(const shared::PictureList &pictures, int rows, int columns,
+                                         const QByteArray &templateText = Template)
 {
     shared::GallerySession session;
-    session.TemplateText = Template;
-    session.WorkingPage = Template;
+    session.TemplateText = templateText;
+    session.WorkingPage = templateText;
     session.TotalPictures = QString::number(pictures.size());
     session.TotalPages = QString::number(setup::pagesRequired(pictures.size(), rows, columns));
     return session;
@@ -112,6 +113,8 @@ inline void reportRatios(benchmark::State &state, const char *name,
 inline void reportSeconds(benchmark::State &state, const char *name,
                           const std::vector<double> &seconds)
 {
+    if (seconds.empty())
+        return; // no rounds: no minimum and no median
     state.counters[std::string(name) + "_s_min"]
         = *std::min_element(seconds.begin(), seconds.end());
     state.counters[std::string(name) + "_s_median"] = median(seconds);

@@ -7,10 +7,11 @@
 // (from the first sync to the end) beside the same time without the span that writes and
 // syncs the commit's record. The earlier output is made and deleted outside the timed part.
 // The counters give the min and median ratios over the rounds.
+#include "GalleryBench.h"
+
 #include "desktop/QtHost.h"
 #include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
-#include "setup/PictureFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +20,6 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -42,23 +42,13 @@ double secondsBetween(Clock::time_point from, Clock::time_point to)
 }
 
 // The real disk and the real progress window; notes when the commit's parts begin and end.
-class TimedHost : public host::DiskHost
+class TimedHost : public gallerybench::DiskBenchHost
 {
 public:
     explicit TimedHost(desktop::QtHost &window)
         : m_window(window)
     { }
 
-    host::Answer messageBox(const QString &, const QString &title, host::Buttons buttons) override
-    {
-        lastTitle = title;
-        return buttons == host::Buttons::YesNo ? host::Answer::Yes : host::Answer::Ok;
-    }
-    QString openFileDialog(const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    [[nodiscard]] QString applicationDirectory() const override { return appDir; }
     void beginProgress(qint64 total) override { m_window.beginProgress(total); }
     bool progress(host::ProgressStage stage, qint64 done, qint64 total) override
     {
@@ -80,8 +70,6 @@ public:
         return {};
     }
 
-    QString appDir;
-    QString lastTitle;
     int renames = 0;
     Clock::time_point savingBegins, recordBegins, firstRename, commitEnds;
 
@@ -117,34 +105,6 @@ bool makeEarlierGallery(const QString &folder)
     return true;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-void reportRatios(benchmark::State &state, const char *name, const std::vector<double> &numerator,
-                  const std::vector<double> &denominator)
-{
-    std::vector<double> ratios;
-    for (size_t i = 0; i < numerator.size(); ++i)
-        ratios.push_back(numerator[i] / denominator[i]);
-    if (ratios.empty())
-        return;
-    state.counters[std::string(name) + "_min"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters[std::string(name) + "_median"] = median(ratios);
-}
-
-void reportSeconds(benchmark::State &state, const char *name, const std::vector<double> &seconds)
-{
-    if (seconds.empty())
-        return;
-    state.counters[std::string(name) + "_s_min"]
-        = *std::min_element(seconds.begin(), seconds.end());
-    state.counters[std::string(name) + "_s_median"] = median(seconds);
-}
-
 void BM_CommitRenamesBesideBareLoop(benchmark::State &state)
 {
     const QString root = QCoreApplication::applicationDirPath();
@@ -154,20 +114,9 @@ void BM_CommitRenamesBesideBareLoop(benchmark::State &state)
     qtHost.setWindow(&window);
     qtHost.setProgressDelay(0); // shown throughout, as in a long build
 
-    shared::PictureList pictures;
-    for (int i = 0; i < Pages; ++i)
-        pictures.append(QStringLiteral("avatar%1.gif").arg(i));
-    shared::GallerySession session;
-    session.TemplateText = Template;
-    session.WorkingPage = Template;
-    session.TotalPictures = QString::number(Pages);
-    session.TotalPages = QString::number(setup::pagesRequired(Pages, 1, 1));
-    const gallery::GalleryRequest request {QStringLiteral("Gallery1"),
-                                           QStringLiteral("/Images/Avatars/"),
-                                           QStringLiteral("102"),
-                                           QStringLiteral("116"),
-                                           1,
-                                           1};
+    const shared::PictureList pictures = gallerybench::pictureNames(Pages);
+    const shared::GallerySession session = gallerybench::sessionFor(pictures, 1, 1, Template);
+    const gallery::GalleryRequest request = gallerybench::requestFor(1, 1);
 
     std::vector<double> programRenames, bareRenames, commits, commitsWithoutRecord, records;
     bool ok = true;
@@ -224,12 +173,13 @@ void BM_CommitRenamesBesideBareLoop(benchmark::State &state)
         state.SkipWithError("a build or a rename failed");
         return;
     }
-    reportSeconds(state, "program_renames", programRenames);
-    reportSeconds(state, "bare_renames", bareRenames);
-    reportSeconds(state, "record", records);
-    reportSeconds(state, "commit", commits);
-    reportRatios(state, "renames_program_to_bare", programRenames, bareRenames);
-    reportRatios(state, "commit_with_to_without_record", commits, commitsWithoutRecord);
+    gallerybench::reportSeconds(state, "program_renames", programRenames);
+    gallerybench::reportSeconds(state, "bare_renames", bareRenames);
+    gallerybench::reportSeconds(state, "record", records);
+    gallerybench::reportSeconds(state, "commit", commits);
+    gallerybench::reportRatios(state, "renames_program_to_bare", programRenames, bareRenames);
+    gallerybench::reportRatios(state, "commit_with_to_without_record", commits,
+                               commitsWithoutRecord);
 }
 BENCHMARK(BM_CommitRenamesBesideBareLoop)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -90,6 +90,15 @@ QStringList entriesOf(const QString &folder)
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// Every entry in folder, hidden ones too, with its bytes.
+QMap<QString, QByteArray> contentsOf(const QString &folder)
+{
+    QMap<QString, QByteArray> contents;
+    for (const QString &name : entriesOf(folder))
+        contents.insert(name, readBytes(folder + QLatin1Char('/') + name));
+    return contents;
+}
+
 QString pageFileName(int page)
 {
     return QStringLiteral("page%1.html").arg(page);
@@ -211,6 +220,8 @@ private:
     // A gallery built alone from start to end, built once and kept.
     Pages wholeGallery(const QString &templatePath, int pictures);
     void restoreEarlierGallery();
+    // The whole galleries of these pictures, and the working folder with the earlier one.
+    void startOverEarlierGallery(int pictures);
     // Checks the working gallery after a run; newPages is how many pages, from page 1 on,
     // are new already, leftovers how many hidden temporary files lie about.
     void checkWorkingGallery(const QString &context, int &newPages, int &leftovers);
@@ -504,12 +515,7 @@ void TestCrashSafety::killDuringTheRenamesLeavesWholePages()
 
 void TestCrashSafety::killedBuildLeavesNoLockBehind()
 {
-    m_earlier = wholeGallery(m_earlierTemplate, 20 * PerPage);
-    m_newer = wholeGallery(m_newTemplate, 20 * PerPage);
-    if (QTest::currentTestFailed())
-        return;
-    makeWorkingFolder();
-    restoreEarlierGallery();
+    startOverEarlierGallery(20 * PerPage);
     if (QTest::currentTestFailed())
         return;
 
@@ -566,12 +572,7 @@ void TestCrashSafety::refusedRecordRenamesNothing()
     QFETCH(QString, change);
     QFETCH(QString, reason);
     constexpr int Pictures = 20 * PerPage;
-    m_earlier = wholeGallery(m_earlierTemplate, Pictures);
-    m_newer = wholeGallery(m_newTemplate, Pictures);
-    if (QTest::currentTestFailed())
-        return;
-    makeWorkingFolder();
-    restoreEarlierGallery();
+    startOverEarlierGallery(Pictures);
     if (QTest::currentTestFailed())
         return;
 
@@ -596,9 +597,7 @@ void TestCrashSafety::refusedRecordRenamesNothing()
         changed.replace(at + 1, 11, change.toUtf8());
         QVERIFY(writeBytes(record, changed));
     }
-    QMap<QString, QByteArray> before;
-    for (const QString &name : entriesOf(m_gallery))
-        before.insert(name, readBytes(m_gallery + QLatin1Char('/') + name));
+    const QMap<QString, QByteArray> before = contentsOf(m_gallery);
 
     // Told at every start, with nothing renamed and the record left as it is.
     const QString told
@@ -609,10 +608,7 @@ void TestCrashSafety::refusedRecordRenamesNothing()
               .arg(record, reason);
     for (int start = 0; start < 2; ++start) {
         QCOMPARE(startAgain(), QStringList {told});
-        QMap<QString, QByteArray> after;
-        for (const QString &name : entriesOf(m_gallery))
-            after.insert(name, readBytes(m_gallery + QLatin1Char('/') + name));
-        QCOMPARE(after, before);
+        QCOMPARE(contentsOf(m_gallery), before);
         QCOMPARE(QFileInfo(record).isSymLink(), change == QLatin1String("link"));
     }
     // Nor does a build go over it.
@@ -644,12 +640,7 @@ void TestCrashSafety::signalDuringTheRenamesActsAfterTheCommit()
 {
     QFETCH(int, rename);
     constexpr int Pictures = 300 * PerPage;
-    m_earlier = wholeGallery(m_earlierTemplate, Pictures);
-    m_newer = wholeGallery(m_newTemplate, Pictures);
-    if (QTest::currentTestFailed())
-        return;
-    makeWorkingFolder();
-    restoreEarlierGallery();
+    startOverEarlierGallery(Pictures);
     if (QTest::currentTestFailed())
         return;
 
@@ -704,6 +695,18 @@ void TestCrashSafety::restoreEarlierGallery()
         if (!QFileInfo::exists(path) || readBytes(path) != it.value())
             QVERIFY(writeBytes(path, it.value()));
     }
+}
+
+void TestCrashSafety::startOverEarlierGallery(int pictures)
+{
+    m_earlier = wholeGallery(m_earlierTemplate, pictures);
+    m_newer = wholeGallery(m_newTemplate, pictures);
+    if (QTest::currentTestFailed())
+        return;
+    makeWorkingFolder();
+    if (QTest::currentTestFailed())
+        return;
+    restoreEarlierGallery();
 }
 
 void TestCrashSafety::checkWorkingGallery(const QString &context, int &newPages, int &leftovers)

@@ -3,51 +3,26 @@
 // durable before the commit's record is, the record and its name durable before the first
 // rename, the folder synced after the last, and only then the record removed.
 
+#include "Strace.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-// Runs the real build under strace, which records the calls of trace into log and makes
-// those of inject fail as a system or file system without them would ("" injects nothing).
-// True when the build ended with "Gallery Created".
+// Runs the real build under strace (see strace::run). True when the build ended with
+// "Gallery Created".
 bool buildUnderStrace(const QString &appDir, const QString &templatePath, const QString &log,
                       const QString &trace, const QString &inject)
 {
-    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
-    if (strace.isEmpty())
-        qFatal("strace is not installed (scripts/setup.sh test installs it)");
-    QProcess run;
-    run.setProcessChannelMode(QProcess::ForwardedChannels);
-    // LeakSanitizer cannot work under ptrace; the crash test runs the same child without it.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       sanitizer + (sanitizer.isEmpty() ? "" : ":") + "detect_leaks=0");
-    run.setProcessEnvironment(environment);
-    QStringList arguments {QStringLiteral("-f"),
-                           QStringLiteral("-y"),
-                           QStringLiteral("-qq"),
-                           QStringLiteral("-o"),
-                           log,
-                           QStringLiteral("-e"),
-                           QStringLiteral("trace=") + trace};
-    if (!inject.isEmpty())
-        arguments << QStringLiteral("-e") << QStringLiteral("inject=") + inject;
-    arguments << QStringLiteral(CRASH_BUILD_CHILD) << appDir << templatePath
-              << QStringLiteral("120") << QStringLiteral("2") << QStringLiteral("2");
-    run.start(strace, arguments);
-    // Unbounded: strace slows the build, and more so on a busy machine; the ctest timeout
-    // ends a run that truly hangs.
-    return run.waitForFinished(-1) && run.exitStatus() == QProcess::NormalExit
-        && run.exitCode() == 0;
+    return strace::run(log, trace, inject,
+                       {QStringLiteral(CRASH_BUILD_CHILD), appDir, templatePath,
+                        QStringLiteral("120"), QStringLiteral("2"), QStringLiteral("2")});
 }
 
 } // namespace
@@ -104,11 +79,8 @@ void TestDurability::everyPageIsDurableBeforeTheFirstRename()
                               inject),
              "the build under strace did not end with \"Gallery Created\"");
 
-    QFile calls(log);
-    QVERIFY(calls.open(QIODevice::ReadOnly));
-    // "pid call(args) = result", a descriptor shown with its path as "5</path>".
-    const QRegularExpression line(QStringLiteral("^\\d+\\s+(\\w+)\\((.*)\\)\\s+=\\s+(-?\\d+)"));
-    const QRegularExpression descriptor(QStringLiteral("^\\d+<(.*)>"));
+    const std::optional<QList<strace::Call>> calls = strace::readLog(log);
+    QVERIFY(calls);
     const QRegularExpression renamed(QStringLiteral("^\"(.*)\", \"(.*)\"$"));
     // Asynchronous syncs: started by io_submit, each known by its aio_data, and done only
     // once io_getevents has reported it.
@@ -121,7 +93,6 @@ void TestDurability::everyPageIsDurableBeforeTheFirstRename()
     int firstRename = -1;
     int lastRename = -1;
     int folderSynced = -1;
-    int index = 0;
     // The commit's record: written under a hidden name, synced, renamed onto its own name,
     // the folder synced; removed at the end.
     const QString record = QStringLiteral(".kvx-vellomar-commit");
@@ -132,19 +103,15 @@ void TestDurability::everyPageIsDurableBeforeTheFirstRename()
     int recordRenamed = -1;
     int folderSyncedAfterRecord = -1;
     int recordRemoved = -1;
-    while (!calls.atEnd()) {
-        const QString text = QString::fromUtf8(calls.readLine()).trimmed();
-        const QRegularExpressionMatch call = line.match(text);
-        if (!call.hasMatch())
+    for (const strace::Call &call : *calls) {
+        if (call.injected)
             continue;
-        ++index;
-        const QString name = call.captured(1);
-        if (text.endsWith(QLatin1String("(INJECTED)")))
-            continue;
-        const QString arguments = call.captured(2);
-        QVERIFY2(!call.captured(3).startsWith(u'-'), qPrintable("failed: " + text));
-        QVERIFY2(name != QLatin1String("syncfs") && name != QLatin1String("sync"),
-                 qPrintable("waits for every program's data: " + text));
+        const int index = call.index;
+        const QString &name = call.name;
+        const QString &arguments = call.arguments;
+        const QString &text = call.text;
+        QVERIFY2(!call.failed(), qPrintable("failed: " + text));
+        QVERIFY2(!call.syncsEverything(), qPrintable("waits for every program's data: " + text));
         if (name == QLatin1String("io_submit")) {
             QVERIFY2(inject.isEmpty(), qPrintable("asynchronous sync after all: " + text));
             for (const QRegularExpressionMatch &sync : started.globalMatch(arguments))
@@ -160,7 +127,7 @@ void TestDurability::everyPageIsDurableBeforeTheFirstRename()
                     dataSynced.insert(path, index);
             }
         } else if (name == QLatin1String("fdatasync") || name == QLatin1String("fsync")) {
-            const QString path = descriptor.match(arguments).captured(1);
+            const QString path = strace::descriptorPath(arguments);
             if (path == gallery) {
                 folderSynced = index;
                 if (recordRenamed >= 0 && firstRename < 0)

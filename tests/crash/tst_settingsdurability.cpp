@@ -3,13 +3,13 @@
 // settings or the new ones, never an empty or cut-off file. A folder sync, if any, comes
 // after the rename.
 
+#include "Strace.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,9 +43,6 @@ void TestSettingsDurability::settingsAreDurableBeforeTheirRename_data()
 void TestSettingsDurability::settingsAreDurableBeforeTheirRename()
 {
     QFETCH(Before, before);
-    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
-    QVERIFY2(!strace.isEmpty(), "strace is not installed (scripts/setup.sh test installs it)");
-
     // Beside the test rather than in /tmp, which may be a RAM disk.
     QTemporaryDir root(QCoreApplication::applicationDirPath() + QStringLiteral("/order-XXXXXX"));
     QVERIFY(root.isValid());
@@ -67,50 +64,31 @@ void TestSettingsDurability::settingsAreDurableBeforeTheirRename()
         = before == Before::SameValue ? QStringLiteral("120") : QStringLiteral("64");
 
     const QString log = root.filePath(QStringLiteral("calls.log"));
-    QProcess run;
-    run.setProcessChannelMode(QProcess::ForwardedChannels);
-    // LeakSanitizer cannot work under ptrace.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       sanitizer + (sanitizer.isEmpty() ? "" : ":") + "detect_leaks=0");
-    run.setProcessEnvironment(environment);
-    run.start(strace,
-              {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-qq"),
-               QStringLiteral("-o"), log, QStringLiteral("-e"),
-               QStringLiteral("trace=fsync,fdatasync,sync_file_range,syncfs,sync,"
-                              "io_submit,rename,renameat,renameat2"),
-               QStringLiteral(SETTINGS_SAVE_CHILD), settings, QStringLiteral("Graphic"),
-               QStringLiteral("Width"), width});
-    QVERIFY(run.waitForFinished(-1));
-    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
+    QVERIFY2(strace::run(log,
+                         QStringLiteral("fsync,fdatasync,sync_file_range,syncfs,sync,"
+                                        "io_submit,rename,renameat,renameat2"),
+                         {},
+                         {QStringLiteral(SETTINGS_SAVE_CHILD), settings, QStringLiteral("Graphic"),
+                          QStringLiteral("Width"), width}),
              "the save under strace did not end quietly");
 
-    QFile calls(log);
-    QVERIFY(calls.open(QIODevice::ReadOnly));
-    // "pid call(args) = result", a descriptor shown with its path as "5</path>".
-    const QRegularExpression line(QStringLiteral("^\\d+\\s+(\\w+)\\((.*)\\)\\s+=\\s+(-?\\d+)"));
-    const QRegularExpression descriptor(QStringLiteral("^\\d+<(.*)>"));
+    const std::optional<QList<strace::Call>> calls = strace::readLog(log);
+    QVERIFY(calls);
     // rename("from", "to") or renameat2(AT_FDCWD</cwd>, "from", AT_FDCWD</cwd>, "to", …).
     const QRegularExpression renamed(QStringLiteral("\"([^\"]*)\", (?:[^\",]*, )?\"([^\"]*)\""));
     QHash<QString, int> synced; // path -> the last call that made it durable
     QList<std::pair<QString, QString>> renames;
     int renameAt = -1;
-    int index = 0;
-    while (!calls.atEnd()) {
-        const QString text = QString::fromUtf8(calls.readLine()).trimmed();
-        const QRegularExpressionMatch call = line.match(text);
-        if (!call.hasMatch())
-            continue;
-        ++index;
-        const QString name = call.captured(1);
-        const QString arguments = call.captured(2);
-        QVERIFY2(!call.captured(3).startsWith(u'-'), qPrintable("failed: " + text));
-        QVERIFY2(name != QLatin1String("syncfs") && name != QLatin1String("sync"),
-                 qPrintable("waits for every program's data: " + text));
+    for (const strace::Call &call : *calls) {
+        const int index = call.index;
+        const QString &name = call.name;
+        const QString &arguments = call.arguments;
+        const QString &text = call.text;
+        QVERIFY2(!call.failed(), qPrintable("failed: " + text));
+        QVERIFY2(!call.syncsEverything(), qPrintable("waits for every program's data: " + text));
         QVERIFY2(name != QLatin1String("io_submit"), qPrintable("not expected: " + text));
         if (name == QLatin1String("fdatasync") || name == QLatin1String("fsync")) {
-            synced.insert(descriptor.match(arguments).captured(1), index);
+            synced.insert(strace::descriptorPath(arguments), index);
         } else if (name.startsWith(QLatin1String("rename"))) {
             const QRegularExpressionMatch paths = renamed.match(arguments);
             QVERIFY2(paths.hasMatch(), qPrintable("unexpected rename: " + text));
