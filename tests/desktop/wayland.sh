@@ -25,6 +25,12 @@ tell_failure() {
   tail -20 "$work/weston.log"
   echo "the program said (without its protocol log):"
   grep -v '^\[' "$log" | tail -20
+  echo "the end of its protocol log:"
+  grep '^\[' "$log" | tail -15
+  if [ -n "${program_pid:-}" ] && [ -r "/proc/$program_pid/wchan" ]; then
+    echo "the program waits in: $(cat "/proc/$program_pid/wchan"), $(grep '^State' "/proc/$program_pid/status")"
+  fi
+  ps -o pid,stat,wchan:20,etime,args -u "$(id -u)" | grep -E 'weston|kvx-vellomar' | grep -v grep
 }
 
 start_x_server
@@ -108,11 +114,39 @@ fi
 xdotool mousemove --window "$weston" $((output_w / 2)) $((output_h / 2))
 pointer_on_main() { state | grep -q "^pointer $main "; }
 wait_for "$hang" pointer_on_main || fail "the pointer in the middle of weston is not on the window"
-read -r _ _ px py < <(state | grep '^pointer ')
-left=$((output_w / 2 - px))
-top=$((output_h / 2 - py))
+# A click only once the program has seen the pointer where it is to click. The window's place
+# on weston's output is worked out anew before each try, from where the pointer is on the
+# output and where the program says it is on the window: the shell may still move a window
+# just shown, and on a busy machine the program may hear of a move late.
+pointer_at() { # x y on the window, give or take a pixel
+  local at ax ay
+  at=$(state | awk -v s="$main" '$1 == "pointer" && $2 == s { print $3, $4 }')
+  [ -n "$at" ] || return 1
+  read -r ax ay <<<"$at"
+  [ $((ax - $1)) -ge -1 ] && [ $((ax - $1)) -le 1 ] && [ $((ay - $2)) -ge -1 ] && [ $((ay - $2)) -le 1 ]
+}
+window_origin() { # sets left and top: the window's corner on weston's output
+  local on x y
+  on=$(state | awk -v s="$main" '$1 == "pointer" && $2 == s { print $3, $4 }')
+  [ -n "$on" ] || return 1
+  eval "$(xdotool getmouselocation --shell)" # X and Y on the screen; weston's output is at 0,0
+  read -r x y <<<"$on"
+  left=$((X - weston_x - x))
+  top=$((Y - weston_y - y))
+}
+read -r weston_x weston_y < <(xwininfo -id "$weston" \
+  | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF } END { print x, y }')
 click_at() { # x y on the window
-  xdotool mousemove --window "$weston" $((left + $1)) $((top + $2)) click 1
+  local tries
+  for ((tries = 0; tries < 10; tries++)); do
+    window_origin || fail "the pointer is not on the window"
+    xdotool mousemove --window "$weston" $((left + $1)) $((top + $2))
+    if wait_for 3 pointer_at "$1" "$2"; then
+      xdotool click 1
+      return 0
+    fi
+  done
+  fail "the pointer did not reach $1,$2 on the window"
 }
 width=$(sed -n 's/.*xdg_surface@[0-9]*\.set_window_geometry(0, 0, \([0-9]*\), \([0-9]*\)).*/\1 \2/p' "$log" | tail -1)
 read -r width height <<<"$width"
