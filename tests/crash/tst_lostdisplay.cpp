@@ -73,7 +73,8 @@ void TestLostDisplay::displayEndedDuringTheRenames()
     const QString templatePath = root.filePath(QStringLiteral("t.html"));
     QVERIFY(writeBytes(templatePath, "<h1>##HEADER##</h1>##TABLE##"));
 
-    // Another number when a server took this one meanwhile: Xvfb then ends at once.
+    // Ours once it writes its number (-displayfd): a socket of that name may be another test's
+    // server that took the number meanwhile, and ours then ends at once. Another number then.
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     int display = -1;
@@ -81,14 +82,14 @@ void TestLostDisplay::displayEndedDuringTheRenames()
         const int number = freeDisplay();
         QVERIFY(number > 0);
         server.start(xvfb,
-                     {QStringLiteral(":%1").arg(number), QStringLiteral("-nolisten"),
-                      QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                     {QStringLiteral(":%1").arg(number), QStringLiteral("-displayfd"),
+                      QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                      QStringLiteral("-screen"), QStringLiteral("0"),
                       QStringLiteral("800x600x24")});
         QVERIFY(server.waitForStarted(-1));
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-        while (!QFileInfo::exists(socket) && server.state() == QProcess::Running)
-            server.waitForFinished(20);
-        if (server.state() == QProcess::Running)
+        while (!server.canReadLine() && server.state() == QProcess::Running)
+            server.waitForReadyRead(100);
+        if (server.canReadLine() && server.readLine().trimmed().toInt() == number)
             display = number;
         else
             server.waitForFinished(-1);
