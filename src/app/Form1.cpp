@@ -399,15 +399,15 @@ void Form1::Command1_Click()
                                            folder == GetReadyResult::Created};
     const shared::messages::Message done
         = gallery::buildGallery(m_session, m_pictures, request, m_host);
-    if (done.title != shared::messages::galleryCreated(QString()).title) {
+    if (!shared::messages::isGalleryCreated(done)) {
         m_host.tell(done);
         return;
     }
     switch (m_host.messageBox(done.text, done.title, host::Buttons::GalleryCreated)) {
     case host::Answer::OpenFolder: {
-        const QString made = m_host.applicationDirectory() + QLatin1Char('/') + galleryName;
+        const QString made = gallery::galleryFolder(m_host, galleryName);
         if (!m_host.openUrl(gallery::folderUrl(made)))
-            m_host.tell(shared::messages::fileManagerNotStarted(made + QLatin1Char('/')));
+            m_host.tell(shared::messages::fileManagerNotStarted(made));
         break;
     }
     case host::Answer::Preview:

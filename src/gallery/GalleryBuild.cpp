@@ -1,5 +1,6 @@
 #include "gallery/GalleryBuild.h"
 
+#include "gallery/GetReady.h"
 #include "gallery/PageText.h"
 #include "gallery/StoppedCommits.h"
 #include "host/Host.h"
@@ -188,9 +189,8 @@ messages::Message buildGallery(const shared::GallerySession &session,
                                const shared::PictureList &pictures, const GalleryRequest &request,
                                host::Host &host)
 {
-    return buildGalleryIn(host.applicationDirectory() + QLatin1Char('/') + request.galleryName
-                              + QLatin1Char('/'),
-                          session, pictures, request, host);
+    return buildGalleryIn(galleryFolder(host, request.galleryName), session, pictures, request,
+                          host);
 }
 
 messages::Message buildGalleryIn(const QString &galleryFolder,

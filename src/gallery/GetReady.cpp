@@ -27,6 +27,11 @@ bool isUsableGalleryName(const QString &name)
 
 } // namespace gallery
 
+QString gallery::galleryFolder(host::Host &host, const QString &galleryName)
+{
+    return host.applicationDirectory() + QLatin1Char('/') + galleryName + QLatin1Char('/');
+}
+
 GetReadyResult GetReady(const QString &TheDir, host::Host &host)
 {
     if (!gallery::isUsableGalleryName(TheDir)) {

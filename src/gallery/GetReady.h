@@ -10,6 +10,9 @@ namespace gallery {
 
 // True when the name is one plain folder name: it must stay inside the application folder.
 bool isUsableGalleryName(const QString &name);
+// Where the gallery of that name goes: inside the folder that holds the program, with a "/"
+// at its end.
+QString galleryFolder(host::Host &host, const QString &galleryName);
 
 } // namespace gallery
 

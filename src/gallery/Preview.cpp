@@ -107,7 +107,7 @@ PreviewOutcome buildPreview(const shared::GallerySession &session,
     preview.webPath = folderUrl(session.PictureFolder);
     preview.newFolder = created;
     const messages::Message built = buildGalleryIn(folder, session, pictures, preview, host);
-    if (built.title != messages::galleryCreated(folder).title)
+    if (!messages::isGalleryCreated(built))
         return {messages::previewRefused(built), {}};
 
     // An earlier preview's pages beyond this one's last are no part of it.

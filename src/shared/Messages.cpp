@@ -24,6 +24,11 @@ const QString KeptForThisRun
     = QStringLiteral("Settings changed now are kept for this run only, until the settings file "
                      "can be read and written again.");
 
+// After pages kept ready by a commit that could not end.
+const QString PutInPlaceLater = QStringLiteral("they are put in place when KVX Vellomar starts "
+                                               "again, or when you press Generate for this "
+                                               "gallery again.");
+
 // A user or a group as ls shows them: by name, or by number when the system has none.
 QString userName(quint32 uid)
 {
@@ -75,6 +80,11 @@ Message galleryCreated(const QString &galleryFolder)
 {
     return {QStringLiteral("Gallery created in:") + CrLf + galleryFolder,
             QStringLiteral("Gallery Created")};
+}
+
+bool isGalleryCreated(const Message &message)
+{
+    return message.title == galleryCreated({}).title;
 }
 
 Message galleryNotCreated()
@@ -300,10 +310,8 @@ Message pagesKeptToPutInPlace(const QString &path, const QString &reason, qsizet
             + (replaced == 1
                    ? QStringLiteral("page1.html is new already. ")
                    : QStringLiteral("page1.html to page%1.html are new already. ").arg(replaced))
-            + QStringLiteral("The other %1 new pages are kept ready in the folder; they are "
-                             "put in place when KVX Vellomar starts again, or when you press "
-                             "Generate for this gallery again.")
-                  .arg(kept),
+            + QStringLiteral("The other %1 new pages are kept ready in the folder; ").arg(kept)
+            + PutInPlaceLater,
         NoGalleryTitle};
 }
 
@@ -342,8 +350,7 @@ Message galleryNotCompleted(const QString &galleryName, const QString &recordPat
             + CrLf + CrLf
             + (left > 0 ? QStringLiteral("%1 new pages are kept ready in the folder; ").arg(left)
                         : QStringLiteral("The new pages are kept ready in the folder; "))
-            + QStringLiteral("they are put in place when KVX Vellomar starts again, or when you "
-                             "press Generate for this gallery again.");
+            + PutInPlaceLater;
     }
     return {text, QStringLiteral("Gallery not completed")};
 }
