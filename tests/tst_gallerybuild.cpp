@@ -25,6 +25,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using gallery::GalleryRequest;
@@ -148,6 +149,7 @@ private slots:
     void spaceCheckCountsOnlyWhatAUserMayWrite();
     void shortWriteNeverLeavesACutPage_data();
     void shortWriteNeverLeavesACutPage();
+    void morePagesThanMayStayOpenAreTheSame();
 
 private:
     void build(const shared::PictureList &pictures, int rows, int columns,
@@ -799,13 +801,17 @@ void TestGalleryBuild::newFolderThatEndsEmptyIsRemoved()
 void TestGalleryBuild::fileMarkedImmutableStopsTheBuildBeforeAnyWrite_data()
 {
     QTest::addColumn<int>("flag");
-    QTest::newRow("immutable") << int(FS_IMMUTABLE_FL);
-    QTest::newRow("append-only") << int(FS_APPEND_FL);
+    QTest::addColumn<bool>("withoutStatx"); // the marks asked of each file instead
+    QTest::newRow("immutable") << int(FS_IMMUTABLE_FL) << false;
+    QTest::newRow("append-only") << int(FS_APPEND_FL) << false;
+    QTest::newRow("immutable, no statx") << int(FS_IMMUTABLE_FL) << true;
+    QTest::newRow("append-only, no statx") << int(FS_APPEND_FL) << true;
 }
 
 void TestGalleryBuild::fileMarkedImmutableStopsTheBuildBeforeAnyWrite()
 {
     QFETCH(int, flag);
+    QFETCH(bool, withoutStatx);
     makeEarlierGallery();
     const QByteArray page2 = QFile::encodeName(m_folder + "/page2.html");
     auto setFlags = [&](int flags) {
@@ -819,7 +825,11 @@ void TestGalleryBuild::fileMarkedImmutableStopsTheBuildBeforeAnyWrite()
     auto unmark = qScopeGuard([&] { setFlags(0); }); // or the folder could not be removed
     const auto earlier = snapshot(m_folder);
 
-    build(numbered(13), 2, 3);
+    if (withoutStatx)
+        QVERIFY(buildInChild([] { return inchild::refuseSystemCall(SYS_statx, ENOSYS); },
+                             numbered(13), 2, 3));
+    else
+        build(numbered(13), 2, 3);
 
     QCOMPARE(snapshot(m_folder), earlier);
     QVERIFY(m_host.staged.isEmpty());
@@ -1074,6 +1084,28 @@ void TestGalleryBuild::shortWriteNeverLeavesACutPage()
                                                  + "/page1.html could not be written:\r\n"
                                                    "File too large"),
              qPrintable(m_host.shown.last().text));
+}
+
+// Pages beyond what may stay open between writing and syncing are opened again to be
+// synced: the gallery is the same, over an earlier one whose mode and group it keeps.
+void TestGalleryBuild::morePagesThanMayStayOpenAreTheSame()
+{
+    makeEarlierGallery();
+    QVERIFY(buildInChild(
+        [] {
+            const rlimit files = {48, 48}; // the budget is half of it: 24 pages
+            return ::setrlimit(RLIMIT_NOFILE, &files) == 0;
+        },
+        numbered(70), 1, 1));
+    QVERIFY2(m_host.shown.last().title == "Gallery Created", qPrintable(m_host.shown.last().text));
+    QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "Gallery Created"}));
+    const auto limited = snapshot(m_folder);
+    QCOMPARE(limited.size(), 71); // 70 pages and notes.txt
+
+    QVERIFY(QDir(m_folder).removeRecursively());
+    makeEarlierGallery();
+    build(numbered(70), 1, 1);
+    QCOMPARE(snapshot(m_folder), limited);
 }
 
 QTEST_GUILESS_MAIN(TestGalleryBuild)

@@ -4,9 +4,9 @@
 #include "host/FileRights.h"
 #include "shared/FileNames.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 #include <QScopeGuard>
-#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +21,7 @@
 #include <new>
 #include <optional>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -213,15 +214,8 @@ public:
     static constexpr int Size = 256; // open descriptors at a time, far below the usual limit
 
     DataSyncBatch()
-    {
-        if (::syscall(SYS_io_setup, Size, &m_context) != 0)
-            m_context = 0;
-    }
-    ~DataSyncBatch()
-    {
-        if (m_context != 0)
-            ::syscall(SYS_io_destroy, m_context);
-    }
+        : m_context(sharedContext())
+    { }
     DataSyncBatch(const DataSyncBatch &) = delete;
     DataSyncBatch &operator=(const DataSyncBatch &) = delete;
 
@@ -291,6 +285,21 @@ public:
     }
 
 private:
+    // One context for the life of the process, made on first use: tearing one down waits for
+    // the kernel's grace period, tens of milliseconds, which a build would pay every time.
+    // The kernel frees it at exit. A forked child does not inherit it and makes its own.
+    static aio_context_t sharedContext()
+    {
+        static aio_context_t context = 0;
+        static pid_t madeIn = 0;
+        if (madeIn != ::getpid() || context == 0) {
+            madeIn = ::getpid();
+            if (::syscall(SYS_io_setup, Size, &context) != 0)
+                context = 0;
+        }
+        return context;
+    }
+
     aio_context_t m_context = 0;
     std::vector<iocb> m_blocks;
     std::vector<std::pair<size_t, int>> m_early;
@@ -307,19 +316,19 @@ class DiskStaging final : public PageStaging
 public:
     // folderFd: the folder, open, locked when lock says so. existing: the names of the
     // folder's entries when the staging began.
-    DiskStaging(DiskHost &host, QByteArray folder, int folderFd, StagingLock lock,
-                QSet<QByteArray> existing)
+    DiskStaging(DiskHost &host, QByteArray folder, int folderFd, StagingLock lock)
         : m_host(host)
         , m_folder(std::move(folder))
         , m_folderFd(folderFd)
         , m_lock(lock)
-        , m_existing(std::move(existing))
     { }
     ~DiskStaging() override
     {
         discard();
         if (m_folderFd >= 0)
             ::close(m_folderFd); // and so the lock
+        if (m_raisedFrom)
+            ::setrlimit(RLIMIT_NOFILE, &*m_raisedFrom);
     }
     DiskStaging(const DiskStaging &) = delete;
     DiskStaging &operator=(const DiskStaging &) = delete;
@@ -346,12 +355,24 @@ private:
         QByteArray temporary;
         QByteArray target;
         QString name;
+        int fd = -1; // kept open from writing to syncing while the budget allows
     };
+    // What a page made here is given by the system, when it is not the replaced file's.
+    struct MadeAs
+    {
+        mode_t mode = 0;
+        gid_t group = 0;
+    };
+
+    // What is under name now: looked at once, before staging, unless nothing looked then.
+    FoundAt foundAt(const QString &name, const QByteArray &entry);
+    // Whether one more staged page may stay open until it is synced.
+    bool mayKeepOpen();
 
     // Removes the staged files from position from on; those before it are in place already.
     void removeFrom(size_t from);
-    // Removes one staged file; one that stays is noted.
-    void removeStaged(const QByteArray &temporary);
+    // Closes and removes one staged file; one that stays is noted.
+    void removeStaged(Staged &staged);
     // Makes every staged file durable, with progress. False when one could not be (error,
     // or m_refused for a test's fault) or the user cancelled (stopped).
     bool saveStaged(const CommitSteps &steps, int &error, bool &stopped);
@@ -360,8 +381,13 @@ private:
     QByteArray m_folder; // ends in '/'
     int m_folderFd;
     StagingLock m_lock;
-    QSet<QByteArray> m_existing;
+    QHash<QString, FoundAt> m_found; // by page name, as the checks before staging saw them
+    std::optional<MadeAs> m_madeAs;
     std::vector<Staged> m_staged;
+    size_t m_open = 0; // staged pages still open
+    std::optional<size_t> m_openBudget;
+    std::optional<rlimit> m_raisedFrom; // the limit on open files before this staging
+
     Error m_refused;
     std::optional<FolderRights> m_rights; // as the checks before staging saw them
     StagingNotes m_notes;
@@ -373,7 +399,48 @@ Error DiskStaging::inTheWay(const QString &name)
 {
     if (!m_rights)
         m_rights = folderRights(m_folderFd);
-    return obstacleAt(m_folder + encodeFileName(name), *m_rights);
+    FoundAt found;
+    const Error obstacle = obstacleAt(m_folderFd, encodeFileName(name), *m_rights, &found);
+    m_found.insert(name, found);
+    return obstacle;
+}
+
+FoundAt DiskStaging::foundAt(const QString &name, const QByteArray &entry)
+{
+    const auto looked = m_found.constFind(name);
+    if (looked != m_found.cend())
+        return *looked;
+    FoundAt found;
+    struct stat info = {};
+    if (::fstatat(m_folderFd, entry.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        found = {S_ISREG(info.st_mode), mode_t(info.st_mode & 07777), info.st_gid};
+    return found;
+}
+
+bool DiskStaging::mayKeepOpen()
+{
+    // Each page kept open saves opening it again to sync it. Half of what the process may
+    // open, the soft limit raised toward the hard one for this staging only (the usual soft
+    // limit of 1024 stays for the rest of the program and what it starts).
+    constexpr rlim_t Wanted = 16384;
+    if (!m_openBudget) {
+        rlimit limit = {};
+        rlim_t usable = 1024;
+        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+            usable = limit.rlim_cur;
+            const rlim_t most = std::min(limit.rlim_max, Wanted);
+            if (limit.rlim_cur < most) {
+                rlimit raised = limit;
+                raised.rlim_cur = most;
+                if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+                    m_raisedFrom = limit;
+                    usable = most;
+                }
+            }
+        }
+        m_openBudget = size_t(std::min(usable, Wanted) / 2);
+    }
+    return m_open < *m_openBudget;
 }
 
 Error DiskStaging::stage(const QString &name, const QList<QByteArrayView> &pieces)
@@ -389,32 +456,43 @@ Error DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piece
         return Error::system(errno);
 
     auto fail = [&](int error) {
-        if (fd >= 0)
-            ::close(fd);
-        removeStaged(staged.temporary);
+        ::close(fd);
+        removeStaged(staged);
         return Error::system(error);
     };
 
     // A replaced page keeps the permissions and the group the user gave the earlier file (a
     // web server may read it through its group). A link is not followed: the rename replaces
-    // the link itself with a plain file. A name the folder did not hold needs no look.
-    struct stat existing = {};
-    if (m_existing.contains(entry) && ::lstat(staged.target.constData(), &existing) == 0
-        && S_ISREG(existing.st_mode)) {
+    // the link itself with a plain file.
+    const FoundAt earlier = foundAt(name, entry);
+    if (earlier.regularFile) {
+        // Every page made here gets the same mode and group: asked of the first alone.
+        if (!m_madeAs) {
+            struct stat made = {};
+            if (::fstat(fd, &made) != 0)
+                return fail(errno);
+            m_madeAs = MadeAs {mode_t(made.st_mode & 07777), made.st_gid};
+        }
         // The group first: a change of group may clear the set-group-ID bit.
-        if (!keepGroup(fd, existing.st_gid) && m_notes.groupsNotKept++ == 0)
-            m_notes.group = quint32(existing.st_gid);
-        if (::fchmod(fd, existing.st_mode & 07777) != 0)
+        const bool regrouped = earlier.group != m_madeAs->group;
+        if (regrouped && ::fchown(fd, uid_t(-1), earlier.group) != 0
+            && m_notes.groupsNotKept++ == 0)
+            m_notes.group = quint32(earlier.group);
+        if ((regrouped || earlier.mode != m_madeAs->mode) && ::fchmod(fd, earlier.mode) != 0)
             return fail(errno);
     }
     // Not written back here: a page's write-back started now costs the build more than it
     // saves, since the syncs of commit() run side by side and write the pages themselves.
     if (!writeAllPieces(fd, pieces))
         return fail(errno);
-    const int closeResult = ::close(fd);
-    fd = -1;
-    if (closeResult != 0)
-        return fail(errno);
+    if (mayKeepOpen()) {
+        staged.fd = fd;
+        ++m_open;
+    } else if (::close(fd) != 0) {
+        const int error = errno;
+        removeStaged(staged);
+        return Error::system(error);
+    }
     m_staged.push_back(std::move(staged));
     return {};
 }
@@ -454,7 +532,8 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
     // What would stop a rename half way is looked for once more, just before the first.
     const FolderRights rights = folderRights(m_folderFd);
     for (const Staged &staged : m_staged) {
-        const Error obstacle = obstacleAt(staged.target, rights);
+        const Error obstacle
+            = obstacleAt(m_folderFd, staged.target.sliced(m_folder.size()), rights);
         if (!obstacle.ok()) {
             status.failedName = staged.name;
             return fail(obstacle, 0);
@@ -470,7 +549,8 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
     for (const Staged &staged : m_staged)
         moves.push_back(
             {staged.temporary.sliced(m_folder.size()), staged.target.sliced(m_folder.size())});
-    const bool recorded = m_held && total > 0;
+    // One rename is done or not: a single page needs no record to be finished.
+    const bool recorded = m_held && total > 1;
     if (recorded) {
         if (const int written = writeCommitRecord(m_folderFd, moves); written != 0)
             return fail(Error::system(written), 0);
@@ -543,23 +623,39 @@ bool DiskStaging::saveStaged(const CommitSteps &steps, int &error, bool &stopped
         if (!stopped && steps && !steps(ProgressStage::Saving, qint64(saved), qint64(total)))
             stopped = true;
     };
-    for (size_t from = 0; from < total; from += DataSyncBatch::Size) {
-        const size_t count = std::min<size_t>(DataSyncBatch::Size, total - from);
+    for (size_t from = 0, count = 0; from < total; from += count) {
+        count = 0;
         std::vector<int> fds;
-        auto closeAll = qScopeGuard([&] {
-            for (const int fd : fds)
-                ::close(fd);
-        });
-        for (size_t i = from; i < from + count; ++i) {
-            m_refused = m_host.beforeStagingStep(StagingStep::Sync, m_staged[i].name);
+        // Closed once synced, each checked: some file systems report a failed write only
+        // there. Whatever fails or is cancelled is closed when it is removed.
+        auto closeAll = [&] {
+            for (size_t i = from; i < from + count; ++i) {
+                if (m_staged[i].fd < 0)
+                    continue;
+                --m_open;
+                if (::close(std::exchange(m_staged[i].fd, -1)) != 0 && error == 0)
+                    error = errno;
+            }
+            return error == 0;
+        };
+        // Up to the batch's size, and no more pages opened again than may be open at once.
+        for (size_t i = from; i < total && count < size_t(DataSyncBatch::Size); ++i) {
+            Staged &staged = m_staged[i];
+            if (staged.fd < 0 && count > 0 && !mayKeepOpen())
+                break;
+            ++count;
+            m_refused = m_host.beforeStagingStep(StagingStep::Sync, staged.name);
             if (!m_refused.ok())
                 return false;
-            const int fd = ::open(m_staged[i].temporary.constData(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
-                error = errno;
-                return false;
+            if (staged.fd < 0) {
+                staged.fd = ::open(staged.temporary.constData(), O_RDONLY | O_CLOEXEC);
+                if (staged.fd < 0) {
+                    error = errno;
+                    return false;
+                }
+                ++m_open;
             }
-            fds.push_back(fd);
+            fds.push_back(staged.fd);
         }
         if (!batch.available() || !batch.start(fds)) {
             // No asynchronous sync here: one file after the other, with the write-back of all
@@ -575,6 +671,8 @@ bool DiskStaging::saveStaged(const CommitSteps &steps, int &error, bool &stopped
                 if (stopped)
                     return false;
             }
+            if (!closeAll())
+                return false;
             continue;
         }
         // Every started sync is waited for, even after a failure or a cancel, before its
@@ -588,7 +686,7 @@ bool DiskStaging::saveStaged(const CommitSteps &steps, int &error, bool &stopped
             }
             ended.clear();
         }
-        if (error != 0 || stopped)
+        if (error != 0 || stopped || !closeAll())
             return false;
     }
     return true;
@@ -597,14 +695,18 @@ bool DiskStaging::saveStaged(const CommitSteps &steps, int &error, bool &stopped
 void DiskStaging::removeFrom(size_t from)
 {
     for (size_t i = from; i < m_staged.size(); ++i)
-        removeStaged(m_staged[i].temporary);
+        removeStaged(m_staged[i]);
     m_staged.clear();
 }
 
-void DiskStaging::removeStaged(const QByteArray &temporary)
+void DiskStaging::removeStaged(Staged &staged)
 {
+    if (staged.fd >= 0) {
+        ::close(std::exchange(staged.fd, -1));
+        --m_open;
+    }
     // A folder marked append-only meanwhile keeps it: the user has to hear of it.
-    if (::unlink(temporary.constData()) != 0 && errno != ENOENT && m_notes.leftBehind++ == 0)
+    if (::unlink(staged.temporary.constData()) != 0 && errno != ENOENT && m_notes.leftBehind++ == 0)
         m_notes.leftReason = Error::system(errno);
 }
 
@@ -899,9 +1001,8 @@ DiskHost::stagePages(const QString &folder, const std::function<bool(QStringView
             break;
         }
     }
-    QSet<QByteArray> existing;
     if (!lock.ok())
-        return std::make_unique<DiskStaging>(*this, path, fd, lock, std::move(existing));
+        return std::make_unique<DiskStaging>(*this, path, fd, lock);
 
     // A commit stopped there before is finished first; while its record stays (refused, or a
     // rename that failed again), the files it names are not leftovers.
@@ -921,7 +1022,8 @@ DiskHost::stagePages(const QString &folder, const std::function<bool(QStringView
     // of a live build, and so remove them.
     QList<QByteArray> leftovers;
     forEachEntry(path, [&](const char *entry, unsigned char, int) {
-        existing.insert(QByteArray(entry));
+        if (entry[0] != '.') // every staged name is hidden
+            return;
         const QString name = decodeFileName(entry);
         const qsizetype targetLength
             = name.size() - 1 - qsizetype(sizeof(TemporaryInfix) - 1) - TemporaryRandomLength;
@@ -934,7 +1036,7 @@ DiskHost::stagePages(const QString &folder, const std::function<bool(QStringView
     });
     for (const QByteArray &leftover : leftovers)
         ::unlink(leftover.constData());
-    auto staging = std::make_unique<DiskStaging>(*this, path, fd, lock, std::move(existing));
+    auto staging = std::make_unique<DiskStaging>(*this, path, fd, lock);
     staging->tookFolder(held, recovery);
     return staging;
 }

@@ -1,5 +1,6 @@
 #include "host/FileRights.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <linux/fs.h>
@@ -51,28 +52,47 @@ FolderRights folderRights(int folderFd)
     return rights;
 }
 
-Error obstacleAt(const QByteArray &target, const FolderRights &folder)
+Error obstacleAt(int folderFd, const QByteArray &name, const FolderRights &folder, FoundAt *found)
 {
     if (!folder.marked.ok())
         return folder.marked;
-    struct stat info = {};
-    if (::lstat(target.constData(), &info) != 0)
-        return {};
-    if (S_ISDIR(info.st_mode))
+    // One look for all of it where the file system reports the marks (ext4, xfs, btrfs,
+    // tmpfs): a build looks at every page twice.
+    constexpr quint64 Marks = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    struct statx info = {};
+    if (::statx(folderFd, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID, &info)
+        != 0) {
+        if (errno != ENOSYS)
+            return {};
+        struct stat plain = {};
+        if (::fstatat(folderFd, name.constData(), &plain, AT_SYMLINK_NOFOLLOW) != 0)
+            return {};
+        info.stx_mode = quint16(plain.st_mode);
+        info.stx_uid = plain.st_uid;
+        info.stx_gid = plain.st_gid;
+    }
+    const mode_t mode = info.stx_mode;
+    if (found)
+        *found = {S_ISREG(mode), mode_t(mode & 07777), gid_t(info.stx_gid)};
+    if (S_ISDIR(mode))
         return Error::of(Error::Code::FolderInTheWay);
     // Whatever it is, a link too: the sticky bit keeps the name for its owner.
-    if (folder.ownersOnly && info.st_uid != ::geteuid()) {
-        return Error::ofOwner(Error::Code::OthersFileInTheWay, quint32(info.st_uid));
+    if (folder.ownersOnly && info.stx_uid != ::geteuid()) {
+        return Error::ofOwner(Error::Code::OthersFileInTheWay, quint32(info.stx_uid));
     }
-    if (!S_ISREG(info.st_mode)) // a link, a pipe or a device: the rename replaces the name
+    if (!S_ISREG(mode)) // a link, a pipe or a device: the rename replaces the name
         return {};
     // A file marked immutable or append-only (chattr +i, +a) cannot be replaced, even by root.
-    const int fd
-        = ::open(target.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    const bool marked = (inodeFlags(fd) & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
-    ::close(fd);
+    bool marked = (info.stx_attributes & Marks) != 0;
+    if ((info.stx_attributes_mask & Marks) != Marks) { // not reported: asked of the file
+        const int fd = ::openat(folderFd, name.constData(),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            return {};
+        marked = (inodeFlags(fd) & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+        ::close(fd);
+    }
     return marked ? Error::of(Error::Code::UnchangeableFileInTheWay) : Error();
 }
 

@@ -17,12 +17,22 @@ namespace {
 
 // Runs the real build under strace (see strace::run). True when the build ended with
 // "Gallery Created".
+// openFiles: the child's limit on open files, 0 for the usual one.
 bool buildUnderStrace(const QString &appDir, const QString &templatePath, const QString &log,
-                      const QString &trace, const QString &inject)
+                      const QString &trace, const QString &inject, int openFiles = 0)
 {
-    return strace::run(log, trace, inject,
-                       {QStringLiteral(CRASH_BUILD_CHILD), appDir, templatePath,
-                        QStringLiteral("120"), QStringLiteral("2"), QStringLiteral("2")});
+    QStringList command {QStringLiteral(CRASH_BUILD_CHILD),
+                         appDir,
+                         templatePath,
+                         QStringLiteral("120"),
+                         QStringLiteral("2"),
+                         QStringLiteral("2")};
+    if (openFiles > 0)
+        command
+            = QStringList {QStringLiteral("prlimit"),
+                           QStringLiteral("--nofile=%1:%1").arg(openFiles), QStringLiteral("--")}
+            + command;
+    return strace::run(log, trace, inject, command);
 }
 
 } // namespace
@@ -42,16 +52,22 @@ void TestDurability::everyPageIsDurableBeforeTheFirstRename_data()
 {
     QTest::addColumn<bool>("earlierGallery");
     QTest::addColumn<QString>("inject");
-    QTest::newRow("new gallery") << false << "";
-    QTest::newRow("over an earlier gallery") << true << "";
+    QTest::addColumn<int>("openFiles");
+    QTest::newRow("new gallery") << false << "" << 0;
+    QTest::newRow("over an earlier gallery") << true << "" << 0;
     // Where the system has no asynchronous I/O, the pages are synced one by one instead.
-    QTest::newRow("without asynchronous sync") << true << "io_setup:error=ENOSYS";
+    QTest::newRow("without asynchronous sync") << true << "io_setup:error=ENOSYS" << 0;
+    // Only some pages stay open from writing to syncing; the others are opened again.
+    QTest::newRow("few open files") << true << "" << 40;
+    QTest::newRow("few open files, without asynchronous sync")
+        << true << "io_setup:error=ENOSYS" << 40;
 }
 
 void TestDurability::everyPageIsDurableBeforeTheFirstRename()
 {
     QFETCH(bool, earlierGallery);
     QFETCH(QString, inject);
+    QFETCH(int, openFiles);
 
     // Beside the test rather than in /tmp, which may be a RAM disk.
     QTemporaryDir root(QCoreApplication::applicationDirPath() + QStringLiteral("/order-XXXXXX"));
@@ -76,7 +92,7 @@ void TestDurability::everyPageIsDurableBeforeTheFirstRename()
                               QStringLiteral("fsync,fdatasync,sync_file_range,syncfs,sync,"
                                              "io_setup,io_submit,io_getevents,rename,renameat,"
                                              "renameat2,unlink,unlinkat"),
-                              inject),
+                              inject, openFiles),
              "the build under strace did not end with \"Gallery Created\"");
 
     const std::optional<QList<strace::Call>> calls = strace::readLog(log);

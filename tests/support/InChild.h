@@ -2,9 +2,13 @@
 
 #include <QByteArray>
 
+#include <cstddef>
 #include <functional>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <optional>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +52,21 @@ inline bool becomeUser(uid_t uid, gid_t gid)
 {
     return ::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0
         && ::setresuid(uid, uid, uid) == 0;
+}
+
+// For setUp: the system call number fails with error from now on, as on a kernel or in a
+// sandbox without it (a seccomp filter, which the child keeps until it ends).
+inline bool refuseSystemCall(long number, int error)
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __u32(number), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (__u32(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program = {sizeof filter / sizeof filter[0], filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+        && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 } // namespace inchild
