@@ -96,12 +96,14 @@ QByteArray temporaryNameFor(const QByteArray &target)
 }
 
 // Opens a new hidden file beside target for writing; -1 with errno set when none can be made.
-int createTemporaryBeside(const QByteArray &target, QByteArray &temporary)
+// A relative target is taken in the folder folderFd.
+int createTemporaryBeside(const QByteArray &target, QByteArray &temporary, int folderFd = AT_FDCWD)
 {
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = temporaryNameFor(target);
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::openat(folderFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                      0666);
         if (fd < 0 && errno != EEXIST)
             break;
     }
@@ -352,7 +354,7 @@ public:
 private:
     struct Staged
     {
-        QByteArray temporary;
+        QByteArray temporary; // names in the folder
         QByteArray target;
         QString name;
         int fd = -1; // kept open from writing to syncing while the budget allows
@@ -450,8 +452,8 @@ Error DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piece
         return refused;
 
     const QByteArray entry = encodeFileName(name);
-    Staged staged {{}, m_folder + entry, name};
-    int fd = createTemporaryBeside(staged.target, staged.temporary);
+    Staged staged {{}, entry, name};
+    int fd = createTemporaryBeside(staged.target, staged.temporary, m_folderFd);
     if (fd < 0)
         return Error::system(errno);
 
@@ -532,8 +534,7 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
     // What would stop a rename half way is looked for once more, just before the first.
     const FolderRights rights = folderRights(m_folderFd);
     for (const Staged &staged : m_staged) {
-        const Error obstacle
-            = obstacleAt(m_folderFd, staged.target.sliced(m_folder.size()), rights);
+        const Error obstacle = obstacleAt(m_folderFd, staged.target, rights);
         if (!obstacle.ok()) {
             status.failedName = staged.name;
             return fail(obstacle, 0);
@@ -547,8 +548,7 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
     std::vector<CommitMove> moves;
     moves.reserve(m_staged.size());
     for (const Staged &staged : m_staged)
-        moves.push_back(
-            {staged.temporary.sliced(m_folder.size()), staged.target.sliced(m_folder.size())});
+        moves.push_back({staged.temporary, staged.target});
     // One rename is done or not: a single page needs no record to be finished.
     const bool recorded = m_held && total > 1;
     if (recorded) {
@@ -648,7 +648,8 @@ bool DiskStaging::saveStaged(const CommitSteps &steps, int &error, bool &stopped
             if (!m_refused.ok())
                 return false;
             if (staged.fd < 0) {
-                staged.fd = ::open(staged.temporary.constData(), O_RDONLY | O_CLOEXEC);
+                staged.fd
+                    = ::openat(m_folderFd, staged.temporary.constData(), O_RDONLY | O_CLOEXEC);
                 if (staged.fd < 0) {
                     error = errno;
                     return false;
@@ -706,7 +707,8 @@ void DiskStaging::removeStaged(Staged &staged)
         --m_open;
     }
     // A folder marked append-only meanwhile keeps it: the user has to hear of it.
-    if (::unlink(staged.temporary.constData()) != 0 && errno != ENOENT && m_notes.leftBehind++ == 0)
+    if (::unlinkat(m_folderFd, staged.temporary.constData(), 0) != 0 && errno != ENOENT
+        && m_notes.leftBehind++ == 0)
         m_notes.leftReason = Error::system(errno);
 }
 
