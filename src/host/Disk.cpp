@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -345,10 +346,13 @@ public:
     [[nodiscard]] CommitRecovery recovery() const override { return m_recovery; }
     // held: the folder's lock is ours. Without it (a file system with no locks) nobody could
     // tell a stopped commit from a live one, so none is recorded to be finished.
-    void tookFolder(bool held, const CommitRecovery &recovery)
+    // listed: the folder's entries when it was taken, if they could be read.
+    void tookFolder(bool held, const CommitRecovery &recovery,
+                    std::optional<QSet<QByteArray>> listed)
     {
         m_held = held;
         m_recovery = recovery;
+        m_listed = std::move(listed);
     }
 
 private:
@@ -383,6 +387,7 @@ private:
     QByteArray m_folder; // ends in '/'
     int m_folderFd;
     StagingLock m_lock;
+    std::optional<QSet<QByteArray>> m_listed;
     QHash<QString, FoundAt> m_found; // by page name, as the checks before staging saw them
     std::optional<MadeAs> m_madeAs;
     std::vector<Staged> m_staged;
@@ -401,8 +406,13 @@ Error DiskStaging::inTheWay(const QString &name)
 {
     if (!m_rights)
         m_rights = folderRights(m_folderFd);
+    const QByteArray entry = encodeFileName(name);
     FoundAt found;
-    const Error obstacle = obstacleAt(m_folderFd, encodeFileName(name), *m_rights, &found);
+    Error obstacle = m_rights->marked;
+    // A name the folder did not hold a moment ago needs no look of its own: the check before
+    // the first rename looks at every name again.
+    if (obstacle.ok() && (!m_listed || m_listed->contains(entry.toLower())))
+        obstacle = obstacleAt(m_folderFd, entry, *m_rights, &found);
     m_found.insert(name, found);
     return obstacle;
 }
@@ -1023,7 +1033,10 @@ DiskHost::stagePages(const QString &folder, const std::function<bool(QStringView
     // with the gallery folder. Only the holder of the folder may tell them from the files
     // of a live build, and so remove them.
     QList<QByteArray> leftovers;
-    forEachEntry(path, [&](const char *entry, unsigned char, int) {
+    QSet<QByteArray> listed;
+    const int listError = forEachEntry(path, [&](const char *entry, unsigned char, int) {
+        // In ASCII lower case, as a folder that ignores case (vfat, ext4 casefold) finds it.
+        listed.insert(QByteArray(entry).toLower());
         if (entry[0] != '.') // every staged name is hidden
             return;
         const QString name = decodeFileName(entry);
@@ -1039,7 +1052,8 @@ DiskHost::stagePages(const QString &folder, const std::function<bool(QStringView
     for (const QByteArray &leftover : leftovers)
         ::unlink(leftover.constData());
     auto staging = std::make_unique<DiskStaging>(*this, path, fd, lock);
-    staging->tookFolder(held, recovery);
+    staging->tookFolder(held, recovery,
+                        listError == 0 ? std::optional(std::move(listed)) : std::nullopt);
     return staging;
 }
 
