@@ -261,7 +261,8 @@ void TestPictureFolder::listsOnlyPictureFilesInNaturalOrder()
 
     const PictureListing listing = listPictures(m_host, dir.path());
     QVERIFY(listing.ok());
-    QCOMPARE(listing.names, (QStringList {"a.gif", "b9.GIF", "b10.gif", "link.gif"}));
+    QCOMPARE(listing.names.toStringList(),
+             (QStringList {"a.gif", "b9.GIF", "b10.gif", "link.gif"}));
     QCOMPARE(listPictures(m_host, dir.path() + "/").names, listing.names);
 }
 
@@ -279,8 +280,10 @@ void TestPictureFolder::listsNamesByTheirBytes()
     const PictureListing listing = listPictures(m_host, shared::decodeFileName(base));
     QVERIFY(listing.ok());
     QByteArrayList names;
-    for (const QString &name : listing.names)
-        names.append(shared::encodeFileName(name));
+    for (qsizetype i = 0; i < listing.names.size(); ++i) {
+        names.append(listing.names.rawName(i).toByteArray());
+        QCOMPARE(shared::encodeFileName(listing.names.name(i)), names.last());
+    }
     QCOMPARE(
         names,
         (QByteArrayList {"lat\xc3\xa9.gif", "lat\xe9.gif", "l\xe9.gif", "\xfe.gif", "\xff.gif"}));
@@ -321,7 +324,7 @@ void TestPictureFolder::listingAgreesWithSortedNames()
     sortNaturally(sorted);
     const PictureListing listing = listPictures(m_host, shared::decodeFileName(base));
     QVERIFY(listing.ok());
-    QCOMPARE(listing.names, sorted);
+    QCOMPARE(listing.names.toStringList(), sorted);
 }
 
 void TestPictureFolder::countIsNotLimitedTo16Bits()
@@ -336,8 +339,8 @@ void TestPictureFolder::countIsNotLimitedTo16Bits()
     }
     const PictureListing listing = listPictures(m_host, dir.path());
     QCOMPARE(listing.names.size(), qsizetype(40000));
-    QCOMPARE(listing.names.first(), QString("p0.gif"));
-    QCOMPARE(listing.names.last(), QString("p39999.gif"));
+    QCOMPARE(listing.names.name(0), QString("p0.gif"));
+    QCOMPARE(listing.names.name(39999), QString("p39999.gif"));
     QCOMPARE(totalPicturesText(listing.names.size()), QString("Total number of pictures : 40000"));
 }
 

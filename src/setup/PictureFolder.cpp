@@ -205,35 +205,31 @@ std::vector<qsizetype> naturalOrder(const AllPlaces &places, BytesLess bytesLess
     return order;
 }
 
-// The names of the entries keep() picks, in natural order. They are placed and sorted by
-// their raw bytes; only the sorted names are decoded, each once, straight into the list.
+// The entries keep() picks, in natural order, by their positions in the listing. They are
+// placed and sorted by their raw bytes; no name is decoded.
 template <typename Keep>
-QStringList inNaturalOrder(const host::FolderListing &listing, Keep keep)
+std::vector<qsizetype> inNaturalOrder(const host::FolderListing &listing, Keep keep)
 {
-    std::vector<QByteArrayView> kept;
+    std::vector<qsizetype> kept;
     kept.reserve(size_t(listing.size()));
     bool narrow = true;
     for (qsizetype i = 0; i < listing.size(); ++i) {
         if (keep(i)) {
-            kept.push_back(listing.rawName(i));
-            narrow = narrow && kept.back().size() <= 255 && isAscii(kept.back());
+            kept.push_back(i);
+            const QByteArrayView rawName = listing.rawName(i);
+            narrow = narrow && rawName.size() <= 255 && isAscii(rawName);
         }
     }
     AllPlaces places(qsizetype(kept.size()), narrow);
-    for (const QByteArrayView rawName : kept)
-        places.add(rawName);
-    const std::vector<qsizetype> order = naturalOrder(
-        places, [&kept](qsizetype a, qsizetype b) { return kept[size_t(a)] < kept[size_t(b)]; });
-    // Decoded in the order the names lie in memory, then moved into the sorted order.
-    std::vector<QString> decoded;
-    decoded.reserve(kept.size());
-    for (const QByteArrayView rawName : kept)
-        decoded.push_back(shared::decodeFileName(rawName));
-    QStringList names;
-    names.reserve(qsizetype(order.size()));
-    for (const qsizetype i : order)
-        names.append(std::move(decoded[size_t(i)]));
-    return names;
+    for (const qsizetype i : kept)
+        places.add(listing.rawName(i));
+    std::vector<qsizetype> order
+        = naturalOrder(places, [&listing, &kept](qsizetype a, qsizetype b) {
+              return listing.rawName(kept[size_t(a)]) < listing.rawName(kept[size_t(b)]);
+          });
+    for (qsizetype &i : order)
+        i = kept[size_t(i)];
+    return order;
 }
 
 } // namespace
@@ -275,16 +271,29 @@ void sortNaturally(QStringList &names)
 shared::PictureList picturesIn(const host::FolderListing &listing)
 {
     // Most entries of a big folder are not pictures: look before decoding the name.
-    return inNaturalOrder(listing, [&listing](qsizetype i) {
+    const std::vector<qsizetype> order = inNaturalOrder(listing, [&listing](qsizetype i) {
         return listing.isRegularFile(i) && isPictureName(listing.rawName(i));
     });
+    qsizetype bytes = 0;
+    for (const qsizetype i : order)
+        bytes += listing.rawName(i).size();
+    shared::PictureList pictures;
+    pictures.reserve(qsizetype(order.size()), bytes);
+    for (const qsizetype i : order)
+        pictures.appendRaw(listing.rawName(i));
+    return pictures;
 }
 
 QStringList subFoldersIn(const host::FolderListing &listing)
 {
-    return inNaturalOrder(listing, [&listing](qsizetype i) {
+    const std::vector<qsizetype> order = inNaturalOrder(listing, [&listing](qsizetype i) {
         return listing.isDirectory(i) && !listing.rawName(i).startsWith('.');
     });
+    QStringList folders;
+    folders.reserve(qsizetype(order.size()));
+    for (const qsizetype i : order)
+        folders.append(listing.name(i));
+    return folders;
 }
 
 QString withTrailingSeparator(const QString &folder)
