@@ -157,16 +157,56 @@ private:
     std::vector<size_t> m_starts {0};
 };
 
+// A name to sort: the eight bytes of its places that decide the order of most names, as one
+// number that compares as they do, and where it is among the placed names.
+struct Entry
+{
+    quint64 head;
+    qsizetype index;
+};
+
+// Sorted by head, entries alike in it left in the order given: a radix sort, one pass for
+// each eleven bits of the head, least significant first, and none for bits that every
+// entry has alike. It costs about a third of comparing heads in std::sort.
+void sortByHead(std::vector<Entry> &entries)
+{
+    constexpr int DigitBits = 11;
+    constexpr int Digits = (64 + DigitBits - 1) / DigitBits;
+    constexpr quint64 DigitMask = (quint64(1) << DigitBits) - 1;
+    std::vector<size_t> counts(size_t(Digits) << DigitBits);
+    const auto countOf = [&counts](int digit, quint64 head) -> size_t & {
+        return counts[(size_t(digit) << DigitBits) + ((head >> (digit * DigitBits)) & DigitMask)];
+    };
+    for (const Entry &entry : entries) {
+        for (int digit = 0; digit < Digits; ++digit)
+            ++countOf(digit, entry.head);
+    }
+    std::vector<Entry> sorted(entries.size());
+    for (int digit = 0; digit < Digits; ++digit) {
+        const auto first = counts.begin() + (ptrdiff_t(digit) << DigitBits);
+        const auto last = first + (ptrdiff_t(1) << DigitBits);
+        if (std::find(first, last, entries.size()) != last)
+            continue;
+        size_t at = 0;
+        for (auto count = first; count != last; ++count)
+            at += std::exchange(*count, at);
+        for (const Entry &entry : entries)
+            sorted[countOf(digit, entry.head)++] = entry;
+        entries.swap(sorted);
+    }
+}
+
 // The positions of the placed names in natural order. Names whose places are alike (they
 // differ only in letter case or leading zeros) go in the order bytesLess gives, the order
 // of their bytes.
 template <typename BytesLess>
 std::vector<qsizetype> naturalOrder(const AllPlaces &places, BytesLess bytesLess)
 {
-    // The names of one folder tend to begin alike ("IMG_", "picture"): the next sixteen bytes
-    // after the beginning they all share, as two numbers that compare as those bytes do,
+    // The names of one folder tend to begin alike ("IMG_", "picture"): the next eight bytes
+    // after the beginning they all share, as a number that compares as those bytes do,
     // decide the order of most names without a look at the rest. A name that ends sooner is
-    // padded with zeros; it still does not come after a name it begins.
+    // padded with zeros; it still does not come after a name it begins. Only names alike in
+    // those bytes are compared, among themselves.
     size_t shared = places.size() == 0 ? 0 : places.of(0).size();
     for (qsizetype i = 1; i < places.size(); ++i) {
         const std::string_view first = places.of(0).substr(0, shared);
@@ -174,29 +214,27 @@ std::vector<qsizetype> naturalOrder(const AllPlaces &places, BytesLess bytesLess
         shared = size_t(std::mismatch(first.begin(), first.end(), other.begin(), other.end()).first
                         - first.begin());
     }
-    auto eightBytes = [&places](qsizetype i, size_t from) {
-        const std::string_view placesOfName = places.of(i);
-        std::array<char, 8> bytes {};
-        if (from < placesOfName.size())
-            placesOfName.copy(bytes.data(), bytes.size(), from);
-        return qFromBigEndian<quint64>(bytes.data());
-    };
-    struct Entry
-    {
-        std::pair<quint64, quint64> head;
-        qsizetype index;
-    };
     std::vector<Entry> entries;
     entries.reserve(size_t(places.size()));
-    for (qsizetype i = 0; i < places.size(); ++i)
-        entries.push_back({{eightBytes(i, shared), eightBytes(i, shared + 8)}, i});
-    std::sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
-        if (a.head != b.head)
-            return a.head < b.head;
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        const std::string_view placesOfName = places.of(i);
+        std::array<char, 8> bytes {};
+        placesOfName.copy(bytes.data(), bytes.size(), shared);
+        entries.push_back({qFromBigEndian<quint64>(bytes.data()), i});
+    }
+    sortByHead(entries);
+    const auto less = [&](const Entry &a, const Entry &b) {
         if (const int order = places.of(a.index).compare(places.of(b.index)))
             return order < 0;
         return bytesLess(a.index, b.index);
-    });
+    };
+    for (auto from = entries.begin(); from != entries.end();) {
+        const auto to = std::find_if(from + 1, entries.end(), [from](const Entry &entry) {
+            return entry.head != from->head;
+        });
+        std::sort(from, to, less);
+        from = to;
+    }
 
     std::vector<qsizetype> order;
     order.reserve(entries.size());
@@ -274,14 +312,21 @@ shared::PictureList picturesIn(const host::FolderListing &listing)
     const std::vector<qsizetype> order = inNaturalOrder(listing, [&listing](qsizetype i) {
         return listing.isRegularFile(i) && isPictureName(listing.rawName(i));
     });
-    qsizetype bytes = 0;
+    qsizetype size = 0;
     for (const qsizetype i : order)
-        bytes += listing.rawName(i).size();
-    shared::PictureList pictures;
-    pictures.reserve(qsizetype(order.size()), bytes);
-    for (const qsizetype i : order)
-        pictures.appendRaw(listing.rawName(i));
-    return pictures;
+        size += listing.rawName(i).size();
+    // Copied straight into place: the list is made at every start-up and every folder opened.
+    QByteArray bytes(size, Qt::Uninitialized);
+    QList<quint32> ends(qsizetype(order.size()));
+    char *const begin = bytes.data();
+    char *out = begin;
+    quint32 *end = ends.data();
+    for (const qsizetype i : order) {
+        const QByteArrayView rawName = listing.rawName(i);
+        out = std::copy(rawName.begin(), rawName.end(), out);
+        *end++ = quint32(out - begin);
+    }
+    return shared::PictureList(std::move(bytes), std::move(ends));
 }
 
 QStringList subFoldersIn(const host::FolderListing &listing)

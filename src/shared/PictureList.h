@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 namespace shared {
 
@@ -25,6 +27,15 @@ public:
     {
         for (const QString &name : names)
             append(name);
+    }
+
+    // The names one after the other in bytes, each ending where ends says, in order.
+    PictureList(QByteArray bytes, QList<quint32> ends)
+        : m_bytes(std::move(bytes))
+        , m_ends(std::move(ends))
+    {
+        Q_ASSERT(std::is_sorted(m_ends.cbegin(), m_ends.cend())
+                 && (m_ends.isEmpty() ? m_bytes.isEmpty() : m_ends.last() == m_bytes.size()));
     }
 
     [[nodiscard]] qsizetype size() const { return m_ends.size(); }
