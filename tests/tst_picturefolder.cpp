@@ -157,6 +157,10 @@ void TestPictureFolder::picturesAreVisibleGifFiles_data()
     QTest::newRow("gif in the middle") << QByteArray("a.gif.txt") << false;
     QTest::newRow("no dot") << QByteArray("agif") << false;
     QTest::newRow("gifs") << QByteArray("a.gifs") << false;
+    // Letter case is folded in the extension alone: not in the dot, not into other bytes.
+    QTest::newRow("dot with case folded") << QByteArray("a\x0egif") << false;
+    QTest::newRow("letter with high bit") << QByteArray("a.\xe7if") << false;
+    QTest::newRow("one letter and the extension") << QByteArray("x.Gif") << true;
 }
 
 void TestPictureFolder::picturesAreVisibleGifFiles()

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace setup {
@@ -136,7 +137,7 @@ public:
     // An ASCII name's bytes are its units: it needs no decoding to be placed.
     void add(QByteArrayView rawName)
     {
-        if (!isAscii(rawName)) {
+        if (!m_narrow && !isAscii(rawName)) {
             add(shared::decodeFileName(rawName));
             return;
         }
@@ -248,16 +249,19 @@ std::vector<qsizetype> naturalOrder(const AllPlaces &places, BytesLess bytesLess
 template <typename Keep>
 std::vector<qsizetype> inNaturalOrder(const host::FolderListing &listing, Keep keep)
 {
-    std::vector<qsizetype> kept;
-    kept.reserve(size_t(listing.size()));
-    bool narrow = true;
+    // Every entry is written down and only those kept are counted: in a folder of pictures
+    // and other files mixed, a branch on keep() would be mispredicted half of the time.
+    std::vector<qsizetype> kept(size_t(listing.size()));
+    size_t keptCount = 0;
     for (qsizetype i = 0; i < listing.size(); ++i) {
-        if (keep(i)) {
-            kept.push_back(i);
-            const QByteArrayView rawName = listing.rawName(i);
-            narrow = narrow && rawName.size() <= 255 && isAscii(rawName);
-        }
+        kept[keptCount] = i;
+        keptCount += keep(i) ? 1 : 0;
     }
+    kept.resize(keptCount);
+    const bool narrow = std::all_of(kept.begin(), kept.end(), [&listing](qsizetype i) {
+        const QByteArrayView rawName = listing.rawName(i);
+        return rawName.size() <= 255 && isAscii(rawName);
+    });
     AllPlaces places(qsizetype(kept.size()), narrow);
     for (const qsizetype i : kept)
         places.add(listing.rawName(i));
@@ -276,9 +280,12 @@ bool isPictureName(QByteArrayView rawName)
 {
     if (rawName.size() < 4 || rawName.startsWith('.'))
         return false;
+    // One test of all four bytes: the suffix differs from name to name in a mixed folder.
     const QByteArrayView suffix = rawName.last(4);
-    return suffix[0] == '.' && (suffix[1] | 0x20) == 'g' && (suffix[2] | 0x20) == 'i'
-        && (suffix[3] | 0x20) == 'f';
+    quint32 folded = 0;
+    std::memcpy(&folded, suffix.data(), sizeof folded);
+    return (qFromLittleEndian(folded) | 0x20202000)
+        == quint32('.' | 'g' << 8 | 'i' << 16 | 'f' << 24);
 }
 
 bool naturalLess(const QString &a, const QString &b)
