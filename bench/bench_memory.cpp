@@ -66,7 +66,7 @@ const Folders &folders()
 qint64 heapInUse()
 {
     const struct mallinfo2 info = ::mallinfo2();
-    return qint64(info.uordblks + info.hblkhd);
+    return qint64(info.uordblks) + qint64(info.hblkhd);
 }
 
 qint64 residentBytes()

@@ -333,7 +333,7 @@ shared::PictureList picturesIn(const host::FolderListing &listing)
         out = std::copy(rawName.begin(), rawName.end(), out);
         *end++ = quint32(out - begin);
     }
-    return shared::PictureList(std::move(bytes), std::move(ends));
+    return {std::move(bytes), std::move(ends)};
 }
 
 QStringList subFoldersIn(const host::FolderListing &listing)
