@@ -265,7 +265,8 @@ TableMarkup::TableMarkup(const QString &width, const QString &height, const QStr
 
 void TableMarkup::appendCell(QByteArray &table, QByteArrayView pictureName) const
 {
-    // Most names need no escape: their cell is copied in at once.
+    // Most names need no escape: their cell is copied in at once. The space check makes every
+    // table as well, so cells are made twice per build.
     const qsizetype size = pictureName.size();
     if (std::all_of(pictureName.begin(), pictureName.end(),
                     [](char byte) { return PlainInCell[static_cast<unsigned char>(byte)]; })) {
