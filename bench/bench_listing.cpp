@@ -1,5 +1,5 @@
 // Listing and counting a folder of 30,000 GIF files mixed with 30,000 other files and
-// filling the file list, beside a bare read of the same folder.
+// filling the file list, beside a bare read of the same folder; and the sort alone.
 #include "app/FileListBox.h"
 
 #include "BareRead.h"
@@ -95,6 +95,18 @@ BENCHMARK(BM_ListPicturesBesideBareRead)
                             return *std::min_element(values.begin(), values.end());
                         })
     ->ReportAggregatesOnly(true);
+
+// The pictures picked out of a listing already read and put in natural order: what the
+// window adds to the read itself.
+void BM_PicturesOfListing(benchmark::State &state)
+{
+    const host::FolderListing listing = host().listFolder(folder().path());
+    for (auto _ : state) {
+        if (setup::picturesIn(listing).size() != 30000)
+            state.SkipWithError("wrong count");
+    }
+}
+BENCHMARK(BM_PicturesOfListing)->Unit(benchmark::kMillisecond);
 
 void BM_ListAndFillFileList(benchmark::State &state)
 {

@@ -172,7 +172,7 @@ void TestControls::dirListClickSelectsAndDoubleClickOpens()
 
 void TestControls::fileListShowsTheListItIsHanded()
 {
-    const QStringList names {"b.gif", shared::decodeFileName("\xe9t\xe9.gif"), "a.gif"};
+    const shared::PictureList names {"b.gif", shared::decodeFileName("\xe9t\xe9.gif"), "a.gif"};
     FileListBox list;
     list.setPictures(names);
     QCOMPARE(list.model()->rowCount(), 3);

@@ -224,7 +224,7 @@ void TestPageText::tablesFillPagesRowByRow()
         for (int row = 0; row < 2; ++row) {
             full += "<tr>\r\n";
             for (int col = 0; col < 3; ++col)
-                full += cellFor(names.at((page - 1) * 6 + row * 3 + col));
+                full += cellFor(names.name((page - 1) * 6 + row * 3 + col));
             full += "</tr>\r\n";
         }
         full += "</table>\r\n";
@@ -235,7 +235,7 @@ void TestPageText::tablesFillPagesRowByRow()
     for (const QList<int> &row : rowsOfLastPage) {
         last += "<tr>\r\n";
         for (int position : row)
-            last += cellFor(names.at(position));
+            last += cellFor(names.name(position));
         last += "</tr>\r\n";
     }
     last += "</table>\r\n";

@@ -157,6 +157,10 @@ void TestPictureFolder::picturesAreVisibleGifFiles_data()
     QTest::newRow("gif in the middle") << QByteArray("a.gif.txt") << false;
     QTest::newRow("no dot") << QByteArray("agif") << false;
     QTest::newRow("gifs") << QByteArray("a.gifs") << false;
+    // Letter case is folded in the extension alone: not in the dot, not into other bytes.
+    QTest::newRow("dot with case folded") << QByteArray("a\x0egif") << false;
+    QTest::newRow("letter with high bit") << QByteArray("a.\xe7if") << false;
+    QTest::newRow("one letter and the extension") << QByteArray("x.Gif") << true;
 }
 
 void TestPictureFolder::picturesAreVisibleGifFiles()
@@ -261,7 +265,8 @@ void TestPictureFolder::listsOnlyPictureFilesInNaturalOrder()
 
     const PictureListing listing = listPictures(m_host, dir.path());
     QVERIFY(listing.ok());
-    QCOMPARE(listing.names, (QStringList {"a.gif", "b9.GIF", "b10.gif", "link.gif"}));
+    QCOMPARE(listing.names.toStringList(),
+             (QStringList {"a.gif", "b9.GIF", "b10.gif", "link.gif"}));
     QCOMPARE(listPictures(m_host, dir.path() + "/").names, listing.names);
 }
 
@@ -279,8 +284,10 @@ void TestPictureFolder::listsNamesByTheirBytes()
     const PictureListing listing = listPictures(m_host, shared::decodeFileName(base));
     QVERIFY(listing.ok());
     QByteArrayList names;
-    for (const QString &name : listing.names)
-        names.append(shared::encodeFileName(name));
+    for (qsizetype i = 0; i < listing.names.size(); ++i) {
+        names.append(listing.names.rawName(i).toByteArray());
+        QCOMPARE(shared::encodeFileName(listing.names.name(i)), names.last());
+    }
     QCOMPARE(
         names,
         (QByteArrayList {"lat\xc3\xa9.gif", "lat\xe9.gif", "l\xe9.gif", "\xfe.gif", "\xff.gif"}));
@@ -321,7 +328,7 @@ void TestPictureFolder::listingAgreesWithSortedNames()
     sortNaturally(sorted);
     const PictureListing listing = listPictures(m_host, shared::decodeFileName(base));
     QVERIFY(listing.ok());
-    QCOMPARE(listing.names, sorted);
+    QCOMPARE(listing.names.toStringList(), sorted);
 }
 
 void TestPictureFolder::countIsNotLimitedTo16Bits()
@@ -336,8 +343,8 @@ void TestPictureFolder::countIsNotLimitedTo16Bits()
     }
     const PictureListing listing = listPictures(m_host, dir.path());
     QCOMPARE(listing.names.size(), qsizetype(40000));
-    QCOMPARE(listing.names.first(), QString("p0.gif"));
-    QCOMPARE(listing.names.last(), QString("p39999.gif"));
+    QCOMPARE(listing.names.name(0), QString("p0.gif"));
+    QCOMPARE(listing.names.name(39999), QString("p39999.gif"));
     QCOMPARE(totalPicturesText(listing.names.size()), QString("Total number of pictures : 40000"));
 }
 

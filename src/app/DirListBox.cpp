@@ -83,6 +83,7 @@ void DirListBox::setPath(const QString &folder)
     m_path = cleaned;
     list(m_path, m_host->listFolder(m_path));
     emit pathChanged();
+    m_listing = {}; // a big folder's names are many: they are not held past their use
 }
 
 int DirListBox::selectedIndex() const

@@ -29,7 +29,8 @@ public:
     [[nodiscard]] int selectedIndex() const;
     [[nodiscard]] QString entryPath(int index) const;
     // The entries of the current folder as read when it was listed, or the reason it could
-    // not be read: whoever needs its files takes them from here rather than reading again.
+    // not be read, while pathChanged() is told: whoever needs its files takes them from here
+    // then rather than reading again. Empty afterwards.
     [[nodiscard]] const host::FolderListing &listing() const;
 
 signals:

@@ -32,7 +32,7 @@ public:
             || (role != Qt::DisplayRole && role != Qt::EditRole))
             return {};
         // Shown readably; the names themselves, every byte intact, stay with the caller.
-        return shared::displayFileName(m_names.at(index.row()));
+        return shared::displayFileName(m_names.name(index.row()));
     }
 
 private:

@@ -37,6 +37,10 @@
 #include <type_traits>
 #include <utility>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace app {
 
 namespace {
@@ -482,6 +486,11 @@ bool Form1::SetPictureFolder(const QString &path, const host::FolderListing &ent
         return false;
     }
     m_pictures = setup::picturesIn(entries);
+#ifdef __GLIBC__
+    // Sorting a big folder takes a few times the list's own memory for a moment, which the
+    // allocator would otherwise keep resident for as long as the program runs.
+    ::malloc_trim(0);
+#endif
     File1->setPictures(m_pictures);
     m_session.PictureFolder = folder;
     lblPath->setText(shared::displayFileName(folder));

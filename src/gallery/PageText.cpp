@@ -121,21 +121,6 @@ void appendEscapedSegment(QByteArray &out, QByteArrayView name)
     out.append(name.sliced(plainFrom));
 }
 
-// The name's bytes as shared::encodeFileName gives them, in scratch, whose memory is reused.
-QByteArrayView nameBytes(const QString &name, QByteArray &scratch)
-{
-    const QChar *units = name.constData();
-    const qsizetype size = name.size();
-    if (!std::all_of(units, units + size, [](QChar unit) { return unit.unicode() < 0x80; })) {
-        scratch = shared::encodeFileName(name);
-        return scratch;
-    }
-    scratch.resize(size);
-    std::transform(units, units + size, scratch.data(),
-                   [](QChar unit) { return char(unit.unicode()); });
-    return scratch;
-}
-
 void appendNumber(QByteArray &out, qint64 number)
 {
     char digits[20]; // the longest qint64, sign and all
@@ -278,33 +263,27 @@ TableMarkup::TableMarkup(const QString &width, const QString &height, const QStr
     m_cellMiddle = "\" " + size + " hspace=\"0\" vspace=\"0\" border=\"0\" alt=\"Vellomar - ";
 }
 
-void TableMarkup::appendCell(QByteArray &table, const QString &pictureName,
-                             QByteArray &scratch) const
+void TableMarkup::appendCell(QByteArray &table, QByteArrayView pictureName) const
 {
-    // Most names are ASCII and need no escape: their cell is copied in at once, without a
-    // copy of the name. The space check makes every table as well, so cells are made twice
-    // per build.
-    const QChar *units = pictureName.constData();
+    // Most names need no escape: their cell is copied in at once. The space check makes every
+    // table as well, so cells are made twice per build.
     const qsizetype size = pictureName.size();
-    if (std::all_of(units, units + size, [](QChar unit) {
-            return unit.unicode() < 0x80 && PlainInCell[unit.unicode()];
-        })) {
-        const auto narrow = [](QChar unit) { return char(unit.unicode()); };
+    if (std::all_of(pictureName.begin(), pictureName.end(),
+                    [](char byte) { return PlainInCell[static_cast<unsigned char>(byte)]; })) {
         const qsizetype at = table.size();
         table.resize(at + m_cellStart.size() + m_cellMiddle.size() + 2 * size + CellEnd.size());
         char *out = table.data() + at;
         out = std::copy(m_cellStart.begin(), m_cellStart.end(), out);
-        out = std::transform(units, units + size, out, narrow);
+        out = std::copy(pictureName.begin(), pictureName.end(), out);
         out = std::copy(m_cellMiddle.begin(), m_cellMiddle.end(), out);
-        out = std::transform(units, units + size, out, narrow);
+        out = std::copy(pictureName.begin(), pictureName.end(), out);
         std::copy(CellEnd.begin(), CellEnd.end(), out);
         return;
     }
-    const QByteArrayView name = nameBytes(pictureName, scratch);
     table += m_cellStart;
-    appendEscapedSegment(table, name);
+    appendEscapedSegment(table, pictureName);
     table += m_cellMiddle;
-    appendEscaped(table, name);
+    appendEscaped(table, pictureName);
     table += CellEnd;
 }
 
@@ -313,7 +292,6 @@ void TableMarkup::writeTable(QByteArray &out, const shared::PictureList &picture
 {
     out.resize(0); // keeps the memory of the last table
     out += m_opening;
-    QByteArray scratch;
     const qsizetype last = pictures.size() - 1;
     // An empty list has no position to read: the table stays without rows.
     if (last >= 0 && cursor <= last) {
@@ -321,7 +299,7 @@ void TableMarkup::writeTable(QByteArray &out, const shared::PictureList &picture
         for (int r = 0; r < rows && !done; ++r) {
             out += RowStart;
             for (int c = 0; c < columns; ++c) {
-                appendCell(out, pictures.at(cursor), scratch);
+                appendCell(out, pictures.rawName(cursor));
                 if (cursor == last) {
                     done = true;
                     break;

@@ -46,7 +46,7 @@ public:
                     int rows, int columns) const;
 
 private:
-    void appendCell(QByteArray &table, const QString &pictureName, QByteArray &scratch) const;
+    void appendCell(QByteArray &table, QByteArrayView pictureName) const;
 
     QByteArray m_opening;
     QByteArray m_cellStart; // up to and including the web path of the src address

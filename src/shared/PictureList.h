@@ -1,11 +1,84 @@
 #pragma once
 
+#include "shared/FileNames.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
 #include <QStringList>
+
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 namespace shared {
 
 // The picture folder's GIF names (without folder), in the order the file list shows them.
-// Positions count from 0.
-using PictureList = QStringList;
+// Positions count from 0. A folder may hold hundreds of thousands of pictures, and only a
+// screenful of names is ever shown at once: the names are kept as the disk gave them, one
+// after the other in one block, and decoded (shared/FileNames.h) only when asked for. About
+// four bytes a name over its own bytes. Copies share the names until one of them changes.
+class PictureList
+{
+public:
+    PictureList() = default;
+    PictureList(std::initializer_list<QString> names)
+    {
+        for (const QString &name : names)
+            append(name);
+    }
+
+    // The names one after the other in bytes, each ending where ends says, in order.
+    PictureList(QByteArray bytes, QList<quint32> ends)
+        : m_bytes(std::move(bytes))
+        , m_ends(std::move(ends))
+    {
+        Q_ASSERT(std::is_sorted(m_ends.cbegin(), m_ends.cend())
+                 && (m_ends.isEmpty() ? m_bytes.isEmpty() : m_ends.last() == m_bytes.size()));
+    }
+
+    [[nodiscard]] qsizetype size() const { return m_ends.size(); }
+    [[nodiscard]] bool isEmpty() const { return m_ends.isEmpty(); }
+
+    // The name as the disk has it: what the pages write.
+    [[nodiscard]] QByteArrayView rawName(qsizetype i) const
+    {
+        const quint32 start = i == 0 ? 0 : m_ends.at(i - 1);
+        return QByteArrayView(m_bytes).sliced(start, m_ends.at(i) - start);
+    }
+    // The name decoded, made anew at each call.
+    [[nodiscard]] QString name(qsizetype i) const { return decodeFileName(rawName(i)); }
+
+    // Room for names of bytes bytes in all, so that the list takes no more than it needs.
+    void reserve(qsizetype names, qsizetype bytes = 0)
+    {
+        m_ends.reserve(names);
+        m_bytes.reserve(bytes);
+    }
+    void appendRaw(QByteArrayView rawName)
+    {
+        Q_ASSERT(m_bytes.size() + rawName.size() <= 0xFFFFFFFF);
+        m_bytes.append(rawName);
+        m_ends.append(quint32(m_bytes.size()));
+    }
+    void append(const QString &name) { appendRaw(encodeFileName(name)); }
+
+    // Every name decoded, for a look at the whole list.
+    [[nodiscard]] QStringList toStringList() const
+    {
+        QStringList names;
+        names.reserve(size());
+        for (qsizetype i = 0; i < size(); ++i)
+            names.append(name(i));
+        return names;
+    }
+
+    bool operator==(const PictureList &) const = default;
+
+private:
+    QByteArray m_bytes;
+    QList<quint32> m_ends; // where each name ends in m_bytes
+};
 
 } // namespace shared
