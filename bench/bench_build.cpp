@@ -18,7 +18,7 @@
 //
 // With --busy-disk, also the 800-page build, the limit and the best loop on the disk under the
 // build folder with and without 3 GB of another program's unwritten data on the same file system,
-// written right before the timed part and deleted after it (slow: about two minutes).
+// written right before the timed part and deleted after it (slow: about a minute).
 // --busy-disk=GB writes that many GB instead, e.g. less than the kernel's background write-back
 // threshold.
 #include "GalleryBench.h"
@@ -211,13 +211,13 @@ bool crashSafeLimitLoop(const QString &folder, const std::vector<QByteArray> &pa
 bool writePage(int fd, const QByteArray &page)
 {
     static constexpr char LineBreak[] = "\r\n";
-    const size_t size = size_t(page.size());
+    const auto size = size_t(page.size());
     iovec pieces[2]
         = {{const_cast<char *>(page.constData()), size}, {const_cast<char *>(LineBreak), 2}};
     const ssize_t written = ::writev(fd, pieces, 2);
     if (written < 0)
         return false;
-    const size_t done = size_t(written);
+    const auto done = size_t(written);
     if (done >= size)
         return writeAll(fd, LineBreak + (done - size), 2 - (done - size));
     return writeAll(fd, page.constData() + done, size - done) && writeAll(fd, LineBreak, 2);
