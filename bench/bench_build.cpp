@@ -1,14 +1,15 @@
 // A whole build beside plain C loops that write the same bytes in the same run: one fdatasync and
 // rename per page (what a build did before it staged its pages), the crash-safe limit (write all,
 // one syncfs, rename all, fsync the folder), and the best loop that syncs only its own pages
-// (write all under hidden names, fdatasync every page side by side - from 64 threads, and from an
-// io_uring where the kernel has one, the faster of the two each round - rename all, fsync the
-// folder). 20,000 picture names at 5 x 5 (800 pages) and 200,000 (8,000 pages), and apart one
-// page (25 names), each variant run many times a round so that its time is measurable. On the
-// disk under the build folder and on a tmpfs mounted for the run; with --fs-image=ext4 or
-// --fs-image=xfs (root only, repeatable) also on a file system of that kind in a loop-mounted
-// image file under the build folder, made with the mkfs tool's defaults (e2fsprogs, xfsprogs)
-// and deleted at the end.
+// (write each page under a hidden name in one call and keep it open, fdatasync them all side by
+// side - from 64 threads, and apart through one io_uring kept for the run where the kernel has
+// one; "best" is the faster of the two each round - rename all, fsync the folder). 20,000 picture
+// names at 5 x 5 (800 pages, 25 MB), 200,000 (8,000 pages, 2.1 GB: 7 rounds, no per-page loop),
+// and apart one page (25 names) beside the best loop for it, each variant run 30 times a round so
+// that its time is measurable. On the disk under the build folder and on a tmpfs mounted for the
+// run; with --fs-image=ext4 or --fs-image=xfs (root only, repeatable) also on a file system of
+// that kind in a sparse image file under the build folder, made with the mkfs tool's defaults
+// (e2fsprogs, xfsprogs), loop-mounted and deleted at the end.
 // Then page generation alone, 10,000 names at 1 x 1 (10,000 pages), beside writing the same
 // bytes to a tmpfs, and the whole build of those pages onto that tmpfs. Each round runs every
 // variant once, the order turning each round; the output is deleted and the disks synced outside
@@ -17,7 +18,7 @@
 //
 // With --busy-disk, also the 800-page build, the limit and the best loop on the disk under the
 // build folder with and without 3 GB of another program's unwritten data on the same file system,
-// written right before the timed part and deleted after it (slow: about two minutes).
+// written right before the timed part and deleted after it (slow: about a minute).
 // --busy-disk=GB writes that many GB instead, e.g. less than the kernel's background write-back
 // threshold.
 #include "GalleryBench.h"
@@ -33,6 +34,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -209,13 +211,13 @@ bool crashSafeLimitLoop(const QString &folder, const std::vector<QByteArray> &pa
 bool writePage(int fd, const QByteArray &page)
 {
     static constexpr char LineBreak[] = "\r\n";
-    const size_t size = size_t(page.size());
+    const auto size = size_t(page.size());
     iovec pieces[2]
         = {{const_cast<char *>(page.constData()), size}, {const_cast<char *>(LineBreak), 2}};
     const ssize_t written = ::writev(fd, pieces, 2);
     if (written < 0)
         return false;
-    const size_t done = size_t(written);
+    const auto done = size_t(written);
     if (done >= size)
         return writeAll(fd, LineBreak + (done - size), 2 - (done - size));
     return writeAll(fd, page.constData() + done, size - done) && writeAll(fd, LineBreak, 2);
@@ -382,17 +384,29 @@ private:
     bool m_ready = false;
 };
 
+// A page's name in its folder, as pathOf gives it.
+std::array<char, 40> nameOf(size_t page, bool hidden)
+{
+    std::array<char, 40> name {};
+    std::snprintf(name.data(), name.size(), hidden ? ".page%zu.html.tmp" : "page%zu.html",
+                  page + 1);
+    return name;
+}
+
 // The best loop that syncs only its own pages: write every page under a hidden name and keep it
 // open, fdatasync them all side by side (threads, or the ring when given), rename all, fsync the
-// folder.
+// folder. Names are looked up in the open folder, not walked from the root each time.
 bool bestOwnPagesLoop(const QString &folder, const std::vector<QByteArray> &pages, SyncRing *ring)
 {
+    const int dir = ::open(folder.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
     std::vector<int> fds;
     fds.reserve(pages.size());
     bool ok = true;
     for (size_t i = 0; ok && i < pages.size(); ++i) {
-        const int fd = ::open(pathOf(folder, i, true).c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd
+            = ::openat(dir, nameOf(i, true).data(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         ok = fd >= 0 && writePage(fd, pages[i]);
         if (fd >= 0)
             fds.push_back(fd);
@@ -401,11 +415,9 @@ bool bestOwnPagesLoop(const QString &folder, const std::vector<QByteArray> &page
     for (const int fd : fds)
         ok = ::close(fd) == 0 && ok;
     for (size_t i = 0; ok && i < pages.size(); ++i)
-        ok = ::rename(pathOf(folder, i, true).c_str(), pathOf(folder, i, false).c_str()) == 0;
-    const int dir = ::open(folder.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ok = dir >= 0 && ::fsync(dir) == 0 && ok;
-    if (dir >= 0)
-        ::close(dir);
+        ok = ::renameat(dir, nameOf(i, true).data(), dir, nameOf(i, false).data()) == 0;
+    ok = ok && ::fsync(dir) == 0;
+    ::close(dir);
     return ok;
 }
 
