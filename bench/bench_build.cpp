@@ -46,6 +46,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/vfs.h>
@@ -622,13 +623,16 @@ Variant buildVariant(const std::string &name, const shared::PictureList &picture
             }};
 }
 
-// A plain loop into the gallery folder, made before the timed part.
+// A plain loop into a new gallery folder, which it makes in the timed part as the build does:
+// a new folder's first sync costs more on some file systems.
 Variant loopVariant(const std::string &name, std::function<bool(const QString &)> loop)
 {
     return {name, [loop = std::move(loop)](const QString &runFolder) {
                 const QString folder = runFolder + QStringLiteral("/Gallery1");
-                QDir().mkpath(folder);
-                return std::function<bool()>([loop, folder] { return loop(folder); });
+                return std::function<bool()>([loop, folder] {
+                    return ::mkdir(QFile::encodeName(folder).constData(), 0777) == 0
+                        && loop(folder);
+                });
             }};
 }
 
