@@ -801,17 +801,20 @@ void TestGalleryBuild::newFolderThatEndsEmptyIsRemoved()
 void TestGalleryBuild::fileMarkedImmutableStopsTheBuildBeforeAnyWrite_data()
 {
     QTest::addColumn<int>("flag");
-    QTest::addColumn<bool>("withoutStatx"); // the marks asked of each file instead
-    QTest::newRow("immutable") << int(FS_IMMUTABLE_FL) << false;
-    QTest::newRow("append-only") << int(FS_APPEND_FL) << false;
-    QTest::newRow("immutable, no statx") << int(FS_IMMUTABLE_FL) << true;
-    QTest::newRow("append-only, no statx") << int(FS_APPEND_FL) << true;
+    // How statx fails, as on an old kernel or in a sandbox; the marks are asked of each file
+    // instead. 0: it works.
+    QTest::addColumn<int>("statxError");
+    QTest::newRow("immutable") << int(FS_IMMUTABLE_FL) << 0;
+    QTest::newRow("append-only") << int(FS_APPEND_FL) << 0;
+    QTest::newRow("immutable, no statx") << int(FS_IMMUTABLE_FL) << ENOSYS;
+    QTest::newRow("append-only, no statx") << int(FS_APPEND_FL) << ENOSYS;
+    QTest::newRow("immutable, statx refused") << int(FS_IMMUTABLE_FL) << EPERM;
 }
 
 void TestGalleryBuild::fileMarkedImmutableStopsTheBuildBeforeAnyWrite()
 {
     QFETCH(int, flag);
-    QFETCH(bool, withoutStatx);
+    QFETCH(int, statxError);
     makeEarlierGallery();
     const QByteArray page2 = QFile::encodeName(m_folder + "/page2.html");
     auto setFlags = [&](int flags) {
@@ -825,9 +828,10 @@ void TestGalleryBuild::fileMarkedImmutableStopsTheBuildBeforeAnyWrite()
     auto unmark = qScopeGuard([&] { setFlags(0); }); // or the folder could not be removed
     const auto earlier = snapshot(m_folder);
 
-    if (withoutStatx)
-        QVERIFY(buildInChild([] { return inchild::refuseSystemCall(SYS_statx, ENOSYS); },
-                             numbered(13), 2, 3));
+    if (statxError != 0)
+        QVERIFY(
+            buildInChild([statxError] { return inchild::refuseSystemCall(SYS_statx, statxError); },
+                         numbered(13), 2, 3));
     else
         build(numbered(13), 2, 3);
 

@@ -173,15 +173,23 @@ FileContent readOpenFile(int fd, FileUse use)
     return {std::move(bytes), {}, false, {quint64(info.st_dev), quint64(info.st_ino)}};
 }
 
+using EntryVisit = std::function<void(const char *name, unsigned char type, int folderFd)>;
+
 // The one walk through a folder: calls visit for every entry but "." and "..", with its
 // type as the folder gives it (DT_UNKNOWN on file systems that tell none) and the open
 // folder, to look further from. Returns 0, or the system's error number when the folder
-// cannot be read.
-int forEachEntry(
-    const QByteArray &folder,
-    const std::function<void(const char *name, unsigned char type, int folderFd)> &visit)
+// cannot be read. The folder by its path, or already open (folderFd, kept open).
+int forEachEntry(const QByteArray &folder, const EntryVisit &visit, int folderFd = -1)
 {
-    DIR *dir = ::opendir(folder.constData());
+    DIR *dir = nullptr;
+    if (folderFd < 0) {
+        dir = ::opendir(folder.constData());
+    } else if (const int own = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+               own >= 0) {
+        dir = ::fdopendir(own);
+        if (!dir)
+            ::close(own);
+    }
     if (!dir)
         return errno;
     for (;;) {
@@ -274,6 +282,9 @@ public:
         } while (got < 0 && errno == EINTR);
         if (got < 0) { // cannot happen with a valid context: count every one as failed
             const int error = errno;
+            // What it still holds must not reach a later batch: the next one makes another.
+            s_context = 0;
+            m_context = 0;
             for (size_t i = 0; i < m_waiting; ++i)
                 ended.emplace_back(i, error);
             m_waiting = 0;
@@ -293,21 +304,55 @@ private:
     // The kernel frees it at exit. A forked child does not inherit it and makes its own.
     static aio_context_t sharedContext()
     {
-        static aio_context_t context = 0;
-        static pid_t madeIn = 0;
-        if (madeIn != ::getpid() || context == 0) {
-            madeIn = ::getpid();
-            if (::syscall(SYS_io_setup, Size, &context) != 0)
-                context = 0;
+        const pid_t process = ::getpid();
+        if (s_madeIn != process || s_context == 0) {
+            s_madeIn = process;
+            if (::syscall(SYS_io_setup, Size, &s_context) != 0)
+                s_context = 0;
         }
-        return context;
+        return s_context;
     }
+    static inline aio_context_t s_context = 0;
+    static inline pid_t s_madeIn = 0;
 
     aio_context_t m_context = 0;
     std::vector<iocb> m_blocks;
     std::vector<std::pair<size_t, int>> m_early;
     size_t m_waiting = 0;
 };
+
+// The soft limit on open files, raised toward the hard one while a staging keeps pages open,
+// for as long as any does: the usual soft limit of 1024 stays for the rest of the program and
+// for what it starts. Returns what may be open meanwhile.
+constexpr rlim_t OpenFilesWanted = 16384;
+int openFilesRaisers = 0;
+std::optional<rlimit> openFilesBefore;
+
+rlim_t raiseOpenFiles()
+{
+    ++openFilesRaisers;
+    rlimit limit = {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 1024;
+    const rlim_t most = std::min(limit.rlim_max, OpenFilesWanted);
+    if (limit.rlim_cur >= most)
+        return std::min(limit.rlim_cur, OpenFilesWanted);
+    rlimit raised = limit;
+    raised.rlim_cur = most;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) != 0)
+        return limit.rlim_cur;
+    if (!openFilesBefore)
+        openFilesBefore = limit;
+    return most;
+}
+
+void releaseOpenFiles()
+{
+    if (--openFilesRaisers == 0 && openFilesBefore) {
+        ::setrlimit(RLIMIT_NOFILE, &*openFilesBefore);
+        openFilesBefore.reset();
+    }
+}
 
 // Pages are written beside their final names under hidden names and made visible only when
 // every one of them is on the disk: a failure or a kill before that leaves the folder as it
@@ -330,8 +375,8 @@ public:
         discard();
         if (m_folderFd >= 0)
             ::close(m_folderFd); // and so the lock
-        if (m_raisedFrom)
-            ::setrlimit(RLIMIT_NOFILE, &*m_raisedFrom);
+        if (m_openBudget)
+            releaseOpenFiles();
     }
     DiskStaging(const DiskStaging &) = delete;
     DiskStaging &operator=(const DiskStaging &) = delete;
@@ -393,7 +438,6 @@ private:
     std::vector<Staged> m_staged;
     size_t m_open = 0; // staged pages still open
     std::optional<size_t> m_openBudget;
-    std::optional<rlimit> m_raisedFrom; // the limit on open files before this staging
 
     Error m_refused;
     std::optional<FolderRights> m_rights; // as the checks before staging saw them
@@ -431,27 +475,10 @@ FoundAt DiskStaging::foundAt(const QString &name, const QByteArray &entry)
 
 bool DiskStaging::mayKeepOpen()
 {
-    // Each page kept open saves opening it again to sync it. Half of what the process may
-    // open, the soft limit raised toward the hard one for this staging only (the usual soft
-    // limit of 1024 stays for the rest of the program and what it starts).
-    constexpr rlim_t Wanted = 16384;
-    if (!m_openBudget) {
-        rlimit limit = {};
-        rlim_t usable = 1024;
-        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-            usable = limit.rlim_cur;
-            const rlim_t most = std::min(limit.rlim_max, Wanted);
-            if (limit.rlim_cur < most) {
-                rlimit raised = limit;
-                raised.rlim_cur = most;
-                if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) {
-                    m_raisedFrom = limit;
-                    usable = most;
-                }
-            }
-        }
-        m_openBudget = size_t(std::min(usable, Wanted) / 2);
-    }
+    // Each page kept open saves opening it again to sync it: up to half of what the process
+    // may open.
+    if (!m_openBudget)
+        m_openBudget = size_t(raiseOpenFiles() / 2);
     return m_open < *m_openBudget;
 }
 
@@ -569,7 +596,11 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
     using Clock = std::chrono::steady_clock;
     constexpr auto ShownEvery = std::chrono::milliseconds(50);
     {
-        const SignalsHeld held; // a shutdown or Ctrl+C now acts once the commit has ended
+        // A shutdown or Ctrl+C now acts once the commit has ended; a single rename cannot be
+        // stopped half way.
+        std::optional<SignalsHeld> held;
+        if (total > 1)
+            held.emplace();
         auto shown = Clock::now();
         for (size_t i = 0; i < total; ++i) {
             const Staged &staged = m_staged[i];
@@ -1034,23 +1065,27 @@ DiskHost::stagePages(const QString &folder, const std::function<bool(QStringView
     // of a live build, and so remove them.
     QList<QByteArray> leftovers;
     QSet<QByteArray> listed;
-    const int listError = forEachEntry(path, [&](const char *entry, unsigned char, int) {
-        // In ASCII lower case, as a folder that ignores case (vfat, ext4 casefold) finds it.
-        listed.insert(QByteArray(entry).toLower());
-        if (entry[0] != '.') // every staged name is hidden
-            return;
-        const QString name = decodeFileName(entry);
-        const qsizetype targetLength
-            = name.size() - 1 - qsizetype(sizeof(TemporaryInfix) - 1) - TemporaryRandomLength;
-        if (targetLength <= 0)
-            return;
-        const QStringView target = QStringView(name).sliced(1, targetLength);
-        if (held && !recordStays && isUnfinishedReplacement(name, target)
-            && (isOwnName(target) || target == QLatin1String(CommitRecordStem)))
-            leftovers.append(path + entry);
-    });
+    // The folder that is held, even if its path names another by now.
+    const int listError = forEachEntry(
+        path,
+        [&](const char *entry, unsigned char, int) {
+            // In ASCII lower case, as a folder that ignores case (vfat, ext4 casefold) finds it.
+            listed.insert(QByteArray(entry).toLower());
+            if (entry[0] != '.') // every staged name is hidden
+                return;
+            const QString name = decodeFileName(entry);
+            const qsizetype targetLength
+                = name.size() - 1 - qsizetype(sizeof(TemporaryInfix) - 1) - TemporaryRandomLength;
+            if (targetLength <= 0)
+                return;
+            const QStringView target = QStringView(name).sliced(1, targetLength);
+            if (held && !recordStays && isUnfinishedReplacement(name, target)
+                && (isOwnName(target) || target == QLatin1String(CommitRecordStem)))
+                leftovers.append(QByteArray(entry));
+        },
+        fd);
     for (const QByteArray &leftover : leftovers)
-        ::unlink(leftover.constData());
+        ::unlinkat(fd, leftover.constData(), 0);
     auto staging = std::make_unique<DiskStaging>(*this, path, fd, lock);
     staging->tookFolder(held, recovery,
                         listError == 0 ? std::optional(std::move(listed)) : std::nullopt);

@@ -63,7 +63,8 @@ Error obstacleAt(int folderFd, const QByteArray &name, const FolderRights &folde
     if (::statx(folderFd, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
                 STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID, &info)
         != 0) {
-        if (errno != ENOSYS)
+        // Not there; or statx is missing or refused (a sandbox may say EPERM): asked again.
+        if (errno == ENOENT || errno == ENOTDIR)
             return {};
         struct stat plain = {};
         if (::fstatat(folderFd, name.constData(), &plain, AT_SYMLINK_NOFOLLOW) != 0)
