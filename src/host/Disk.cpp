@@ -19,6 +19,7 @@
 #include <limits>
 #include <linux/aio_abi.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <new>
 #include <optional>
 #include <sys/file.h>
@@ -27,6 +28,7 @@
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -656,6 +658,11 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
 
 bool DiskStaging::saveStaged(const CommitSteps &steps, int &error, bool &stopped)
 {
+    // In memory (tmpfs, ramfs) a sync returns at once: one after the other costs less there
+    // than starting them side by side, which takes the kernel a work item each.
+    struct statfs where = {};
+    const bool inMemory = ::fstatfs(m_folderFd, &where) == 0
+        && (where.f_type == TMPFS_MAGIC || where.f_type == RAMFS_MAGIC);
     DataSyncBatch batch;
     const size_t total = m_staged.size();
     size_t saved = 0;
@@ -699,11 +706,13 @@ bool DiskStaging::saveStaged(const CommitSteps &steps, int &error, bool &stopped
             }
             fds.push_back(staged.fd);
         }
-        if (!batch.available() || !batch.start(fds)) {
+        if (inMemory || !batch.available() || !batch.start(fds)) {
             // No asynchronous sync here: one file after the other, with the write-back of all
             // of them started first so that each sync waits for little.
-            for (const int fd : fds)
-                ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+            if (!inMemory) {
+                for (const int fd : fds)
+                    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+            }
             for (const int fd : fds) {
                 if (::fdatasync(fd) != 0) {
                     error = errno;
