@@ -5,62 +5,24 @@
 // once its window is exposed. Counters: MB over the empty folder and bytes a name.
 //
 // Offscreen unless QT_QPA_PLATFORM says otherwise.
-#include "app/Form1.h"
-#include "app/Program.h"
+#include "WindowBench.h"
 
-#include "ProgramWindow.h"
-#include "TestHost.h"
-#include "setup/PictureFolder.h"
-#include "setup/SettingsStore.h"
-
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QWindow>
-
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <vector>
-
-#include <fcntl.h>
 #include <malloc.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <memory>
 
 namespace {
 
+using namespace windowbench;
+
 constexpr int Names = 200000;
 
-struct Folders
+const Folders &made()
 {
-    QTemporaryDir root;
-    QString empty;
-    QString pictures;
-};
-
-const Folders &folders()
-{
-    static Folders made;
-    static bool filled = false;
-    if (!filled) {
-        made.empty = made.root.filePath(QStringLiteral("empty"));
-        made.pictures = made.root.filePath(QStringLiteral("pictures"));
-        ::mkdir(QFile::encodeName(made.empty).constData(), 0755);
-        ::mkdir(QFile::encodeName(made.pictures).constData(), 0755);
-        const QByteArray base = QFile::encodeName(made.pictures) + '/';
-        for (int i = 0; i < Names; ++i) {
-            const QByteArray name = base + "picture" + QByteArray::number(i) + ".gif";
-            ::close(::open(name.constData(), O_CREAT | O_WRONLY, 0644));
-        }
-        filled = true;
-    }
-    return made;
+    return folders([](const QByteArray &base) {
+        for (int i = 0; i < Names; ++i)
+            touch(base + "picture" + QByteArray::number(i) + ".gif");
+    });
 }
 
 qint64 heapInUse()
@@ -81,11 +43,11 @@ qint64 residentBytes()
     return -1;
 }
 
-void waitExposed(const QWidget &window)
+// Exposed, and its first paint done.
+void waitPainted(const QWidget &window)
 {
-    while (!window.windowHandle()->isExposed())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    QCoreApplication::processEvents(QEventLoop::AllEvents); // the first paint done
+    waitExposed(window);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 // The heap the window with folder takes while it is shown, over the heap before it.
@@ -97,7 +59,7 @@ qint64 windowHeap(const QString &folder)
     const qint64 before = heapInUse();
     auto window = std::make_unique<app::Form1>(host, store);
     window->show();
-    waitExposed(*window);
+    waitPainted(*window);
     const qint64 used = heapInUse() - before;
     if (!host.shown.isEmpty())
         qFatal("start-up showed a message");
@@ -106,59 +68,15 @@ qint64 windowHeap(const QString &folder)
     return used;
 }
 
-constexpr char ChildOption[] = "--start-program";
-
-// The child's side: the program as main() starts it, then its resident size and heap once
-// its window is exposed, on stdout.
-int runChild(int argc, char **argv)
-{
-    app::Program program(argc, argv);
-    const app::Form1 *window = programWindow();
-    if (!window)
-        qFatal("the program made no window");
-    waitExposed(*window);
-    std::printf("%lld %lld\n", static_cast<long long>(residentBytes()),
-                static_cast<long long>(heapInUse()));
-    std::fflush(stdout);
-    std::_Exit(0);
-}
-
-// A settings folder whose settings file names folder, as the program left it last time.
-QString configFolderFor(const QString &folder)
-{
-    static QTemporaryDir configs;
-    QString config = configs.filePath(QFileInfo(folder).fileName());
-    if (!QFileInfo::exists(config)) {
-        TestHost disk;
-        setup::IniSettingsStore store(config + QStringLiteral("/kvx-vellomar/")
-                                          + setup::IniSettingsStore::ApplicationName
-                                          + QStringLiteral(".ini"),
-                                      disk);
-        store.write(setup::settingkeys::PictureFolder, setup::withTrailingSeparator(folder));
-        if (!disk.shown.isEmpty())
-            qFatal("the settings file could not be written");
-    }
-    return config;
-}
-
 struct ProgramMemory
 {
     qint64 resident = 0;
     qint64 heap = 0;
 };
 
-ProgramMemory startProgram(const QString &folder)
+ProgramMemory startAfresh(const QString &folder)
 {
-    QProcess child;
-    child.setProgram(QCoreApplication::applicationFilePath());
-    child.setArguments({QLatin1String(ChildOption)});
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configFolderFor(folder));
-    child.setProcessEnvironment(environment);
-    child.start();
-    if (!child.waitForFinished(60000) || child.exitCode() != 0)
-        qFatal("the started program failed");
-    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    const QList<QByteArray> figures = startProgram(folder, 60000).output.split(' ');
     if (figures.size() != 2)
         qFatal("the started program told no figures");
     return {figures.at(0).toLongLong(), figures.at(1).toLongLong()};
@@ -174,11 +92,11 @@ void report(benchmark::State &state, const char *what, qint64 over)
 // Each iteration shows the window once with each folder, one right after the other.
 void BM_WindowHeap(benchmark::State &state)
 {
-    const Folders &made = folders();
+    const Folders &folders = made();
     qint64 over = 0;
     for (auto _ : state) {
-        const qint64 empty = windowHeap(made.empty);
-        over += windowHeap(made.pictures) - empty;
+        const qint64 empty = windowHeap(folders.empty);
+        over += windowHeap(folders.pictures) - empty;
     }
     report(state, "heap", over);
 }
@@ -186,22 +104,17 @@ void BM_WindowHeap(benchmark::State &state)
 // The same with the whole program started afresh for each window.
 void BM_ProgramMemory(benchmark::State &state)
 {
-    const Folders &made = folders();
+    const Folders &folders = made();
     qint64 residentOver = 0;
     qint64 heapOver = 0;
     for (auto _ : state) {
-        const ProgramMemory empty = startProgram(made.empty);
-        const ProgramMemory pictures = startProgram(made.pictures);
+        const ProgramMemory empty = startAfresh(folders.empty);
+        const ProgramMemory pictures = startAfresh(folders.pictures);
         residentOver += pictures.resident - empty.resident;
         heapOver += pictures.heap - empty.heap;
     }
     report(state, "rss", residentOver);
     report(state, "heap", heapOver);
-}
-
-double smallest(const std::vector<double> &values)
-{
-    return *std::min_element(values.begin(), values.end());
 }
 
 } // namespace
@@ -222,17 +135,14 @@ BENCHMARK(BM_ProgramMemory)
 
 int main(int argc, char **argv)
 {
-    if (argc == 2 && qstrcmp(argv[1], ChildOption) == 0) {
-        int childArgc = 1;
-        return runChild(childArgc, argv);
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    folders();
-    windowHeap(folders().empty); // the first window loads styles and fonts once
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return windowbench::main(
+        argc, argv,
+        [](int childArgc, char **childArgv) {
+            windowbench::runProgramChild(childArgc, childArgv, [] {
+                QCoreApplication::processEvents(QEventLoop::AllEvents); // the first paint done
+                std::printf("%lld %lld\n", static_cast<long long>(residentBytes()),
+                            static_cast<long long>(heapInUse()));
+            });
+        },
+        [] { windowHeap(made().empty); });
 }

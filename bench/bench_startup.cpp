@@ -8,64 +8,27 @@
 //
 // Offscreen unless QT_QPA_PLATFORM says otherwise; bench/startup-on-x.sh runs it on an X
 // server with a window manager, where the window is really mapped.
-#include "app/Form1.h"
-#include "app/Program.h"
-
 #include "BareRead.h"
-#include "ProgramWindow.h"
-#include "TestHost.h"
-#include "setup/PictureFolder.h"
-#include "setup/SettingsStore.h"
+#include "WindowBench.h"
 
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QWindow>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <vector>
-
-#include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-struct Folders
-{
-    QTemporaryDir root;
-    QString empty;
-    QString pictures;
-};
+using namespace windowbench;
 
-const Folders &folders()
+// 30,000 pictures among 60,000 files.
+const Folders &made()
 {
-    static Folders made;
-    static bool filled = false;
-    if (!filled) {
-        made.empty = made.root.filePath(QStringLiteral("empty"));
-        made.pictures = made.root.filePath(QStringLiteral("pictures"));
-        ::mkdir(QFile::encodeName(made.empty).constData(), 0755);
-        ::mkdir(QFile::encodeName(made.pictures).constData(), 0755);
-        const QByteArray base = QFile::encodeName(made.pictures) + '/';
+    return folders([](const QByteArray &base) {
         for (int i = 0; i < 30000; ++i) {
-            for (const char *suffix : {".gif", ".txt"}) {
-                const QByteArray name = base + "picture" + QByteArray::number(i) + suffix;
-                ::close(::open(name.constData(), O_CREAT | O_WRONLY, 0644));
-            }
+            for (const char *suffix : {".gif", ".txt"})
+                touch(base + "picture" + QByteArray::number(i) + suffix);
         }
-        filled = true;
-    }
-    return made;
+    });
 }
 
 // Nanoseconds from constructing the window to its being exposed. The window is destroyed
@@ -79,8 +42,7 @@ qint64 startUp(const QString &folder)
     timer.start();
     auto window = std::make_unique<app::Form1>(host, store);
     window->show();
-    while (!window->windowHandle()->isExposed())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    waitExposed(*window);
     const qint64 elapsed = timer.nsecsElapsed();
     if (!host.shown.isEmpty())
         qFatal("start-up showed a message");
@@ -89,62 +51,11 @@ qint64 startUp(const QString &folder)
     return elapsed;
 }
 
-qint64 monotonicNanoseconds()
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-constexpr char ChildOption[] = "--start-program";
-
-// The child's side: the program as main() starts it, then the moment its window was exposed
-// on stdout.
-int runChild(int argc, char **argv)
-{
-    app::Program program(argc, argv);
-    const app::Form1 *window = programWindow();
-    if (!window)
-        qFatal("the program made no window");
-    while (!window->windowHandle()->isExposed())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    std::printf("%lld\n", static_cast<long long>(monotonicNanoseconds()));
-    std::fflush(stdout);
-    std::_Exit(0); // tearing down is not start-up
-}
-
-// A settings folder whose settings file names folder, as the program left it last time.
-QString configFolderFor(const QString &folder)
-{
-    static QTemporaryDir configs;
-    QString config = configs.filePath(QFileInfo(folder).fileName());
-    if (!QFileInfo::exists(config)) {
-        TestHost disk;
-        setup::IniSettingsStore store(config + QStringLiteral("/kvx-vellomar/")
-                                          + setup::IniSettingsStore::ApplicationName
-                                          + QStringLiteral(".ini"),
-                                      disk);
-        store.write(setup::settingkeys::PictureFolder, setup::withTrailingSeparator(folder));
-        if (!disk.shown.isEmpty())
-            qFatal("the settings file could not be written");
-    }
-    return config;
-}
-
 // Nanoseconds from starting the program to its window being exposed.
-qint64 startProgram(const QString &folder)
+qint64 startAfresh(const QString &folder)
 {
-    QProcess child;
-    child.setProgram(QCoreApplication::applicationFilePath());
-    child.setArguments({QLatin1String(ChildOption)});
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configFolderFor(folder));
-    child.setProcessEnvironment(environment);
-    const qint64 started = monotonicNanoseconds();
-    child.start();
-    if (!child.waitForFinished(30000) || child.exitCode() != 0)
-        qFatal("the started program failed");
-    return child.readAllStandardOutput().trimmed().toLongLong() - started;
+    const ChildRun run = startProgram(folder, 30000);
+    return run.output.toLongLong() - run.started;
 }
 
 qint64 bareRead(const QString &folder)
@@ -161,14 +72,14 @@ qint64 bareRead(const QString &folder)
 // reads the big folder bare.
 void startUpSideBySide(benchmark::State &state, qint64 (*start)(const QString &folder))
 {
-    const Folders &made = folders();
+    const Folders &folders = made();
     qint64 emptyTotal = 0;
     qint64 picturesTotal = 0;
     qint64 bareTotal = 0;
     for (auto _ : state) {
-        emptyTotal += start(made.empty);
-        picturesTotal += start(made.pictures);
-        bareTotal += bareRead(made.pictures);
+        emptyTotal += start(folders.empty);
+        picturesTotal += start(folders.pictures);
+        bareTotal += bareRead(folders.pictures);
     }
     const auto runs = double(state.iterations());
     state.counters["empty_ms"] = double(emptyTotal) / runs / 1e6;
@@ -185,12 +96,7 @@ void BM_StartUpSideBySide(benchmark::State &state)
 // The same with the whole program started afresh for each window.
 void BM_ProgramStartUpSideBySide(benchmark::State &state)
 {
-    startUpSideBySide(state, startProgram);
-}
-
-double smallest(const std::vector<double> &values)
-{
-    return *std::min_element(values.begin(), values.end());
+    startUpSideBySide(state, startAfresh);
 }
 
 } // namespace
@@ -211,17 +117,12 @@ BENCHMARK(BM_ProgramStartUpSideBySide)
 
 int main(int argc, char **argv)
 {
-    if (argc == 2 && qstrcmp(argv[1], ChildOption) == 0) {
-        int childArgc = 1;
-        return runChild(childArgc, argv);
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    folders();
-    startUp(folders().empty); // the first window loads styles and fonts once
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return windowbench::main(
+        argc, argv,
+        [](int childArgc, char **childArgv) {
+            windowbench::runProgramChild(childArgc, childArgv, [] {
+                std::printf("%lld\n", static_cast<long long>(windowbench::monotonicNanoseconds()));
+            });
+        },
+        [] { startUp(made().empty); });
 }
