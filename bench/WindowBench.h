@@ -137,6 +137,17 @@ inline double smallest(const std::vector<double> &values)
     return *std::min_element(values.begin(), values.end());
 }
 
+// For BENCHMARK(...)->Apply(): Repetitions of Iterations each, told as min, median and mean.
+template <int Iterations, int Repetitions>
+void repeated(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)
+        ->Iterations(Iterations)
+        ->Repetitions(Repetitions)
+        ->ComputeStatistics("min", smallest)
+        ->ReportAggregatesOnly(true);
+}
+
 // The child's side when asked for, else the benchmarks offscreen (unless QT_QPA_PLATFORM
 // says otherwise), after warmUp: the first window loads styles and fonts once.
 inline int main(int argc, char **argv, const std::function<void(int, char **)> &child,

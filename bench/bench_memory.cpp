@@ -119,19 +119,9 @@ void BM_ProgramMemory(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_WindowHeap)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", smallest)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_WindowHeap)->Apply(repeated<1, 5>);
 
-BENCHMARK(BM_ProgramMemory)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", smallest)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ProgramMemory)->Apply(repeated<1, 5>);
 
 int main(int argc, char **argv)
 {

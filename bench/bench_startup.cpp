@@ -101,19 +101,9 @@ void BM_ProgramStartUpSideBySide(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_StartUpSideBySide)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Repetitions(10)
-    ->ComputeStatistics("min", smallest)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartUpSideBySide)->Apply(repeated<3, 10>);
 
-BENCHMARK(BM_ProgramStartUpSideBySide)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Repetitions(10)
-    ->ComputeStatistics("min", smallest)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ProgramStartUpSideBySide)->Apply(repeated<3, 10>);
 
 int main(int argc, char **argv)
 {
