@@ -364,8 +364,7 @@ void releaseOpenFiles()
 class DiskStaging final : public PageStaging
 {
 public:
-    // folderFd: the folder, open, locked when lock says so. existing: the names of the
-    // folder's entries when the staging began.
+    // folderFd: the folder, open, locked when lock says so.
     DiskStaging(DiskHost &host, QByteArray folder, int folderFd, StagingLock lock)
         : m_host(host)
         , m_folder(std::move(folder))
@@ -440,7 +439,6 @@ private:
     std::vector<Staged> m_staged;
     size_t m_open = 0; // staged pages still open
     std::optional<size_t> m_openBudget;
-
     Error m_refused;
     std::optional<FolderRights> m_rights; // as the checks before staging saw them
     StagingNotes m_notes;
