@@ -149,6 +149,7 @@ private slots:
     void spaceCheckCountsOnlyWhatAUserMayWrite();
     void shortWriteNeverLeavesACutPage_data();
     void shortWriteNeverLeavesACutPage();
+    void morePagesThanMayStayOpenAreTheSame_data();
     void morePagesThanMayStayOpenAreTheSame();
 
 private:
@@ -1090,14 +1091,27 @@ void TestGalleryBuild::shortWriteNeverLeavesACutPage()
              qPrintable(m_host.shown.last().text));
 }
 
+void TestGalleryBuild::morePagesThanMayStayOpenAreTheSame_data()
+{
+    QTest::addColumn<int>("heldElsewhere"); // descriptors the rest of the program holds
+    QTest::newRow("pages beyond the budget") << 0;
+    // More than the half of the limit that the staging leaves to the rest of the program.
+    QTest::newRow("the rest of the program holds many") << 30;
+}
+
 // Pages beyond what may stay open between writing and syncing are opened again to be
 // synced: the gallery is the same, over an earlier one whose mode and group it keeps.
 void TestGalleryBuild::morePagesThanMayStayOpenAreTheSame()
 {
+    QFETCH(int, heldElsewhere);
     makeEarlierGallery();
     QVERIFY(buildInChild(
-        [] {
+        [heldElsewhere] {
             const rlimit files = {48, 48}; // the budget is half of it: 24 pages
+            for (int i = 0; i < heldElsewhere; ++i) {
+                if (::dup(STDIN_FILENO) < 0)
+                    return false;
+            }
             return ::setrlimit(RLIMIT_NOFILE, &files) == 0;
         },
         numbered(70), 1, 1));

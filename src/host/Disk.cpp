@@ -420,6 +420,9 @@ private:
     FoundAt foundAt(const QString &name, const QByteArray &entry);
     // Whether one more staged page may stay open until it is synced.
     bool mayKeepOpen();
+    // Closes every staged page kept open, and halves how many may be. The first error of a
+    // close (some file systems report a failed write only there), or 0.
+    int closeKeptOpen();
 
     // Removes the staged files from position from on; those before it are in place already.
     void removeFrom(size_t from);
@@ -473,6 +476,20 @@ FoundAt DiskStaging::foundAt(const QString &name, const QByteArray &entry)
     return found;
 }
 
+int DiskStaging::closeKeptOpen()
+{
+    int error = 0;
+    m_openBudget = std::max<size_t>(m_open / 2, 1);
+    for (Staged &staged : m_staged) {
+        if (staged.fd >= 0) {
+            if (::close(std::exchange(staged.fd, -1)) != 0 && error == 0)
+                error = errno;
+            --m_open;
+        }
+    }
+    return error;
+}
+
 bool DiskStaging::mayKeepOpen()
 {
     // Each page kept open saves opening it again to sync it: up to half of what the process
@@ -491,6 +508,13 @@ Error DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piece
     const QByteArray entry = encodeFileName(name);
     Staged staged {{}, entry, name};
     int fd = createTemporaryBeside(staged.target, staged.temporary, m_folderFd);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && m_open > 0) {
+        // The rest of the program holds more than was left for it: the pages kept open are
+        // closed, to be opened again when they are synced, and half as many kept from here.
+        if (const int closeError = closeKeptOpen(); closeError != 0)
+            return Error::system(closeError);
+        fd = createTemporaryBeside(staged.target, staged.temporary, m_folderFd);
+    }
     if (fd < 0)
         return Error::system(errno);
 
