@@ -136,10 +136,21 @@ window_origin() { # sets left and top: the window's corner on weston's output
 }
 read -r weston_x weston_y < <(xwininfo -id "$weston" \
   | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF } END { print x, y }')
-click_at() { # x y on the window
+# click_at X Y: a click at X Y on the window. With click_until set to a command, no click is
+# made once it holds (the menu a slow program opened late), and click_at returns 1.
+click_at() {
   local tries
   for ((tries = 0; tries < 10; tries++)); do
-    window_origin || fail "the pointer is not on the window"
+    if [ -n "${click_until:-}" ] && $click_until; then
+      return 1
+    fi
+    if ! window_origin; then
+      # The pointer has left the window (a popup that came and went, a window that moved):
+      # back to the middle of weston's output, where the window is, to find it again.
+      xdotool mousemove --window "$weston" $((output_w / 2)) $((output_h / 2))
+      wait_for 3 pointer_on_main || true
+      continue
+    fi
     xdotool mousemove --window "$weston" $((left + $1)) $((top + $2))
     if wait_for 3 pointer_at "$1" "$2"; then
       xdotool click 1
@@ -159,7 +170,7 @@ open_file_menu() {
   local tries
   for ((tries = 0; tries < 5; tries++)); do
     popup_open && return 0
-    click_at 15 10
+    click_until=popup_open click_at 15 10 || return 0
     wait_for 5 popup_open && return 0
   done
   wait_for "$hang" popup_open
