@@ -66,6 +66,17 @@ struct Call
     }
 };
 
+// What is wrong with a call that an order test records: it failed, or it waits for every
+// program's data. Empty when nothing is.
+inline QString fault(const Call &call)
+{
+    if (call.failed())
+        return QStringLiteral("failed: ") + call.text;
+    if (call.syncsEverything())
+        return QStringLiteral("waits for every program's data: ") + call.text;
+    return {};
+}
+
 // The calls in log, in their order; nothing when log cannot be read.
 inline std::optional<QList<Call>> readLog(const QString &log)
 {

@@ -15,6 +15,16 @@
 
 namespace {
 
+// A template file of text in folder; its path, or nothing when it could not be written.
+QString writeTemplate(const QTemporaryDir &folder, QByteArrayView text)
+{
+    const QString path = folder.filePath(QStringLiteral("t.html"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), text.size()) != text.size())
+        return {};
+    return path;
+}
+
 // Runs the real build under strace (see strace::run). True when the build ended with
 // "Gallery Created".
 // openFiles: the child's limit on open files, 0 for the usual one.
@@ -81,11 +91,8 @@ void TestDurability::everyPageIsDurableBeforeTheFirstRename()
             QVERIFY(old.open(QIODevice::WriteOnly) && old.write("earlier") == 7);
         }
     }
-    const QString templatePath = root.filePath(QStringLiteral("t.html"));
-    QFile templ(templatePath);
-    QVERIFY(templ.open(QIODevice::WriteOnly));
-    templ.write("<h1>##HEADER##</h1>##PAGES##\r\n##TABLE##");
-    templ.close();
+    const QString templatePath = writeTemplate(root, "<h1>##HEADER##</h1>##PAGES##\r\n##TABLE##");
+    QVERIFY(!templatePath.isEmpty());
 
     const QString log = root.filePath(QStringLiteral("calls.log"));
     QVERIFY2(buildUnderStrace(appDir, templatePath, log,
@@ -126,8 +133,8 @@ void TestDurability::everyPageIsDurableBeforeTheFirstRename()
         const QString &name = call.name;
         const QString &arguments = call.arguments;
         const QString &text = call.text;
-        QVERIFY2(!call.failed(), qPrintable("failed: " + text));
-        QVERIFY2(!call.syncsEverything(), qPrintable("waits for every program's data: " + text));
+        const QString fault = strace::fault(call);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         if (name == QLatin1String("io_submit")) {
             QVERIFY2(inject.isEmpty(), qPrintable("asynchronous sync after all: " + text));
             for (const QRegularExpressionMatch &sync : started.globalMatch(arguments))
@@ -231,11 +238,8 @@ void TestDurability::leftoversStayWhereTheFolderCannotBeHeld()
         QFile file(gallery + u'/' + name);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("half") == 4);
     }
-    const QString templatePath = root.filePath(QStringLiteral("t.html"));
-    QFile templ(templatePath);
-    QVERIFY(templ.open(QIODevice::WriteOnly));
-    templ.write("<h1>##HEADER##</h1>##TABLE##");
-    templ.close();
+    const QString templatePath = writeTemplate(root, "<h1>##HEADER##</h1>##TABLE##");
+    QVERIFY(!templatePath.isEmpty());
 
     const QString log = root.filePath(QStringLiteral("calls.log"));
     QVERIFY2(buildUnderStrace(appDir, templatePath, log,

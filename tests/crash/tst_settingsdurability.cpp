@@ -84,8 +84,8 @@ void TestSettingsDurability::settingsAreDurableBeforeTheirRename()
         const QString &name = call.name;
         const QString &arguments = call.arguments;
         const QString &text = call.text;
-        QVERIFY2(!call.failed(), qPrintable("failed: " + text));
-        QVERIFY2(!call.syncsEverything(), qPrintable("waits for every program's data: " + text));
+        const QString fault = strace::fault(call);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QVERIFY2(name != QLatin1String("io_submit"), qPrintable("not expected: " + text));
         if (name == QLatin1String("fdatasync") || name == QLatin1String("fsync")) {
             synced.insert(strace::descriptorPath(arguments), index);
