@@ -18,7 +18,7 @@ namespace {
 // A template file of text in folder; its path, or nothing when it could not be written.
 QString writeTemplate(const QTemporaryDir &folder, QByteArrayView text)
 {
-    const QString path = folder.filePath(QStringLiteral("t.html"));
+    QString path = folder.filePath(QStringLiteral("t.html"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), text.size()) != text.size())
         return {};
