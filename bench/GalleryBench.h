@@ -1,7 +1,9 @@
 #pragma once
 
+#include "FakeDesktop.h"
 #include "gallery/GalleryBuild.h"
 #include "host/Disk.h"
+#include "host/Host.h"
 #include "setup/PictureFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -28,25 +30,13 @@ inline const QByteArray Template
 constexpr int Rounds = 11;
 
 // The real disk; questions answered Yes, no progress shown.
-class DiskBenchHost : public host::DiskHost
+class DiskBenchHost : public YesDesktop
 {
 public:
-    host::Answer messageBox(const QString &, const QString &title, host::Buttons buttons) override
-    {
-        lastTitle = title;
-        return buttons == host::Buttons::YesNo ? host::Answer::Yes : host::Answer::Ok;
-    }
-    QString openFileDialog(const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    [[nodiscard]] QString applicationDirectory() const override { return appDir; }
-    void beginProgress(qint64) override { }
-    bool progress(host::ProgressStage, qint64, qint64) override { return true; }
-    void endProgress() override { }
+    operator host::Host() { return {*this, disk}; }
 
-    QString appDir;
-    QString lastTitle;
+    host::PageCalls calls;
+    host::Disk disk {calls};
 };
 
 inline shared::PictureList pictureNames(int count)

@@ -23,6 +23,7 @@
 // threshold.
 #include "GalleryBench.h"
 
+#include "FaultyDisk.h"
 #include "gallery/GetReady.h"
 
 #include <benchmark/benchmark.h>
@@ -70,18 +71,19 @@ size_t heapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-// The real disk, and the heap's peak while pages are written when asked.
-class BenchHost : public DiskBenchHost
+// The real disk, and the heap's peak while pages are written.
+class HeapHost : public YesDesktop, public FaultyDisk
 {
 public:
-    shared::Error beforeStagingStep(host::StagingStep step, const QString &) override
+    operator host::Host() { return {*this, *this}; }
+
+    shared::Error beforeStagingStep(StagingStep step, const QString &) override
     {
-        if (sampleHeap && step == host::StagingStep::Write)
+        if (step == StagingStep::Write)
             peakHeap = std::max(peakHeap, heapInUse());
         return {};
     }
 
-    bool sampleHeap = false; // costs time: only where the heap is measured
     size_t peakHeap = 0;
 };
 
@@ -102,41 +104,47 @@ public:
     }
     host::CommitStatus commit(const host::CommitSteps &) override { return {}; }
     void discard() override { }
+    host::FreeSpace freeSpace() override { return {qint64(1) << 50, 1, -1, {}}; }
 
 private:
     std::vector<qint64> &m_sizes;
 };
 
-class NullHost : public BenchHost
+// The real disk for the folder step, the pages left unwritten.
+class NullHost : public YesDesktop, public FaultyDisk
 {
 public:
+    operator host::Host() { return {*this, *this}; }
+
     std::unique_ptr<host::PageStaging> stagePages(const QString &,
                                                   const std::function<bool(QStringView)> &) override
     {
         return std::make_unique<NullStaging>(sizes);
     }
-    host::FreeSpace freeSpace(const QString &) override { return {qint64(1) << 50, 1, -1, {}}; }
     std::vector<qint64> sizes;
 };
 
-// What Generate does: the folder step, then the build.
-void build(BenchHost &host, const shared::PictureList &pictures, int rows, int columns)
+// What Generate does: the folder step, then the build. BenchHost is a YesDesktop that gives
+// the host::Host to build with.
+template <class BenchHost>
+void build(BenchHost &bench, const shared::PictureList &pictures, int rows, int columns)
 {
+    const host::Host host = bench;
     const shared::GallerySession session = sessionFor(pictures, rows, columns);
     const gallery::GalleryRequest request = requestFor(rows, columns);
     const GetReadyResult folder = GetReady(request.galleryName, host);
     if (folder != GetReadyResult::Ready && folder != GetReadyResult::Created)
         return;
-    const shared::messages::Message closing
-        = gallery::buildGallery(session, pictures, request, host);
-    host.lastTitle = closing.title;
+    const shared::messages::Message closing = gallery::buildGallery(
+        gallery::galleryFolder(host, request.galleryName), session, pictures, request, host);
+    bench.lastTitle = closing.title;
 }
 
 // The pages of a build, kept in memory for the plain loops.
 std::vector<QByteArray> pagesOf(const shared::PictureList &pictures, int rows, int columns)
 {
     QTemporaryDir scratch;
-    BenchHost host;
+    DiskBenchHost host;
     host.appDir = scratch.path();
     build(host, pictures, rows, columns);
     std::vector<QByteArray> pages;
@@ -614,7 +622,7 @@ Variant buildVariant(const std::string &name, const shared::PictureList &picture
                      int columns)
 {
     return {name, [&pictures, rows, columns](const QString &runFolder) {
-                auto host = std::make_shared<BenchHost>();
+                auto host = std::make_shared<DiskBenchHost>();
                 host->appDir = runFolder;
                 return std::function<bool()>([host, &pictures, rows, columns] {
                     build(*host, pictures, rows, columns);
@@ -885,7 +893,7 @@ void BM_GenerationBesideWriting(benchmark::State &state)
             state.ResumeTiming();
 
             // The whole build into the same tmpfs, staging, sync and renames included.
-            BenchHost disk;
+            DiskBenchHost disk;
             disk.appDir = tmpfs.path();
             builds.push_back(secondsOf(
                 [&] {
@@ -922,8 +930,7 @@ void BM_PeakHeapDuringBuild(benchmark::State &state)
     const shared::PictureList pictures = pictureNames(pictureCount);
     size_t peak = 0;
     for (auto _ : state) {
-        BenchHost host;
-        host.sampleHeap = true;
+        HeapHost host;
         QTemporaryDir dir;
         host.appDir = dir.path();
         const size_t before = heapInUse();

@@ -9,6 +9,7 @@
 // The counters give the min and median ratios over the rounds.
 #include "GalleryBench.h"
 
+#include "FaultyDisk.h"
 #include "desktop/QtHost.h"
 #include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
@@ -42,12 +43,14 @@ double secondsBetween(Clock::time_point from, Clock::time_point to)
 }
 
 // The real disk and the real progress window; notes when the commit's parts begin and end.
-class TimedHost : public gallerybench::DiskBenchHost
+class TimedHost : public YesDesktop, public FaultyDisk
 {
 public:
     explicit TimedHost(desktop::QtHost &window)
         : m_window(window)
     { }
+
+    operator host::Host() { return {*this, *this}; }
 
     void beginProgress(qint64 total) override { m_window.beginProgress(total); }
     bool progress(host::ProgressStage stage, qint64 done, qint64 total) override
@@ -63,9 +66,9 @@ public:
         return goOn;
     }
     void endProgress() override { m_window.endProgress(); }
-    shared::Error beforeStagingStep(host::StagingStep step, const QString &) override
+    shared::Error beforeStagingStep(StagingStep step, const QString &) override
     {
-        if (step == host::StagingStep::Rename && ++renames == 1)
+        if (step == StagingStep::Rename && ++renames == 1)
             firstRename = Clock::now();
         return {};
     }
@@ -110,9 +113,8 @@ void BM_CommitRenamesBesideBareLoop(benchmark::State &state)
     const QString root = QCoreApplication::applicationDirPath();
     QWidget window;
     window.show();
-    desktop::QtHost qtHost;
+    desktop::QtHost qtHost(desktop::steadyMilliseconds, 0); // shown throughout, as in a long build
     qtHost.setWindow(&window);
-    qtHost.setProgressDelay(0); // shown throughout, as in a long build
 
     const shared::PictureList pictures = gallerybench::pictureNames(Pages);
     const shared::GallerySession session = gallerybench::sessionFor(pictures, 1, 1, Template);
@@ -132,7 +134,10 @@ void BM_CommitRenamesBesideBareLoop(benchmark::State &state)
                 host.appDir = dir.path();
                 const GetReadyResult ready = GetReady(request.galleryName, host);
                 ok = ready == GetReadyResult::Ready && ok;
-                host.lastTitle = gallery::buildGallery(session, pictures, request, host).title;
+                host.lastTitle
+                    = gallery::buildGallery(gallery::galleryFolder(host, request.galleryName),
+                                            session, pictures, request, host)
+                          .title;
                 ok = host.lastTitle == QLatin1String("Gallery Created") && host.renames == Pages
                     && ok;
                 programRenames.push_back(secondsBetween(host.firstRename, host.commitEnds));

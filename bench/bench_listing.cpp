@@ -3,8 +3,8 @@
 #include "app/FileListBox.h"
 
 #include "BareRead.h"
+#include "FaultyDisk.h"
 #include "PictureListing.h"
-#include "TestHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,10 +39,10 @@ const QTemporaryDir &folder()
     return dir;
 }
 
-// The real disk; the dialogs are never asked for.
-host::Host &host()
+// The real disk, read as the tests read it: each listing noted.
+FaultyDisk &disk()
 {
-    static TestHost disk;
+    static FaultyDisk disk;
     return disk;
 }
 
@@ -57,7 +57,7 @@ BENCHMARK(BM_BareDirectoryRead)->Unit(benchmark::kMillisecond);
 void BM_ListPictures(benchmark::State &state)
 {
     for (auto _ : state) {
-        const PictureListing listing = listPictures(host(), folder().path());
+        const PictureListing listing = listPictures(disk(), folder().path());
         if (listing.names.size() != 30000)
             state.SkipWithError("wrong count");
     }
@@ -77,7 +77,7 @@ void BM_ListPicturesBesideBareRead(benchmark::State &state)
         benchmark::DoNotOptimize(bareDirectoryRead(path));
         bare += timer.nsecsElapsed();
         timer.start();
-        const PictureListing listing = listPictures(host(), folder().path());
+        const PictureListing listing = listPictures(disk(), folder().path());
         listed += timer.nsecsElapsed();
         if (listing.names.size() != 30000)
             state.SkipWithError("wrong count");
@@ -100,7 +100,7 @@ BENCHMARK(BM_ListPicturesBesideBareRead)
 // window adds to the read itself.
 void BM_PicturesOfListing(benchmark::State &state)
 {
-    const host::FolderListing listing = host().listFolder(folder().path());
+    const host::FolderListing listing = disk().listFolder(folder().path());
     for (auto _ : state) {
         if (setup::picturesIn(listing).size() != 30000)
             state.SkipWithError("wrong count");
@@ -113,7 +113,7 @@ void BM_ListAndFillFileList(benchmark::State &state)
     app::FileListBox list;
     list.resize(155, 188);
     for (auto _ : state) {
-        list.setPictures(listPictures(host(), folder().path()).names);
+        list.setPictures(listPictures(disk(), folder().path()).names);
         QApplication::processEvents(); // let the view lay the names out
         if (list.model()->rowCount() != 30000)
             state.SkipWithError("wrong count");

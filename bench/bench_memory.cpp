@@ -55,9 +55,10 @@ qint64 windowHeap(const QString &folder)
 {
     TestHost host;
     RecordingStore store;
+    shared::GallerySession session;
     store.values[{QStringLiteral("Dir"), QStringLiteral("Path")}] = folder;
     const qint64 before = heapInUse();
-    auto window = std::make_unique<app::Form1>(host, store);
+    auto window = std::make_unique<app::Form1>(host, store, session);
     window->show();
     waitPainted(*window);
     const qint64 used = heapInUse() - before;

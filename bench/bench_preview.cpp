@@ -49,7 +49,10 @@ void BM_PreviewBesideGenerate(benchmark::State &state)
                             const GetReadyResult folder = GetReady(made.galleryName, host);
                             made.newFolder = folder == GetReadyResult::Created;
                             return folder == GetReadyResult::Created
-                                && gallery::buildGallery(session, pictures, made, host).title
+                                && gallery::buildGallery(
+                                       gallery::galleryFolder(host, made.galleryName), session,
+                                       pictures, made, host)
+                                       .title
                                 == QLatin1String("Gallery Created");
                         },
                         ok));

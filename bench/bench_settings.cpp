@@ -2,13 +2,15 @@
 // a plain atomic write of the same bytes: the difference is what the store itself costs.
 #include "setup/SettingsStore.h"
 
-#include "host/Disk.h"
-
 #include "TestHost.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace settingkeys = setup::settingkeys;
 
@@ -49,8 +51,17 @@ void BM_PlainAtomicWriteOfTheSameBytes(benchmark::State &state)
         store.write(settingkeys::Width, QStringLiteral("120"));
         bytes = fileBytes(path);
     }
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temporary = target + ".plain";
     for (auto _ : state) {
-        if (!host::replaceFileAtomically(path, {bytes}).ok())
+        // A file beside it, written, synced and renamed over it.
+        const int fd
+            = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        bool written = fd >= 0
+            && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size()
+            && ::fdatasync(fd) == 0;
+        written = fd >= 0 && ::close(fd) == 0 && written;
+        if (!written || ::rename(temporary.constData(), target.constData()) != 0)
             state.SkipWithError("a write failed");
     }
 }

@@ -37,10 +37,11 @@ qint64 startUp(const QString &folder)
 {
     TestHost host;
     RecordingStore store;
+    shared::GallerySession session;
     store.values[{QStringLiteral("Dir"), QStringLiteral("Path")}] = folder;
     QElapsedTimer timer;
     timer.start();
-    auto window = std::make_unique<app::Form1>(host, store);
+    auto window = std::make_unique<app::Form1>(host, store, session);
     window->show();
     waitExposed(*window);
     const qint64 elapsed = timer.nsecsElapsed();

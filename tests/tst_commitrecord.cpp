@@ -229,7 +229,7 @@ void TestCommitRecord::recoveryThatFailsIsFinishedByTheNext()
     QTemporaryDir dir;
     const QString folder = stoppedCommit(dir, 1);
     TestHost disk;
-    disk.stagingFault = [](host::StagingStep, const QString &name) {
+    disk.stagingFault = [](StagingStep, const QString &name) {
         return name == "page3.html" ? QString("Input/output error") : QString();
     };
     host::CommitRecovery recovery = disk.finishStoppedCommit(folder, gallery::isPageFileName);
@@ -289,9 +289,8 @@ void TestCommitRecord::renamesTakeNoEventUntilTheLast()
     // first and the last rename the progress window is painted but takes no event.
     QWidget window;
     window.show();
-    desktop::QtHost real;
+    desktop::QtHost real(desktop::steadyMilliseconds, 0);
     real.setWindow(&window);
-    real.setProgressDelay(0);
     real.beginProgress(10);
     QVERIFY(real.progress(host::ProgressStage::Replacing, 0, 10));
     Counter counter;

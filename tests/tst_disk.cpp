@@ -93,7 +93,7 @@ private:
     host::CommitStatus writeOne(const QString &folder, const QString &name, const QByteArray &text);
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    host::DiskHost *m_disk = nullptr;
+    host::FileSystem *m_disk = nullptr;
     TestHost m_host;
 };
 
@@ -300,12 +300,15 @@ void TestDisk::reportsFreeSpace()
     QVERIFY(QDir(m_dir->path()).mkdir("disk"));
     MOUNT_OR_SKIP(mounts::mountTinyTmpfs(mountPoint, 256));
     auto cleanup = qScopeGuard([&] { mounts::unmount(mountPoint); });
-    const host::FreeSpace before = m_disk->freeSpace(mountPoint);
+    // The space of the folder a staging holds.
+    const auto freeSpace
+        = [&](const QString &folder) { return m_disk->stagePages(folder, anyName)->freeSpace(); };
+    const host::FreeSpace before = freeSpace(mountPoint);
     QVERIFY(before.ok());
     QCOMPARE(before.bytes, 256 * 1024);
     QVERIFY(writeOne(mountPoint, "page1.html", QByteArray(qsizetype(100) * 1024, 'x')).ok());
-    QCOMPARE(m_disk->freeSpace(mountPoint).bytes, 156 * 1024);
-    QVERIFY(!m_disk->freeSpace(m_dir->filePath("missing")).ok());
+    QCOMPARE(freeSpace(mountPoint).bytes, 156 * 1024);
+    QVERIFY(!freeSpace(m_dir->filePath("missing")).ok());
 }
 
 void TestDisk::readsEveryByte()
@@ -426,7 +429,7 @@ void TestDisk::namesThatAreNotUtf8KeepTheirBytes()
     const QString page = shared::decodeFileName(base + "/d\xe9/p\xff.html");
 
     QVERIFY(m_disk->createDirectory(folder).ok());
-    QVERIFY(host::replaceFileAtomically(page, {"x"}).ok());
+    QVERIFY(m_disk->replaceFile(page, "x", {}).ok());
     QCOMPARE(rawnames::fileBytes(base + "/d\xe9/p\xff.html"), QByteArray("x"));
     QVERIFY(m_disk->isDirectory(folder));
     QVERIFY(!m_disk->isDirectory(page));
@@ -440,7 +443,7 @@ void TestDisk::namesThatAreNotUtf8KeepTheirBytes()
 
 void TestDisk::applicationDirectoryHoldsTheExecutable()
 {
-    const QString folder = m_disk->applicationDirectory();
+    const QString folder = host::programFolder();
     QCOMPARE(folder, QCoreApplication::applicationDirPath());
     QVERIFY(QFileInfo::exists(folder + "/tst_disk"));
 }

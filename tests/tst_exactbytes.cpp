@@ -136,7 +136,7 @@ void TestExactBytes::pictureNamesReachThePageByteForByte()
 
     auto *files1 = m_app->find<QListView>("File1");
     QCOMPARE(shownNames(files1), shown);
-    QCOMPARE(m_app->form->session().TotalPictures, QString::number(files.size()));
+    QCOMPARE(m_app->session.TotalPictures, QString::number(files.size()));
     // A click on a name works like any other.
     m_app->store.writes.clear();
     QTest::mouseClick(files1->viewport(), Qt::LeftButton, {},
@@ -171,9 +171,9 @@ void TestExactBytes::folderThatIsNotUtf8IsListedOpenedAndStored()
     QVERIFY(m_app->host.shown.isEmpty());
     const QString stored = m_app->store.read(settingkeys::PictureFolder);
     QCOMPARE(shared::encodeFileName(stored), cafe + "/");
-    QCOMPARE(shared::encodeFileName(m_app->form->session().PictureFolder), cafe + "/");
+    QCOMPARE(shared::encodeFileName(m_app->session.PictureFolder), cafe + "/");
     QCOMPARE(m_app->find<QLabel>("lblPath")->text(), m_dir->path() + "/caf\\xE9/");
-    QCOMPARE(m_app->form->session().TotalPictures, QString("2"));
+    QCOMPARE(m_app->session.TotalPictures, QString("2"));
 
     m_app->clickFolderEntry("caf\\xE9", true); // opened
     auto *dir1 = m_app->find<app::DirListBox>("Dir1");
@@ -233,7 +233,8 @@ void TestExactBytes::startUpWithUnchangedSettingsWritesNothing()
         first.write(settingkeys::PictureFolder, shared::decodeFileName(pictures + "/"));
         first.write(settingkeys::Rows, "1");
         first.write(settingkeys::Columns, "3");
-        const app::Form1 firstRun(firstHost, first);
+        shared::GallerySession firstSession;
+        const app::Form1 firstRun(firstHost, first, firstSession);
         QVERIFY(firstHost.shown.isEmpty());
     }
     const QByteArray before = fileBytes(filePath);
@@ -241,11 +242,12 @@ void TestExactBytes::startUpWithUnchangedSettingsWritesNothing()
 
     TestHost host;
     setup::IniSettingsStore store(filePath, host);
-    const app::Form1 window(host, store);
+    shared::GallerySession session;
+    const app::Form1 window(host, store, session);
 
-    QCOMPARE(shared::encodeFileName(window.session().PictureFolder), pictures + "/");
-    QCOMPARE(window.session().TotalPictures, QString("30"));
-    QCOMPARE(window.session().TotalPages, QString("4")); // 2 rows of 4
+    QCOMPARE(shared::encodeFileName(session.PictureFolder), pictures + "/");
+    QCOMPARE(session.TotalPictures, QString("30"));
+    QCOMPARE(session.TotalPages, QString("4")); // 2 rows of 4
     QCOMPARE(stampOf(file), stamp);
     QCOMPARE(fileBytes(filePath), before);
     QVERIFY(host.shown.isEmpty());

@@ -170,7 +170,7 @@ void TestForm1::restoresStoredListPositions()
     QCOMPARE(m_app->find<QComboBox>("cmbColumns")->currentText(), QString("10"));
     QCOMPARE(m_app->store.read(settingkeys::Rows), QString("0"));
     QCOMPARE(m_app->store.read(settingkeys::Columns), QString("9"));
-    QCOMPARE(m_app->form->session().TotalPages, withFolder ? QString("2") : QString());
+    QCOMPARE(m_app->session.TotalPages, withFolder ? QString("2") : QString());
     QList<Write> expected;
     if (withFolder) // rows first selects column position 0, nested
         expected = {{"Dir", "Path", m_dir->filePath("pics") + "/"},
@@ -774,12 +774,12 @@ void TestForm1::templateLoading()
     m_app->start();
     m_app->openTemplate(QString()); // cancelled
     QVERIFY(!m_app->find<QWidget>("Tab1")->isVisible());
-    QVERIFY(m_app->form->session().TemplateText.isEmpty());
+    QVERIFY(m_app->session.TemplateText.isEmpty());
 
     const QByteArray first("<html>\r\n\t##TABLE##\n\xe9</html>");
     m_app->openTemplate(writeTemplateFile(m_dir->filePath("one.html"), first));
-    QCOMPARE(m_app->form->session().TemplateText, first);
-    QCOMPARE(m_app->form->session().WorkingPage, first);
+    QCOMPARE(m_app->session.TemplateText, first);
+    QCOMPARE(m_app->session.WorkingPage, first);
     QCOMPARE(m_app->host.dialogRequests.last().title, QString("Choose a template"));
     QCOMPARE(m_app->host.dialogRequests.last().filter, QString("HTML Templates|*.html;*.htm"));
 
@@ -787,17 +787,17 @@ void TestForm1::templateLoading()
     const QList<Write> writesBefore = m_app->store.writes;
     const QString second = writeTemplateFile(m_dir->filePath("two.htm"), "no placeholders");
     m_app->openTemplate(second);
-    QCOMPARE(m_app->form->session().TemplateText, QByteArray("no placeholders"));
-    QCOMPARE(m_app->form->session().WorkingPage, QByteArray("no placeholders"));
+    QCOMPARE(m_app->session.TemplateText, QByteArray("no placeholders"));
+    QCOMPARE(m_app->session.WorkingPage, QByteArray("no placeholders"));
     QCOMPARE(m_app->form->findChild<QTabBar *>()->currentIndex(), 2); // the tab stays
     COMPARE_WRITES(m_app->store.writes, writesBefore);
 
     writeTemplateFile(second, "edited");
     m_app->openTemplate(second);
-    QCOMPARE(m_app->form->session().TemplateText, QByteArray("edited"));
+    QCOMPARE(m_app->session.TemplateText, QByteArray("edited"));
 
     m_app->openTemplate(QString()); // a cancel once loaded keeps everything
-    QCOMPARE(m_app->form->session().TemplateText, QByteArray("edited"));
+    QCOMPARE(m_app->session.TemplateText, QByteArray("edited"));
     QVERIFY(m_app->find<QWidget>("Tab1")->isVisible());
 }
 
@@ -808,7 +808,7 @@ void TestForm1::unreadableTemplateChangesNothing()
     QCOMPARE(m_app->host.titles(), QStringList {"Template"});
     QVERIFY(!m_app->find<QWidget>("Tab1")->isVisible());
     QVERIFY(!m_app->find<QWidget>("Command1")->isVisible());
-    QVERIFY(m_app->form->session().TemplateText.isEmpty());
+    QVERIFY(m_app->session.TemplateText.isEmpty());
 }
 
 void TestForm1::refusedTemplateLeavesTheWindowWorking_data()
@@ -842,17 +842,17 @@ void TestForm1::refusedTemplateLeavesTheWindowWorking()
     QCOMPARE(m_app->host.shown.last().text,
              "The template " + odd + " could not be read:\r\n" + reason);
     QVERIFY(!m_app->find<QWidget>("Tab1")->isVisible());
-    QVERIFY(m_app->form->session().TemplateText.isEmpty());
+    QVERIFY(m_app->session.TemplateText.isEmpty());
 
     m_app->openTemplate(writeTemplateFile(m_dir->filePath("next.html"), "<p>##TABLE##</p>"));
     QVERIFY(m_app->find<QWidget>("Tab1")->isVisible());
-    QCOMPARE(m_app->form->session().TemplateText, QByteArray("<p>##TABLE##</p>"));
+    QCOMPARE(m_app->session.TemplateText, QByteArray("<p>##TABLE##</p>"));
 
     // Refused again once a template is loaded: the loaded one stays.
     openGuarded();
     QCOMPARE(m_app->host.titles(), (QStringList {"Template", "Template"}));
-    QCOMPARE(m_app->form->session().TemplateText, QByteArray("<p>##TABLE##</p>"));
-    QCOMPARE(m_app->form->session().WorkingPage, QByteArray("<p>##TABLE##</p>"));
+    QCOMPARE(m_app->session.TemplateText, QByteArray("<p>##TABLE##</p>"));
+    QCOMPARE(m_app->session.WorkingPage, QByteArray("<p>##TABLE##</p>"));
 }
 
 void TestForm1::generateBeforeAnyFolderIsRefused()
@@ -992,7 +992,7 @@ void TestForm1::declinedFolderBuildsNoPage()
     QVERIFY(QDir(m_app->host.appDir + "/Gallery1").isEmpty());
     QCOMPARE(m_app->find<QLineEdit>("txtRemotePath")->text(), QString("/av/"));
     QCOMPARE(m_app->store.read(settingkeys::WebPath), QString("/av/"));
-    QCOMPARE(m_app->form->session().WorkingPage, m_app->form->session().TemplateText);
+    QCOMPARE(m_app->session.WorkingPage, m_app->session.TemplateText);
 }
 
 void TestForm1::refusedFolderShowsOneBox_data()
@@ -1051,14 +1051,14 @@ void TestForm1::generateUsesThePageCountOfThePicturesListed()
         QVERIFY(QFile::remove(pics + "/" + name));
     makeFiles(pics, numberedGifs(after));
     QTest::keyClick(m_app->find<QListWidget>("Dir1"), Qt::Key_Return);
-    QCOMPARE(m_app->form->session().TotalPictures, QString::number(after));
+    QCOMPARE(m_app->session.TotalPictures, QString::number(after));
     QCOMPARE(label->text(), stale);
 
     m_app->pressGenerate();
 
     QCOMPARE(m_app->host.titles(), QStringList {"Gallery Created"});
     QCOMPARE(label->text(), "Total pages required : " + QString::number(pages));
-    QCOMPARE(m_app->form->session().TotalPages, QString::number(pages));
+    QCOMPARE(m_app->session.TotalPages, QString::number(pages));
     const QString folder = m_app->host.appDir + "/Gallery1";
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), pages);
     QByteArray all;
@@ -1087,7 +1087,7 @@ void TestForm1::generateShowsItsPageCountAsTheListsDo()
     // Ten thousand pictures, one to a page, counted by Enter in the directory list.
     makeFiles(pics, numberedGifs(10000));
     QTest::keyClick(m_app->find<QListWidget>("Dir1"), Qt::Key_Return);
-    QCOMPARE(m_app->form->session().TotalPictures, QString("10000"));
+    QCOMPARE(m_app->session.TotalPictures, QString("10000"));
     auto *name = m_app->find<QLineEdit>("Text1");
     name->selectAll();
     QTest::keyClicks(name, "../escape"); // refused after the recount, before any page
@@ -1119,9 +1119,8 @@ void TestForm1::progressBlocksTheWindowAndCancelLeavesTheGallery()
     m_app->host.answers = {host::Answer::Yes};
 
     // The real progress dialog, shown at once rather than after a second.
-    desktop::QtHost real;
+    desktop::QtHost real(desktop::steadyMilliseconds, 0);
     real.setWindow(m_app->form.get());
-    real.setProgressDelay(0);
     auto *name = m_app->find<QLineEdit>("Text1");
     auto *generate = m_app->find<QPushButton>("Command1");
     int boxesBefore = -1;
@@ -1273,10 +1272,9 @@ void TestForm1::progressWindowThroughTheSyncAndTheRenames()
 
     // The real progress window on a clock of the test's: writing the pages takes no time,
     // making each durable 100 ms, so that the build passes the second only while saving.
-    desktop::QtHost real;
-    real.setWindow(m_app->form.get());
     qint64 now = 0;
-    real.setClock([&] { return now; });
+    desktop::QtHost real([&] { return now; }, 1000);
+    real.setWindow(m_app->form.get());
     bool begun = false;
     bool shownWhileWriting = false;
     qint64 firstShownSaving = -1;
@@ -1284,8 +1282,8 @@ void TestForm1::progressWindowThroughTheSyncAndTheRenames()
     bool cancelEnabled = true;
     bool stillShown = false;
     // The renames are shown at most every 50 ms: the one of page 15 takes that long.
-    m_app->host.stagingFault = [](host::StagingStep at, const QString &name) {
-        if (at == host::StagingStep::Rename && name == "page15.html")
+    m_app->host.stagingFault = [](StagingStep at, const QString &name) {
+        if (at == StagingStep::Rename && name == "page15.html")
             QThread::msleep(60);
         return QString();
     };

@@ -196,7 +196,8 @@ void TestGalleryBuild::build(const shared::PictureList &pictures, int rows, int 
     const GetReadyResult folder = GetReady(name, m_host);
     m_request.newFolder = folder == GetReadyResult::Created;
     if (folder == GetReadyResult::Ready || m_request.newFolder)
-        m_host.tell(gallery::buildGallery(m_session, pictures, m_request, m_host));
+        m_host.tell(gallery::buildGallery(gallery::galleryFolder(m_host, name), m_session, pictures,
+                                          m_request, m_host));
 }
 
 bool TestGalleryBuild::buildInChild(const std::function<bool()> &setUp,
@@ -375,16 +376,16 @@ void TestGalleryBuild::failureBeforeTheRenamesLeavesTheEarlierGallery_data()
     QTest::addColumn<QString>("failingPage");
     QTest::addColumn<QString>("expectedText");
     QTest::newRow("staging the second page")
-        << int(host::StagingStep::Write) << "page2.html"
+        << int(StagingStep::Write) << "page2.html"
         << "The page %1/page2.html could not be written:\r\nInput/output error";
     QTest::newRow("staging the last page")
-        << int(host::StagingStep::Write) << "page3.html"
+        << int(StagingStep::Write) << "page3.html"
         << "The page %1/page3.html could not be written:\r\nInput/output error";
     QTest::newRow("making the second page durable")
-        << int(host::StagingStep::Sync) << "page2.html"
+        << int(StagingStep::Sync) << "page2.html"
         << "The new pages could not be saved to the disk of %1/:\r\nInput/output error";
     QTest::newRow("the first rename")
-        << int(host::StagingStep::Rename) << "page1.html"
+        << int(StagingStep::Rename) << "page1.html"
         << "The page %1/page1.html could not be put in place:\r\nInput/output error";
 }
 
@@ -395,7 +396,7 @@ void TestGalleryBuild::failureBeforeTheRenamesLeavesTheEarlierGallery()
     QFETCH(QString, expectedText);
     makeEarlierGallery();
     const auto earlier = snapshot(m_folder);
-    m_host.stagingFault = [&](host::StagingStep at, const QString &name) {
+    m_host.stagingFault = [&](StagingStep at, const QString &name) {
         return int(at) == step && name == failingPage ? QString("Input/output error") : QString();
     };
 
@@ -414,8 +415,8 @@ void TestGalleryBuild::failureBeforeTheRenamesLeavesTheEarlierGallery()
 void TestGalleryBuild::failedRenameSaysWhichPagesWereReplaced()
 {
     makeEarlierGallery();
-    m_host.stagingFault = [](host::StagingStep at, const QString &name) {
-        return at == host::StagingStep::Rename && name == "page3.html"
+    m_host.stagingFault = [](StagingStep at, const QString &name) {
+        return at == StagingStep::Rename && name == "page3.html"
             ? QString("No such file or directory")
             : QString();
     };
@@ -456,8 +457,8 @@ void TestGalleryBuild::failedRenameSaysWhichPagesWereReplaced()
 void TestGalleryBuild::folderRemovedDuringTheRenamesIsTold()
 {
     makeEarlierGallery();
-    m_host.stagingFault = [&](host::StagingStep at, const QString &name) {
-        if (at == host::StagingStep::Rename && name == "page3.html")
+    m_host.stagingFault = [&](StagingStep at, const QString &name) {
+        if (at == StagingStep::Rename && name == "page3.html")
             QDir(m_folder).removeRecursively(); // from outside, just before the third rename
         return QString();
     };
@@ -601,8 +602,8 @@ void TestGalleryBuild::outOfMemoryIsReported()
 {
     makeEarlierGallery();
     const auto earlier = snapshot(m_folder);
-    m_host.stagingFault = [](host::StagingStep at, const QString &name) -> QString {
-        if (at == host::StagingStep::Write && name == "page2.html")
+    m_host.stagingFault = [](StagingStep at, const QString &name) -> QString {
+        if (at == StagingStep::Write && name == "page2.html")
             throw std::bad_alloc();
         return {};
     };
@@ -657,8 +658,8 @@ void TestGalleryBuild::spaceCheckCountsWholeBlocksAndFreeFiles()
 void TestGalleryBuild::folderThatAppearsDuringTheSyncIsSeenBeforeTheFirstRename()
 {
     makeEarlierGallery();
-    m_host.stagingFault = [&](host::StagingStep at, const QString &name) {
-        if (at == host::StagingStep::Sync && name == "page1.html") {
+    m_host.stagingFault = [&](StagingStep at, const QString &name) {
+        if (at == StagingStep::Sync && name == "page1.html") {
             QFile::remove(m_folder + "/page3.html"); // a sync tool's conflict copy, meanwhile
             QDir(m_folder).mkdir("page3.html");
         }
@@ -702,8 +703,8 @@ void TestGalleryBuild::renamesAreShownAtMostEvery50Ms()
     // Each rename takes 20 ms here: the progress is told of every third or so, never sooner
     // than 50 ms after the last time, and of the last rename always.
     using Clock = std::chrono::steady_clock;
-    m_host.stagingFault = [](host::StagingStep at, const QString &) {
-        if (at == host::StagingStep::Rename)
+    m_host.stagingFault = [](StagingStep at, const QString &) {
+        if (at == StagingStep::Rename)
             QThread::msleep(20);
         return QString();
     };
@@ -771,11 +772,11 @@ void TestGalleryBuild::newFolderThatEndsEmptyIsRemoved_data()
     QTest::addColumn<int>("failAt"); // a staging step that fails, or -1 to cancel
     QTest::addColumn<QString>("text");
     QTest::newRow("a page not written")
-        << int(host::StagingStep::Write)
+        << int(StagingStep::Write)
         << "The page %1/page2.html could not be written:\r\nInput/output error\r\n\r\n"
            "No page was written.";
     QTest::newRow("a page not saved")
-        << int(host::StagingStep::Sync)
+        << int(StagingStep::Sync)
         << "The new pages could not be saved to the disk of %1/:\r\nInput/output error\r\n\r\n"
            "No page was written.";
     QTest::newRow("cancelled") << -1 << "Generating was cancelled. No page was written.";
@@ -785,7 +786,7 @@ void TestGalleryBuild::newFolderThatEndsEmptyIsRemoved()
 {
     QFETCH(int, failAt);
     QFETCH(QString, text);
-    m_host.stagingFault = [&](host::StagingStep at, const QString &name) {
+    m_host.stagingFault = [&](StagingStep at, const QString &name) {
         return int(at) == failAt && name == "page2.html" ? QString("Input/output error")
                                                          : QString();
     };
@@ -929,8 +930,8 @@ void TestGalleryBuild::folderMarkedDuringTheSyncKeepsTheStagedFilesAndSaysSo()
     makeEarlierGallery();
     auto unmark = qScopeGuard([&] { markInode(m_folder, Marks, false); });
     bool marked = false;
-    m_host.stagingFault = [&](host::StagingStep at, const QString &name) {
-        if (at == host::StagingStep::Sync && name == "page1.html")
+    m_host.stagingFault = [&](StagingStep at, const QString &name) {
+        if (at == StagingStep::Sync && name == "page1.html")
             marked = markInode(m_folder, FS_APPEND_FL, true);
         return QString();
     };

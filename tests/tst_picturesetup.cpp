@@ -86,8 +86,8 @@ void TestPictureSetup::pageCountFollowsPicturesRowsAndColumns()
     m_app->chooseEntry("cmbRows", rowsPosition);
     m_app->chooseEntry("cmbColumns", columnsPosition);
 
-    QCOMPARE(m_app->form->session().TotalPictures, QString::number(pictures));
-    QCOMPARE(m_app->form->session().TotalPages, pages);
+    QCOMPARE(m_app->session.TotalPictures, QString::number(pictures));
+    QCOMPARE(m_app->session.TotalPages, pages);
     QCOMPARE(m_app->find<QLabel>("lblTotal")->text(),
              "Total number of pictures : " + QString::number(pictures));
     QCOMPARE(m_app->find<QLabel>("lblTotalPages")->text(), "Total pages required : " + pages);
@@ -111,7 +111,7 @@ void TestPictureSetup::startUpWritesInTheNestedOrder()
         {"Remote", "Path", "/av/"},
     };
     COMPARE_WRITES(m_app->store.writes, expected);
-    QCOMPARE(m_app->form->session().TotalPages, QString("3")); // 30 pictures, 1 x 10
+    QCOMPARE(m_app->session.TotalPages, QString("3")); // 30 pictures, 1 x 10
 }
 
 void TestPictureSetup::startUpReadsThePictureFolderOnce()
@@ -126,7 +126,7 @@ void TestPictureSetup::startUpReadsThePictureFolderOnce()
     const auto *dir1 = m_app->find<DirListBox>("Dir1");
     QCOMPARE(dir1->entryPath(dir1->count() - 1), folder("pics/sub"));
     QCOMPARE(m_app->find<QListView>("File1")->model()->rowCount(), 12);
-    QCOMPARE(m_app->form->session().TotalPictures, QString("12"));
+    QCOMPARE(m_app->session.TotalPictures, QString("12"));
 }
 
 void TestPictureSetup::listChoicesBeforeAnyFolderChangeTheSelectionOnly()
@@ -141,7 +141,7 @@ void TestPictureSetup::listChoicesBeforeAnyFolderChangeTheSelectionOnly()
     QCOMPARE(m_app->find<QComboBox>("cmbRows")->currentText(), QString("3"));
     QCOMPARE(m_app->find<QComboBox>("cmbColumns")->currentText(), QString("8"));
     COMPARE_WRITES(m_app->store.writes, writesAtStart);
-    QCOMPARE(m_app->form->session().TotalPages, QString());
+    QCOMPARE(m_app->session.TotalPages, QString());
     QCOMPARE(m_app->find<QLabel>("lblTotalPages")->text(), QString("Total pages required : 0"));
     QCOMPARE(m_app->find<QLabel>("lblTotal")->text(), QString("Total number of pictures : 0"));
 }
@@ -160,8 +160,8 @@ void TestPictureSetup::choosingAFolderCountsStoresAndRecomputes()
     const QString pics = folder("pics") + "/";
     COMPARE_WRITES(m_app->store.writes,
                    (QList<Write> {{"Dir", "Path", pics}, {"Rows", "Rows", "4"}}));
-    QCOMPARE(m_app->form->session().PictureFolder, pics);
-    QCOMPARE(m_app->form->session().TotalPages, QString("2"));
+    QCOMPARE(m_app->session.PictureFolder, pics);
+    QCOMPARE(m_app->session.TotalPages, QString("2"));
     QCOMPARE(m_app->find<QLabel>("lblPath")->text(), pics);
     QCOMPARE(m_app->find<QListView>("File1")->model()->rowCount(), 26);
     // Choosing an entry does not move the list's own current folder.
@@ -174,13 +174,13 @@ void TestPictureSetup::folderChangeAloneKeepsThePageCount()
     makeFiles(folder("large"), numberedGifs(60));
     m_app->store.write(settingkeys::PictureFolder, folder("small"));
     m_app->start();
-    QCOMPARE(m_app->form->session().TotalPages, QString("1"));
+    QCOMPARE(m_app->session.TotalPages, QString("1"));
 
     m_app->find<DirListBox>("Dir1")->setPath(folder("large")); // an assignment from code
 
-    QCOMPARE(m_app->form->session().TotalPictures, QString("60"));
+    QCOMPARE(m_app->session.TotalPictures, QString("60"));
     QCOMPARE(m_app->find<QLabel>("lblTotal")->text(), QString("Total number of pictures : 60"));
-    QCOMPARE(m_app->form->session().TotalPages, QString("1"));
+    QCOMPARE(m_app->session.TotalPages, QString("1"));
     QCOMPARE(m_app->find<QLabel>("lblTotalPages")->text(), QString("Total pages required : 1"));
     QCOMPARE(m_app->store.read(settingkeys::PictureFolder), folder("large") + "/");
 }
@@ -199,7 +199,7 @@ void TestPictureSetup::pictureNameClickRecomputesAndStoresRowsAgain()
                       files->visualRect(files->model()->index(1, 0)).center());
 
     COMPARE_WRITES(m_app->store.writes, (QList<Write> {{"Rows", "Rows", "4"}}));
-    QCOMPARE(m_app->form->session().TotalPages, QString("1"));
+    QCOMPARE(m_app->session.TotalPages, QString("1"));
 }
 
 void TestPictureSetup::unreadableFolderKeepsTheEarlierOne()
@@ -211,7 +211,7 @@ void TestPictureSetup::unreadableFolderKeepsTheEarlierOne()
     loadTemplate();
     m_app->showTab(0);
     m_app->clickFolderEntry("pics");
-    const shared::GallerySession before = m_app->form->session();
+    const shared::GallerySession before = m_app->session;
     m_app->store.writes.clear();
 
     QVERIFY(QDir(folder("vanishing")).removeRecursively()); // gone before the user clicks it
@@ -221,8 +221,8 @@ void TestPictureSetup::unreadableFolderKeepsTheEarlierOne()
     QVERIFY(m_app->host.shown.first().text.contains(folder("vanishing") + "/"));
     QVERIFY(m_app->host.shown.first().text.contains("No such file or directory"));
     QVERIFY(m_app->store.writes.isEmpty());
-    QCOMPARE(m_app->form->session().PictureFolder, before.PictureFolder);
-    QCOMPARE(m_app->form->session().TotalPictures, QString("3"));
+    QCOMPARE(m_app->session.PictureFolder, before.PictureFolder);
+    QCOMPARE(m_app->session.TotalPictures, QString("3"));
     QCOMPARE(m_app->find<QLabel>("lblPath")->text(), before.PictureFolder);
     QCOMPARE(m_app->find<QListView>("File1")->model()->rowCount(), 3);
 }
@@ -231,7 +231,7 @@ void TestPictureSetup::folderPathGetsOneSeparator()
 {
     m_app->start();
     m_app->find<DirListBox>("Dir1")->setPath("/");
-    QCOMPARE(m_app->form->session().PictureFolder, QString("/"));
+    QCOMPARE(m_app->session.PictureFolder, QString("/"));
     m_app->find<DirListBox>("Dir1")->setPath(m_dir->path() + "/");
     QCOMPARE(m_app->store.read(settingkeys::PictureFolder), m_dir->path() + "/");
 }

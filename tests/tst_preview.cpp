@@ -120,7 +120,7 @@ void TestPreview::startWithPictures()
                "href=\"##NEXT##\">&gt;</a>\r\n##TABLE##");
     file.close();
     m_app->openTemplate(path);
-    QCOMPARE(m_app->form->session().TotalPages, QString("4"));
+    QCOMPARE(m_app->session.TotalPages, QString("4"));
 }
 
 void TestPreview::folderAddressEncodesEveryByte_data()
@@ -386,7 +386,7 @@ void TestPreview::realDesktopIsHandedTheAddress()
 {
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler("file", &catcher, "take");
-    desktop::QtHost host;
+    desktop::QtHost host(desktop::steadyMilliseconds, 1000);
     const QString address
         = gallery::folderUrl(shared::decodeFileName("/a b/caf\xe9/#1/")) + "page1.html";
     QVERIFY(host.openUrl(address));
@@ -415,7 +415,7 @@ void TestPreview::realGalleryCreatedBox()
     QFETCH(host::Answer, answer);
     QWidget window;
     window.show();
-    desktop::QtHost host;
+    desktop::QtHost host(desktop::steadyMilliseconds, 1000);
     host.setWindow(&window);
     QStringList captions;
     QString text;

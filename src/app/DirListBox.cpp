@@ -57,9 +57,9 @@ DirListBox::DirListBox(QWidget *parent)
             [this](QListWidgetItem *item) { setPath(item->data(PathRole).toString()); });
 }
 
-void DirListBox::listThrough(host::Host &host)
+void DirListBox::listThrough(host::Host host)
 {
-    m_host = &host;
+    m_host.emplace(host);
 }
 
 QString DirListBox::path() const
@@ -74,14 +74,14 @@ void DirListBox::setPath(const QString &folder)
     if (cleaned.isEmpty()) {
         if (m_path.isEmpty()) {
             m_path = shared::homeFolder();
-            list(m_path, m_host->listFolder(m_path));
+            list(m_path, m_host->files.listFolder(m_path));
         }
         return;
     }
     if (cleaned == m_path)
         return;
     m_path = cleaned;
-    list(m_path, m_host->listFolder(m_path));
+    list(m_path, m_host->files.listFolder(m_path));
     emit pathChanged();
     m_listing = {}; // a big folder's names are many: they are not held past their use
 }

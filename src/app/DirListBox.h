@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QListWidget>
 
+#include <optional>
+
 namespace app {
 
 // A directory list: the chain of folders from the root down to the current folder, then
@@ -18,7 +20,7 @@ public:
     explicit DirListBox(QWidget *parent = nullptr);
 
     // The host that lists the folders; given once, before the first setPath().
-    void listThrough(host::Host &host);
+    void listThrough(host::Host host);
 
     [[nodiscard]] QString path() const;
     // Makes folder the current one and lists it; pathChanged() runs inside the call when
@@ -43,7 +45,7 @@ protected:
 private:
     void list(const QString &folder, host::FolderListing entries);
 
-    host::Host *m_host = nullptr;
+    std::optional<host::Host> m_host;
     QIcon m_openIcon;
     QIcon m_closedIcon;
     QString m_path;

@@ -127,10 +127,12 @@ void setCountText(QLabel *label, const QString &text)
 
 } // namespace
 
-Form1::Form1(host::Host &host, setup::SettingsStore &store, QWidget *parent)
+Form1::Form1(host::Host host, setup::SettingsStore &store, shared::GallerySession &session,
+             QWidget *parent)
     : QMainWindow(parent)
     , m_host(host)
     , m_store(store)
+    , m_session(session)
 {
     buildControls();
     Dir1->listThrough(m_host);
@@ -139,11 +141,6 @@ Form1::Form1(host::Host &host, setup::SettingsStore &store, QWidget *parent)
 }
 
 Form1::~Form1() = default;
-
-const shared::GallerySession &Form1::session() const
-{
-    return m_session;
-}
 
 void Form1::buildControls()
 {
@@ -351,7 +348,7 @@ void Form1::mnuOpenTemplate_Click()
 void Form1::mnuPreview_Click()
 {
     if (m_session.TotalPictures.isEmpty()) {
-        m_host.tell(shared::messages::noPictureFolderForPreview());
+        m_host.desktop.tell(shared::messages::noPictureFolderForPreview());
         return;
     }
     showPagesRequired(); // as Generate counts them
@@ -365,17 +362,17 @@ void Form1::mnuPreview_Click()
     const gallery::PreviewOutcome preview
         = gallery::buildPreview(m_session, m_pictures, request, m_host);
     if (!preview.refused.text.isEmpty()) {
-        m_host.tell(preview.refused);
+        m_host.desktop.tell(preview.refused);
         return;
     }
-    if (!m_host.openUrl(preview.firstPage))
-        m_host.tell(shared::messages::browserNotStarted(preview.firstPage));
+    if (!m_host.desktop.openUrl(preview.firstPage))
+        m_host.desktop.tell(shared::messages::browserNotStarted(preview.firstPage));
 }
 
 void Form1::Command1_Click()
 {
     if (m_session.TotalPictures.isEmpty()) {
-        m_host.tell(shared::messages::noPictureFolderYet());
+        m_host.desktop.tell(shared::messages::noPictureFolderYet());
         return;
     }
     // The pages the pictures need now: a new folder opened with Enter alone is counted
@@ -391,7 +388,7 @@ void Form1::Command1_Click()
     if (folder == GetReadyResult::Refused) // the reason has been shown
         return;
     if (folder == GetReadyResult::Declined) {
-        m_host.tell(shared::messages::galleryNotCreated());
+        m_host.desktop.tell(shared::messages::galleryNotCreated());
         return;
     }
     const gallery::GalleryRequest request {galleryName,
@@ -401,19 +398,18 @@ void Form1::Command1_Click()
                                            cmbRows->selectedNumber(),
                                            cmbColumns->selectedNumber(),
                                            folder == GetReadyResult::Created};
+    const QString made = gallery::galleryFolder(m_host, galleryName);
     const shared::messages::Message done
-        = gallery::buildGallery(m_session, m_pictures, request, m_host);
+        = gallery::buildGallery(made, m_session, m_pictures, request, m_host);
     if (!shared::messages::isGalleryCreated(done)) {
-        m_host.tell(done);
+        m_host.desktop.tell(done);
         return;
     }
-    switch (m_host.messageBox(done.text, done.title, host::Buttons::GalleryCreated)) {
-    case host::Answer::OpenFolder: {
-        const QString made = gallery::galleryFolder(m_host, galleryName);
-        if (!m_host.openUrl(gallery::folderUrl(made)))
-            m_host.tell(shared::messages::fileManagerNotStarted(made));
+    switch (m_host.desktop.messageBox(done.text, done.title, host::Buttons::GalleryCreated)) {
+    case host::Answer::OpenFolder:
+        if (!m_host.desktop.openUrl(gallery::folderUrl(made)))
+            m_host.desktop.tell(shared::messages::fileManagerNotStarted(made));
         break;
-    }
     case host::Answer::Preview:
         mnuPreview_Click();
         break;
@@ -473,7 +469,7 @@ void Form1::txtRemotePath_Change()
 
 bool Form1::SetPictureFolder(const QString &path)
 {
-    return SetPictureFolder(path, m_host.listFolder(setup::withTrailingSeparator(path)));
+    return SetPictureFolder(path, m_host.files.listFolder(setup::withTrailingSeparator(path)));
 }
 
 bool Form1::SetPictureFolder(const QString &path, const host::FolderListing &entries)
@@ -481,7 +477,7 @@ bool Form1::SetPictureFolder(const QString &path, const host::FolderListing &ent
     const QString folder = setup::withTrailingSeparator(path);
     // A folder that cannot be listed changes nothing.
     if (!entries.ok()) {
-        m_host.tell(shared::messages::pictureFolderUnreadable(
+        m_host.desktop.tell(shared::messages::pictureFolderUnreadable(
             folder, shared::messages::reason(entries.error)));
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/Host.h"
 #include "setup/TemplateLoading.h"
 #include "shared/GallerySession.h"
 #include "shared/PictureList.h"
@@ -12,11 +13,6 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
-
-namespace host {
-class Host;
-class FolderListing;
-} // namespace host
 
 namespace setup {
 class SettingsStore;
@@ -37,10 +33,10 @@ class Form1 : public QMainWindow
 
 public:
     // Builds every control, wires the events and runs Form_Load; the caller shows it.
-    Form1(host::Host &host, setup::SettingsStore &store, QWidget *parent = nullptr);
+    // session: the gallery's state, which the window fills in as the user goes.
+    Form1(host::Host host, setup::SettingsStore &store, shared::GallerySession &session,
+          QWidget *parent = nullptr);
     ~Form1() override;
-
-    [[nodiscard]] const shared::GallerySession &session() const;
 
     // Turns the digits-only rule of a text field on or off.
     static void SetNumericOnly(QLineEdit *field, bool digitsOnly);
@@ -73,9 +69,9 @@ private:
     void showPagesRequired();
     void writeRowsPosition();
 
-    host::Host &m_host;
+    host::Host m_host;
     setup::SettingsStore &m_store;
-    shared::GallerySession m_session;
+    shared::GallerySession &m_session;
     shared::PictureList m_pictures; // what File1 shows; the build reads it from here
     setup::TemplateChooser m_templates;
     bool m_centred = false;

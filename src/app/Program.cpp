@@ -44,14 +44,14 @@ Program::Application::Application(int &argc, char **argv)
 Program::Program(int &argc, char **argv)
     : m_application(argc, argv)
     , m_store(setup::IniSettingsStore::defaultFilePath(), m_host)
-    , m_window(m_host, m_store)
+    , m_window(m_host, m_store, m_session)
 {
-    m_host.setWindow(&m_window);
+    m_desktop.setWindow(&m_window);
     m_window.show();
     // A gallery whose replacement was stopped half way is finished before anything else, and
     // the user told once which one.
     for (const shared::messages::Message &message : gallery::finishStoppedGalleries(m_host))
-        m_host.tell(message);
+        m_desktop.tell(message);
 }
 
 int Program::run()

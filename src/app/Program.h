@@ -2,6 +2,7 @@
 
 #include "app/Form1.h"
 #include "desktop/QtHost.h"
+#include "host/Disk.h"
 #include "setup/SettingsStore.h"
 
 #include <QApplication>
@@ -25,9 +26,14 @@ private:
         Application(int &argc, char **argv);
     };
 
-    desktop::QtHost m_host;
+    host::PageCalls m_pageCalls; // the system's own
+    host::Disk m_disk {m_pageCalls};
+    // A task's progress is shown once it has run a second.
+    desktop::QtHost m_desktop {desktop::steadyMilliseconds, 1000};
+    host::Host m_host {m_desktop, m_disk};
     Application m_application;
     setup::IniSettingsStore m_store;
+    shared::GallerySession m_session;
     Form1 m_window;
 };
 

@@ -1,5 +1,7 @@
 #include "desktop/QtHost.h"
 
+#include "host/Disk.h"
+
 #include "shared/FileNames.h"
 
 #include "shared/Messages.h"
@@ -41,12 +43,16 @@ QString toDisplayText(const QString &text)
     return shown;
 }
 
-QtHost::QtHost()
-    : m_clock([] {
-        return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::steady_clock::now().time_since_epoch())
-                          .count());
-    })
+qint64 steadyMilliseconds()
+{
+    return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
+}
+
+QtHost::QtHost(std::function<qint64()> clock, qint64 progressDelay)
+    : m_clock(std::move(clock))
+    , m_progressDelay(progressDelay)
 { }
 QtHost::~QtHost() = default;
 
@@ -89,6 +95,11 @@ host::Answer QtHost::messageBox(const QString &text, const QString &title, host:
     if (buttons != host::Buttons::YesNo)
         return host::Answer::Ok;
     return pressed == QMessageBox::Yes ? host::Answer::Yes : host::Answer::No;
+}
+
+QString QtHost::applicationDirectory() const
+{
+    return host::programFolder();
 }
 
 bool QtHost::openUrl(const QString &address)
@@ -232,16 +243,6 @@ bool QtHost::progress(host::ProgressStage stage, qint64 done, qint64 total)
 void QtHost::endProgress()
 {
     m_progress.reset();
-}
-
-void QtHost::setProgressDelay(int milliseconds)
-{
-    m_progressDelay = milliseconds;
-}
-
-void QtHost::setClock(std::function<qint64()> milliseconds)
-{
-    m_clock = std::move(milliseconds);
 }
 
 } // namespace desktop

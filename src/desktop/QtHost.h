@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/Disk.h"
+#include "host/Desktop.h"
 
 #include <QPointer>
 #include <QString>
@@ -20,11 +20,16 @@ QString toQtFilter(const QString &filter);
 // a name that are not UTF-8 show as \xHH.
 QString toDisplayText(const QString &text);
 
-// The host on a real desktop: Qt Widgets dialogs over the real disk.
-class QtHost final : public host::DiskHost
+// The milliseconds of the system's steady clock.
+qint64 steadyMilliseconds();
+
+// The real desktop: Qt Widgets dialogs, the user's browser and file manager.
+class QtHost final : public host::Desktop
 {
 public:
-    QtHost();
+    // clock tells how long a task has run, in milliseconds; its progress is shown once it has
+    // run progressDelay.
+    QtHost(std::function<qint64()> clock, qint64 progressDelay);
     ~QtHost() override;
 
     // The window the dialogs belong to.
@@ -35,20 +40,16 @@ public:
     QString openFileDialog(const QString &title, const QString &filter,
                            const QString &startFolder) override;
     bool openUrl(const QString &address) override;
+    [[nodiscard]] QString applicationDirectory() const override;
     void beginProgress(qint64 total) override;
     bool progress(host::ProgressStage stage, qint64 done, qint64 total) override;
     void endProgress() override;
 
-    // How long a task runs before its progress is shown; about a second unless a test asks.
-    void setProgressDelay(int milliseconds);
-    // The clock that tells how long a task has run, in milliseconds; a test may set its own.
-    void setClock(std::function<qint64()> milliseconds);
-
 private:
     QPointer<QWidget> m_window;
     std::unique_ptr<QProgressDialog> m_progress;
-    int m_progressDelay = 1000;
     std::function<qint64()> m_clock;
+    qint64 m_progressDelay;
     qint64 m_progressStart = 0;
     std::unique_ptr<QFileDialog> m_dialog; // one dialog for the window's whole life
 };

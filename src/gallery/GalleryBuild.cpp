@@ -80,10 +80,10 @@ struct PageRun
 class StagingSink final : public PageSink
 {
 public:
-    StagingSink(const PageRun &run, host::PageStaging &staging, host::Host &host)
+    StagingSink(const PageRun &run, host::PageStaging &staging, host::Desktop &desktop)
         : m_run(run)
         , m_staging(staging)
-        , m_host(host)
+        , m_desktop(desktop)
     { }
 
     void pageBegins(qint64 number) override
@@ -101,7 +101,7 @@ public:
                                               m_run.earlier);
             return false;
         }
-        if (!m_host.progress(host::ProgressStage::Writing, building, m_run.totalPages)) {
+        if (!m_desktop.progress(host::ProgressStage::Writing, building, m_run.totalPages)) {
             failed = messages::buildCancelled(m_run.earlier);
             return false;
         }
@@ -114,7 +114,7 @@ public:
 private:
     const PageRun &m_run;
     host::PageStaging &m_staging;
-    host::Host &m_host;
+    host::Desktop &m_desktop;
     QList<QByteArrayView> m_pieces;
 };
 
@@ -185,18 +185,9 @@ GallerySize measureGallery(const PageGenerator &pages, qint64 blockSize)
     return counter.size;
 }
 
-messages::Message buildGallery(const shared::GallerySession &session,
+messages::Message buildGallery(const QString &galleryFolder, const shared::GallerySession &session,
                                const shared::PictureList &pictures, const GalleryRequest &request,
-                               host::Host &host)
-{
-    return buildGalleryIn(galleryFolder(host, request.galleryName), session, pictures, request,
-                          host);
-}
-
-messages::Message buildGalleryIn(const QString &galleryFolder,
-                                 const shared::GallerySession &session,
-                                 const shared::PictureList &pictures, const GalleryRequest &request,
-                                 host::Host &host)
+                               host::Host host)
 {
     const qint64 totalPages = session.TotalPages.toLongLong();
     const PageTemplate page(session.TemplateText);
@@ -207,7 +198,7 @@ messages::Message buildGalleryIn(const QString &galleryFolder,
     // Held from here to the end; another window's build of the same gallery is refused at
     // once rather than waited for.
     const std::unique_ptr<host::PageStaging> staging
-        = host.stagePages(galleryFolder, isPageFileName);
+        = host.files.stagePages(galleryFolder, isPageFileName);
     const host::StagingLock lock = staging->lock();
     if (lock.busy)
         return messages::galleryBusy(galleryFolder);
@@ -220,7 +211,7 @@ messages::Message buildGalleryIn(const QString &galleryFolder,
         !told.text.isEmpty()) {
         if (!recovery.ok())
             return told;
-        host.tell(told);
+        host.desktop.tell(told);
     }
     // Whatever ends this build without a gallery leaves no empty folder it made.
     bool created = false;
@@ -230,7 +221,7 @@ messages::Message buildGalleryIn(const QString &galleryFolder,
     });
 
     // Refused before anything is written or built.
-    const host::FreeSpace free = host.freeSpace(galleryFolder);
+    const host::FreeSpace free = staging->freeSpace();
     if (!free.ok())
         return messages::freeSpaceUnknown(galleryFolder, messages::reason(free.error));
     const GallerySize size = measureGallery(pages, free.blockSize);
@@ -240,10 +231,10 @@ messages::Message buildGalleryIn(const QString &galleryFolder,
         !refused.text.isEmpty())
         return refused;
 
-    host.beginProgress(totalPages);
-    auto endProgress = qScopeGuard([&] { host.endProgress(); });
+    host.desktop.beginProgress(totalPages);
+    auto endProgress = qScopeGuard([&] { host.desktop.endProgress(); });
 
-    StagingSink stager(run, *staging, host);
+    StagingSink stager(run, *staging, host.desktop);
     try {
         pages.generate(stager);
         if (!stager.failed.text.isEmpty()) {
@@ -257,7 +248,7 @@ messages::Message buildGalleryIn(const QString &galleryFolder,
     }
     const host::CommitStatus committed
         = staging->commit([&](host::ProgressStage stage, qint64 done, qint64 total) {
-              return host.progress(stage, done, total);
+              return host.desktop.progress(stage, done, total);
           });
     created = committed.replaced > 0;
     return withNotes(commitMessage(committed, run), staging->notes(), committed.replaced > 0);

@@ -7,7 +7,7 @@
 #include <QString>
 
 namespace host {
-class Host;
+struct Host;
 }
 
 namespace gallery {
@@ -54,14 +54,11 @@ GallerySize measureGallery(const PageGenerator &pages, qint64 blockSize = 1);
 // under it, only a part) was replaced, with what could not be kept (a page's group, hidden
 // files the folder would not let go). A new folder that ends empty is removed again.
 // WorkingPage equals TemplateText before, during and after: pages are written from the
-// template's pieces and never put together in it.
-shared::messages::Message buildGallery(const shared::GallerySession &session,
+// template's pieces and never put together in it. galleryFolder ends in "/": galleryFolder()
+// for a gallery, the preview's own folder for a preview.
+shared::messages::Message buildGallery(const QString &galleryFolder,
+                                       const shared::GallerySession &session,
                                        const shared::PictureList &pictures,
-                                       const GalleryRequest &request, host::Host &host);
-// The same into another folder (ending in "/") that exists already: the preview's.
-shared::messages::Message buildGalleryIn(const QString &galleryFolder,
-                                         const shared::GallerySession &session,
-                                         const shared::PictureList &pictures,
-                                         const GalleryRequest &request, host::Host &host);
+                                       const GalleryRequest &request, host::Host host);
 
 } // namespace gallery

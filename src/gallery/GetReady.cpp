@@ -27,27 +27,28 @@ bool isUsableGalleryName(const QString &name)
 
 } // namespace gallery
 
-QString gallery::galleryFolder(host::Host &host, const QString &galleryName)
+QString gallery::galleryFolder(host::Host host, const QString &galleryName)
 {
-    return host.applicationDirectory() + QLatin1Char('/') + galleryName + QLatin1Char('/');
+    return host.desktop.applicationDirectory() + QLatin1Char('/') + galleryName + QLatin1Char('/');
 }
 
-GetReadyResult GetReady(const QString &TheDir, host::Host &host)
+GetReadyResult GetReady(const QString &TheDir, host::Host host)
 {
     if (!gallery::isUsableGalleryName(TheDir)) {
-        host.tell(messages::unusableGalleryName(TheDir));
+        host.desktop.tell(messages::unusableGalleryName(TheDir));
         return GetReadyResult::Refused;
     }
 
-    const QString applicationFolder = host.applicationDirectory();
+    const QString applicationFolder = host.desktop.applicationDirectory();
     if (applicationFolder.isEmpty()) { // never a gallery in "/" or the current folder
-        host.tell(messages::applicationFolderUnknown());
+        host.desktop.tell(messages::applicationFolderUnknown());
         return GetReadyResult::Refused;
     }
     const QString basePath = applicationFolder + QLatin1Char('/');
-    const host::FolderListing listing = host.listFolder(basePath);
+    const host::FolderListing listing = host.files.listFolder(basePath);
     if (!listing.ok()) {
-        host.tell(messages::applicationFolderUnreadable(basePath, messages::reason(listing.error)));
+        host.desktop.tell(
+            messages::applicationFolderUnreadable(basePath, messages::reason(listing.error)));
         return GetReadyResult::Refused;
     }
 
@@ -65,7 +66,7 @@ GetReadyResult GetReady(const QString &TheDir, host::Host &host)
             continue;
         }
         const messages::Message question = messages::galleryExists(name);
-        result = host.messageBox(question.text, question.title, host::Buttons::YesNo)
+        result = host.desktop.messageBox(question.text, question.title, host::Buttons::YesNo)
                 == host::Answer::Yes
             ? GetReadyResult::Ready
             : GetReadyResult::Declined;
@@ -76,20 +77,21 @@ GetReadyResult GetReady(const QString &TheDir, host::Host &host)
 
     const QString galleryFolder = basePath + TheDir;
     if (fileInTheWay) {
-        host.tell(messages::fileInTheWay(galleryFolder));
+        host.desktop.tell(messages::fileInTheWay(galleryFolder));
         return GetReadyResult::Refused;
     }
-    const shared::Error created = host.createDirectory(galleryFolder);
+    const shared::Error created = host.files.createDirectory(galleryFolder);
     if (!created.ok()) {
         // The gallery folder goes straight into the application folder, so these are about
         // that folder: the user needs to know where else the program can be kept.
         const int code = created.systemError;
         if (code == EACCES || code == EPERM || code == EROFS) {
-            host.tell(messages::applicationFolderNotWritable(applicationFolder, galleryFolder,
-                                                             messages::reason(created)));
+            host.desktop.tell(messages::applicationFolderNotWritable(
+                applicationFolder, galleryFolder, messages::reason(created)));
             return GetReadyResult::Refused;
         }
-        host.tell(messages::galleryFolderNotCreated(galleryFolder, messages::reason(created)));
+        host.desktop.tell(
+            messages::galleryFolderNotCreated(galleryFolder, messages::reason(created)));
         return GetReadyResult::Refused;
     }
     return GetReadyResult::Created;

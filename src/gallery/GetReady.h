@@ -3,7 +3,7 @@
 #include <QString>
 
 namespace host {
-class Host;
+struct Host;
 }
 
 namespace gallery {
@@ -12,7 +12,7 @@ namespace gallery {
 bool isUsableGalleryName(const QString &name);
 // Where the gallery of that name goes: inside the folder that holds the program, with a "/"
 // at its end.
-QString galleryFolder(host::Host &host, const QString &galleryName);
+QString galleryFolder(host::Host host, const QString &galleryName);
 
 } // namespace gallery
 
@@ -27,4 +27,4 @@ enum class GetReadyResult {
 // Makes the gallery folder TheDir inside the application folder ready for the pages.
 // An existing folder of exactly that name is reused only when the user agrees; otherwise
 // the folder is created. Unless Ready, nothing on disk has changed.
-GetReadyResult GetReady(const QString &TheDir, host::Host &host);
+GetReadyResult GetReady(const QString &TheDir, host::Host host);

@@ -28,16 +28,16 @@ bool within(const QString &path, const QString &folder)
 }
 
 // Where path really is: the links of its longest existing part resolved, the rest kept.
-QString realPath(const QString &path, host::Host &host)
+QString realPath(const QString &path, host::Host host)
 {
     QString existing = QDir::cleanPath(path);
     QString rest;
-    while (existing != QLatin1String("/") && !host.isDirectory(existing)) {
+    while (existing != QLatin1String("/") && !host.files.isDirectory(existing)) {
         const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
         rest.prepend(existing.mid(slash));
         existing = slash > 0 ? existing.left(slash) : QStringLiteral("/");
     }
-    return QDir::cleanPath(host.resolveLinks(existing) + rest);
+    return QDir::cleanPath(host.files.resolveLinks(existing) + rest);
 }
 
 } // namespace
@@ -72,14 +72,14 @@ QString previewsFolder()
 
 PreviewOutcome buildPreview(const shared::GallerySession &session,
                             const shared::PictureList &pictures, const GalleryRequest &request,
-                            host::Host &host)
+                            host::Host host)
 {
     if (!isUsableGalleryName(request.galleryName))
         return {messages::previewRefused(messages::unusableGalleryName(request.galleryName)), {}};
     const QString folder = previewsFolder() + request.galleryName + QLatin1Char('/');
 
     // Never among the galleries, nor inside one: a preview is thrown away by the next.
-    const QString programFolder = host.applicationDirectory();
+    const QString programFolder = host.desktop.applicationDirectory();
     if (!programFolder.isEmpty()
         && (within(QDir::cleanPath(folder), QDir::cleanPath(programFolder))
             || within(realPath(folder, host), realPath(programFolder, host)))) {
@@ -92,9 +92,9 @@ PreviewOutcome buildPreview(const shared::GallerySession &session,
     for (const QString &name : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         level += QLatin1Char('/') + name;
         created = false;
-        if (host.isDirectory(level))
+        if (host.files.isDirectory(level))
             continue;
-        const shared::Error made = host.createDirectory(level);
+        const shared::Error made = host.files.createDirectory(level);
         if (!made.ok()) {
             return {messages::previewRefused(messages::galleryFolderNotCreated(
                         level + QLatin1Char('/'), messages::reason(made))),
@@ -106,18 +106,18 @@ PreviewOutcome buildPreview(const shared::GallerySession &session,
     GalleryRequest preview = request;
     preview.webPath = folderUrl(session.PictureFolder);
     preview.newFolder = created;
-    const messages::Message built = buildGalleryIn(folder, session, pictures, preview, host);
+    const messages::Message built = buildGallery(folder, session, pictures, preview, host);
     if (!messages::isGalleryCreated(built))
         return {messages::previewRefused(built), {}};
 
     // An earlier preview's pages beyond this one's last are no part of it.
     const qint64 totalPages = session.TotalPages.toLongLong();
-    const host::FolderListing entries = host.listFolder(folder);
+    const host::FolderListing entries = host.files.listFolder(folder);
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QString name = entries.name(i);
         if (entries.isRegularFile(i) && isPageFileName(name)
             && name.mid(4, name.size() - 9).toLongLong() > totalPages)
-            host.removeFile(folder + name);
+            host.files.removeFile(folder + name);
     }
     return {{}, folderUrl(folder) + QStringLiteral("page1.html")};
 }

@@ -5,7 +5,7 @@
 #include <QString>
 
 namespace host {
-class Host;
+struct Host;
 }
 
 // A look at the gallery before it is uploaded: its pages as Generate makes them, kept in the
@@ -34,6 +34,6 @@ struct PreviewOutcome
 // asked and nothing outside that folder is changed; the gallery's own folder is not read.
 PreviewOutcome buildPreview(const shared::GallerySession &session,
                             const shared::PictureList &pictures, const GalleryRequest &request,
-                            host::Host &host);
+                            host::Host host);
 
 } // namespace gallery

@@ -24,20 +24,20 @@ messages::Message recoveryMessage(const QString &galleryName, const QString &gal
         messages::reason(recovery.error), recovery.left);
 }
 
-QList<messages::Message> finishStoppedGalleries(host::Host &host)
+QList<messages::Message> finishStoppedGalleries(host::Host host)
 {
     QList<messages::Message> told;
-    const QString applicationFolder = host.applicationDirectory();
+    const QString applicationFolder = host.desktop.applicationDirectory();
     if (applicationFolder.isEmpty())
         return told;
-    const host::FolderListing listing = host.listFolder(applicationFolder);
+    const host::FolderListing listing = host.files.listFolder(applicationFolder);
     for (qsizetype i = 0; i < listing.size(); ++i) {
         if (!listing.isDirectory(i))
             continue;
         const QString name = listing.name(i);
         const QString folder = applicationFolder + QLatin1Char('/') + name + QLatin1Char('/');
         const messages::Message message
-            = recoveryMessage(name, folder, host.finishStoppedCommit(folder, isPageFileName));
+            = recoveryMessage(name, folder, host.files.finishStoppedCommit(folder, isPageFileName));
         if (!message.text.isEmpty())
             told.append(message);
     }

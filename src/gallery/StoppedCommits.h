@@ -6,7 +6,7 @@
 #include <QString>
 
 namespace host {
-class Host;
+struct Host;
 struct CommitRecovery;
 } // namespace host
 
@@ -21,6 +21,6 @@ shared::messages::Message recoveryMessage(const QString &galleryName, const QStr
 // At start-up: finishes every gallery beside the program whose replacement was stopped after
 // it was committed. One listing of the application folder and one look into each folder in
 // it. Returns what to tell, one message per gallery.
-QList<shared::messages::Message> finishStoppedGalleries(host::Host &host);
+QList<shared::messages::Message> finishStoppedGalleries(host::Host host);
 
 } // namespace gallery

@@ -222,9 +222,7 @@ void removeCommitRecord(int folderFd)
     ::unlinkat(folderFd, CommitRecordName, 0);
 }
 
-CommitRecovery
-finishRecordedCommit(int folderFd, const OwnName &isOwnName,
-                     const std::function<shared::Error(const QString &target)> &beforeRename)
+CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, PageCalls &calls)
 {
     CommitRecovery recovery;
     if (!hasCommitRecord(folderFd))
@@ -268,12 +266,7 @@ finishRecordedCommit(int folderFd, const OwnName &isOwnName,
         const SignalsHeld held;
         for (size_t i = first; i < moves.size(); ++i) {
             const QString target = decodeFileName(moves[i].target);
-            Error reason = beforeRename ? beforeRename(target) : Error();
-            if (reason.ok()
-                && ::renameat(folderFd, moves[i].staged.constData(), folderFd,
-                              moves[i].target.constData())
-                    != 0)
-                reason = Error::system(errno);
+            const Error reason = calls.rename(target, folderFd, moves[i].staged, moves[i].target);
             if (!reason.ok()) {
                 recovery.error = reason;
                 recovery.failedName = target;

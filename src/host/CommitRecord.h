@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/Host.h"
+#include "host/FileSystem.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -15,6 +15,8 @@
 // next (the next start, the next Generate) finishes the renames it lists, so that a kill or a
 // power cut between the first and the last rename never leaves a gallery half replaced.
 namespace host {
+
+class PageCalls;
 
 // The record's name in the gallery folder: hidden, like the staged pages.
 inline constexpr char CommitRecordName[] = ".kvx-vellomar-commit";
@@ -47,10 +49,8 @@ void removeCommitRecord(int folderFd);
 
 // Finishes the commit recorded in the open folder, which the caller holds: renames every
 // staged file still there onto its name, in order, syncs the folder and removes the record.
-// A refused record renames nothing. beforeRename may fail a rename, for a test.
-CommitRecovery
-finishRecordedCommit(int folderFd, const OwnName &isOwnName,
-                     const std::function<shared::Error(const QString &target)> &beforeRename);
+// A refused record renames nothing. Each rename goes through calls.
+CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, PageCalls &calls);
 
 // While it lives, SIGTERM, SIGINT and SIGHUP only take note; when it ends, each that came
 // acts as it would have (its earlier handler, or the default: the end of the program). For

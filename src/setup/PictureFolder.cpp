@@ -353,9 +353,9 @@ QString withTrailingSeparator(const QString &folder)
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-QString folderToOpen(const QString &requested, host::Host &host)
+QString folderToOpen(const QString &requested, host::Host host)
 {
-    if (requested.isEmpty() || !host.isDirectory(requested))
+    if (requested.isEmpty() || !host.files.isDirectory(requested))
         return {};
     if (requested.startsWith(QLatin1Char('/')))
         return QDir::cleanPath(requested);

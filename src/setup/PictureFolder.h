@@ -24,7 +24,7 @@ QString withTrailingSeparator(const QString &folder);
 
 // The absolute, clean path of a folder the directory list is asked to open, or empty when
 // requested names no folder. A relative path counts from the working folder.
-QString folderToOpen(const QString &requested, host::Host &host);
+QString folderToOpen(const QString &requested, host::Host host);
 
 // The least number of pages of rows x columns pictures that holds them all, at least 1.
 qint64 pagesRequired(qint64 pictures, int rows, int columns);

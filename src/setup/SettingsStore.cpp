@@ -15,15 +15,15 @@ namespace setup {
 namespace {
 
 // Every missing folder above path, as mkdir -p makes them.
-shared::Error makeParentFolders(host::Host &host, const QString &path)
+shared::Error makeParentFolders(host::Host host, const QString &path)
 {
     for (qsizetype slash = path.indexOf(QLatin1Char('/'), 1); slash > 0;
          slash = path.indexOf(QLatin1Char('/'), slash + 1)) {
         const QString folder = path.first(slash);
-        if (host.isDirectory(folder))
+        if (host.files.isDirectory(folder))
             continue;
-        if (shared::Error made = host.createDirectory(folder);
-            !made.ok() && !host.isDirectory(folder))
+        if (shared::Error made = host.files.createDirectory(folder);
+            !made.ok() && !host.files.isDirectory(folder))
             return made;
     }
     return {};
@@ -53,7 +53,7 @@ QString IniSettingsStore::defaultFilePath()
                                          + QStringLiteral(".ini"));
 }
 
-IniSettingsStore::IniSettingsStore(QString filePath, host::Host &host)
+IniSettingsStore::IniSettingsStore(QString filePath, host::Host host)
     : m_filePath(std::move(filePath))
     , m_host(host)
 {
@@ -63,14 +63,14 @@ IniSettingsStore::IniSettingsStore(QString filePath, host::Host &host)
 void IniSettingsStore::load()
 {
     const host::FileContent file
-        = m_host.readFile(m_host.resolveLinks(m_filePath), shared::FileUse::Settings);
+        = m_host.files.readFile(m_host.files.resolveLinks(m_filePath), shared::FileUse::Settings);
     if (file.missing)
         return;
     if (!file.ok()) {
         // Left as it is; every save looks again, and saves once it is fit.
         m_refusedAtStart = true;
         m_troubleTold = true;
-        m_host.tell(messages::settingsNotRead(m_filePath, messages::reason(file.error)));
+        m_host.desktop.tell(messages::settingsNotRead(m_filePath, messages::reason(file.error)));
         return;
     }
     if (std::optional<IniDocument> document = IniDocument::parse(file.bytes)) {
@@ -83,14 +83,15 @@ void IniSettingsStore::load()
 
 void IniSettingsStore::setAside()
 {
-    const host::Moved aside = m_host.moveAside(m_filePath, QStringLiteral(".unreadable"));
+    const shared::Result<QString> aside
+        = m_host.files.moveAside(m_filePath, QStringLiteral(".unreadable"));
     m_troubleTold = true;
     if (!aside.ok()) {
         m_refusedAtStart = true;
-        m_host.tell(messages::settingsNotRead(m_filePath, messages::reason(aside.error)));
+        m_host.desktop.tell(messages::settingsNotRead(m_filePath, messages::reason(aside.error())));
         return;
     }
-    m_host.tell(messages::settingsSetAside(m_filePath, aside.path));
+    m_host.desktop.tell(messages::settingsSetAside(m_filePath, aside.value()));
 }
 
 void IniSettingsStore::WriteSetting(const QString &section, const QString &key,
@@ -156,7 +157,7 @@ void IniSettingsStore::tellTooLarge(const QString &section, const QString &key, 
     if (m_tooLargeTold)
         return;
     m_tooLargeTold = true;
-    m_host.tell(
+    m_host.desktop.tell(
         messages::settingTooLarge(section, key, m_filePath, size, shared::MaxSettingsBytes));
 }
 
@@ -165,7 +166,7 @@ void IniSettingsStore::tellTrouble(const messages::Message &message)
     if (m_troubleTold)
         return;
     m_troubleTold = true;
-    m_host.tell(message);
+    m_host.desktop.tell(message);
 }
 
 // The file is read again before each write, through its links resolved once, and replaced
@@ -174,8 +175,8 @@ void IniSettingsStore::tellTrouble(const messages::Message &message)
 // stay in memory and a later save takes them along.
 IniSettingsStore::FileNow IniSettingsStore::readNow()
 {
-    QString target = m_host.resolveLinks(m_filePath);
-    host::FileContent content = m_host.readFile(target, shared::FileUse::Settings);
+    QString target = m_host.files.resolveLinks(m_filePath);
+    host::FileContent content = m_host.files.readFile(target, shared::FileUse::Settings);
     return {std::move(target), std::move(content)};
 }
 
@@ -234,7 +235,7 @@ void IniSettingsStore::save(std::optional<FileNow> first)
         }
         shared::Error written = makeParentFolders(m_host, m_filePath);
         if (written.ok())
-            written = m_host.replaceFile(target, bytes, now.identity);
+            written = m_host.files.replaceFile(target, bytes, now.identity);
         if (written.ok()) {
             m_onDisk = bytes;
             m_unsaved.clear();
@@ -242,7 +243,7 @@ void IniSettingsStore::save(std::optional<FileNow> first)
             return;
         }
         // Replaced or changed between the read and the rename: read it again.
-        const host::FileContent after = m_host.readFile(target, shared::FileUse::Settings);
+        const host::FileContent after = m_host.files.readFile(target, shared::FileUse::Settings);
         if (after.identity == now.identity && after.missing == now.missing) {
             tellTrouble(messages::settingsNotSaved(m_filePath, messages::reason(written)));
             return;

@@ -87,7 +87,7 @@ public:
     // $XDG_CONFIG_HOME/kvx-vellomar/Gallery.ini, else ~/.config/kvx-vellomar/Gallery.ini.
     static QString defaultFilePath();
 
-    IniSettingsStore(QString filePath, host::Host &host);
+    IniSettingsStore(QString filePath, host::Host host);
 
     void WriteSetting(const QString &section, const QString &key, const QString &value) override;
     [[nodiscard]] QString ReadSetting(const QString &section, const QString &key) const override;
@@ -123,7 +123,7 @@ private:
     void tellTrouble(const shared::messages::Message &message);
 
     QString m_filePath;
-    host::Host &m_host;
+    host::Host m_host;
     IniDocument m_document;
     QByteArray m_onDisk; // the file's bytes as last read or written
     std::vector<Change> m_unsaved; // entries set since the file was last written

@@ -8,24 +8,26 @@
 
 namespace setup {
 
-std::optional<QByteArray> TemplateChooser::choose(host::Host &host)
+std::optional<QByteArray> TemplateChooser::choose(host::Host host)
 {
     QString startFolder = m_lastFolder;
     if (startFolder.isEmpty()) {
         // The starter template is installed beside the program: a first template to open.
-        const QString programFolder = host.applicationDirectory();
+        const QString programFolder = host.desktop.applicationDirectory();
         const QString starters = programFolder + QLatin1String("/templates");
-        startFolder = !programFolder.isEmpty() && host.isDirectory(starters) ? starters
-                                                                             : shared::homeFolder();
+        startFolder = !programFolder.isEmpty() && host.files.isDirectory(starters)
+            ? starters
+            : shared::homeFolder();
     }
-    const QString path = host.openFileDialog(TemplateDialogTitle, TemplateFilter, startFolder);
+    const QString path
+        = host.desktop.openFileDialog(TemplateDialogTitle, TemplateFilter, startFolder);
     if (path.isEmpty())
         return std::nullopt;
     m_lastFolder = QFileInfo(path).absolutePath();
 
-    host::FileContent content = host.readFile(path);
+    host::FileContent content = host.files.readFile(path);
     if (!content.ok()) {
-        host.tell(
+        host.desktop.tell(
             shared::messages::templateUnreadable(path, shared::messages::reason(content.error)));
         return std::nullopt;
     }

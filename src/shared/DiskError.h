@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 
+#include <utility>
+
 // Why the disk refused something: a code and what its text needs, never the text itself,
 // which the messages write (messages::reason). Below the host, so that both can name it.
 namespace shared {
@@ -59,6 +61,27 @@ struct Error
         error.owner = owner;
         return error;
     }
+};
+
+// A value, or the Error that kept it from being made.
+template <typename T>
+class Result
+{
+public:
+    Result(T value) // NOLINT(google-explicit-constructor): returned as it is
+        : m_value(std::move(value))
+    { }
+    Result(Error error) // NOLINT(google-explicit-constructor): returned as it is
+        : m_error(error)
+    { }
+
+    [[nodiscard]] bool ok() const { return m_error.ok(); }
+    [[nodiscard]] const Error &error() const { return m_error; }
+    [[nodiscard]] const T &value() const { return m_value; }
+
+private:
+    T m_value {};
+    Error m_error;
 };
 
 } // namespace shared

@@ -4,7 +4,7 @@
 //
 // With k the child kills itself just before its k-th rename of a staged page onto its name;
 // with sync:k it kills itself just before it makes its k-th staged page durable; with
-// hold:k it stops just before staging its k-th page, says "holding" on its output and
+// hold:k it stops just before writing its k-th staged page, says "holding" on its output and
 // waits for its input to end; with term:k it sends itself SIGTERM just before its k-th
 // rename. Exit code 0 only when the build ended with "Gallery Created".
 //
@@ -13,10 +13,12 @@
 // does what the program does as it starts: finishes the galleries whose replacement was
 // stopped, and prints each message it would show as "title: text" on a line of its own.
 
+#include "FakeDesktop.h"
+#include "FaultyDisk.h"
 #include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
 #include "gallery/StoppedCommits.h"
-#include "host/Disk.h"
+#include "host/Host.h"
 #include "setup/PictureFolder.h"
 #include "shared/GallerySession.h"
 #include "shared/PictureList.h"
@@ -34,35 +36,21 @@
 namespace {
 
 // The real disk with a user who says Yes to every question and reads nothing else.
-class YesHost : public host::DiskHost
+class YesHost : public YesDesktop, public FaultyDisk
 {
 public:
-    explicit YesHost(QString appDir)
-        : m_appDir(std::move(appDir))
-    { }
+    explicit YesHost(QString folder) { appDir = std::move(folder); }
+    operator host::Host() { return {*this, *this}; }
 
-    host::Answer messageBox(const QString &, const QString &title, host::Buttons buttons) override
+    shared::Error beforeStagingStep(StagingStep step, const QString &) override
     {
-        lastTitle = title;
-        return buttons == host::Buttons::YesNo ? host::Answer::Yes : host::Answer::Ok;
-    }
-    QString openFileDialog(const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    [[nodiscard]] QString applicationDirectory() const override { return m_appDir; }
-    void beginProgress(qint64) override { }
-    bool progress(host::ProgressStage, qint64, qint64) override { return true; }
-    void endProgress() override { }
-    shared::Error beforeStagingStep(host::StagingStep step, const QString &) override
-    {
-        if (step == host::StagingStep::Rename && ++renames == killAtRename)
+        if (step == StagingStep::Rename && ++renames == killAtRename)
             std::raise(SIGKILL);
-        if (step == host::StagingStep::Rename && renames == termAtRename)
+        if (step == StagingStep::Rename && renames == termAtRename)
             ::kill(::getpid(), SIGTERM); // to the process, as a shutdown sends it
-        if (step == host::StagingStep::Sync && ++syncs == killAtSync)
+        if (step == StagingStep::Sync && ++syncs == killAtSync)
             std::raise(SIGKILL);
-        if (step == host::StagingStep::Write && ++writes == holdAtWrite) {
+        if (step == StagingStep::Write && ++writes == holdAtWrite) {
             std::fputs("holding\n", stdout);
             std::fflush(stdout);
             while (std::getchar() != EOF) { }
@@ -70,7 +58,6 @@ public:
         return {};
     }
 
-    QString lastTitle;
     int killAtRename = -1;
     int termAtRename = -1;
     int renames = 0;
@@ -78,9 +65,6 @@ public:
     int syncs = 0;
     int holdAtWrite = -1;
     int writes = 0;
-
-private:
-    QString m_appDir;
 };
 
 int fail(const QString &why)
@@ -150,7 +134,8 @@ int main(int argc, char **argv)
     const GetReadyResult folder = GetReady(request.galleryName, host);
     if (folder != GetReadyResult::Ready && folder != GetReadyResult::Created)
         return fail(QStringLiteral("the gallery folder is not ready"));
-    host.tell(gallery::buildGallery(session, pictures, request, host));
+    host.tell(gallery::buildGallery(gallery::galleryFolder(host, request.galleryName), session,
+                                    pictures, request, host));
 
     if (host.lastTitle != QLatin1String("Gallery Created"))
         return fail(QStringLiteral("build ended with \"%1\"").arg(host.lastTitle));

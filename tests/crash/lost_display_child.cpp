@@ -7,6 +7,8 @@
 // Qt ends the program with exit code 1 once it notices the lost display; the child ends with
 // 0 when it never does, with 2 when it cannot run.
 
+#include "FakeDesktop.h"
+#include "FaultyDisk.h"
 #include "desktop/QtHost.h"
 #include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
@@ -22,33 +24,32 @@
 
 namespace {
 
-// The real disk, the real progress window; every question answered Yes.
-class WindowHost : public host::DiskHost
+// The real progress window; every question answered Yes.
+class WindowDesktop : public YesDesktop
 {
 public:
-    WindowHost(desktop::QtHost &window, QString appDir)
+    explicit WindowDesktop(desktop::QtHost &window)
         : m_window(window)
-        , m_appDir(std::move(appDir))
     { }
 
-    host::Answer messageBox(const QString &, const QString &, host::Buttons buttons) override
-    {
-        return buttons == host::Buttons::YesNo ? host::Answer::Yes : host::Answer::Ok;
-    }
-    QString openFileDialog(const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    [[nodiscard]] QString applicationDirectory() const override { return m_appDir; }
     void beginProgress(qint64 total) override { m_window.beginProgress(total); }
     bool progress(host::ProgressStage stage, qint64 done, qint64 total) override
     {
         return m_window.progress(stage, done, total);
     }
     void endProgress() override { m_window.endProgress(); }
-    shared::Error beforeStagingStep(host::StagingStep step, const QString &) override
+
+private:
+    desktop::QtHost &m_window;
+};
+
+// The real disk, which ends the X server just before one of the renames.
+class ServerEndingDisk : public FaultyDisk
+{
+public:
+    shared::Error beforeStagingStep(StagingStep step, const QString &) override
     {
-        if (step != host::StagingStep::Rename || ++m_renames != endServerAt)
+        if (step != StagingStep::Rename || ++m_renames != endServerAt)
             return {};
         // Its connections close as it ends (it stays a zombie of the test's until reaped).
         // The wait is longer than the 50 ms after which the renames are shown again.
@@ -61,8 +62,6 @@ public:
     int endServerAt = -1;
 
 private:
-    desktop::QtHost &m_window;
-    QString m_appDir;
     int m_renames = 0;
 };
 
@@ -83,12 +82,14 @@ int main(int argc, char **argv)
     QWidget window;
     window.resize(400, 300);
     window.show();
-    desktop::QtHost real;
+    desktop::QtHost real(desktop::steadyMilliseconds, 0);
     real.setWindow(&window);
-    real.setProgressDelay(0);
-    WindowHost host(real, QString::fromLocal8Bit(argv[1]));
-    host.serverPid = pid_t(QByteArray(argv[4]).toInt());
-    host.endServerAt = QByteArray(argv[5]).toInt();
+    WindowDesktop desktop(real);
+    desktop.appDir = QString::fromLocal8Bit(argv[1]);
+    ServerEndingDisk disk;
+    disk.serverPid = pid_t(QByteArray(argv[4]).toInt());
+    disk.endServerAt = QByteArray(argv[5]).toInt();
+    const host::Host host {desktop, disk};
 
     shared::GallerySession session;
     session.TemplateText = templateFile.readAll();
@@ -107,8 +108,8 @@ int main(int argc, char **argv)
     const GetReadyResult folder = GetReady(request.galleryName, host);
     if (folder != GetReadyResult::Ready && folder != GetReadyResult::Created)
         return 2;
-    const shared::messages::Message closing
-        = gallery::buildGallery(session, pictures, request, host);
+    const shared::messages::Message closing = gallery::buildGallery(
+        gallery::galleryFolder(host, request.galleryName), session, pictures, request, host);
     std::printf("%s\n", qPrintable(closing.title));
     return 0;
 }

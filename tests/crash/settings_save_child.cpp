@@ -5,6 +5,7 @@
 //
 // Exit code 0 only when the store told the user nothing.
 
+#include "FakeDesktop.h"
 #include "host/Disk.h"
 #include "setup/SettingsStore.h"
 
@@ -14,8 +15,8 @@
 
 namespace {
 
-// The real disk with a user who is never asked anything; whatever is told is printed.
-class QuietHost : public host::DiskHost
+// A user who is never asked anything; whatever is told is printed.
+class QuietDesktop : public YesDesktop
 {
 public:
     host::Answer messageBox(const QString &text, const QString &, host::Buttons) override
@@ -24,13 +25,6 @@ public:
         told = true;
         return host::Answer::Ok;
     }
-    QString openFileDialog(const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    void beginProgress(qint64) override { }
-    bool progress(host::ProgressStage, qint64, qint64) override { return true; }
-    void endProgress() override { }
 
     bool told = false;
 };
@@ -45,8 +39,10 @@ int main(int argc, char **argv)
         QTextStream(stderr) << "usage: settings_save_child <file> <section> <key> <value>\n";
         return 2;
     }
-    QuietHost host;
-    setup::IniSettingsStore store(args.at(1), host);
+    QuietDesktop desktop;
+    host::PageCalls calls;
+    host::Disk disk(calls);
+    setup::IniSettingsStore store(args.at(1), {desktop, disk});
     store.WriteSetting(args.at(2), args.at(3), args.at(4));
-    return host.told ? 1 : 0;
+    return desktop.told ? 1 : 0;
 }

@@ -155,23 +155,6 @@ Run runChild(const QString &appDir, const QString &templatePath, int pictures,
     return run;
 }
 
-// The real disk alone: what a staging needs, and no window.
-class DiskOnly final : public host::DiskHost
-{
-public:
-    host::Answer messageBox(const QString &, const QString &, host::Buttons) override
-    {
-        return host::Answer::Ok;
-    }
-    QString openFileDialog(const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    void beginProgress(qint64) override { }
-    bool progress(host::ProgressStage, qint64, qint64) override { return true; }
-    void endProgress() override { }
-};
-
 bool finishedWell(const Run &run)
 {
     return run.started && !run.killed && run.exitCode == 0;
@@ -531,7 +514,8 @@ void TestCrashSafety::killedBuildLeavesNoLockBehind()
     QCOMPARE(child.readLine(), QByteArray("holding\n"));
 
     // While it lives, no other staging of the folder may go ahead, nor remove its pages.
-    DiskOnly disk;
+    host::PageCalls calls;
+    host::Disk disk(calls);
     const auto any = [](QStringView) { return true; };
     QVERIFY(disk.stagePages(m_gallery, any)->lock().busy);
     int newPages = 0;

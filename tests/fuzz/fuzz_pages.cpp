@@ -68,9 +68,12 @@ QByteArray shown(const QByteArray &bytes)
 
 // Host --------------------------------------------------------------------------------------
 
-class MemoryHost : public host::Host
+// The desktop and the disk in one, so that the checks see both sides of the build.
+class MemoryHost : public host::Desktop, public host::FileSystem
 {
 public:
+    operator host::Host() { return {*this, *this}; }
+
     struct Box
     {
         QString text;
@@ -116,9 +119,9 @@ public:
     {
         return shared::Error::system(EROFS); // no settings here
     }
-    host::Moved moveAside(const QString &, const QString &) override
+    shared::Result<QString> moveAside(const QString &, const QString &) override
     {
-        return {{}, shared::Error::system(EROFS)}; // no settings here
+        return shared::Error::system(EROFS); // no settings here
     }
     // Like the disk: the pages appear only on commit.
     class Staging : public host::PageStaging
@@ -145,6 +148,7 @@ public:
             return status;
         }
         void discard() override { m_staged.clear(); }
+        host::FreeSpace freeSpace() override { return {qint64(1) << 40, 1, -1, {}}; }
 
     private:
         MemoryHost &m_host;
@@ -156,7 +160,12 @@ public:
     {
         return std::make_unique<Staging>(*this, folder);
     }
-    host::FreeSpace freeSpace(const QString &) override { return {qint64(1) << 40, 1, -1, {}}; }
+    // Nothing is ever stopped halfway in memory.
+    host::CommitRecovery finishStoppedCommit(const QString &,
+                                             const std::function<bool(QStringView)> &) override
+    {
+        return {};
+    }
     void beginProgress(qint64) override { }
     bool progress(host::ProgressStage, qint64, qint64) override { return true; }
     void endProgress() override { }
@@ -665,7 +674,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     request.webPath = gallery::normaliseWebPath(request.webPath);
     EXPECT(request.webPath.toUtf8() == withSlashes(c.webPath),
            "web path normalised as " + shown(request.webPath.toUtf8()));
-    host.tell(gallery::buildGallery(session, c.names, request, host));
+    host.tell(gallery::buildGallery(gallery::galleryFolder(host, request.galleryName), session,
+                                    c.names, request, host));
     EXPECT((host.created == QStringList {QStringLiteral("/app/Gallery1")}),
            "gallery folder not created exactly once");
     EXPECT(host.removed.isEmpty(), "a file was removed from a new, empty gallery folder");

@@ -27,12 +27,13 @@ public:
     TestHost host;
     RecordingStore store;
     setup::SettingsStore *realStore = nullptr; // when set, the window's store instead of store
+    shared::GallerySession session; // what the window fills in
     std::unique_ptr<app::Form1> form;
 
     // Creates the window (which runs its start-up) and shows it.
     void start()
     {
-        form = std::make_unique<app::Form1>(host, realStore ? *realStore : store);
+        form = std::make_unique<app::Form1>(host, realStore ? *realStore : store, session);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get(), ExposedWithinMs));
     }

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "host/Disk.h"
+#include "FakeDesktop.h"
+#include "FaultyDisk.h"
+#include "host/Host.h"
 #include "setup/SettingsStore.h"
 
 #include <QList>
@@ -11,78 +13,12 @@
 
 #include <functional>
 
-// The host for tests: the real disk, scripted dialogs and progress, and faults on demand.
-class TestHost : public host::DiskHost
+// The host for tests: the real disk with faults on demand, and the scripted desktop.
+class TestHost : public FakeDesktop, public FaultyDisk
 {
 public:
-    struct Shown
-    {
-        QString text;
-        QString title;
-        host::Buttons buttons;
-    };
-    struct DialogRequest
-    {
-        QString title;
-        QString filter;
-        QString startFolder;
-    };
-
-    host::Answer messageBox(const QString &text, const QString &title,
-                            host::Buttons buttons) override;
-    QString openFileDialog(const QString &title, const QString &filter,
-                           const QString &startFolder) override;
-    bool openUrl(const QString &address) override;
-    [[nodiscard]] QString applicationDirectory() const override;
-    host::FreeSpace freeSpace(const QString &folder) override;
-    shared::Error beforeStagingStep(host::StagingStep step, const QString &name) override;
-    void beginProgress(qint64 total) override;
-    bool progress(host::ProgressStage stage, qint64 done, qint64 total) override;
-    void endProgress() override;
-    host::FolderListing listFolder(const QString &path) override;
-    host::FileContent readFile(const QString &path,
-                               shared::FileUse use = shared::FileUse::Template) override;
-
-    QStringList titles() const;
-
-    QString appDir;
-    QList<Shown> shown;
-    QList<host::Answer> answers; // for Yes/No boxes, in order
-    // For "Gallery Created" boxes, in order: OK, Open Folder or Preview; OK when none is left.
-    QList<host::Answer> createdAnswers;
-    QStringList opened; // every address handed to openUrl(), in order
-    bool browserMissing = false; // openUrl() finds nothing to take the address
-    int unansweredQuestions = 0; // Yes/No boxes shown with no answer left (answered No)
-    QStringList fileDialogAnswers; // chosen paths in order; an empty text cancels
-    QList<DialogRequest> dialogRequests;
-    // Returns an error text to make that step of a page staging fail. Every fault below is
-    // the system's own text for an error number ("Input/output error"), and fails as it.
-    std::function<QString(host::StagingStep step, const QString &name)> stagingFault;
-    QStringList staged; // page names handed to the staging, in order
-    QStringList renamed; // page names about to be renamed into place, in order
-    qint64 freeBytes = -1; // when not negative, the free space reported for every folder
-    qint64 blockSize = 1; // with freeBytes: the block size reported with it
-    qint64 freeFiles = -1; // when not negative, how many more files every folder may take
-    // Progress as the build reported it: the begin's total, then each page written, and
-    // every step of every stage in the log.
-    QList<qint64> progressSteps;
-    QList<std::pair<host::ProgressStage, qint64>> progressLog;
-    qint64 progressTotal = -1;
-    bool progressOpen = false;
-    qint64 cancelAtPage = -1; // the user presses Cancel once this page is written
-    // Runs inside every progress step, before the answer; false presses Cancel.
-    std::function<bool(host::ProgressStage stage, qint64 done, qint64 total)> whileProgress;
-    QStringList listed; // every folder read through listFolder(), in order
-    // Runs inside every message box, before it is answered: lets a test look at the
-    // window while the box is open.
-    std::function<void(const Shown &)> whileShown;
-    // Returns an error text to make readFile() of that path fail, as for a user who may not
-    // read it (tests run as root, who may).
-    std::function<QString(const QString &path)> readFault;
+    operator host::Host() { return {*this, *this}; }
 };
-
-// The system's error whose text this is, as the disk would give it.
-shared::Error systemErrorReading(const QString &text);
 
 // An in-memory store that also keeps every write in order.
 class RecordingStore : public setup::SettingsStore

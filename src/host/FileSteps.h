@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <fcntl.h>
+#include <functional>
+
+// The file steps every job of the disk shares: whole writes, hidden names, folder walks.
+namespace host {
+
+// The pieces one after the other, in as few calls as the system allows. False with errno set.
+bool writeAllPieces(int fd, const QList<QByteArrayView> &pieces);
+
+// A hidden name beside a target: "." target ".tmp-" and eight random letters or digits.
+inline constexpr int TemporaryRandomLength = 8;
+inline constexpr char TemporaryInfix[] = ".tmp-";
+// Opens a new file of such a name beside target for writing; -1 with errno set when none can
+// be made. A relative target is taken in the folder folderFd.
+int createTemporaryBeside(const QByteArray &target, QByteArray &temporary, int folderFd = AT_FDCWD);
+
+using EntryVisit = std::function<void(const char *name, unsigned char type, int folderFd)>;
+// The one walk through a folder: calls visit for every entry but "." and "..", with its
+// type as the folder gives it (DT_UNKNOWN on file systems that tell none) and the open
+// folder, to look further from. Returns 0, or the system's error number when the folder
+// cannot be read. The folder by its path, or already open (folderFd, kept open).
+int forEachEntry(const QByteArray &folder, const EntryVisit &visit, int folderFd = -1);
+
+// The folder's path in the disk's bytes, ending in '/'.
+QByteArray folderBytes(const QString &folder);
+
+} // namespace host

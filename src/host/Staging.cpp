@@ -1,0 +1,606 @@
+#include "host/Disk.h"
+
+#include "host/CommitRecord.h"
+#include "host/FileRights.h"
+#include "host/FileSteps.h"
+#include "host/SyncBatch.h"
+#include "shared/FileNames.h"
+
+#include <QHash>
+#include <QScopeGuard>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <limits>
+#include <linux/magic.h>
+#include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+// The staged transaction: a folder holds its old pages or all the new ones, never a mix.
+namespace host {
+
+using shared::decodeFileName;
+using shared::encodeFileName;
+using shared::Error;
+
+Error PageCalls::create(const QString &, int folderFd, const QByteArray &target,
+                        QByteArray &temporary, int &fd)
+{
+    fd = createTemporaryBeside(target, temporary, folderFd);
+    return fd < 0 ? Error::system(errno) : Error();
+}
+
+Error PageCalls::openToSync(const QString &, int folderFd, const QByteArray &temporary, int &fd)
+{
+    if (fd < 0)
+        fd = ::openat(folderFd, temporary.constData(), O_RDONLY | O_CLOEXEC);
+    return fd < 0 ? Error::system(errno) : Error();
+}
+
+Error PageCalls::rename(const QString &, int folderFd, const QByteArray &staged,
+                        const QByteArray &target)
+{
+    if (::renameat(folderFd, staged.constData(), folderFd, target.constData()) != 0)
+        return Error::system(errno);
+    return {};
+}
+
+Disk::Disk(PageCalls &calls)
+    : m_calls(calls)
+{ }
+
+namespace {
+
+// Pages are written beside their final names under hidden names and made visible only when
+// every one of them is on the disk: a failure or a kill before that leaves the folder as it
+// was. The folder is held, through a lock on its own descriptor, by one staging at a time:
+// a lock that ends with the process leaves nothing behind in the folder, which goes up to
+// the web site whole, and nothing stale after a kill.
+class DiskStaging final : public PageStaging
+{
+public:
+    // folderFd: the folder, open, locked when lock says so.
+    DiskStaging(PageCalls &calls, QByteArray folder, int folderFd, StagingLock lock)
+        : m_calls(calls)
+        , m_folder(std::move(folder))
+        , m_folderFd(folderFd)
+        , m_lock(lock)
+    { }
+    ~DiskStaging() override
+    {
+        discard();
+        if (m_folderFd >= 0)
+            ::close(m_folderFd); // and so the lock
+        if (m_openBudget)
+            releaseOpenFiles();
+    }
+    DiskStaging(const DiskStaging &) = delete;
+    DiskStaging &operator=(const DiskStaging &) = delete;
+
+    [[nodiscard]] StagingLock lock() const override { return m_lock; }
+    Error inTheWay(const QString &name) override;
+    Error stage(const QString &name, const QList<QByteArrayView> &pieces) override;
+    CommitStatus commit(const CommitSteps &steps) override;
+    void discard() override;
+    void removeFolderIfEmpty() override;
+    [[nodiscard]] StagingNotes notes() const override { return m_notes; }
+    [[nodiscard]] CommitRecovery recovery() const override { return m_recovery; }
+    FreeSpace freeSpace() override;
+    // held: the folder's lock is ours. Without it (a file system with no locks) nobody could
+    // tell a stopped commit from a live one, so none is recorded to be finished.
+    // listed: the folder's entries when it was taken, if they could be read.
+    void tookFolder(bool held, const CommitRecovery &recovery,
+                    std::optional<QSet<QByteArray>> listed)
+    {
+        m_held = held;
+        m_recovery = recovery;
+        m_listed = std::move(listed);
+    }
+
+private:
+    struct Staged
+    {
+        QByteArray temporary; // names in the folder
+        QByteArray target;
+        QString name;
+        int fd = -1; // kept open from writing to syncing while the budget allows
+    };
+    // What a page made here is given by the system, when it is not the replaced file's.
+    struct MadeAs
+    {
+        mode_t mode = 0;
+        gid_t group = 0;
+    };
+
+    // What is under name now: looked at once, before staging, unless nothing looked then.
+    FoundAt foundAt(const QString &name, const QByteArray &entry);
+    // Whether one more staged page may stay open until it is synced.
+    bool mayKeepOpen();
+    // Closes every staged page kept open, and halves how many may be. The first error of a
+    // close (some file systems report a failed write only there), or 0.
+    int closeKeptOpen();
+
+    // Removes the staged files from position from on; those before it are in place already.
+    void removeFrom(size_t from);
+    // Closes and removes one staged file; one that stays is noted.
+    void removeStaged(Staged &staged);
+    // Makes every staged file durable, with progress. False when one could not be (error)
+    // or the user cancelled (stopped).
+    bool saveStaged(const CommitSteps &steps, Error &error, bool &stopped);
+
+    PageCalls &m_calls;
+    QByteArray m_folder; // ends in '/'
+    int m_folderFd;
+    StagingLock m_lock;
+    std::optional<QSet<QByteArray>> m_listed;
+    QHash<QString, FoundAt> m_found; // by page name, as the checks before staging saw them
+    std::optional<MadeAs> m_madeAs;
+    std::vector<Staged> m_staged;
+    size_t m_open = 0; // staged pages still open
+    std::optional<size_t> m_openBudget;
+    std::optional<FolderRights> m_rights; // as the checks before staging saw them
+    StagingNotes m_notes;
+    CommitRecovery m_recovery;
+    bool m_held = false;
+};
+
+Error DiskStaging::inTheWay(const QString &name)
+{
+    if (!m_rights)
+        m_rights = folderRights(m_folderFd);
+    const QByteArray entry = encodeFileName(name);
+    FoundAt found;
+    Error obstacle = m_rights->marked;
+    // A name the folder did not hold a moment ago needs no look of its own: the check before
+    // the first rename looks at every name again.
+    if (obstacle.ok() && (!m_listed || m_listed->contains(entry.toLower())))
+        obstacle = obstacleAt(m_folderFd, entry, *m_rights, &found);
+    m_found.insert(name, found);
+    return obstacle;
+}
+
+FoundAt DiskStaging::foundAt(const QString &name, const QByteArray &entry)
+{
+    const auto looked = m_found.constFind(name);
+    if (looked != m_found.cend())
+        return *looked;
+    FoundAt found;
+    struct stat info = {};
+    if (::fstatat(m_folderFd, entry.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        found = {S_ISREG(info.st_mode), mode_t(info.st_mode & 07777), info.st_gid};
+    return found;
+}
+
+int DiskStaging::closeKeptOpen()
+{
+    int error = 0;
+    m_openBudget = std::max<size_t>(m_open / 2, 1);
+    for (Staged &staged : m_staged) {
+        if (staged.fd >= 0) {
+            if (::close(std::exchange(staged.fd, -1)) != 0 && error == 0)
+                error = errno;
+            --m_open;
+        }
+    }
+    return error;
+}
+
+bool DiskStaging::mayKeepOpen()
+{
+    // Each page kept open saves opening it again to sync it: up to half of what the process
+    // may open.
+    if (!m_openBudget)
+        m_openBudget = size_t(raiseOpenFiles() / 2);
+    return m_open < *m_openBudget;
+}
+
+Error DiskStaging::stage(const QString &name, const QList<QByteArrayView> &pieces)
+{
+    const QByteArray entry = encodeFileName(name);
+    Staged staged {{}, entry, name};
+    int fd = -1;
+    Error created = m_calls.create(name, m_folderFd, staged.target, staged.temporary, fd);
+    if (!created.ok() && (created.systemError == EMFILE || created.systemError == ENFILE)
+        && m_open > 0) {
+        // The rest of the program holds more than was left for it: the pages kept open are
+        // closed, to be opened again when they are synced, and half as many kept from here.
+        if (const int closeError = closeKeptOpen(); closeError != 0)
+            return Error::system(closeError);
+        created = m_calls.create(name, m_folderFd, staged.target, staged.temporary, fd);
+    }
+    if (!created.ok())
+        return created;
+
+    auto fail = [&](int error) {
+        ::close(fd);
+        removeStaged(staged);
+        return Error::system(error);
+    };
+
+    // A replaced page keeps the permissions and the group the user gave the earlier file (a
+    // web server may read it through its group). A link is not followed: the rename replaces
+    // the link itself with a plain file.
+    const FoundAt earlier = foundAt(name, entry);
+    if (earlier.regularFile) {
+        // Every page made here gets the same mode and group: asked of the first alone.
+        if (!m_madeAs) {
+            struct stat made = {};
+            if (::fstat(fd, &made) != 0)
+                return fail(errno);
+            m_madeAs = MadeAs {mode_t(made.st_mode & 07777), made.st_gid};
+        }
+        // The group first: a change of group may clear the set-group-ID bit.
+        const bool regrouped = earlier.group != m_madeAs->group;
+        if (regrouped && ::fchown(fd, uid_t(-1), earlier.group) != 0
+            && m_notes.groupsNotKept++ == 0)
+            m_notes.group = quint32(earlier.group);
+        if ((regrouped || earlier.mode != m_madeAs->mode) && ::fchmod(fd, earlier.mode) != 0)
+            return fail(errno);
+    }
+    // Not written back here: a page's write-back started now costs the build more than it
+    // saves, since the syncs of commit() run side by side and write the pages themselves.
+    if (!writeAllPieces(fd, pieces))
+        return fail(errno);
+    if (mayKeepOpen()) {
+        staged.fd = fd;
+        ++m_open;
+    } else if (::close(fd) != 0) {
+        const int error = errno;
+        removeStaged(staged);
+        return Error::system(error);
+    }
+    m_staged.push_back(std::move(staged));
+    return {};
+}
+
+CommitStatus DiskStaging::commit(const CommitSteps &steps)
+{
+    CommitStatus status;
+    auto fail = [&](const Error &reason, size_t from) {
+        removeFrom(from);
+        status.error = reason;
+        return status;
+    };
+    const size_t total = m_staged.size(); // told to the end, after the list is emptied
+    auto step = [&](ProgressStage stage, size_t done) {
+        return !steps || steps(stage, qint64(done), qint64(total));
+    };
+    auto cancelled = [&] {
+        removeFrom(0);
+        status.cancelled = true;
+        return status;
+    };
+    if (m_folderFd < 0)
+        return fail(Error::system(EBADF), 0);
+
+    // Every staged page on the disk before the first rename, so that a crash leaves each
+    // page old or new.
+    if (!step(ProgressStage::Saving, 0))
+        return cancelled();
+    Error error;
+    bool stopped = false;
+    if (!saveStaged(steps, error, stopped)) {
+        if (stopped)
+            return cancelled();
+        return fail(error, 0);
+    }
+
+    // What would stop a rename half way is looked for once more, just before the first.
+    const FolderRights rights = folderRights(m_folderFd);
+    for (const Staged &staged : m_staged) {
+        const Error obstacle = obstacleAt(m_folderFd, staged.target, rights);
+        if (!obstacle.ok()) {
+            status.failedName = staged.name;
+            return fail(obstacle, 0);
+        }
+    }
+
+    // The commit itself: from the record on, the renames are finished even if this process
+    // is killed, by whoever holds the folder next. Shown before it, since from here the
+    // progress window no longer takes events (which could end the program on a lost display).
+    step(ProgressStage::Replacing, 0);
+    std::vector<CommitMove> moves;
+    moves.reserve(m_staged.size());
+    for (const Staged &staged : m_staged)
+        moves.push_back({staged.temporary, staged.target});
+    // One rename is done or not: a single page needs no record to be finished.
+    const bool recorded = m_held && total > 1;
+    if (recorded) {
+        if (const int written = writeCommitRecord(m_folderFd, moves); written != 0)
+            return fail(Error::system(written), 0);
+    }
+
+    using Clock = std::chrono::steady_clock;
+    constexpr auto ShownEvery = std::chrono::milliseconds(50);
+    {
+        // A shutdown or Ctrl+C now acts once the commit has ended; a single rename cannot be
+        // stopped half way.
+        std::optional<SignalsHeld> held;
+        if (total > 1)
+            held.emplace();
+        auto shown = Clock::now();
+        for (size_t i = 0; i < total; ++i) {
+            const Staged &staged = m_staged[i];
+            // In the folder the record and the lock are in, even if its path now names
+            // another.
+            const Error reason
+                = m_calls.rename(staged.name, m_folderFd, moves[i].staged, moves[i].target);
+            if (!reason.ok()) {
+                status.failedName = staged.name;
+                status.replaced = qsizetype(i);
+                if (i == 0) { // nothing replaced yet: undone instead, the record first
+                    if (recorded)
+                        removeCommitRecord(m_folderFd);
+                    fail(reason, 0);
+                    // Durably: a record back after a power cut would finish what the user
+                    // was told had not been replaced.
+                    ::fsync(m_folderFd);
+                    return status;
+                }
+                if (!recorded || !hasCommitRecord(m_folderFd)) // nothing left to finish
+                    return fail(reason, i);
+                // The rest stay staged for the recovery, as after a kill.
+                status.keptStaged = qsizetype(total - i);
+                status.error = reason;
+                m_staged.clear();
+                return status;
+            }
+            // At most every 50 ms: the renames run at the disk's pace, not the window's.
+            if (i + 1 < total && Clock::now() - shown >= ShownEvery) {
+                step(ProgressStage::Replacing, i + 1);
+                shown = Clock::now();
+            }
+        }
+        status.replaced = qsizetype(total);
+        m_staged.clear();
+
+        // The renames themselves on the disk: without this a power cut can bring back old
+        // pages. Until then the record stays, for the recovery to sync the folder again.
+        if (::fsync(m_folderFd) != 0) {
+            status.error = Error::system(errno);
+            return status;
+        }
+        if (recorded)
+            removeCommitRecord(m_folderFd);
+    }
+    step(ProgressStage::Replacing, qint64(total));
+    return status;
+}
+
+bool DiskStaging::saveStaged(const CommitSteps &steps, Error &error, bool &stopped)
+{
+    // In memory (tmpfs, ramfs) a sync returns at once: one after the other costs less there
+    // than starting them side by side, which takes the kernel a work item each.
+    struct statfs where = {};
+    const bool inMemory = ::fstatfs(m_folderFd, &where) == 0
+        && (where.f_type == TMPFS_MAGIC || where.f_type == RAMFS_MAGIC);
+    DataSyncBatch batch;
+    const size_t total = m_staged.size();
+    size_t saved = 0;
+    auto savedOne = [&] {
+        ++saved;
+        if (!stopped && steps && !steps(ProgressStage::Saving, qint64(saved), qint64(total)))
+            stopped = true;
+    };
+    for (size_t from = 0, count = 0; from < total; from += count) {
+        count = 0;
+        std::vector<int> fds;
+        // Closed once synced, each checked: some file systems report a failed write only
+        // there. Whatever fails or is cancelled is closed when it is removed.
+        auto closeAll = [&] {
+            for (size_t i = from; i < from + count; ++i) {
+                if (m_staged[i].fd < 0)
+                    continue;
+                --m_open;
+                if (::close(std::exchange(m_staged[i].fd, -1)) != 0 && error.ok())
+                    error = Error::system(errno);
+            }
+            return error.ok();
+        };
+        // Up to the batch's size, and no more pages opened again than may be open at once.
+        for (size_t i = from; i < total && count < size_t(DataSyncBatch::Size); ++i) {
+            Staged &staged = m_staged[i];
+            if (staged.fd < 0 && count > 0 && !mayKeepOpen())
+                break;
+            ++count;
+            const bool wasOpen = staged.fd >= 0;
+            error = m_calls.openToSync(staged.name, m_folderFd, staged.temporary, staged.fd);
+            if (!error.ok())
+                return false;
+            if (!wasOpen)
+                ++m_open;
+            fds.push_back(staged.fd);
+        }
+        if (inMemory || !batch.available() || !batch.start(fds)) {
+            // No asynchronous sync here: one file after the other, with the write-back of all
+            // of them started first so that each sync waits for little.
+            if (!inMemory) {
+                for (const int fd : fds)
+                    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+            }
+            for (const int fd : fds) {
+                if (::fdatasync(fd) != 0) {
+                    error = Error::system(errno);
+                    return false;
+                }
+                savedOne();
+                if (stopped)
+                    return false;
+            }
+            if (!closeAll())
+                return false;
+            continue;
+        }
+        // Every started sync is waited for, even after a failure or a cancel, before its
+        // file is closed or removed.
+        std::vector<std::pair<size_t, int>> ended;
+        while (batch.wait(ended)) {
+            for (const auto &one : ended) {
+                if (one.second != 0 && error.ok())
+                    error = Error::system(one.second);
+                savedOne();
+            }
+            ended.clear();
+        }
+        if (!error.ok() || stopped || !closeAll())
+            return false;
+    }
+    return true;
+}
+
+void DiskStaging::removeFrom(size_t from)
+{
+    for (size_t i = from; i < m_staged.size(); ++i)
+        removeStaged(m_staged[i]);
+    m_staged.clear();
+}
+
+void DiskStaging::removeStaged(Staged &staged)
+{
+    if (staged.fd >= 0) {
+        ::close(std::exchange(staged.fd, -1));
+        --m_open;
+    }
+    // A folder marked append-only meanwhile keeps it: the user has to hear of it.
+    if (::unlinkat(m_folderFd, staged.temporary.constData(), 0) != 0 && errno != ENOENT
+        && m_notes.leftBehind++ == 0)
+        m_notes.leftReason = Error::system(errno);
+}
+
+void DiskStaging::discard()
+{
+    removeFrom(0);
+}
+
+void DiskStaging::removeFolderIfEmpty()
+{
+    // Fails, as it should, when anything at all is in it.
+    ::rmdir(m_folder.constData());
+}
+
+FreeSpace DiskStaging::freeSpace()
+{
+    struct statvfs info = {};
+    if (::statvfs(m_folder.constData(), &info) != 0)
+        return {0, 1, -1, Error::system(errno)};
+    const auto blocks = static_cast<unsigned long long>(info.f_bavail);
+    const auto blockSize = static_cast<unsigned long long>(info.f_frsize);
+    const auto limit = static_cast<unsigned long long>(std::numeric_limits<qint64>::max());
+    // A file system that sets no size limit (ramfs, a tmpfs of size=0) reports no blocks at
+    // all; what a user may write is f_bavail, not f_bfree, which counts root's reserve too.
+    const unsigned long long bytes = info.f_blocks == 0 ? limit
+        : blockSize != 0 && blocks > limit / blockSize  ? limit
+                                                        : blocks * blockSize;
+    // A file system that makes files as they come (btrfs) counts none.
+    const qint64 files
+        = info.f_files == 0 ? -1 : qint64(std::min<unsigned long long>(info.f_favail, limit));
+    return {
+        static_cast<qint64>(bytes), qint64(std::max<unsigned long long>(blockSize, 1)), files, {}};
+}
+
+} // namespace
+
+std::unique_ptr<PageStaging>
+Disk::stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName)
+{
+    const QByteArray path = folderBytes(folder);
+    StagingLock lock;
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        lock.error = Error::system(errno);
+    // Never waits: the other build may take minutes, and the user is told at once instead.
+    bool held = false;
+    while (fd >= 0 && !held) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            held = true;
+        } else if (errno == EWOULDBLOCK) {
+            lock.busy = true;
+            break;
+        } else if (errno != EINTR) {
+            // A file system that has no such locks (NFS without local locks refuses one on a
+            // folder): the build goes on as before, without them.
+            break;
+        }
+    }
+    if (!lock.ok())
+        return std::make_unique<DiskStaging>(m_calls, path, fd, lock);
+
+    // A commit stopped there before is finished first; while its record stays (refused, or a
+    // rename that failed again), the files it names are not leftovers.
+    CommitRecovery recovery;
+    if (held) {
+        recovery = finishRecordedCommit(fd, isOwnName, m_calls);
+    } else if (hasCommitRecord(fd)) {
+        recovery.found = true;
+        recovery.error = Error::system(ENOLCK);
+    }
+    const bool recordStays = recovery.found && !recovery.ok();
+
+    // A build killed while staging leaves hidden files that would go up to the web site
+    // with the gallery folder. Only the holder of the folder may tell them from the files
+    // of a live build, and so remove them.
+    QList<QByteArray> leftovers;
+    QSet<QByteArray> listed;
+    // The folder that is held, even if its path names another by now.
+    const int listError = forEachEntry(
+        path,
+        [&](const char *entry, unsigned char, int) {
+            // In ASCII lower case, as a folder that ignores case (vfat, ext4 casefold) finds it.
+            listed.insert(QByteArray(entry).toLower());
+            if (entry[0] != '.') // every staged name is hidden
+                return;
+            const QString name = decodeFileName(entry);
+            const qsizetype targetLength
+                = name.size() - 1 - qsizetype(sizeof(TemporaryInfix) - 1) - TemporaryRandomLength;
+            if (targetLength <= 0)
+                return;
+            const QStringView target = QStringView(name).sliced(1, targetLength);
+            if (held && !recordStays && isUnfinishedReplacement(name, target)
+                && (isOwnName(target) || target == QLatin1String(CommitRecordStem)))
+                leftovers.append(QByteArray(entry));
+        },
+        fd);
+    for (const QByteArray &leftover : leftovers)
+        ::unlinkat(fd, leftover.constData(), 0);
+    auto staging = std::make_unique<DiskStaging>(m_calls, path, fd, lock);
+    staging->tookFolder(held, recovery,
+                        listError == 0 ? std::optional(std::move(listed)) : std::nullopt);
+    return staging;
+}
+
+CommitRecovery Disk::finishStoppedCommit(const QString &folder, const OwnName &isOwnName)
+{
+    const QByteArray path = folderBytes(folder);
+    // Most folders hold no record: one look, without opening or holding them.
+    struct stat info = {};
+    if (::lstat((path + CommitRecordName).constData(), &info) != 0 && errno == ENOENT)
+        return {};
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    auto closeFolder = qScopeGuard([&] { ::close(fd); }); // and so the lock
+    int locked = -1;
+    do {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) { // another build holds it and finishes it; or there are no locks
+        CommitRecovery recovery;
+        if (errno != EWOULDBLOCK && hasCommitRecord(fd)) {
+            recovery.found = true;
+            recovery.error = Error::system(ENOLCK);
+        }
+        return recovery;
+    }
+    return finishRecordedCommit(fd, isOwnName, m_calls);
+}
+
+} // namespace host

@@ -1,0 +1,178 @@
+#include "FaultyDisk.h"
+
+namespace {
+
+// The real staging, with the free space its folder reports as the test sets it.
+class FaultyStaging final : public host::PageStaging
+{
+public:
+    FaultyStaging(std::unique_ptr<host::PageStaging> real, FaultyDisk &disk)
+        : m_real(std::move(real))
+        , m_disk(disk)
+    { }
+
+    [[nodiscard]] host::StagingLock lock() const override { return m_real->lock(); }
+    shared::Error inTheWay(const QString &name) override { return m_real->inTheWay(name); }
+    shared::Error stage(const QString &name, const QList<QByteArrayView> &pieces) override
+    {
+        return m_real->stage(name, pieces);
+    }
+    host::CommitStatus commit(const host::CommitSteps &steps) override
+    {
+        return m_real->commit(steps);
+    }
+    void discard() override { m_real->discard(); }
+    void removeFolderIfEmpty() override { m_real->removeFolderIfEmpty(); }
+    [[nodiscard]] host::StagingNotes notes() const override { return m_real->notes(); }
+    [[nodiscard]] host::CommitRecovery recovery() const override { return m_real->recovery(); }
+    host::FreeSpace freeSpace() override { return m_disk.freeSpaceOf(*m_real); }
+
+private:
+    std::unique_ptr<host::PageStaging> m_real;
+    FaultyDisk &m_disk;
+};
+
+} // namespace
+
+FaultyDisk::FaultyDisk()
+    : m_disk(*this)
+{ }
+
+FaultyDisk::FaultyDisk(const FaultyDisk &other)
+    : FileSystem(other)
+    , PageCalls(other)
+    , m_disk(*this)
+{
+    *this = other;
+}
+
+FaultyDisk &FaultyDisk::operator=(const FaultyDisk &other)
+{
+    stagingFault = other.stagingFault;
+    staged = other.staged;
+    renamed = other.renamed;
+    freeBytes = other.freeBytes;
+    blockSize = other.blockSize;
+    freeFiles = other.freeFiles;
+    listed = other.listed;
+    readFault = other.readFault;
+    return *this;
+}
+
+host::FolderListing FaultyDisk::listFolder(const QString &path)
+{
+    listed.append(path);
+    return m_disk.listFolder(path);
+}
+
+bool FaultyDisk::isDirectory(const QString &path)
+{
+    return m_disk.isDirectory(path);
+}
+
+shared::Error FaultyDisk::createDirectory(const QString &path)
+{
+    return m_disk.createDirectory(path);
+}
+
+host::FileContent FaultyDisk::readFile(const QString &path, shared::FileUse use)
+{
+    if (readFault) {
+        if (QString fault = readFault(path); !fault.isEmpty())
+            return {{}, systemErrorReading(fault)};
+    }
+    return m_disk.readFile(path, use);
+}
+
+shared::Error FaultyDisk::removeFile(const QString &path)
+{
+    return m_disk.removeFile(path);
+}
+
+QString FaultyDisk::resolveLinks(const QString &path)
+{
+    return m_disk.resolveLinks(path);
+}
+
+shared::Error FaultyDisk::replaceFile(const QString &path, const QByteArray &bytes,
+                                      const host::FileIdentity &expected)
+{
+    return m_disk.replaceFile(path, bytes, expected);
+}
+
+shared::Result<QString> FaultyDisk::moveAside(const QString &path, const QString &suffix)
+{
+    return m_disk.moveAside(path, suffix);
+}
+
+std::unique_ptr<host::PageStaging>
+FaultyDisk::stagePages(const QString &folder,
+                       const std::function<bool(QStringView name)> &isOwnName)
+{
+    return std::make_unique<FaultyStaging>(m_disk.stagePages(folder, isOwnName), *this);
+}
+
+host::CommitRecovery
+FaultyDisk::finishStoppedCommit(const QString &folder,
+                                const std::function<bool(QStringView name)> &isOwnName)
+{
+    return m_disk.finishStoppedCommit(folder, isOwnName);
+}
+
+shared::Error FaultyDisk::create(const QString &name, int folderFd, const QByteArray &target,
+                                 QByteArray &temporary, int &fd)
+{
+    if (shared::Error fault = beforeStagingStep(StagingStep::Write, name); !fault.ok())
+        return fault;
+    return PageCalls::create(name, folderFd, target, temporary, fd);
+}
+
+shared::Error FaultyDisk::openToSync(const QString &name, int folderFd, const QByteArray &temporary,
+                                     int &fd)
+{
+    if (shared::Error fault = beforeStagingStep(StagingStep::Sync, name); !fault.ok())
+        return fault;
+    return PageCalls::openToSync(name, folderFd, temporary, fd);
+}
+
+shared::Error FaultyDisk::rename(const QString &name, int folderFd, const QByteArray &stagedName,
+                                 const QByteArray &target)
+{
+    if (shared::Error fault = beforeStagingStep(StagingStep::Rename, name); !fault.ok())
+        return fault;
+    return PageCalls::rename(name, folderFd, stagedName, target);
+}
+
+shared::Error FaultyDisk::beforeStagingStep(StagingStep step, const QString &name)
+{
+    if (step == StagingStep::Write)
+        staged.append(name);
+    if (step == StagingStep::Rename)
+        renamed.append(name);
+    if (!stagingFault)
+        return {};
+    const QString fault = stagingFault(step, name);
+    return fault.isEmpty() ? shared::Error() : systemErrorReading(fault);
+}
+
+host::FreeSpace FaultyDisk::freeSpaceOf(host::PageStaging &staging)
+{
+    host::FreeSpace free = staging.freeSpace();
+    if (freeBytes >= 0) {
+        free.bytes = freeBytes;
+        free.blockSize = blockSize;
+        free.error = {};
+    }
+    if (freeFiles >= 0)
+        free.files = freeFiles;
+    return free;
+}
+
+shared::Error systemErrorReading(const QString &text)
+{
+    for (int error = 1; error < 256; ++error) {
+        if (qt_error_string(error) == text)
+            return shared::Error::system(error);
+    }
+    qFatal("no system error reads \"%s\"", qPrintable(text));
+}
