@@ -1,5 +1,7 @@
 #include "shared/Messages.h"
 
+#include "shared/SettingKeys.h"
+
 #include <array>
 #include <grp.h>
 #include <iterator>
@@ -53,17 +55,20 @@ QString groupName(quint32 gid)
 // The setting as the window names it.
 QString settingName(const QString &section, const QString &key)
 {
-    if (section == QLatin1String("Dir") && key == QLatin1String("Path"))
+    namespace keys = shared::settingkeys;
+    const auto is
+        = [&](const SettingKey &entry) { return section == entry.section && key == entry.key; };
+    if (is(keys::PictureFolder))
         return QStringLiteral("picture folder");
-    if (section == QLatin1String("Rows"))
+    if (section == keys::Rows.section)
         return QStringLiteral("number of rows");
-    if (section == QLatin1String("Columns"))
+    if (section == keys::Columns.section)
         return QStringLiteral("number of columns");
-    if (section == QLatin1String("Graphic") && key == QLatin1String("Width"))
+    if (is(keys::Width))
         return QStringLiteral("picture width");
-    if (section == QLatin1String("Graphic") && key == QLatin1String("Height"))
+    if (is(keys::Height))
         return QStringLiteral("picture height");
-    if (section == QLatin1String("Remote") && key == QLatin1String("Path"))
+    if (is(keys::WebPath))
         return QStringLiteral("web path");
     return QStringLiteral("setting %1 of [%2]").arg(key, section);
 }
