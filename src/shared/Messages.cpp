@@ -1,5 +1,6 @@
 #include "shared/Messages.h"
 
+#include "shared/ReadLimits.h"
 #include "shared/SettingKeys.h"
 
 #include <array>
@@ -184,9 +185,8 @@ Message tooManyFiles(const QString &galleryFolder, qint64 needed, qint64 free, b
 
 Message pageTooLarge(qint64 page, qint64 bytes)
 {
-    return {QStringLiteral("Page %1 would be %2; a page may be at most 1 GiB.")
-                    .arg(page)
-                    .arg(readableSize(bytes))
+    return {QStringLiteral("Page %1 would be %2; a page may be at most %3.")
+                    .arg(QString::number(page), readableSize(bytes), readableSize(MaxPageBytes))
                 + CrLf
                 + QStringLiteral("Choose more rows or columns, or use fewer placeholders in the "
                                  "template. Nothing was written."),
