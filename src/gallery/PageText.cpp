@@ -129,7 +129,7 @@ void appendNumber(QByteArray &out, qint64 number)
     out.append(digits, written.ptr - digits);
 }
 
-// The texts below are made into memory that the caller reuses from page to page.
+// Made into memory that the caller reuses from page to page.
 void setHeaderText(QByteArray &out, qint64 page, qint64 totalPages)
 {
     out.resize(0);
@@ -137,14 +137,6 @@ void setHeaderText(QByteArray &out, qint64 page, qint64 totalPages)
     appendNumber(out, page);
     out += " of ";
     appendNumber(out, totalPages);
-}
-
-void setPageFileName(QByteArray &out, qint64 page)
-{
-    out.resize(0);
-    out += "page";
-    appendNumber(out, page);
-    out += ".html";
 }
 
 qint64 previousPage(qint64 page, qint64 totalPages)
@@ -198,28 +190,6 @@ QByteArray escapeHtml(QByteArrayView text)
     return out;
 }
 
-QByteArray pageFileName(qint64 page)
-{
-    QByteArray name;
-    setPageFileName(name, page);
-    return name;
-}
-
-bool isPageFileName(QStringView name)
-{
-    const QLatin1String prefix("page");
-    const QLatin1String suffix(".html");
-    if (name.size() <= prefix.size() + suffix.size() || !name.startsWith(prefix)
-        || !name.endsWith(suffix)) {
-        return false;
-    }
-    const QStringView number
-        = name.sliced(prefix.size(), name.size() - prefix.size() - suffix.size());
-    return number.front() != u'0' && std::all_of(number.begin(), number.end(), [](QChar c) {
-               return c >= u'0' && c <= u'9';
-           });
-}
-
 QByteArray headerText(qint64 page, qint64 totalPages)
 {
     QByteArray header;
@@ -233,9 +203,9 @@ QByteArray linkBar(qint64 totalPages)
     for (qint64 j = 1; j <= totalPages; ++j) {
         if (j > 1)
             bar += " | ";
-        bar += "<a href=\"page";
-        appendNumber(bar, j);
-        bar += ".html\">";
+        bar += "<a href=\"";
+        shared::appendPageFileName(bar, j);
+        bar += "\">";
         appendNumber(bar, j);
         bar += "</a>";
     }
@@ -387,8 +357,10 @@ void PageGenerator::generate(PageSink &sink) const
     for (qint64 number = 1; number <= m_totalPages; ++number) {
         sink.pageBegins(number);
         setHeaderText(header, number, m_totalPages);
-        setPageFileName(previous, previousPage(number, m_totalPages));
-        setPageFileName(next, nextPage(number, m_totalPages));
+        previous.resize(0);
+        shared::appendPageFileName(previous, previousPage(number, m_totalPages));
+        next.resize(0);
+        shared::appendPageFileName(next, nextPage(number, m_totalPages));
         m_markup.writeTable(table, m_pictures, cursor, m_rows, m_columns);
         m_page.pagePieces(sink, {header, m_links, previous, next, table});
         sink.piece(CrLf);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "shared/FileNames.h"
 #include "shared/PictureList.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-#include <QStringView>
 
 #include <array>
 #include <vector>
@@ -25,9 +25,9 @@ QString normaliseWebPath(const QString &path);
 
 // "&" "<" ">" '"' "'" as entities, everything else as it is.
 QByteArray escapeHtml(QByteArrayView text);
-QByteArray pageFileName(qint64 page);
-// True for "page" N ".html" with N a page number written as pageFileName writes it.
-bool isPageFileName(QStringView name);
+// Page file names are the messages' too (shared/FileNames.h).
+using shared::isPageFileName;
+using shared::pageFileName;
 QByteArray headerText(qint64 page, qint64 totalPages);
 QByteArray linkBar(qint64 totalPages);
 QByteArray previousPageName(qint64 page, qint64 totalPages);

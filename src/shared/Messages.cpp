@@ -1,5 +1,6 @@
 #include "shared/Messages.h"
 
+#include "shared/FileNames.h"
 #include "shared/ReadLimits.h"
 #include "shared/SettingKeys.h"
 
@@ -51,6 +52,12 @@ QString groupName(quint32 gid)
     if (::getgrgid_r(gid_t(gid), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
         return QString::fromLocal8Bit(found->gr_name);
     return QString::number(gid);
+}
+
+// A page's file name as the messages write it.
+QString pageName(qint64 page)
+{
+    return QString::fromLatin1(pageFileName(page));
 }
 
 // The setting as the window names it.
@@ -286,9 +293,9 @@ Message pageNotPutInPlace(const QString &path, const QString &reason, qsizetype 
     if (replaced == 0) {
         text += nothingReplaced(earlierGallery);
     } else {
-        text += (replaced == 1
-                     ? QStringLiteral("Only page1.html was replaced")
-                     : QStringLiteral("Only page1.html to page%1.html were replaced").arg(replaced))
+        text += (replaced == 1 ? QStringLiteral("Only %1 was replaced").arg(pageName(1))
+                               : QStringLiteral("Only %1 to %2 were replaced")
+                                     .arg(pageName(1), pageName(replaced)))
             + QStringLiteral(" by the new gallery; the later pages were not. Press Generate "
                              "again to write the whole gallery.");
     }
@@ -309,15 +316,14 @@ Message folderNotSaved(const QString &galleryFolder, const QString &reason)
 Message pagesKeptToPutInPlace(const QString &path, const QString &reason, qsizetype replaced,
                               qsizetype kept)
 {
-    return {
-        QStringLiteral("The page %1 could not be put in place:").arg(path) + CrLf + reason + CrLf
-            + CrLf
-            + (replaced == 1
-                   ? QStringLiteral("page1.html is new already. ")
-                   : QStringLiteral("page1.html to page%1.html are new already. ").arg(replaced))
-            + QStringLiteral("The other %1 new pages are kept ready in the folder; ").arg(kept)
-            + PutInPlaceLater,
-        NoGalleryTitle};
+    return {QStringLiteral("The page %1 could not be put in place:").arg(path) + CrLf + reason
+                + CrLf + CrLf
+                + (replaced == 1 ? QStringLiteral("%1 is new already. ").arg(pageName(1))
+                                 : QStringLiteral("%1 to %2 are new already. ")
+                                       .arg(pageName(1), pageName(replaced)))
+                + QStringLiteral("The other %1 new pages are kept ready in the folder; ").arg(kept)
+                + PutInPlaceLater,
+            NoGalleryTitle};
 }
 
 Message galleryCompleted(const QString &galleryName, qsizetype pages)
