@@ -47,12 +47,6 @@ constexpr bool keptInPathSegment(unsigned char c)
     }
 }
 
-// Field texts come back from the settings file with their exact bytes, Latin-1 ones too.
-QByteArray attributeText(const QString &text)
-{
-    return escapeHtml(shared::encodeFileName(text));
-}
-
 // The entity that stands for c in markup, or nullptr when c stands for itself.
 constexpr const char *entityFor(char c)
 {
@@ -81,7 +75,7 @@ constexpr std::array<bool, 256> PlainInCell = [] {
     return plain;
 }();
 
-// Appends escapeHtml(text), copying the runs between entities whole.
+// Appends text with "&" "<" ">" '"' "'" as entities, copying the runs between them whole.
 void appendEscaped(QByteArray &out, QByteArrayView text)
 {
     qsizetype plainFrom = 0;
@@ -93,6 +87,14 @@ void appendEscaped(QByteArray &out, QByteArrayView text)
         }
     }
     out.append(text.sliced(plainFrom));
+}
+
+// Field texts come back from the settings file with their exact bytes, Latin-1 ones too.
+QByteArray attributeText(const QString &text)
+{
+    QByteArray out;
+    appendEscaped(out, shared::encodeFileName(text));
+    return out;
 }
 
 // Appends the name as one URL path segment (unreserved and sub-delimiter bytes, ":" and "@"
@@ -127,6 +129,21 @@ void appendNumber(QByteArray &out, qint64 number)
     const std::to_chars_result written
         = std::to_chars(std::begin(digits), std::end(digits), number);
     out.append(digits, written.ptr - digits);
+}
+
+QByteArray linkBar(qint64 totalPages)
+{
+    QByteArray bar = QByteArrayLiteral("Skip to ");
+    for (qint64 j = 1; j <= totalPages; ++j) {
+        if (j > 1)
+            bar += " | ";
+        bar += "<a href=\"";
+        shared::appendPageFileName(bar, j);
+        bar += "\">";
+        appendNumber(bar, j);
+        bar += "</a>";
+    }
+    return bar;
 }
 
 // Made into memory that the caller reuses from page to page.
@@ -180,46 +197,6 @@ QString normaliseWebPath(const QString &path)
     if (!result.endsWith(QLatin1Char('/')))
         result.append(QLatin1Char('/'));
     return result;
-}
-
-QByteArray escapeHtml(QByteArrayView text)
-{
-    QByteArray out;
-    out.reserve(text.size());
-    appendEscaped(out, text);
-    return out;
-}
-
-QByteArray headerText(qint64 page, qint64 totalPages)
-{
-    QByteArray header;
-    setHeaderText(header, page, totalPages);
-    return header;
-}
-
-QByteArray linkBar(qint64 totalPages)
-{
-    QByteArray bar = QByteArrayLiteral("Skip to ");
-    for (qint64 j = 1; j <= totalPages; ++j) {
-        if (j > 1)
-            bar += " | ";
-        bar += "<a href=\"";
-        shared::appendPageFileName(bar, j);
-        bar += "\">";
-        appendNumber(bar, j);
-        bar += "</a>";
-    }
-    return bar;
-}
-
-QByteArray previousPageName(qint64 page, qint64 totalPages)
-{
-    return pageFileName(previousPage(page, totalPages));
-}
-
-QByteArray nextPageName(qint64 page, qint64 totalPages)
-{
-    return pageFileName(nextPage(page, totalPages));
 }
 
 TableMarkup::TableMarkup(const QString &width, const QString &height, const QString &webPath)
