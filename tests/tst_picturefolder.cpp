@@ -27,6 +27,30 @@ QStringList bytesNames(const QByteArrayList &names)
     return decoded;
 }
 
+// Names in the order the program lists them: as the folders of one listing, through
+// subFoldersIn(). Each goes behind an "x", which changes no order but keeps a name that
+// begins with "." from being hidden; a name that is not ASCII beside them has the listing
+// sorted on the full form of the order, which a listing of ASCII names shortens.
+void sortNaturally(QStringList &names)
+{
+    host::FolderListing listing;
+    for (const QString &name : std::as_const(names))
+        listing.add("x" + shared::encodeFileName(name), true, false);
+    listing.add("\xff", true, false);
+    names.clear();
+    for (const QString &folder : subFoldersIn(listing)) {
+        if (folder.startsWith(u'x'))
+            names.append(folder.sliced(1));
+    }
+}
+
+bool naturalLess(const QString &a, const QString &b)
+{
+    QStringList pair {b, a};
+    sortNaturally(pair);
+    return shared::encodeFileName(a) != shared::encodeFileName(b) && pair.first() == a;
+}
+
 // Natural order as first written, one pair at a time: the sort must agree with it.
 int referenceCompare(const QString &x, const QString &y)
 {

@@ -1,6 +1,5 @@
 #include "setup/PictureFolder.h"
 
-#include "setup/NaturalOrder.h"
 #include "shared/FileNames.h"
 
 #include <QDir>
@@ -286,31 +285,6 @@ bool isPictureName(QByteArrayView rawName)
     std::memcpy(&folded, suffix.data(), sizeof folded);
     return (qFromLittleEndian(folded) | 0x20202000)
         == quint32('.' | 'g' << 8 | 'i' << 16 | 'f' << 24);
-}
-
-bool naturalLess(const QString &a, const QString &b)
-{
-    AllPlaces places(2, false);
-    places.add(a);
-    places.add(b);
-    if (const int order = places.of(0).compare(places.of(1)))
-        return order < 0;
-    return shared::encodeFileName(a) < shared::encodeFileName(b);
-}
-
-void sortNaturally(QStringList &names)
-{
-    AllPlaces places(names.size(), false);
-    for (const QString &name : std::as_const(names))
-        places.add(name);
-    const std::vector<qsizetype> order = naturalOrder(places, [&names](qsizetype a, qsizetype b) {
-        return shared::encodeFileName(names.at(a)) < shared::encodeFileName(names.at(b));
-    });
-    QStringList sorted;
-    sorted.reserve(names.size());
-    for (const qsizetype i : order)
-        sorted.append(std::move(names[i]));
-    names = std::move(sorted);
 }
 
 shared::PictureList picturesIn(const host::FolderListing &listing)

@@ -14,7 +14,12 @@ namespace setup {
 // letter case. Checked on the raw name, before it is decoded.
 bool isPictureName(QByteArrayView rawName);
 
-// The pictures among a folder's entries, in natural order (setup/NaturalOrder.h).
+// Natural order, in which the picture and folder lists are shown: letter case ignored, runs
+// of digits compared by value, ties broken by byte order. The same on every machine,
+// whatever its locale. A byte that is not UTF-8 sorts after every character, and such bytes
+// among themselves by value.
+//
+// The pictures among a folder's entries, in natural order.
 shared::PictureList picturesIn(const host::FolderListing &listing);
 // The visible sub-folders among a folder's entries (links to folders too), in natural order.
 QStringList subFoldersIn(const host::FolderListing &listing);
