@@ -27,6 +27,15 @@ QStringList bytesNames(const QByteArrayList &names)
     return decoded;
 }
 
+// Every name of the list, decoded.
+QStringList namesOf(const shared::PictureList &list)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        names.append(list.name(i));
+    return names;
+}
+
 // Names in the order the program lists them: as the folders of one listing, through
 // subFoldersIn(). Each goes behind an "x", which changes no order but keeps a name that
 // begins with "." from being hidden; a name that is not ASCII beside them has the listing
@@ -191,7 +200,9 @@ void TestPictureFolder::picturesAreVisibleGifFiles()
 {
     QFETCH(QByteArray, name);
     QFETCH(bool, picture);
-    QCOMPARE(isPictureName(name), picture);
+    host::FolderListing listing;
+    listing.add(name, false, true);
+    QCOMPARE(picturesIn(listing).size() == 1, picture);
 }
 
 void TestPictureFolder::naturalOrder_data()
@@ -289,8 +300,7 @@ void TestPictureFolder::listsOnlyPictureFilesInNaturalOrder()
 
     const PictureListing listing = listPictures(m_host, dir.path());
     QVERIFY(listing.ok());
-    QCOMPARE(listing.names.toStringList(),
-             (QStringList {"a.gif", "b9.GIF", "b10.gif", "link.gif"}));
+    QCOMPARE(namesOf(listing.names), (QStringList {"a.gif", "b9.GIF", "b10.gif", "link.gif"}));
     QCOMPARE(listPictures(m_host, dir.path() + "/").names, listing.names);
 }
 
@@ -352,7 +362,7 @@ void TestPictureFolder::listingAgreesWithSortedNames()
     sortNaturally(sorted);
     const PictureListing listing = listPictures(m_host, shared::decodeFileName(base));
     QVERIFY(listing.ok());
-    QCOMPARE(listing.names.toStringList(), sorted);
+    QCOMPARE(namesOf(listing.names), sorted);
 }
 
 void TestPictureFolder::countIsNotLimitedTo16Bits()

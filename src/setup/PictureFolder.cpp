@@ -243,6 +243,20 @@ std::vector<qsizetype> naturalOrder(const AllPlaces &places, BytesLess bytesLess
     return order;
 }
 
+// Visible, and ending in ".gif" in any letter case: checked on the raw name, before it is
+// decoded.
+bool isPictureName(QByteArrayView rawName)
+{
+    if (rawName.size() < 4 || rawName.startsWith('.'))
+        return false;
+    // One test of all four bytes: the suffix differs from name to name in a mixed folder.
+    const QByteArrayView suffix = rawName.last(4);
+    quint32 folded = 0;
+    std::memcpy(&folded, suffix.data(), sizeof folded);
+    return (qFromLittleEndian(folded) | 0x20202000)
+        == quint32('.' | 'g' << 8 | 'i' << 16 | 'f' << 24);
+}
+
 // The entries keep() picks, in natural order, by their positions in the listing. They are
 // placed and sorted by their raw bytes; no name is decoded.
 template <typename Keep>
@@ -274,18 +288,6 @@ std::vector<qsizetype> inNaturalOrder(const host::FolderListing &listing, Keep k
 }
 
 } // namespace
-
-bool isPictureName(QByteArrayView rawName)
-{
-    if (rawName.size() < 4 || rawName.startsWith('.'))
-        return false;
-    // One test of all four bytes: the suffix differs from name to name in a mixed folder.
-    const QByteArrayView suffix = rawName.last(4);
-    quint32 folded = 0;
-    std::memcpy(&folded, suffix.data(), sizeof folded);
-    return (qFromLittleEndian(folded) | 0x20202000)
-        == quint32('.' | 'g' << 8 | 'i' << 16 | 'f' << 24);
-}
 
 shared::PictureList picturesIn(const host::FolderListing &listing)
 {
