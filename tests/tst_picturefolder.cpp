@@ -27,6 +27,39 @@ QStringList bytesNames(const QByteArrayList &names)
     return decoded;
 }
 
+// Every name of the list, decoded.
+QStringList namesOf(const shared::PictureList &list)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        names.append(list.name(i));
+    return names;
+}
+
+// Names in the order the program lists them: as the folders of one listing, through
+// subFoldersIn(). Each goes behind an "x", which changes no order but keeps a name that
+// begins with "." from being hidden; a name that is not ASCII beside them has the listing
+// sorted on the full form of the order, which a listing of ASCII names shortens.
+void sortNaturally(QStringList &names)
+{
+    host::FolderListing listing;
+    for (const QString &name : std::as_const(names))
+        listing.add("x" + shared::encodeFileName(name), true, false);
+    listing.add("\xff", true, false);
+    names.clear();
+    for (const QString &folder : subFoldersIn(listing)) {
+        if (folder.startsWith(u'x'))
+            names.append(folder.sliced(1));
+    }
+}
+
+bool naturalLess(const QString &a, const QString &b)
+{
+    QStringList pair {b, a};
+    sortNaturally(pair);
+    return shared::encodeFileName(a) != shared::encodeFileName(b) && pair.first() == a;
+}
+
 // Natural order as first written, one pair at a time: the sort must agree with it.
 int referenceCompare(const QString &x, const QString &y)
 {
@@ -167,7 +200,9 @@ void TestPictureFolder::picturesAreVisibleGifFiles()
 {
     QFETCH(QByteArray, name);
     QFETCH(bool, picture);
-    QCOMPARE(isPictureName(name), picture);
+    host::FolderListing listing;
+    listing.add(name, false, true);
+    QCOMPARE(picturesIn(listing).size() == 1, picture);
 }
 
 void TestPictureFolder::naturalOrder_data()
@@ -265,8 +300,7 @@ void TestPictureFolder::listsOnlyPictureFilesInNaturalOrder()
 
     const PictureListing listing = listPictures(m_host, dir.path());
     QVERIFY(listing.ok());
-    QCOMPARE(listing.names.toStringList(),
-             (QStringList {"a.gif", "b9.GIF", "b10.gif", "link.gif"}));
+    QCOMPARE(namesOf(listing.names), (QStringList {"a.gif", "b9.GIF", "b10.gif", "link.gif"}));
     QCOMPARE(listPictures(m_host, dir.path() + "/").names, listing.names);
 }
 
@@ -328,7 +362,7 @@ void TestPictureFolder::listingAgreesWithSortedNames()
     sortNaturally(sorted);
     const PictureListing listing = listPictures(m_host, shared::decodeFileName(base));
     QVERIFY(listing.ok());
-    QCOMPARE(listing.names.toStringList(), sorted);
+    QCOMPARE(namesOf(listing.names), sorted);
 }
 
 void TestPictureFolder::countIsNotLimitedTo16Bits()

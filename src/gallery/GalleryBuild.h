@@ -3,6 +3,7 @@
 #include "shared/GallerySession.h"
 #include "shared/Messages.h"
 #include "shared/PictureList.h"
+#include "shared/ReadLimits.h"
 
 #include <QString>
 
@@ -24,8 +25,8 @@ struct GalleryRequest
     bool newFolder = false; // GetReady made the folder for this Generate: no earlier gallery
 };
 
-// The largest page a build writes: a larger one would not fit in memory on many machines.
-inline constexpr qint64 MaxPageBytes = qint64(1) << 30;
+// The largest page a build writes (shared/ReadLimits.h).
+using shared::MaxPageBytes;
 
 class PageGenerator;
 

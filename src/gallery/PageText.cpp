@@ -47,12 +47,6 @@ constexpr bool keptInPathSegment(unsigned char c)
     }
 }
 
-// Field texts come back from the settings file with their exact bytes, Latin-1 ones too.
-QByteArray attributeText(const QString &text)
-{
-    return escapeHtml(shared::encodeFileName(text));
-}
-
 // The entity that stands for c in markup, or nullptr when c stands for itself.
 constexpr const char *entityFor(char c)
 {
@@ -81,7 +75,7 @@ constexpr std::array<bool, 256> PlainInCell = [] {
     return plain;
 }();
 
-// Appends escapeHtml(text), copying the runs between entities whole.
+// Appends text with "&" "<" ">" '"' "'" as entities, copying the runs between them whole.
 void appendEscaped(QByteArray &out, QByteArrayView text)
 {
     qsizetype plainFrom = 0;
@@ -93,6 +87,14 @@ void appendEscaped(QByteArray &out, QByteArrayView text)
         }
     }
     out.append(text.sliced(plainFrom));
+}
+
+// Field texts come back from the settings file with their exact bytes, Latin-1 ones too.
+QByteArray attributeText(const QString &text)
+{
+    QByteArray out;
+    appendEscaped(out, shared::encodeFileName(text));
+    return out;
 }
 
 // Appends the name as one URL path segment (unreserved and sub-delimiter bytes, ":" and "@"
@@ -129,7 +131,22 @@ void appendNumber(QByteArray &out, qint64 number)
     out.append(digits, written.ptr - digits);
 }
 
-// The texts below are made into memory that the caller reuses from page to page.
+QByteArray linkBar(qint64 totalPages)
+{
+    QByteArray bar = QByteArrayLiteral("Skip to ");
+    for (qint64 j = 1; j <= totalPages; ++j) {
+        if (j > 1)
+            bar += " | ";
+        bar += "<a href=\"";
+        shared::appendPageFileName(bar, j);
+        bar += "\">";
+        appendNumber(bar, j);
+        bar += "</a>";
+    }
+    return bar;
+}
+
+// Made into memory that the caller reuses from page to page.
 void setHeaderText(QByteArray &out, qint64 page, qint64 totalPages)
 {
     out.resize(0);
@@ -137,14 +154,6 @@ void setHeaderText(QByteArray &out, qint64 page, qint64 totalPages)
     appendNumber(out, page);
     out += " of ";
     appendNumber(out, totalPages);
-}
-
-void setPageFileName(QByteArray &out, qint64 page)
-{
-    out.resize(0);
-    out += "page";
-    appendNumber(out, page);
-    out += ".html";
 }
 
 qint64 previousPage(qint64 page, qint64 totalPages)
@@ -188,68 +197,6 @@ QString normaliseWebPath(const QString &path)
     if (!result.endsWith(QLatin1Char('/')))
         result.append(QLatin1Char('/'));
     return result;
-}
-
-QByteArray escapeHtml(QByteArrayView text)
-{
-    QByteArray out;
-    out.reserve(text.size());
-    appendEscaped(out, text);
-    return out;
-}
-
-QByteArray pageFileName(qint64 page)
-{
-    QByteArray name;
-    setPageFileName(name, page);
-    return name;
-}
-
-bool isPageFileName(QStringView name)
-{
-    const QLatin1String prefix("page");
-    const QLatin1String suffix(".html");
-    if (name.size() <= prefix.size() + suffix.size() || !name.startsWith(prefix)
-        || !name.endsWith(suffix)) {
-        return false;
-    }
-    const QStringView number
-        = name.sliced(prefix.size(), name.size() - prefix.size() - suffix.size());
-    return number.front() != u'0' && std::all_of(number.begin(), number.end(), [](QChar c) {
-               return c >= u'0' && c <= u'9';
-           });
-}
-
-QByteArray headerText(qint64 page, qint64 totalPages)
-{
-    QByteArray header;
-    setHeaderText(header, page, totalPages);
-    return header;
-}
-
-QByteArray linkBar(qint64 totalPages)
-{
-    QByteArray bar = QByteArrayLiteral("Skip to ");
-    for (qint64 j = 1; j <= totalPages; ++j) {
-        if (j > 1)
-            bar += " | ";
-        bar += "<a href=\"page";
-        appendNumber(bar, j);
-        bar += ".html\">";
-        appendNumber(bar, j);
-        bar += "</a>";
-    }
-    return bar;
-}
-
-QByteArray previousPageName(qint64 page, qint64 totalPages)
-{
-    return pageFileName(previousPage(page, totalPages));
-}
-
-QByteArray nextPageName(qint64 page, qint64 totalPages)
-{
-    return pageFileName(nextPage(page, totalPages));
 }
 
 TableMarkup::TableMarkup(const QString &width, const QString &height, const QString &webPath)
@@ -387,8 +334,10 @@ void PageGenerator::generate(PageSink &sink) const
     for (qint64 number = 1; number <= m_totalPages; ++number) {
         sink.pageBegins(number);
         setHeaderText(header, number, m_totalPages);
-        setPageFileName(previous, previousPage(number, m_totalPages));
-        setPageFileName(next, nextPage(number, m_totalPages));
+        previous.resize(0);
+        shared::appendPageFileName(previous, previousPage(number, m_totalPages));
+        next.resize(0);
+        shared::appendPageFileName(next, nextPage(number, m_totalPages));
         m_markup.writeTable(table, m_pictures, cursor, m_rows, m_columns);
         m_page.pagePieces(sink, {header, m_links, previous, next, table});
         sink.piece(CrLf);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "shared/FileNames.h"
 #include "shared/PictureList.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-#include <QStringView>
 
 #include <array>
 #include <vector>
@@ -23,15 +23,9 @@ inline const QByteArray TablePlaceholder = QByteArrayLiteral("##TABLE##");
 // the end unless it ends with one.
 QString normaliseWebPath(const QString &path);
 
-// "&" "<" ">" '"' "'" as entities, everything else as it is.
-QByteArray escapeHtml(QByteArrayView text);
-QByteArray pageFileName(qint64 page);
-// True for "page" N ".html" with N a page number written as pageFileName writes it.
-bool isPageFileName(QStringView name);
-QByteArray headerText(qint64 page, qint64 totalPages);
-QByteArray linkBar(qint64 totalPages);
-QByteArray previousPageName(qint64 page, qint64 totalPages);
-QByteArray nextPageName(qint64 page, qint64 totalPages);
+// Page file names are the messages' too (shared/FileNames.h).
+using shared::isPageFileName;
+using shared::pageFileName;
 
 // Builds the picture tables of one run. The fixed pieces of every cell are made once.
 class TableMarkup

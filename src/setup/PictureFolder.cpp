@@ -1,6 +1,5 @@
 #include "setup/PictureFolder.h"
 
-#include "setup/NaturalOrder.h"
 #include "shared/FileNames.h"
 
 #include <QDir>
@@ -244,6 +243,20 @@ std::vector<qsizetype> naturalOrder(const AllPlaces &places, BytesLess bytesLess
     return order;
 }
 
+// Visible, and ending in ".gif" in any letter case: checked on the raw name, before it is
+// decoded.
+bool isPictureName(QByteArrayView rawName)
+{
+    if (rawName.size() < 4 || rawName.startsWith('.'))
+        return false;
+    // One test of all four bytes: the suffix differs from name to name in a mixed folder.
+    const QByteArrayView suffix = rawName.last(4);
+    quint32 folded = 0;
+    std::memcpy(&folded, suffix.data(), sizeof folded);
+    return (qFromLittleEndian(folded) | 0x20202000)
+        == quint32('.' | 'g' << 8 | 'i' << 16 | 'f' << 24);
+}
+
 // The entries keep() picks, in natural order, by their positions in the listing. They are
 // placed and sorted by their raw bytes; no name is decoded.
 template <typename Keep>
@@ -275,43 +288,6 @@ std::vector<qsizetype> inNaturalOrder(const host::FolderListing &listing, Keep k
 }
 
 } // namespace
-
-bool isPictureName(QByteArrayView rawName)
-{
-    if (rawName.size() < 4 || rawName.startsWith('.'))
-        return false;
-    // One test of all four bytes: the suffix differs from name to name in a mixed folder.
-    const QByteArrayView suffix = rawName.last(4);
-    quint32 folded = 0;
-    std::memcpy(&folded, suffix.data(), sizeof folded);
-    return (qFromLittleEndian(folded) | 0x20202000)
-        == quint32('.' | 'g' << 8 | 'i' << 16 | 'f' << 24);
-}
-
-bool naturalLess(const QString &a, const QString &b)
-{
-    AllPlaces places(2, false);
-    places.add(a);
-    places.add(b);
-    if (const int order = places.of(0).compare(places.of(1)))
-        return order < 0;
-    return shared::encodeFileName(a) < shared::encodeFileName(b);
-}
-
-void sortNaturally(QStringList &names)
-{
-    AllPlaces places(names.size(), false);
-    for (const QString &name : std::as_const(names))
-        places.add(name);
-    const std::vector<qsizetype> order = naturalOrder(places, [&names](qsizetype a, qsizetype b) {
-        return shared::encodeFileName(names.at(a)) < shared::encodeFileName(names.at(b));
-    });
-    QStringList sorted;
-    sorted.reserve(names.size());
-    for (const qsizetype i : order)
-        sorted.append(std::move(names[i]));
-    names = std::move(sorted);
-}
 
 shared::PictureList picturesIn(const host::FolderListing &listing)
 {

@@ -3,18 +3,20 @@
 #include "host/Host.h"
 #include "shared/PictureList.h"
 
-#include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 // The picture side of a gallery: which files are pictures, in which order, how many
 // pages they need. Plain functions over text and the host's listing; no window.
 namespace setup {
 
-// A picture is a visible regular file (or a link to one) whose name ends in ".gif" in any
-// letter case. Checked on the raw name, before it is decoded.
-bool isPictureName(QByteArrayView rawName);
-
-// The pictures among a folder's entries, in natural order (setup/NaturalOrder.h).
+// Natural order, in which the picture and folder lists are shown: letter case ignored, runs
+// of digits compared by value, ties broken by byte order. The same on every machine,
+// whatever its locale. A byte that is not UTF-8 sorts after every character, and such bytes
+// among themselves by value.
+//
+// The pictures among a folder's entries, in natural order: the visible regular files (or
+// links to one) whose names end in ".gif" in any letter case.
 shared::PictureList picturesIn(const host::FolderListing &listing);
 // The visible sub-folders among a folder's entries (links to folders too), in natural order.
 QStringList subFoldersIn(const host::FolderListing &listing);

@@ -3,6 +3,7 @@
 #include "host/Host.h"
 #include "setup/IniDocument.h"
 #include "shared/Messages.h"
+#include "shared/SettingKeys.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,21 +13,8 @@
 
 namespace setup {
 
-struct SettingKey
-{
-    QString section;
-    QString key;
-};
-
-// The six entries, and nothing else, are ever read or written.
-namespace settingkeys {
-inline const SettingKey PictureFolder {QStringLiteral("Dir"), QStringLiteral("Path")};
-inline const SettingKey Rows {QStringLiteral("Rows"), QStringLiteral("Rows")};
-inline const SettingKey Columns {QStringLiteral("Columns"), QStringLiteral("Columns")};
-inline const SettingKey Width {QStringLiteral("Graphic"), QStringLiteral("Width")};
-inline const SettingKey Height {QStringLiteral("Graphic"), QStringLiteral("Height")};
-inline const SettingKey WebPath {QStringLiteral("Remote"), QStringLiteral("Path")};
-} // namespace settingkeys
+using shared::SettingKey;
+namespace settingkeys = shared::settingkeys;
 
 // The per-user map from (section, key) to text that carries the six settings from one run
 // to the next, under the application name "Gallery". An entry never written reads as empty.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <iterator>
 #include <vector>
 
 #include <pwd.h>
@@ -14,6 +16,10 @@ namespace shared {
 namespace {
 
 constexpr char16_t EscapeBase = 0xDC00;
+
+// A gallery page is named PagePrefix, its number, PageSuffix.
+constexpr char PagePrefix[] = "page";
+constexpr char PageSuffix[] = ".html";
 
 bool isEscapedByte(char16_t unit)
 {
@@ -194,6 +200,35 @@ QString homeFolder()
     if (!home.startsWith('/'))
         home = "/"; // no entry either: nowhere better that is certain to exist
     return withoutDoubledSlashes(decodeFileName(home));
+}
+
+void appendPageFileName(QByteArray &out, qint64 page)
+{
+    char digits[20]; // the longest qint64, sign and all
+    const std::to_chars_result written = std::to_chars(std::begin(digits), std::end(digits), page);
+    out.append(PagePrefix).append(digits, written.ptr - digits).append(PageSuffix);
+}
+
+QByteArray pageFileName(qint64 page)
+{
+    QByteArray name;
+    appendPageFileName(name, page);
+    return name;
+}
+
+bool isPageFileName(QStringView name)
+{
+    const QLatin1String prefix(PagePrefix);
+    const QLatin1String suffix(PageSuffix);
+    if (name.size() <= prefix.size() + suffix.size() || !name.startsWith(prefix)
+        || !name.endsWith(suffix)) {
+        return false;
+    }
+    const QStringView number
+        = name.sliced(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return number.front() != u'0' && std::all_of(number.begin(), number.end(), [](QChar c) {
+               return c >= u'0' && c <= u'9';
+           });
 }
 
 } // namespace shared

@@ -26,4 +26,11 @@ QString withoutDoubledSlashes(QStringView path);
 // Never ends in a slash unless it is "/", and holds no "//".
 QString homeFolder();
 
+// A gallery page's file name, "page1.html" for page 1, appended to out: the page writer
+// reuses out's memory from page to page.
+void appendPageFileName(QByteArray &out, qint64 page);
+QByteArray pageFileName(qint64 page);
+// True for a name that pageFileName gives.
+bool isPageFileName(QStringView name);
+
 } // namespace shared

@@ -1,5 +1,9 @@
 #include "shared/Messages.h"
 
+#include "shared/FileNames.h"
+#include "shared/ReadLimits.h"
+#include "shared/SettingKeys.h"
+
 #include <array>
 #include <grp.h>
 #include <iterator>
@@ -50,20 +54,29 @@ QString groupName(quint32 gid)
     return QString::number(gid);
 }
 
+// A page's file name as the messages write it.
+QString pageName(qint64 page)
+{
+    return QString::fromLatin1(pageFileName(page));
+}
+
 // The setting as the window names it.
 QString settingName(const QString &section, const QString &key)
 {
-    if (section == QLatin1String("Dir") && key == QLatin1String("Path"))
+    namespace keys = shared::settingkeys;
+    const auto is
+        = [&](const SettingKey &entry) { return section == entry.section && key == entry.key; };
+    if (is(keys::PictureFolder))
         return QStringLiteral("picture folder");
-    if (section == QLatin1String("Rows"))
+    if (section == keys::Rows.section)
         return QStringLiteral("number of rows");
-    if (section == QLatin1String("Columns"))
+    if (section == keys::Columns.section)
         return QStringLiteral("number of columns");
-    if (section == QLatin1String("Graphic") && key == QLatin1String("Width"))
+    if (is(keys::Width))
         return QStringLiteral("picture width");
-    if (section == QLatin1String("Graphic") && key == QLatin1String("Height"))
+    if (is(keys::Height))
         return QStringLiteral("picture height");
-    if (section == QLatin1String("Remote") && key == QLatin1String("Path"))
+    if (is(keys::WebPath))
         return QStringLiteral("web path");
     return QStringLiteral("setting %1 of [%2]").arg(key, section);
 }
@@ -179,9 +192,8 @@ Message tooManyFiles(const QString &galleryFolder, qint64 needed, qint64 free, b
 
 Message pageTooLarge(qint64 page, qint64 bytes)
 {
-    return {QStringLiteral("Page %1 would be %2; a page may be at most 1 GiB.")
-                    .arg(page)
-                    .arg(readableSize(bytes))
+    return {QStringLiteral("Page %1 would be %2; a page may be at most %3.")
+                    .arg(QString::number(page), readableSize(bytes), readableSize(MaxPageBytes))
                 + CrLf
                 + QStringLiteral("Choose more rows or columns, or use fewer placeholders in the "
                                  "template. Nothing was written."),
@@ -281,9 +293,9 @@ Message pageNotPutInPlace(const QString &path, const QString &reason, qsizetype 
     if (replaced == 0) {
         text += nothingReplaced(earlierGallery);
     } else {
-        text += (replaced == 1
-                     ? QStringLiteral("Only page1.html was replaced")
-                     : QStringLiteral("Only page1.html to page%1.html were replaced").arg(replaced))
+        text += (replaced == 1 ? QStringLiteral("Only %1 was replaced").arg(pageName(1))
+                               : QStringLiteral("Only %1 to %2 were replaced")
+                                     .arg(pageName(1), pageName(replaced)))
             + QStringLiteral(" by the new gallery; the later pages were not. Press Generate "
                              "again to write the whole gallery.");
     }
@@ -304,15 +316,14 @@ Message folderNotSaved(const QString &galleryFolder, const QString &reason)
 Message pagesKeptToPutInPlace(const QString &path, const QString &reason, qsizetype replaced,
                               qsizetype kept)
 {
-    return {
-        QStringLiteral("The page %1 could not be put in place:").arg(path) + CrLf + reason + CrLf
-            + CrLf
-            + (replaced == 1
-                   ? QStringLiteral("page1.html is new already. ")
-                   : QStringLiteral("page1.html to page%1.html are new already. ").arg(replaced))
-            + QStringLiteral("The other %1 new pages are kept ready in the folder; ").arg(kept)
-            + PutInPlaceLater,
-        NoGalleryTitle};
+    return {QStringLiteral("The page %1 could not be put in place:").arg(path) + CrLf + reason
+                + CrLf + CrLf
+                + (replaced == 1 ? QStringLiteral("%1 is new already. ").arg(pageName(1))
+                                 : QStringLiteral("%1 to %2 are new already. ")
+                                       .arg(pageName(1), pageName(replaced)))
+                + QStringLiteral("The other %1 new pages are kept ready in the folder; ").arg(kept)
+                + PutInPlaceLater,
+            NoGalleryTitle};
 }
 
 Message galleryCompleted(const QString &galleryName, qsizetype pages)

@@ -6,7 +6,6 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <algorithm>
 #include <initializer_list>
@@ -63,16 +62,6 @@ public:
         m_ends.append(quint32(m_bytes.size()));
     }
     void append(const QString &name) { appendRaw(encodeFileName(name)); }
-
-    // Every name decoded, for a look at the whole list.
-    [[nodiscard]] QStringList toStringList() const
-    {
-        QStringList names;
-        names.reserve(size());
-        for (qsizetype i = 0; i < size(); ++i)
-            names.append(name(i));
-        return names;
-    }
 
     bool operator==(const PictureList &) const = default;
 

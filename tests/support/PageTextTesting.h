@@ -9,6 +9,9 @@
 // Page text helpers that only the tests use: plain, slow versions to check the build's own.
 namespace gallery {
 
+// "&" "<" ">" '"' "'" as entities, everything else as it is.
+QByteArray escapeHtml(QByteArrayView text);
+
 // A file name as one URL path segment: unreserved and sub-delimiter bytes, ":" and "@"
 // stay, every other byte becomes %XX.
 QByteArray encodePathSegment(QByteArrayView name);
@@ -22,5 +25,12 @@ void writePage(const PageTemplate &page, QByteArray &out, const PageReplacements
 
 // Every page the generator makes, each the whole file.
 QList<QByteArray> generatedPages(const PageGenerator &pages);
+
+// What the generator puts in place of a placeholder on page of totalPages, read from the
+// page of a template that holds that placeholder alone.
+QByteArray headerText(qint64 page, qint64 totalPages);
+QByteArray linkBar(qint64 totalPages);
+QByteArray previousPageName(qint64 page, qint64 totalPages);
+QByteArray nextPageName(qint64 page, qint64 totalPages);
 
 } // namespace gallery

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "host/Host.h"
-#include "setup/NaturalOrder.h"
 #include "setup/PictureFolder.h"
 #include "shared/Messages.h"
 #include "shared/PictureList.h"
@@ -24,6 +23,3 @@ inline PictureListing listPictures(host::FileSystem &files, const QString &folde
         return {{}, shared::messages::reason(listing.error)};
     return {setup::picturesIn(listing), {}};
 }
-
-using setup::naturalLess;
-using setup::sortNaturally;
