@@ -11,11 +11,11 @@ for package in xvfb xauth; do
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y xvfb xauth
   fi
 done
-cmake -S . -B build -DVELLOMAR_BUILD_TESTS=ON >/dev/null
-cmake --build build -j"$(nproc)" --target window_screenshot
+cmake --preset normal >/dev/null
+cmake --build --preset normal -j"$(nproc)" --target window_screenshot
 # A high display number (never :0); -a goes on to the next one when it is taken.
 QT_QPA_PLATFORM=xcb xvfb-run -a -n $((100 + RANDOM % 900)) -s "-screen 0 1024x768x24" \
-  build/tests/tools/window_screenshot docs/window.png
+  build-normal/tests/tools/window_screenshot docs/window.png
 QT_QPA_PLATFORM=xcb xvfb-run -a -n $((100 + RANDOM % 900)) -s "-screen 0 1024x768x24" \
-  build/tests/tools/window_screenshot --first docs/first-window.png
+  build-normal/tests/tools/window_screenshot --first docs/first-window.png
 echo "wrote docs/window.png and docs/first-window.png"

@@ -104,9 +104,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 fi
 
-# The configurations are CMakePresets.json's: program, normal, release, sanitize and fuzz, in
-# the folders build, build-release, build-sanitize and build-fuzz. Warnings are errors in all
-# but program and install.
+# The configurations are CMakePresets.json's: program, install, normal, release, sanitize and
+# fuzz, each in a folder of its own: build, build-install, build-normal, build-release,
+# build-sanitize and build-fuzz. Warnings are errors in all but program and install.
 if [ "$mode" = run ]; then
   cmake --preset program
   cmake --build --preset program -j"$jobs"
@@ -179,7 +179,7 @@ for target in replace pages onepass; do
 done
 
 echo "== static analysis"
-scripts/tidy.sh build
+scripts/tidy.sh build-normal
 
 echo "== formatting"
 scripts/format-check.sh

@@ -23,8 +23,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
 fi
 
-cmake -S . -B build -DVELLOMAR_BUILD_TESTS=ON >/dev/null
-cmake --build build -j"$(nproc)" --target starter_gallery
+cmake --preset normal >/dev/null
+cmake --build --preset normal -j"$(nproc)" --target starter_gallery
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -80,7 +80,7 @@ for n, (background, figure) in enumerate(colours, 1):
     gif(f"{sys.argv[1]}/avatar{n}.gif", background, figure)
 PY
 
-preview=$(QT_QPA_PLATFORM=offscreen build/tests/tools/starter_gallery templates/starter.html \
+preview=$(QT_QPA_PLATFORM=offscreen build-normal/tests/tools/starter_gallery templates/starter.html \
   "$work/pics" "$work/out")
 
 flags=(--headless --disable-gpu --no-first-run --disable-background-networking

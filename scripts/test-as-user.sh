@@ -42,8 +42,8 @@ runuser -u "$user" -- env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin LANG
 # Each entry's reason, from its output, read before ctest -N writes that log anew.
 reasons=$(awk '/^ *[0-9]+\/[0-9]+ Test: / { entry = $3 }
   /needs root: / { sub(/.*needs root: /, "needs root: "); print entry ": " $0 }' \
-  "$home/src/build/Testing/Temporary/LastTest.log")
-roots=$(runuser -u "$user" -- bash -c 'cd "$0/src/build" && ctest -N -L root' "$home" \
+  "$home/src/build-normal/Testing/Temporary/LastTest.log")
+roots=$(runuser -u "$user" -- bash -c 'cd "$0/src/build-normal" && ctest -N -L root' "$home" \
   | sed -n 's/^ *Test *#[0-9]*: //p')
 [ -n "$roots" ] || { echo "$0: no ctest entry has the label root" >&2; exit 1; }
 echo "== as the ordinary user $user: every test passed, the root-only cases skipped:"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # clang-tidy over our own sources with the checked-in .clang-tidy; fails on any finding.
 #   scripts/tidy.sh [build-folder-with-compile_commands.json [source ...]]
+# The folder is the normal preset's (build-normal) unless given; it holds the tests too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=${1:-build-normal}
 [ -f "$build/compile_commands.json" ] || cmake -S . -B "$build" >/dev/null
 shift || true
 if [ $# -gt 0 ]; then
