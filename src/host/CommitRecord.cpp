@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,11 +17,6 @@ using shared::decodeFileName;
 using shared::Error;
 
 namespace {
-
-// The first line tells the record from any other file; "end" tells it was written whole.
-constexpr char Header[] = "KVX Vellomar commit 1\r\n";
-constexpr char Footer[] = "end\r\n";
-constexpr char Separator = ' ';
 
 bool writeAll(int fd, QByteArrayView bytes)
 {
@@ -37,18 +31,6 @@ bool writeAll(int fd, QByteArrayView bytes)
             return false;
         }
         bytes = bytes.sliced(written);
-    }
-    return true;
-}
-
-// Names the record may hold: plain, printable ASCII, as staged and page names are.
-bool isPlainName(QByteArrayView name)
-{
-    if (name.isEmpty() || name == "." || name == "..")
-        return false;
-    for (const char c : name) {
-        if (c <= ' ' || c > '~' || c == '/')
-            return false;
     }
     return true;
 }
@@ -100,77 +82,6 @@ Error readRecord(int folderFd, QByteArray &text)
 }
 
 } // namespace
-
-QByteArray commitRecordText(const std::vector<CommitMove> &moves)
-{
-    QByteArray text = Header;
-    text += QByteArray::number(qsizetype(moves.size())) + "\r\n";
-    for (const CommitMove &move : moves)
-        text += move.staged + Separator + move.target + "\r\n";
-    text += Footer;
-    return text;
-}
-
-namespace {
-Error readMoves(QByteArrayView text, const OwnName &isOwnName, std::vector<CommitMove> &moves)
-{
-    const Error damaged = Error::of(Error::Code::CommitRecordDamaged);
-    if (!text.startsWith(Header) || !text.endsWith(Footer))
-        return damaged;
-    text = text.sliced(qsizetype(sizeof(Header) - 1));
-    text.chop(qsizetype(sizeof(Footer) - 1));
-
-    auto nextLine = [&](QByteArrayView &line) {
-        const qsizetype end = text.indexOf("\r\n");
-        if (end < 0)
-            return false;
-        line = text.first(end);
-        text = text.sliced(end + 2);
-        return true;
-    };
-    QByteArrayView line;
-    if (!nextLine(line) || line.isEmpty() || line.size() > 9 || line.startsWith('0'))
-        return damaged;
-    for (const char c : line) {
-        if (c < '0' || c > '9')
-            return damaged;
-    }
-    const qsizetype count = QByteArray(line.data(), line.size()).toLongLong();
-
-    std::set<QByteArray> staged;
-    std::set<QByteArray> targets;
-    while (!text.isEmpty()) {
-        if (!nextLine(line) || qsizetype(moves.size()) == count)
-            return damaged;
-        const qsizetype space = line.indexOf(Separator);
-        if (space < 0)
-            return damaged;
-        const QByteArrayView from = line.first(space);
-        const QByteArrayView to = line.sliced(space + 1);
-        if (!isPlainName(from) || !isPlainName(to))
-            return Error::of(Error::Code::CommitRecordNamesOthers);
-        const QString target = decodeFileName(to);
-        if (!isOwnName(target) || !isUnfinishedReplacement(decodeFileName(from), target))
-            return Error::of(Error::Code::CommitRecordNamesOthers);
-        if (!staged.insert(from.toByteArray()).second || !targets.insert(to.toByteArray()).second)
-            return damaged;
-        moves.push_back({from.toByteArray(), to.toByteArray()});
-    }
-    if (qsizetype(moves.size()) != count)
-        return damaged;
-    return {};
-}
-} // namespace
-
-Error readCommitRecordText(QByteArrayView text, const OwnName &isOwnName,
-                           std::vector<CommitMove> &moves)
-{
-    moves.clear();
-    const Error refused = readMoves(text, isOwnName, moves);
-    if (!refused.ok())
-        moves.clear(); // nothing of a refused record is used
-    return refused;
-}
 
 int writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves)
 {

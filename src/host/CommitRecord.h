@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/CommitRecordText.h"
 #include "host/FileSystem.h"
 
 #include <QByteArray>
@@ -24,22 +25,6 @@ inline constexpr char CommitRecordName[] = ".kvx-vellomar-commit";
 inline constexpr char CommitRecordStem[] = "kvx-vellomar-commit";
 // Larger than any gallery's record: at most 32,767 pages of about 50 bytes each.
 inline constexpr qint64 MaxCommitRecordBytes = qint64(4) << 20;
-
-// One staged file and the name it goes to, both plain names in the folder.
-struct CommitMove
-{
-    QByteArray staged;
-    QByteArray target;
-    bool operator==(const CommitMove &) const = default;
-};
-using OwnName = std::function<bool(QStringView name)>;
-
-QByteArray commitRecordText(const std::vector<CommitMove> &moves);
-// The moves a record lists, in order; an error (CommitRecordDamaged, CommitRecordNamesOthers)
-// when it is not whole or names anything but staged files (isUnfinishedReplacement) of own
-// names and those names, each once.
-shared::Error readCommitRecordText(QByteArrayView text, const OwnName &isOwnName,
-                                   std::vector<CommitMove> &moves);
 
 // Writes the record into the open folder, durably: the file, then the folder. 0 or errno.
 int writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves);

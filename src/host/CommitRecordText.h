@@ -1,0 +1,32 @@
+#pragma once
+
+#include "shared/DiskError.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QStringView>
+
+#include <functional>
+#include <vector>
+
+// The commit record's text: the moves of a commit, written so that a record cut off or not
+// ours is refused when read back.
+namespace host {
+
+// One staged file and the name it goes to, both plain names in the folder.
+struct CommitMove
+{
+    QByteArray staged;
+    QByteArray target;
+    bool operator==(const CommitMove &) const = default;
+};
+using OwnName = std::function<bool(QStringView name)>;
+
+QByteArray commitRecordText(const std::vector<CommitMove> &moves);
+// The moves a record lists, in order; an error (CommitRecordDamaged, CommitRecordNamesOthers)
+// when it is not whole or names anything but staged files (isUnfinishedReplacement) of own
+// names and those names, each once.
+shared::Error readCommitRecordText(QByteArrayView text, const OwnName &isOwnName,
+                                   std::vector<CommitMove> &moves);
+
+} // namespace host
