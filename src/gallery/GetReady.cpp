@@ -75,7 +75,8 @@ GetReadyResult GetReady(const QString &TheDir, host::Host host)
     if (matched)
         return result;
 
-    const QString galleryFolder = basePath + TheDir;
+    QString galleryFolder = gallery::galleryFolder(host, TheDir);
+    galleryFolder.chop(1); // named in the messages without its last "/"
     if (fileInTheWay) {
         host.desktop.tell(messages::fileInTheWay(galleryFolder));
         return GetReadyResult::Refused;
