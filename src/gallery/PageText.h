@@ -70,9 +70,10 @@ public:
 };
 
 // A template with its placeholders found once per run, so that each page is written in one
-// pass. The page is the one that Replace gives when called for header, page links,
-// previous, next and table in that order, provided that the first four replacements hold
-// no '#' and are longer than 6 bytes (true of every header, link bar and page name):
+// pass. The page is the one that replacing each placeholder in turn would give (header,
+// page links, previous, next, then table; every occurrence, leftmost first and without
+// overlap, inserted text never searched again), provided that the first four replacements
+// hold no '#' and are longer than 6 bytes (true of every header, link bar and page name):
 // then no later placeholder can be found in or across inserted text, so each is found,
 // leftmost first and without overlap, in the stretches of the template that the earlier
 // placeholders left, and never across one of them.
