@@ -122,4 +122,19 @@ private:
     QByteArray m_links; // the same on every page: made once
 };
 
+// The size of a whole gallery, page files with their closing CR LF.
+struct GallerySize
+{
+    qint64 totalBytes = 0;
+    qint64 diskBytes = 0; // the space they take: each page rounded up to whole blocks
+    qint64 largestPage = 0; // file bytes of the largest page
+    qint64 largestPageNumber = 0; // the first page of that size
+};
+
+// The exact size of the pages, counted from the generator's pieces without writing any.
+// Counting stops after the first page over shared::MaxPageBytes, which is then the largest
+// page and the last one counted: the build is refused anyway. blockSize: the unit in which
+// the disk gives a file its space.
+GallerySize measureGallery(const PageGenerator &pages, qint64 blockSize = 1);
+
 } // namespace gallery
