@@ -1,5 +1,5 @@
 // Replace against plain single passes over the same 1 MiB text with 10,000 placeholders.
-#include "gallery/Replace.h"
+#include "Replace.h"
 
 #include <benchmark/benchmark.h>
 

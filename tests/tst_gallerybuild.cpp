@@ -102,6 +102,16 @@ struct stat statOf(const QString &path)
     return info;
 }
 
+// How the refusal of a gallery too large for its disk words that much free space:
+// "only ... are free".
+QString onlyFree(qint64 free)
+{
+    const QString text = shared::messages::galleryTooLarge(QString(), 0, free, false).text;
+    const qsizetype from = text.indexOf("only ");
+    const QString end = " are free";
+    return text.mid(from, text.indexOf(end, from) + end.size() - from);
+}
+
 } // namespace
 
 class TestGalleryBuild : public QObject
@@ -1051,8 +1061,7 @@ void TestGalleryBuild::spaceCheckCountsOnlyWhatAUserMayWrite()
     QVERIFY(userFree < qint64(40) * 100 * 1024 && qint64(41) * 101 * 1024 < allFree);
     build(numbered(40), 1, 1);
     QCOMPARE(m_host.titles(), QStringList {"No gallery"});
-    QVERIFY2(m_host.shown.last().text.contains("only " + shared::messages::readableSize(userFree)
-                                               + " are free"),
+    QVERIFY2(m_host.shown.last().text.contains(onlyFree(userFree)),
              qPrintable(m_host.shown.last().text));
     QVERIFY(m_host.staged.isEmpty());
 

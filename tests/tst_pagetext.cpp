@@ -1,7 +1,7 @@
 #include "PageTextTesting.h"
+#include "Replace.h"
 #include "gallery/GalleryBuild.h"
 #include "gallery/PageText.h"
-#include "gallery/Replace.h"
 #include "shared/FileNames.h"
 
 #include <QRandomGenerator>

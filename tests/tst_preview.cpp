@@ -170,6 +170,8 @@ void TestPreview::previewsGoIntoTheCache_data()
                                << QByteArray("/c/\xe9/kvx-vellomar/preview/");
 }
 
+// The folder as the preview names it when it is refused: a program folder of "/" holds
+// every other, so the refusal comes before anything is made or read.
 void TestPreview::previewsGoIntoTheCache()
 {
     QFETCH(QByteArray, cache);
@@ -177,9 +179,19 @@ void TestPreview::previewsGoIntoTheCache()
     const QByteArray home = qgetenv("HOME");
     qputenv("HOME", "/h/me");
     qputenv("XDG_CACHE_HOME", cache);
-    const QString made = gallery::previewsFolder();
+    m_app->host.appDir = "/";
+    const shared::GallerySession session;
+    const shared::PictureList pictures;
+    gallery::GalleryRequest request;
+    request.galleryName = "Gallery1";
+    const gallery::PreviewOutcome made
+        = gallery::buildPreview(session, pictures, request, m_app->host);
     qputenv("HOME", home);
-    QCOMPARE(shared::encodeFileName(made), folder);
+    QCOMPARE(made.refused.text,
+             shared::messages::previewInsideProgramFolder(
+                 shared::decodeFileName(folder) + "Gallery1/", "/")
+                 .text);
+    QVERIFY(made.firstPage.isEmpty());
 }
 
 void TestPreview::previewIsTheGalleryButForThePictureAddresses()

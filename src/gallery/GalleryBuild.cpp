@@ -7,10 +7,7 @@
 
 #include <QList>
 #include <QScopeGuard>
-#include <QtNumeric>
 
-#include <algorithm>
-#include <limits>
 #include <memory>
 #include <new>
 
@@ -19,51 +16,6 @@ namespace messages = shared::messages;
 namespace gallery {
 
 namespace {
-
-constexpr qint64 Largest = std::numeric_limits<qint64>::max();
-
-// Adds up the pages' sizes. Sums saturate rather than wrap, for a template whose page
-// would not fit in any memory.
-class CountingSink final : public PageSink
-{
-public:
-    explicit CountingSink(qint64 blockSize)
-        : m_block(std::max<qint64>(blockSize, 1))
-    { }
-
-    void pageBegins(qint64 number) override
-    {
-        m_number = number;
-        m_bytes = 0;
-    }
-    void piece(QByteArrayView bytes) override
-    {
-        if (qAddOverflow(m_bytes, qint64(bytes.size()), &m_bytes))
-            m_bytes = Largest;
-    }
-    bool pageEnds() override
-    {
-        if (qAddOverflow(size.totalBytes, m_bytes, &size.totalBytes))
-            size.totalBytes = Largest;
-        const qint64 blocks = m_bytes / m_block + (m_bytes % m_block != 0 ? 1 : 0);
-        qint64 disk = 0;
-        if (qMulOverflow(blocks, m_block, &disk) || qAddOverflow(size.diskBytes, disk, &disk))
-            disk = Largest;
-        size.diskBytes = disk;
-        if (m_bytes > size.largestPage) {
-            size.largestPage = m_bytes;
-            size.largestPageNumber = m_number;
-        }
-        return m_bytes <= MaxPageBytes;
-    }
-
-    GallerySize size;
-
-private:
-    qint64 m_block;
-    qint64 m_number = 0;
-    qint64 m_bytes = 0;
-};
 
 struct PageRun
 {
@@ -177,13 +129,6 @@ messages::Message withNotes(messages::Message message, const host::StagingNotes 
 }
 
 } // namespace
-
-GallerySize measureGallery(const PageGenerator &pages, qint64 blockSize)
-{
-    CountingSink counter(blockSize);
-    pages.generate(counter);
-    return counter.size;
-}
 
 messages::Message buildGallery(const QString &galleryFolder, const shared::GallerySession &session,
                                const shared::PictureList &pictures, const GalleryRequest &request,

@@ -28,23 +28,6 @@ struct GalleryRequest
 // The largest page a build writes (shared/ReadLimits.h).
 using shared::MaxPageBytes;
 
-class PageGenerator;
-
-// The size of a whole gallery, page files with their closing CR LF.
-struct GallerySize
-{
-    qint64 totalBytes = 0;
-    qint64 diskBytes = 0; // the space they take: each page rounded up to whole blocks
-    qint64 largestPage = 0; // file bytes of the largest page
-    qint64 largestPageNumber = 0; // the first page of that size
-};
-
-// The exact size of the pages, counted from the generator's pieces without writing any.
-// Counting stops after the first page over MaxPageBytes, which is then the largest page and
-// the last one counted: the build is refused anyway. blockSize: the unit in which the disk
-// gives a file its space.
-GallerySize measureGallery(const PageGenerator &pages, qint64 blockSize = 1);
-
 // Builds the session.TotalPages pages of the gallery and writes them into its folder, which
 // GetReady has made ready, as one transaction: every page is staged first, then made
 // durable, and only then do they replace the earlier pages; progress is shown throughout,

@@ -2,10 +2,14 @@
 
 #include "shared/FileNames.h"
 #include "shared/HexDigits.h"
+#include "shared/ReadLimits.h"
+
+#include <QtNumeric>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -184,6 +188,51 @@ const QByteArray &placeholderText(Placeholder which)
     return TablePlaceholder;
 }
 
+constexpr qint64 Largest = std::numeric_limits<qint64>::max();
+
+// Adds up the pages' sizes. Sums saturate rather than wrap, for a template whose page
+// would not fit in any memory.
+class CountingSink final : public PageSink
+{
+public:
+    explicit CountingSink(qint64 blockSize)
+        : m_block(std::max<qint64>(blockSize, 1))
+    { }
+
+    void pageBegins(qint64 number) override
+    {
+        m_number = number;
+        m_bytes = 0;
+    }
+    void piece(QByteArrayView bytes) override
+    {
+        if (qAddOverflow(m_bytes, qint64(bytes.size()), &m_bytes))
+            m_bytes = Largest;
+    }
+    bool pageEnds() override
+    {
+        if (qAddOverflow(size.totalBytes, m_bytes, &size.totalBytes))
+            size.totalBytes = Largest;
+        const qint64 blocks = m_bytes / m_block + (m_bytes % m_block != 0 ? 1 : 0);
+        qint64 disk = 0;
+        if (qMulOverflow(blocks, m_block, &disk) || qAddOverflow(size.diskBytes, disk, &disk))
+            disk = Largest;
+        size.diskBytes = disk;
+        if (m_bytes > size.largestPage) {
+            size.largestPage = m_bytes;
+            size.largestPageNumber = m_number;
+        }
+        return m_bytes <= shared::MaxPageBytes;
+    }
+
+    GallerySize size;
+
+private:
+    qint64 m_block;
+    qint64 m_number = 0;
+    qint64 m_bytes = 0;
+};
+
 } // namespace
 
 QString normaliseWebPath(const QString &path)
@@ -344,6 +393,13 @@ void PageGenerator::generate(PageSink &sink) const
         if (!sink.pageEnds())
             return;
     }
+}
+
+GallerySize measureGallery(const PageGenerator &pages, qint64 blockSize)
+{
+    CountingSink counter(blockSize);
+    pages.generate(counter);
+    return counter.size;
 }
 
 } // namespace gallery

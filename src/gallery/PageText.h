@@ -70,9 +70,10 @@ public:
 };
 
 // A template with its placeholders found once per run, so that each page is written in one
-// pass. The page is the one that Replace gives when called for header, page links,
-// previous, next and table in that order, provided that the first four replacements hold
-// no '#' and are longer than 6 bytes (true of every header, link bar and page name):
+// pass. The page is the one that replacing each placeholder in turn would give (header,
+// page links, previous, next, then table; every occurrence, leftmost first and without
+// overlap, inserted text never searched again), provided that the first four replacements
+// hold no '#' and are longer than 6 bytes (true of every header, link bar and page name):
 // then no later placeholder can be found in or across inserted text, so each is found,
 // leftmost first and without overlap, in the stretches of the template that the earlier
 // placeholders left, and never across one of them.
@@ -120,5 +121,20 @@ private:
     qint64 m_totalPages;
     QByteArray m_links; // the same on every page: made once
 };
+
+// The size of a whole gallery, page files with their closing CR LF.
+struct GallerySize
+{
+    qint64 totalBytes = 0;
+    qint64 diskBytes = 0; // the space they take: each page rounded up to whole blocks
+    qint64 largestPage = 0; // file bytes of the largest page
+    qint64 largestPageNumber = 0; // the first page of that size
+};
+
+// The exact size of the pages, counted from the generator's pieces without writing any.
+// Counting stops after the first page over shared::MaxPageBytes, which is then the largest
+// page and the last one counted: the build is refused anyway. blockSize: the unit in which
+// the disk gives a file its space.
+GallerySize measureGallery(const PageGenerator &pages, qint64 blockSize = 1);
 
 } // namespace gallery

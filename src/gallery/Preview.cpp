@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <limits>
+
 namespace messages = shared::messages;
 
 namespace gallery {
@@ -18,6 +20,15 @@ constexpr bool unreserved(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
         || c == '.' || c == '_' || c == '~';
+}
+
+// The folder that holds every preview, ending in "/".
+QString previewsFolder()
+{
+    QString cache = shared::decodeFileName(qgetenv("XDG_CACHE_HOME"));
+    if (!cache.startsWith(QLatin1Char('/')))
+        cache = shared::homeFolder() + QStringLiteral("/.cache");
+    return QDir::cleanPath(cache) + QStringLiteral("/kvx-vellomar/preview/");
 }
 
 // True when path is folder or lies below it; both absolute and clean.
@@ -40,6 +51,14 @@ QString realPath(const QString &path, host::Host host)
     return QDir::cleanPath(host.files.resolveLinks(existing) + rest);
 }
 
+// True for a page file's name (isPageFileName) whose number is larger than page: such names
+// grow longer with the number, and those of one length sort as their numbers do.
+bool namesPageAfter(QStringView name, qint64 page)
+{
+    const QString named = QString::fromLatin1(pageFileName(page));
+    return name.size() > named.size() || (name.size() == named.size() && name.compare(named) > 0);
+}
+
 } // namespace
 
 QString folderUrl(const QString &folder)
@@ -60,14 +79,6 @@ QString folderUrl(const QString &folder)
     if (!address.endsWith('/'))
         address.append('/');
     return QString::fromLatin1(address);
-}
-
-QString previewsFolder()
-{
-    QString cache = shared::decodeFileName(qgetenv("XDG_CACHE_HOME"));
-    if (!cache.startsWith(QLatin1Char('/')))
-        cache = shared::homeFolder() + QStringLiteral("/.cache");
-    return QDir::cleanPath(cache) + QStringLiteral("/kvx-vellomar/preview/");
 }
 
 PreviewOutcome buildPreview(const shared::GallerySession &session,
@@ -115,11 +126,12 @@ PreviewOutcome buildPreview(const shared::GallerySession &session,
     const host::FolderListing entries = host.files.listFolder(folder);
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QString name = entries.name(i);
-        if (entries.isRegularFile(i) && isPageFileName(name)
-            && name.mid(4, name.size() - 9).toLongLong() > totalPages)
+        // A number past the largest qint64 names no page that any build writes.
+        if (entries.isRegularFile(i) && isPageFileName(name) && namesPageAfter(name, totalPages)
+            && !namesPageAfter(name, std::numeric_limits<qint64>::max()))
             host.files.removeFile(folder + name);
     }
-    return {{}, folderUrl(folder) + QStringLiteral("page1.html")};
+    return {{}, folderUrl(folder) + QString::fromLatin1(pageFileName(1))};
 }
 
 } // namespace gallery

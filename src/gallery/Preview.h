@@ -17,10 +17,6 @@ namespace gallery {
 // name that is not UTF-8, or that holds "%", "#" or "?", still names that folder.
 QString folderUrl(const QString &folder);
 
-// The folder that holds every preview, ending in "/": $XDG_CACHE_HOME/kvx-vellomar/preview/,
-// with ~/.cache for XDG_CACHE_HOME when it is not set or not an absolute path.
-QString previewsFolder();
-
 struct PreviewOutcome
 {
     shared::messages::Message refused; // empty text when the preview was made
@@ -29,8 +25,9 @@ struct PreviewOutcome
 
 // Builds the pages that Generate would build for request, with the same page generator,
 // checks and messages, but with the picture folder's address for the web path (the one in
-// request is not used), into previewsFolder() + the gallery name + "/". Afterwards that
-// folder holds this preview's pages and no page of an earlier, longer one. Nothing is
+// request is not used), into $XDG_CACHE_HOME/kvx-vellomar/preview/ + the gallery name + "/",
+// with ~/.cache for XDG_CACHE_HOME when it is not set or not an absolute path. Afterwards
+// that folder holds this preview's pages and no page of an earlier, longer one. Nothing is
 // asked and nothing outside that folder is changed; the gallery's own folder is not read.
 PreviewOutcome buildPreview(const shared::GallerySession &session,
                             const shared::PictureList &pictures, const GalleryRequest &request,

@@ -60,6 +60,25 @@ QString pageName(qint64 page)
     return QString::fromLatin1(pageFileName(page));
 }
 
+// A size as a person reads it: "812 bytes", "1.5 KiB", "64 MiB", "64 GiB".
+QString readableSize(qint64 bytes)
+{
+    static const char *const Units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    if (bytes < 1024)
+        return bytes == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(bytes);
+    double value = double(bytes) / 1024;
+    size_t unit = 0;
+    while (value >= 1023.95 && unit + 1 < std::size(Units)) { // so that it never reads "1024"
+        value /= 1024;
+        ++unit;
+    }
+    // One decimal, dropped when it is zero: "64 MiB", "1.5 KiB".
+    QString number = QString::number(value, 'f', 1);
+    if (number.endsWith(QStringLiteral(".0")))
+        number.chop(2);
+    return number + QLatin1Char(' ') + QLatin1String(Units[unit]);
+}
+
 // The setting as the window names it.
 QString settingName(const QString &section, const QString &key)
 {
@@ -564,24 +583,6 @@ QString reason(const shared::Error &error)
         return QStringLiteral("it was left by %1, not by you").arg(userName(error.owner));
     }
     return {};
-}
-
-QString readableSize(qint64 bytes)
-{
-    static const char *const Units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
-    if (bytes < 1024)
-        return bytes == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(bytes);
-    double value = double(bytes) / 1024;
-    size_t unit = 0;
-    while (value >= 1023.95 && unit + 1 < std::size(Units)) { // so that it never reads "1024"
-        value /= 1024;
-        ++unit;
-    }
-    // One decimal, dropped when it is zero: "64 MiB", "1.5 KiB".
-    QString number = QString::number(value, 'f', 1);
-    if (number.endsWith(QStringLiteral(".0")))
-        number.chop(2);
-    return number + QLatin1Char(' ') + QLatin1String(Units[unit]);
 }
 
 Message settingsSetAside(const QString &path, const QString &keptAs)

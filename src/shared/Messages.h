@@ -100,7 +100,5 @@ QString reason(const shared::Error &error);
 QString notARegularFile(shared::FileKind kind);
 QString fileTooLarge(qint64 size, shared::FileUse use);
 QString notEnoughMemoryToRead(qint64 size);
-// A size as a person reads it: "812 bytes", "1.5 KiB", "64 MiB", "64 GiB".
-QString readableSize(qint64 bytes);
 
 } // namespace shared::messages

@@ -8,9 +8,9 @@
 //        [names, "/" between][template]
 
 #include "PageTextTesting.h"
+#include "Replace.h"
 #include "gallery/GalleryBuild.h"
 #include "gallery/PageText.h"
-#include "gallery/Replace.h"
 #include "shared/FileNames.h"
 
 #include <QByteArray>

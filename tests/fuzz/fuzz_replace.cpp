@@ -4,7 +4,7 @@
 // The mode chooses how the arguments are passed: apart (0, 3..7), or with the text itself
 // standing in as the replacement (1) or as the search (2), the same object by reference.
 
-#include "gallery/Replace.h"
+#include "Replace.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "gallery/Replace.h"
+#include "Replace.h"
 
 #include <cstring>
 #include <string_view>
