@@ -1129,6 +1129,7 @@ void TestGalleryBuild::morePagesThanMayStayOpenAreTheSame()
     QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "Gallery Created"}));
     const auto limited = snapshot(m_folder);
     QCOMPARE(limited.size(), 71); // 70 pages and notes.txt
+    QCOMPARE(m_host.staged.size(), 70); // each page's step taken once, a retry's too
 
     QVERIFY(QDir(m_folder).removeRecursively());
     makeEarlierGallery();

@@ -215,7 +215,9 @@ Error DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piece
         // closed, to be opened again when they are synced, and half as many kept from here.
         if (const int closeError = closeKeptOpen(); closeError != 0)
             return Error::system(closeError);
-        created = m_calls.create(name, m_folderFd, staged.target, staged.temporary, fd);
+        // Once more, the system's own way: the page's create step has been taken already.
+        fd = createTemporaryBeside(staged.target, staged.temporary, m_folderFd);
+        created = fd < 0 ? Error::system(errno) : Error();
     }
     if (!created.ok())
         return created;
