@@ -1,9 +1,8 @@
 #include "host/CommitRecord.h"
 
 #include "host/Disk.h"
+#include "host/FileSteps.h"
 #include "shared/FileNames.h"
-
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,23 +16,6 @@ using shared::decodeFileName;
 using shared::Error;
 
 namespace {
-
-bool writeAll(int fd, QByteArrayView bytes)
-{
-    while (!bytes.isEmpty()) {
-        const ssize_t written = ::write(fd, bytes.data(), size_t(bytes.size()));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return false;
-        if (written == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        bytes = bytes.sliced(written);
-    }
-    return true;
-}
 
 // The whole record, read from the folder without following a link: refused when it is no
 // regular file of ours.
@@ -85,25 +67,14 @@ Error readRecord(int folderFd, QByteArray &text)
 
 int writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves)
 {
-    constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = QByteArray(".") + CommitRecordStem + ".tmp-";
-        for (int i = 0; i < 8; ++i)
-            temporary += Letters[QRandomGenerator::global()->bounded(int(sizeof(Letters) - 1))];
-        fd = ::openat(folderFd, temporary.constData(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST)
-            return errno;
-    }
-    if (fd < 0)
-        return EEXIST;
     // Written whole under another name first, so that a kill while writing it never leaves a
     // cut-off record, which would be refused.
-    const QByteArray text = commitRecordText(moves);
+    QByteArray temporary;
+    const int fd = createTemporaryBeside(CommitRecordStem, temporary, folderFd, 0644);
+    if (fd < 0)
+        return errno;
     int error = 0;
-    if (!writeAll(fd, text) || ::fdatasync(fd) != 0)
+    if (!writeAllPieces(fd, {commitRecordText(moves)}) || ::fdatasync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;

@@ -69,13 +69,14 @@ QByteArray temporaryNameFor(const QByteArray &target)
 
 } // namespace
 
-int createTemporaryBeside(const QByteArray &target, QByteArray &temporary, int folderFd)
+int createTemporaryBeside(const QByteArray &target, QByteArray &temporary, int folderFd,
+                          mode_t mode)
 {
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = temporaryNameFor(target);
         fd = ::openat(folderFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                      0666);
+                      mode);
         if (fd < 0 && errno != EEXIST)
             break;
     }

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <functional>
+#include <sys/types.h>
 
 // The file steps every job of the disk shares: whole writes, hidden names, folder walks.
 namespace host {
@@ -17,9 +18,10 @@ bool writeAllPieces(int fd, const QList<QByteArrayView> &pieces);
 // A hidden name beside a target: "." target ".tmp-" and eight random letters or digits.
 inline constexpr int TemporaryRandomLength = 8;
 inline constexpr char TemporaryInfix[] = ".tmp-";
-// Opens a new file of such a name beside target for writing; -1 with errno set when none can
-// be made. A relative target is taken in the folder folderFd.
-int createTemporaryBeside(const QByteArray &target, QByteArray &temporary, int folderFd = AT_FDCWD);
+// Opens a new file of such a name beside target for writing, with mode (less the umask); -1
+// with errno set when none can be made. A relative target is taken in the folder folderFd.
+int createTemporaryBeside(const QByteArray &target, QByteArray &temporary, int folderFd = AT_FDCWD,
+                          mode_t mode = 0666);
 
 using EntryVisit = std::function<void(const char *name, unsigned char type, int folderFd)>;
 // The one walk through a folder: calls visit for every entry but "." and "..", with its
