@@ -8,6 +8,6 @@ target_link_libraries(vellomar_options INTERFACE vellomar::sanitizers vellomar::
 # Every target of ours calls this once it is made, the libraries too: a fuzzer sees coverage,
 # and the sanitizers check, only in code built with them. Private, as each user of a library
 # calls this itself.
-function(vellomar_set_warnings target)
+function(vellomar_target_options target)
   target_link_libraries(${target} PRIVATE vellomar::options)
 endfunction()
