@@ -101,7 +101,7 @@ inline QString configFolderFor(const QString &folder)
                                           + setup::IniSettingsStore::ApplicationName
                                           + QStringLiteral(".ini"),
                                       disk);
-        store.write(setup::settingkeys::PictureFolder, setup::withTrailingSeparator(folder));
+        store.write(shared::settingkeys::PictureFolder, setup::withTrailingSeparator(folder));
         if (!disk.shown.isEmpty())
             qFatal("the settings file could not be written");
     }

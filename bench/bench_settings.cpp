@@ -12,14 +12,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace settingkeys = setup::settingkeys;
+namespace settingkeys = shared::settingkeys;
 
 namespace {
 
 // The five other entries, so that the file has its real size.
 void fillStore(setup::SettingsStore &store)
 {
-    for (const setup::SettingKey &entry :
+    for (const shared::SettingKey &entry :
          {settingkeys::PictureFolder, settingkeys::Rows, settingkeys::Columns, settingkeys::Height,
           settingkeys::WebPath})
         store.write(entry, QStringLiteral("/home/someone/Pictures/avatars/"));

@@ -80,7 +80,7 @@ void TestCommitRecord::recordReadsBackWhatWasWritten()
 {
     std::vector<host::CommitMove> moves;
     QCOMPARE(host::readCommitRecordText(host::commitRecordText(threeMoves()),
-                                        gallery::isPageFileName, moves),
+                                        shared::isPageFileName, moves),
              shared::Error());
     QCOMPARE(moves, threeMoves());
 }
@@ -127,7 +127,7 @@ void TestCommitRecord::recordIsRefused()
     QFETCH(QByteArray, text);
     QFETCH(int, code);
     std::vector<host::CommitMove> moves;
-    QCOMPARE(int(host::readCommitRecordText(text, gallery::isPageFileName, moves).code), code);
+    QCOMPARE(int(host::readCommitRecordText(text, shared::isPageFileName, moves).code), code);
     QVERIFY(moves.empty());
 }
 
@@ -196,7 +196,7 @@ void TestCommitRecord::recoveryRefusesWhatTheCommitCannotHaveLeft()
     const QStringList before = entriesOf(folder);
 
     TestHost disk;
-    const host::CommitRecovery recovery = disk.finishStoppedCommit(folder, gallery::isPageFileName);
+    const host::CommitRecovery recovery = disk.finishStoppedCommit(folder, shared::isPageFileName);
     QVERIFY(recovery.found);
     QVERIFY(recovery.refused);
     QVERIFY(!recovery.ok());
@@ -216,7 +216,7 @@ void TestCommitRecord::recoveryOfACommitWhoseRenamesAllWentIsSilent()
     QTemporaryDir dir;
     const QString folder = stoppedCommit(dir, 3);
     TestHost disk;
-    const host::CommitRecovery recovery = disk.finishStoppedCommit(folder, gallery::isPageFileName);
+    const host::CommitRecovery recovery = disk.finishStoppedCommit(folder, shared::isPageFileName);
     QVERIFY(recovery.found);
     QVERIFY(recovery.ok());
     QCOMPARE(recovery.finished, 0);
@@ -232,7 +232,7 @@ void TestCommitRecord::recoveryThatFailsIsFinishedByTheNext()
     disk.stagingFault = [](StagingStep, const QString &name) {
         return name == "page3.html" ? QString("Input/output error") : QString();
     };
-    host::CommitRecovery recovery = disk.finishStoppedCommit(folder, gallery::isPageFileName);
+    host::CommitRecovery recovery = disk.finishStoppedCommit(folder, shared::isPageFileName);
     QCOMPARE(recovery.finished, 1);
     QCOMPARE(recovery.left, 1);
     QCOMPARE(recovery.failedName, QString("page3.html"));
@@ -247,7 +247,7 @@ void TestCommitRecord::recoveryThatFailsIsFinishedByTheNext()
     QCOMPARE(fileBytes(folder + "/page2.html"), QByteArray("new page2.html"));
 
     disk.stagingFault = {};
-    recovery = disk.finishStoppedCommit(folder, gallery::isPageFileName);
+    recovery = disk.finishStoppedCommit(folder, shared::isPageFileName);
     QVERIFY(recovery.ok());
     QCOMPARE(recovery.finished, 1);
     QCOMPARE(entriesOf(folder), (QStringList {"page1.html", "page2.html", "page3.html"}));

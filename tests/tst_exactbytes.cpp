@@ -13,7 +13,7 @@
 
 #include <sys/stat.h>
 
-namespace settingkeys = setup::settingkeys;
+namespace settingkeys = shared::settingkeys;
 
 namespace {
 

@@ -25,7 +25,7 @@
 
 #include <sys/stat.h>
 
-namespace settingkeys = setup::settingkeys;
+namespace settingkeys = shared::settingkeys;
 namespace layout = app::layout;
 
 using Write = RecordingStore::Write;

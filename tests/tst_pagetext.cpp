@@ -468,7 +468,7 @@ void TestPageText::measuringStopsAfterThePageOverTheLimit()
     const PageGenerator generator(parsed, markup, names, 1, 1, 2);
     qsizetype cursor = 0;
     const qint64 first = 300000 * tableText(markup, names, cursor, 1, 1).size() + 2;
-    QVERIFY(first > MaxPageBytes);
+    QVERIFY(first > shared::MaxPageBytes);
 
     const GallerySize measured = measureGallery(generator, 4096);
     QCOMPARE(measured.largestPageNumber, qint64(1));
@@ -495,7 +495,7 @@ void TestPageText::pageFileNames()
 {
     QFETCH(QString, name);
     QFETCH(bool, isPage);
-    QCOMPARE(isPageFileName(name), isPage);
+    QCOMPARE(shared::isPageFileName(name), isPage);
 }
 
 QTEST_GUILESS_MAIN(TestPageText)

@@ -8,7 +8,7 @@
 #include "app/DirListBox.h"
 #include "setup/SettingsStore.h"
 
-namespace settingkeys = setup::settingkeys;
+namespace settingkeys = shared::settingkeys;
 using app::DirListBox;
 
 using Write = RecordingStore::Write;

@@ -16,7 +16,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-namespace settingkeys = setup::settingkeys;
+namespace settingkeys = shared::settingkeys;
 
 namespace {
 

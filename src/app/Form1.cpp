@@ -45,7 +45,7 @@ namespace app {
 
 namespace {
 
-namespace keys = setup::settingkeys;
+namespace keys = shared::settingkeys;
 
 const QString DefaultWebPath = QStringLiteral("/Images/Avatars/");
 constexpr int SettingsPage = 1;

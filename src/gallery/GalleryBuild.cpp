@@ -46,7 +46,7 @@ public:
     void piece(QByteArrayView bytes) override { m_pieces.append(bytes); }
     bool pageEnds() override
     {
-        const QString name = QString::fromLatin1(pageFileName(building));
+        const QString name = QString::fromLatin1(shared::pageFileName(building));
         const shared::Error staged = m_staging.stage(name, m_pieces);
         if (!staged.ok()) {
             failed = messages::pageNotWritten(m_run.galleryFolder + name, messages::reason(staged),
@@ -104,7 +104,7 @@ messages::Message refusalBeforeStaging(const PageRun &run, const GallerySize &si
     if (free.files >= 0 && run.totalPages > free.files)
         return messages::tooManyFiles(run.galleryFolder, run.totalPages, free.files, run.earlier);
     for (qint64 number = 1; number <= run.totalPages; ++number) {
-        const QString name = QString::fromLatin1(pageFileName(number));
+        const QString name = QString::fromLatin1(shared::pageFileName(number));
         const shared::Error obstacle = staging.inTheWay(name);
         if (!obstacle.ok())
             return messages::cannotReplace(run.galleryFolder, name, obstacle, run.earlier);
@@ -143,7 +143,7 @@ messages::Message buildGallery(const QString &galleryFolder, const shared::Galle
     // Held from here to the end; another window's build of the same gallery is refused at
     // once rather than waited for.
     const std::unique_ptr<host::PageStaging> staging
-        = host.files.stagePages(galleryFolder, isPageFileName);
+        = host.files.stagePages(galleryFolder, shared::isPageFileName);
     const host::StagingLock lock = staging->lock();
     if (lock.busy)
         return messages::galleryBusy(galleryFolder);
@@ -170,7 +170,7 @@ messages::Message buildGallery(const QString &galleryFolder, const shared::Galle
     if (!free.ok())
         return messages::freeSpaceUnknown(galleryFolder, messages::reason(free.error));
     const GallerySize size = measureGallery(pages, free.blockSize);
-    if (size.largestPage > MaxPageBytes)
+    if (size.largestPage > shared::MaxPageBytes)
         return messages::pageTooLarge(size.largestPageNumber, size.largestPage);
     if (messages::Message refused = refusalBeforeStaging(run, size, free, *staging);
         !refused.text.isEmpty())

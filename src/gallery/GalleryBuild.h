@@ -25,9 +25,6 @@ struct GalleryRequest
     bool newFolder = false; // GetReady made the folder for this Generate: no earlier gallery
 };
 
-// The largest page a build writes (shared/ReadLimits.h).
-using shared::MaxPageBytes;
-
 // Builds the session.TotalPages pages of the gallery and writes them into its folder, which
 // GetReady has made ready, as one transaction: every page is staged first, then made
 // durable, and only then do they replace the earlier pages; progress is shown throughout,

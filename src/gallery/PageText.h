@@ -23,10 +23,6 @@ inline const QByteArray TablePlaceholder = QByteArrayLiteral("##TABLE##");
 // the end unless it ends with one.
 QString normaliseWebPath(const QString &path);
 
-// Page file names are the messages' too (shared/FileNames.h).
-using shared::isPageFileName;
-using shared::pageFileName;
-
 // Builds the picture tables of one run. The fixed pieces of every cell are made once.
 class TableMarkup
 {

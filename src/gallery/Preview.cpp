@@ -8,8 +8,6 @@
 
 #include <QDir>
 
-#include <limits>
-
 namespace messages = shared::messages;
 
 namespace gallery {
@@ -49,14 +47,6 @@ QString realPath(const QString &path, host::Host host)
         existing = slash > 0 ? existing.left(slash) : QStringLiteral("/");
     }
     return QDir::cleanPath(host.files.resolveLinks(existing) + rest);
-}
-
-// True for a page file's name (isPageFileName) whose number is larger than page: such names
-// grow longer with the number, and those of one length sort as their numbers do.
-bool namesPageAfter(QStringView name, qint64 page)
-{
-    const QString named = QString::fromLatin1(pageFileName(page));
-    return name.size() > named.size() || (name.size() == named.size() && name.compare(named) > 0);
 }
 
 } // namespace
@@ -126,12 +116,10 @@ PreviewOutcome buildPreview(const shared::GallerySession &session,
     const host::FolderListing entries = host.files.listFolder(folder);
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QString name = entries.name(i);
-        // A number past the largest qint64 names no page that any build writes.
-        if (entries.isRegularFile(i) && isPageFileName(name) && namesPageAfter(name, totalPages)
-            && !namesPageAfter(name, std::numeric_limits<qint64>::max()))
+        if (entries.isRegularFile(i) && shared::pageNumberOf(name) > totalPages)
             host.files.removeFile(folder + name);
     }
-    return {{}, folderUrl(folder) + QString::fromLatin1(pageFileName(1))};
+    return {{}, folderUrl(folder) + QString::fromLatin1(shared::pageFileName(1))};
 }
 
 } // namespace gallery

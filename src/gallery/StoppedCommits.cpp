@@ -36,8 +36,8 @@ QList<messages::Message> finishStoppedGalleries(host::Host host)
             continue;
         const QString name = listing.name(i);
         const QString folder = applicationFolder + QLatin1Char('/') + name + QLatin1Char('/');
-        const messages::Message message
-            = recoveryMessage(name, folder, host.files.finishStoppedCommit(folder, isPageFileName));
+        const messages::Message message = recoveryMessage(
+            name, folder, host.files.finishStoppedCommit(folder, shared::isPageFileName));
         if (!message.text.isEmpty())
             told.append(message);
     }

@@ -13,9 +13,6 @@
 
 namespace setup {
 
-using shared::SettingKey;
-namespace settingkeys = shared::settingkeys;
-
 // The per-user map from (section, key) to text that carries the six settings from one run
 // to the next, under the application name "Gallery". An entry never written reads as empty.
 // Values may hold any bytes (shared/FileNames.h): they come back exactly.
@@ -32,11 +29,11 @@ public:
     virtual void holdWrites() { }
     virtual void releaseWrites() { }
 
-    void write(const SettingKey &entry, const QString &value)
+    void write(const shared::SettingKey &entry, const QString &value)
     {
         WriteSetting(entry.section, entry.key, value);
     }
-    [[nodiscard]] QString read(const SettingKey &entry) const
+    [[nodiscard]] QString read(const shared::SettingKey &entry) const
     {
         return ReadSetting(entry.section, entry.key);
     }

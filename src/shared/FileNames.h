@@ -32,5 +32,8 @@ void appendPageFileName(QByteArray &out, qint64 page);
 QByteArray pageFileName(qint64 page);
 // True for a name that pageFileName gives.
 bool isPageFileName(QStringView name);
+// The page such a name is of; 0 for any other name, or a number past the largest qint64,
+// which no build writes.
+qint64 pageNumberOf(QStringView name);
 
 } // namespace shared

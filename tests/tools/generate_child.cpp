@@ -21,7 +21,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     FormDriver driver;
-    driver.store.write(setup::settingkeys::PictureFolder, shared::decodeFileName(argv[2]));
+    driver.store.write(shared::settingkeys::PictureFolder, shared::decodeFileName(argv[2]));
     driver.start();
     driver.openTemplate(shared::decodeFileName(argv[1]));
     driver.pressGenerate();

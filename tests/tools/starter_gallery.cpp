@@ -13,7 +13,7 @@
 
 #include <cstdio>
 
-namespace settingkeys = setup::settingkeys;
+namespace settingkeys = shared::settingkeys;
 
 int main(int argc, char *argv[])
 {

@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-namespace settingkeys = setup::settingkeys;
+namespace settingkeys = shared::settingkeys;
 
 int main(int argc, char *argv[])
 {
