@@ -105,6 +105,12 @@ public:
     host::CommitStatus commit(const host::CommitSteps &) override { return {}; }
     void discard() override { }
     host::FreeSpace freeSpace() override { return {qint64(1) << 50, 1, -1, {}}; }
+    // Held, nothing in the way, nothing left behind or stopped before.
+    [[nodiscard]] host::StagingLock lock() const override { return {}; }
+    shared::Error inTheWay(const QString &) override { return {}; }
+    void removeFolderIfEmpty() override { }
+    [[nodiscard]] host::StagingNotes notes() const override { return {}; }
+    [[nodiscard]] host::CommitRecovery recovery() const override { return {}; }
 
 private:
     std::vector<qint64> &m_sizes;

@@ -32,8 +32,8 @@ public:
         = 0;
     // Hands a fully percent-encoded address (a file:// one for a page or a folder) to the
     // desktop, which shows it in the user's browser or file manager. False when nothing
-    // took it; a host without a desktop has nothing to hand it to.
-    virtual bool openUrl(const QString & /*address*/) { return false; }
+    // took it.
+    virtual bool openUrl(const QString &address) = 0;
 
     // The folder that holds the program's executable, without a separator at the end;
     // empty when it cannot be told.

@@ -152,11 +152,11 @@ public:
     virtual ~PageStaging() = default;
 
     // Whether this staging holds its folder; when not, it must not be used.
-    [[nodiscard]] virtual StagingLock lock() const { return {}; }
+    [[nodiscard]] virtual StagingLock lock() const = 0;
     // What keeps a staged file from replacing name (Error::inTheWay()): something on the
     // name, a mark on the folder, or another user's file that only its owner may replace; no
     // error when nothing does.
-    virtual shared::Error inTheWay(const QString & /*name*/) { return {}; }
+    virtual shared::Error inTheWay(const QString &name) = 0;
     // Writes the pieces, one after the other, as the future content of the file name
     // (a plain name in the staging's folder).
     virtual shared::Error stage(const QString &name, const QList<QByteArrayView> &pieces) = 0;
@@ -167,11 +167,11 @@ public:
     // Removes every staged file.
     virtual void discard() = 0;
     // Removes the staging's folder when it holds nothing at all.
-    virtual void removeFolderIfEmpty() { }
+    virtual void removeFolderIfEmpty() = 0;
     // What stage(), commit() and discard() could not do as asked, so far.
-    [[nodiscard]] virtual StagingNotes notes() const { return {}; }
+    [[nodiscard]] virtual StagingNotes notes() const = 0;
     // What the staging did, as it took the folder, about a commit stopped there before.
-    [[nodiscard]] virtual CommitRecovery recovery() const { return {}; }
+    [[nodiscard]] virtual CommitRecovery recovery() const = 0;
     // The room left in the staging's folder.
     virtual FreeSpace freeSpace() = 0;
 };

@@ -96,6 +96,7 @@ public:
     {
         fail("a build opened a file dialog");
     }
+    bool openUrl(const QString &) override { fail("a build opened an address"); }
     [[nodiscard]] QString applicationDirectory() const override { return QStringLiteral("/app"); }
     host::FolderListing listFolder(const QString &) override { return {}; }
     bool isDirectory(const QString &) override { return true; }
@@ -149,6 +150,12 @@ public:
         }
         void discard() override { m_staged.clear(); }
         host::FreeSpace freeSpace() override { return {qint64(1) << 40, 1, -1, {}}; }
+        // Held, nothing in the way, nothing left behind or stopped before.
+        [[nodiscard]] host::StagingLock lock() const override { return {}; }
+        shared::Error inTheWay(const QString &) override { return {}; }
+        void removeFolderIfEmpty() override { }
+        [[nodiscard]] host::StagingNotes notes() const override { return {}; }
+        [[nodiscard]] host::CommitRecovery recovery() const override { return {}; }
 
     private:
         MemoryHost &m_host;

@@ -77,6 +77,7 @@ public:
     {
         return {};
     }
+    bool openUrl(const QString &) override { return false; } // no browser to hand it to
     [[nodiscard]] QString applicationDirectory() const override { return appDir; }
     void beginProgress(qint64) override { }
     bool progress(host::ProgressStage, qint64, qint64) override { return true; }
