@@ -5,8 +5,8 @@
 
 namespace host {
 
-// What the program's code is handed: the desktop it talks to and the disk it works on, two
-// separate pieces so that either can be put in place of the other's double.
+// What the program's code is handed: the desktop it talks to and the disk it works on, apart,
+// so that a test can put a double in place of either alone.
 struct Host
 {
     Desktop &desktop;
