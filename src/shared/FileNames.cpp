@@ -235,7 +235,7 @@ qint64 pageNumberOf(QStringView name)
 {
     if (!isPageFileName(name))
         return 0;
-    const qsizetype prefix = qsizetype(sizeof(PagePrefix) - 1);
+    const auto prefix = qsizetype(sizeof(PagePrefix) - 1);
     return name.sliced(prefix, name.size() - prefix - qsizetype(sizeof(PageSuffix) - 1))
         .toLongLong();
 }
