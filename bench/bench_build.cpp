@@ -24,6 +24,7 @@
 #include "GalleryBench.h"
 
 #include "FaultyDisk.h"
+#include "PlainStaging.h"
 #include "gallery/GetReady.h"
 
 #include <benchmark/benchmark.h>
@@ -88,7 +89,7 @@ public:
 };
 
 // Pages built but not written: the generation alone. Keeps each page's length.
-class NullStaging : public host::PageStaging
+class NullStaging : public PlainStaging
 {
 public:
     explicit NullStaging(std::vector<qint64> &sizes)
@@ -105,12 +106,6 @@ public:
     host::CommitStatus commit(const host::CommitSteps &) override { return {}; }
     void discard() override { }
     host::FreeSpace freeSpace() override { return {qint64(1) << 50, 1, -1, {}}; }
-    // Held, nothing in the way, nothing left behind or stopped before.
-    [[nodiscard]] host::StagingLock lock() const override { return {}; }
-    shared::Error inTheWay(const QString &) override { return {}; }
-    void removeFolderIfEmpty() override { }
-    [[nodiscard]] host::StagingNotes notes() const override { return {}; }
-    [[nodiscard]] host::CommitRecovery recovery() const override { return {}; }
 
 private:
     std::vector<qint64> &m_sizes;

@@ -5,6 +5,7 @@
 // Input: [rows - 1][columns - 1][web path length][width length][height length]
 //        [web path][width][height][names separated by '/'], rows and columns modulo 10.
 
+#include "PlainStaging.h"
 #include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
 #include "gallery/PageText.h"
@@ -125,7 +126,7 @@ public:
         return shared::Error::system(EROFS); // no settings here
     }
     // Like the disk: the pages appear only on commit.
-    class Staging : public host::PageStaging
+    class Staging : public PlainStaging
     {
     public:
         Staging(MemoryHost &host, QString folder)
@@ -150,12 +151,6 @@ public:
         }
         void discard() override { m_staged.clear(); }
         host::FreeSpace freeSpace() override { return {qint64(1) << 40, 1, -1, {}}; }
-        // Held, nothing in the way, nothing left behind or stopped before.
-        [[nodiscard]] host::StagingLock lock() const override { return {}; }
-        shared::Error inTheWay(const QString &) override { return {}; }
-        void removeFolderIfEmpty() override { }
-        [[nodiscard]] host::StagingNotes notes() const override { return {}; }
-        [[nodiscard]] host::CommitRecovery recovery() const override { return {}; }
 
     private:
         MemoryHost &m_host;
