@@ -26,12 +26,14 @@ private:
         Application(int &argc, char **argv);
     };
 
+    // Made in this order and destroyed in the reverse one: the window and what it owns go
+    // before the desktop that shows its dialogs, and everything before the application.
+    Application m_application;
     host::PageCalls m_pageCalls; // the system's own
     host::Disk m_disk {m_pageCalls};
     // A task's progress is shown once it has run a second.
     desktop::QtHost m_desktop {desktop::steadyMilliseconds, 1000};
     host::Host m_host {m_desktop, m_disk};
-    Application m_application;
     setup::IniSettingsStore m_store;
     shared::GallerySession m_session;
     Form1 m_window;

@@ -54,7 +54,12 @@ QtHost::QtHost(std::function<qint64()> clock, qint64 progressDelay)
     : m_clock(std::move(clock))
     , m_progressDelay(progressDelay)
 { }
-QtHost::~QtHost() = default;
+QtHost::~QtHost()
+{
+    // Without a window, or once it is gone, the dialogs are nobody else's.
+    delete m_progress.data();
+    delete m_dialog.data();
+}
 
 void QtHost::setWindow(QWidget *window)
 {
@@ -111,14 +116,14 @@ QString QtHost::openFileDialog(const QString &title, const QString &filter,
                                const QString &startFolder)
 {
     if (!m_dialog) {
-        m_dialog = std::make_unique<QFileDialog>(m_window);
+        m_dialog = new QFileDialog(m_window);
         m_dialog->setFileMode(QFileDialog::ExistingFile);
         m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
         // The name field's completion list is a window of its own, not a child of the
         // dialog. Enter typed while it is open reaches the field through the list, and the
         // field accepts the dialog and takes the key while it still holds the keyboard, so
         // the list is never told to close: it would stay on screen, catching the next click.
-        QFileDialog *dialog = m_dialog.get();
+        QFileDialog *dialog = m_dialog.data();
         QObject::connect(dialog, &QDialog::finished, dialog, [dialog] {
             for (const QCompleter *completer : dialog->findChildren<QCompleter *>()) {
                 if (QAbstractItemView *list = completer->popup(); list && list->isVisible())
@@ -126,12 +131,14 @@ QString QtHost::openFileDialog(const QString &title, const QString &filter,
             }
         });
     }
-    m_dialog->setWindowTitle(title);
-    m_dialog->setNameFilter(toQtFilter(filter));
-    m_dialog->setDirectory(startFolder);
-    if (m_dialog->exec() != QDialog::Accepted)
+    QFileDialog *dialog = m_dialog.data();
+    dialog->setWindowTitle(title);
+    dialog->setNameFilter(toQtFilter(filter));
+    dialog->setDirectory(startFolder);
+    // The window may be closed, and the dialog with it, while the dialog is up.
+    if (dialog->exec() != QDialog::Accepted || !m_dialog)
         return {};
-    return m_dialog->selectedFiles().value(0);
+    return dialog->selectedFiles().value(0);
 }
 
 namespace {
@@ -194,7 +201,8 @@ void QtHost::beginProgress(qint64 total)
 {
     // Window-modal: while it is up the window takes no input, so no handler of it can run
     // inside the task; the dialog itself repaints and takes its Cancel click.
-    m_progress = std::make_unique<TaskProgressDialog>(m_window);
+    delete m_progress.data();
+    m_progress = new TaskProgressDialog(m_window);
     m_progress->setWindowModality(Qt::WindowModal);
     m_progress->setAutoReset(false);
     m_progress->setAutoClose(false);
@@ -210,7 +218,7 @@ bool QtHost::progress(host::ProgressStage stage, qint64 done, qint64 total)
 {
     if (!m_progress)
         return true;
-    auto *dialog = static_cast<TaskProgressDialog *>(m_progress.get());
+    auto *dialog = static_cast<TaskProgressDialog *>(m_progress.data());
     switch (stage) {
     case host::ProgressStage::Writing:
         dialog->setLabelText(shared::messages::writingPage(std::min(done + 1, total), total));
@@ -242,7 +250,7 @@ bool QtHost::progress(host::ProgressStage stage, qint64 done, qint64 total)
 
 void QtHost::endProgress()
 {
-    m_progress.reset();
+    delete m_progress.data();
 }
 
 } // namespace desktop

@@ -2,15 +2,13 @@
 
 #include "host/Desktop.h"
 
+#include <QFileDialog>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QString>
 
 #include <functional>
-#include <memory>
 
-class QFileDialog;
-class QProgressDialog;
-class QWidget;
 
 namespace desktop {
 
@@ -47,11 +45,13 @@ public:
 
 private:
     QPointer<QWidget> m_window;
-    std::unique_ptr<QProgressDialog> m_progress;
+    // Children of the window, which deletes them when it goes first; held here only while
+    // they are alive.
+    QPointer<QProgressDialog> m_progress;
     std::function<qint64()> m_clock;
     qint64 m_progressDelay;
     qint64 m_progressStart = 0;
-    std::unique_ptr<QFileDialog> m_dialog; // one dialog for the window's whole life
+    QPointer<QFileDialog> m_dialog; // one dialog for the window's whole life
 };
 
 } // namespace desktop
