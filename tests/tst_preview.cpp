@@ -7,7 +7,6 @@
 #include "shared/Messages.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,16 +23,6 @@ QStringList pageFilesIn(const QString &folder)
 {
     return QDir(folder).entryList({"*.html"}, QDir::Files, QDir::Name);
 }
-
-// Takes what the desktop is handed, in place of the browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void take(const QUrl &url) { urls.append(url); }
-};
 
 } // namespace
 
@@ -58,7 +47,6 @@ private slots:
     void noBrowserIsExplained();
     void galleryCreatedBoxOpensTheFolderOrThePreview_data();
     void galleryCreatedBoxOpensTheFolderOrThePreview();
-    void realDesktopIsHandedTheAddress();
     void realGalleryCreatedBox_data();
     void realGalleryCreatedBox();
 
@@ -392,19 +380,6 @@ void TestPreview::galleryCreatedBoxOpensTheFolderOrThePreview()
              opened.isEmpty() ? QStringList() : QStringList {"file://" + m_dir->path() + opened});
     QCOMPARE(pageFilesIn(m_app->host.appDir + "/Gallery1").size(), 4);
     QCOMPARE(pageFilesIn(previewFolder()).size(), answer == host::Answer::Preview ? 4 : 0);
-}
-
-void TestPreview::realDesktopIsHandedTheAddress()
-{
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("file", &catcher, "take");
-    desktop::QtHost host(desktop::steadyMilliseconds, 1000);
-    const QString address
-        = gallery::folderUrl(shared::decodeFileName("/a b/caf\xe9/#1/")) + "page1.html";
-    QVERIFY(host.openUrl(address));
-    QDesktopServices::unsetUrlHandler("file");
-    QCOMPARE(catcher.urls.size(), 1);
-    QCOMPARE(catcher.urls.first().toEncoded(), QByteArray("file:///a%20b/caf%E9/%231/page1.html"));
 }
 
 void TestPreview::realGalleryCreatedBox_data()

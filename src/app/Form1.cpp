@@ -365,8 +365,8 @@ void Form1::mnuPreview_Click()
         m_host.desktop.tell(preview.refused);
         return;
     }
-    if (!m_host.desktop.openUrl(preview.firstPage))
-        m_host.desktop.tell(shared::messages::browserNotStarted(preview.firstPage));
+    m_host.desktop.openUrl(preview.firstPage,
+                           shared::messages::browserNotStarted(preview.firstPage));
 }
 
 void Form1::Command1_Click()
@@ -407,8 +407,8 @@ void Form1::Command1_Click()
     }
     switch (m_host.desktop.messageBox(done.text, done.title, host::Buttons::GalleryCreated)) {
     case host::Answer::OpenFolder:
-        if (!m_host.desktop.openUrl(gallery::folderUrl(made)))
-            m_host.desktop.tell(shared::messages::fileManagerNotStarted(made));
+        m_host.desktop.openUrl(gallery::folderUrl(made),
+                               shared::messages::fileManagerNotStarted(made));
         break;
     case host::Answer::Preview:
         mnuPreview_Click();

@@ -1,5 +1,6 @@
 #include "desktop/QtHost.h"
 
+#include "desktop/Opener.h"
 #include "host/Disk.h"
 
 #include "shared/FileNames.h"
@@ -11,18 +12,23 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include <QFile>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <chrono>
 #include <limits>
 #include <utility>
+
+#include <unistd.h>
 
 namespace desktop {
 
@@ -50,9 +56,34 @@ qint64 steadyMilliseconds()
                       .count());
 }
 
-QtHost::QtHost(std::function<qint64()> clock, qint64 progressDelay)
+// One opener's status pipe, read on the window's thread when it ends; dropped at the limit.
+struct QtHost::OpenerWatch
+{
+    OpenerWatch(int pipe, shared::messages::Message message)
+        : statusPipe(pipe)
+        , notifier(pipe, QSocketNotifier::Read)
+        , ifNothingOpens(std::move(message))
+    {
+        limit.setSingleShot(true);
+    }
+    ~OpenerWatch()
+    {
+        notifier.setEnabled(false);
+        ::close(statusPipe);
+    }
+    OpenerWatch(const OpenerWatch &) = delete;
+    OpenerWatch &operator=(const OpenerWatch &) = delete;
+
+    int statusPipe;
+    QSocketNotifier notifier;
+    QTimer limit;
+    shared::messages::Message ifNothingOpens;
+};
+
+QtHost::QtHost(std::function<qint64()> clock, qint64 progressDelay, int openerLimit)
     : m_clock(std::move(clock))
     , m_progressDelay(progressDelay)
+    , m_openerLimit(openerLimit)
 { }
 QtHost::~QtHost()
 {
@@ -107,9 +138,50 @@ QString QtHost::applicationDirectory() const
     return host::programFolder();
 }
 
-bool QtHost::openUrl(const QString &address)
+void QtHost::openUrl(const QString &address, const shared::messages::Message &ifNothingOpens)
 {
-    return QDesktopServices::openUrl(QUrl::fromEncoded(address.toLatin1(), QUrl::StrictMode));
+    // The opener itself, not QDesktopServices: that reports success once a process started,
+    // though xdg-open may then find nothing to hand the address to.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    const QUrl url = QUrl::fromEncoded(address.toLatin1(), QUrl::StrictMode);
+    const StartedOpener started = opener.isEmpty() || !url.isValid()
+        ? StartedOpener {}
+        : startOpener(QFile::encodeName(opener), url.toEncoded());
+    if (!started.started()) {
+        tellWhenIdle(ifNothingOpens);
+        return;
+    }
+    auto watch = std::make_unique<OpenerWatch>(started.statusPipe, ifNothingOpens);
+    OpenerWatch *watched = watch.get();
+    QObject::connect(&watch->notifier, &QSocketNotifier::activated, &watch->notifier,
+                     [=, this] { openerEnded(watched, openerSucceeded(watched->statusPipe)); });
+    QObject::connect(&watch->limit, &QTimer::timeout, &watch->limit,
+                     [=, this] { openerEnded(watched, true); });
+    watch->limit.start(m_openerLimit);
+    m_openers.push_back(std::move(watch));
+}
+
+void QtHost::openerEnded(OpenerWatch *watch, bool succeeded)
+{
+    const auto found = std::find_if(m_openers.begin(), m_openers.end(),
+                                    [watch](const auto &held) { return held.get() == watch; });
+    if (found == m_openers.end())
+        return;
+    const shared::messages::Message message = watch->ifNothingOpens;
+    m_openers.erase(found); // before the box: its event loop may bring the next one
+    if (!succeeded)
+        tellWhenIdle(message);
+}
+
+void QtHost::tellWhenIdle(const shared::messages::Message &message)
+{
+    // Never inside a task, whose progress window takes events: no box may come between
+    // its steps.
+    if (m_progress) {
+        m_toldAfterTask.push_back(message);
+        return;
+    }
+    tell(message);
 }
 
 QString QtHost::openFileDialog(const QString &title, const QString &filter,
@@ -251,6 +323,8 @@ bool QtHost::progress(host::ProgressStage stage, qint64 done, qint64 total)
 void QtHost::endProgress()
 {
     delete m_progress.data();
+    for (const shared::messages::Message &message : std::exchange(m_toldAfterTask, {}))
+        tell(message);
 }
 
 } // namespace desktop

@@ -8,7 +8,8 @@
 #include <QString>
 
 #include <functional>
-
+#include <memory>
+#include <vector>
 
 namespace desktop {
 
@@ -26,8 +27,9 @@ class QtHost final : public host::Desktop
 {
 public:
     // clock tells how long a task has run, in milliseconds; its progress is shown once it has
-    // run progressDelay.
-    QtHost(std::function<qint64()> clock, qint64 progressDelay);
+    // run progressDelay. An opener still running after openerLimit milliseconds is taken to
+    // be the browser or file manager itself, showing the address.
+    QtHost(std::function<qint64()> clock, qint64 progressDelay, int openerLimit = 10000);
     ~QtHost() override;
 
     // The window the dialogs belong to.
@@ -37,13 +39,20 @@ public:
                             host::Buttons buttons) override;
     QString openFileDialog(const QString &title, const QString &filter,
                            const QString &startFolder) override;
-    bool openUrl(const QString &address) override;
+    void openUrl(const QString &address, const shared::messages::Message &ifNothingOpens) override;
     [[nodiscard]] QString applicationDirectory() const override;
     void beginProgress(qint64 total) override;
     bool progress(host::ProgressStage stage, qint64 done, qint64 total) override;
     void endProgress() override;
 
+    // Openers still being waited for.
+    [[nodiscard]] int openersWatched() const { return int(m_openers.size()); }
+
 private:
+    struct OpenerWatch;
+    void openerEnded(OpenerWatch *watch, bool succeeded);
+    void tellWhenIdle(const shared::messages::Message &message);
+
     QPointer<QWidget> m_window;
     // Children of the window, which deletes them when it goes first; held here only while
     // they are alive.
@@ -52,6 +61,10 @@ private:
     qint64 m_progressDelay;
     qint64 m_progressStart = 0;
     QPointer<QFileDialog> m_dialog; // one dialog for the window's whole life
+    int m_openerLimit;
+    std::vector<std::unique_ptr<OpenerWatch>> m_openers;
+    // An opener's failure that came while a task ran, told once it has ended.
+    std::vector<shared::messages::Message> m_toldAfterTask;
 };
 
 } // namespace desktop

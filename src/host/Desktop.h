@@ -31,9 +31,10 @@ public:
                                    const QString &startFolder)
         = 0;
     // Hands a fully percent-encoded address (a file:// one for a page or a folder) to the
-    // desktop, which shows it in the user's browser or file manager. False when nothing
-    // took it.
-    virtual bool openUrl(const QString &address) = 0;
+    // desktop, which shows it in the user's browser or file manager. When nothing takes it,
+    // at once or once the desktop's opener has failed, the user is shown ifNothingOpens.
+    virtual void openUrl(const QString &address, const shared::messages::Message &ifNothingOpens)
+        = 0;
 
     // The folder that holds the program's executable, without a separator at the end;
     // empty when it cannot be told.

@@ -97,7 +97,10 @@ public:
     {
         fail("a build opened a file dialog");
     }
-    bool openUrl(const QString &) override { fail("a build opened an address"); }
+    void openUrl(const QString &, const shared::messages::Message &) override
+    {
+        fail("a build opened an address");
+    }
     [[nodiscard]] QString applicationDirectory() const override { return QStringLiteral("/app"); }
     host::FolderListing listFolder(const QString &) override { return {}; }
     bool isDirectory(const QString &) override { return true; }

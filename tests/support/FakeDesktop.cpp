@@ -26,10 +26,11 @@ QString FakeDesktop::openFileDialog(const QString &title, const QString &filter,
     return fileDialogAnswers.isEmpty() ? QString() : fileDialogAnswers.takeFirst();
 }
 
-bool FakeDesktop::openUrl(const QString &address)
+void FakeDesktop::openUrl(const QString &address, const shared::messages::Message &ifNothingOpens)
 {
     opened.append(address);
-    return !browserMissing;
+    if (browserMissing)
+        tell(ifNothingOpens);
 }
 
 QString FakeDesktop::applicationDirectory() const

@@ -31,7 +31,7 @@ public:
                             host::Buttons buttons) override;
     QString openFileDialog(const QString &title, const QString &filter,
                            const QString &startFolder) override;
-    bool openUrl(const QString &address) override;
+    void openUrl(const QString &address, const shared::messages::Message &ifNothingOpens) override;
     [[nodiscard]] QString applicationDirectory() const override;
     void beginProgress(qint64 total) override;
     bool progress(host::ProgressStage stage, qint64 done, qint64 total) override;
@@ -45,7 +45,7 @@ public:
     // For "Gallery Created" boxes, in order: OK, Open Folder or Preview; OK when none is left.
     QList<host::Answer> createdAnswers;
     QStringList opened; // every address handed to openUrl(), in order
-    bool browserMissing = false; // openUrl() finds nothing to take the address
+    bool browserMissing = false; // openUrl() finds nothing to take the address, and says so
     int unansweredQuestions = 0; // Yes/No boxes shown with no answer left (answered No)
     QStringList fileDialogAnswers; // chosen paths in order; an empty text cancels
     QList<DialogRequest> dialogRequests;
@@ -77,7 +77,7 @@ public:
     {
         return {};
     }
-    bool openUrl(const QString &) override { return false; } // no browser to hand it to
+    void openUrl(const QString &, const shared::messages::Message &) override { } // unseen
     [[nodiscard]] QString applicationDirectory() const override { return appDir; }
     void beginProgress(qint64) override { }
     bool progress(host::ProgressStage, qint64, qint64) override { return true; }
