@@ -215,28 +215,49 @@ void TestGetReady::refusesNamesThatAreNotOneFolder()
 void TestGetReady::refusesControlCharactersAndSaysWhy_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("pasted line break") << "Gallery1\n";
-    QTest::newRow("two lines") << "Cats\r\nDogs";
-    QTest::newRow("tab") << "Cats\tDogs";
-    QTest::newRow("first control byte") << QString("a") + QChar(u'\x01');
-    QTest::newRow("last control byte") << QString("a") + QChar(u'\x1f');
-    QTest::newRow("DEL") << QString("a") + QChar(u'\x7f');
-    QTest::newRow("NUL") << QString("a") + QChar(u'\0') + "b";
-    QTest::newRow("line separator") << QString::fromUtf8("Cats\u2028Dogs");
-    QTest::newRow("paragraph separator") << QString::fromUtf8("Cats\u2029Dogs");
-    QTest::newRow("next line") << QString::fromUtf8("Cats\u0085Dogs");
-    QTest::newRow("first C1 control") << QString::fromUtf8("Cats\u0080");
-    QTest::newRow("last C1 control") << QString::fromUtf8("\u009fCats");
-    QTest::newRow("separator after an emoji") << QString::fromUtf8("\U0001F431\u2028");
+    QTest::addColumn<QString>("named"); // the refused characters as the message names them
+    QTest::newRow("pasted line break") << "Gallery1\n"
+                                       << "U+000A LINE FEED";
+    QTest::newRow("two lines") << "Cats\r\nDogs"
+                               << "U+000D CARRIAGE RETURN and U+000A LINE FEED";
+    QTest::newRow("tab") << "Cats\tDogs"
+                         << "U+0009 CHARACTER TABULATION";
+    QTest::newRow("first control byte")
+        << QString("a") + QChar(u'\x01') << "U+0001 START OF HEADING";
+    QTest::newRow("last control byte")
+        << QString("a") + QChar(u'\x1f') << "U+001F INFORMATION SEPARATOR ONE";
+    QTest::newRow("DEL") << QString("a") + QChar(u'\x7f') << "U+007F DELETE";
+    QTest::newRow("NUL") << QString("a") + QChar(u'\0') + "b"
+                         << "U+0000 NULL";
+    QTest::newRow("line separator")
+        << QString::fromUtf8("Cats\u2028Dogs") << "U+2028 LINE SEPARATOR";
+    QTest::newRow("paragraph separator")
+        << QString::fromUtf8("Cats\u2029Dogs") << "U+2029 PARAGRAPH SEPARATOR";
+    QTest::newRow("next line") << QString::fromUtf8("Cats\u0085Dogs") << "U+0085 NEXT LINE";
+    QTest::newRow("first C1 control")
+        << QString::fromUtf8("Cats\u0080") << "U+0080 PADDING CHARACTER";
+    QTest::newRow("last C1 control")
+        << QString::fromUtf8("\u009fCats") << "U+009F APPLICATION PROGRAM COMMAND";
+    QTest::newRow("separator after an emoji")
+        << QString::fromUtf8("\U0001F431\u2028") << "U+2028 LINE SEPARATOR";
+    QTest::newRow("tabs and a separator")
+        << QString::fromUtf8("\tCats\tDogs\u2028")
+        << "U+0009 CHARACTER TABULATION and U+2028 LINE SEPARATOR";
+    QTest::newRow("three kinds") << QString::fromUtf8("a\rb\u0085c\x1b")
+                                 << "U+000D CARRIAGE RETURN, U+0085 NEXT LINE and U+001B ESCAPE";
 }
 
 void TestGetReady::refusesControlCharactersAndSaysWhy()
 {
     QFETCH(QString, name);
+    QFETCH(QString, named);
 
     QCOMPARE(GetReady(name, m_host), GetReadyResult::Refused);
 
     QCOMPARE(m_host.titles(), QStringList {"No gallery"});
+    QVERIFY2(m_host.shown.first().text.contains(" cannot be used as a gallery name. It contains "
+                                                + named + ".\r\n"),
+             qPrintable(m_host.shown.first().text));
     QVERIFY(m_host.shown.first().text.startsWith("\"" + name + "\" cannot be used"));
     QVERIFY(
         m_host.shown.first().text.contains("a control character such as a line break or a tab"));

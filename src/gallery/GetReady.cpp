@@ -1,6 +1,7 @@
 #include "gallery/GetReady.h"
 
 #include "host/Host.h"
+#include "shared/CharacterNames.h"
 #include "shared/Messages.h"
 
 #include <algorithm>
@@ -16,11 +17,8 @@ bool isUsableGalleryName(const QString &name)
     // would the other controls (C1 too, U+0085 among them) and the Unicode line and paragraph
     // separators. Format characters stay allowed: the joiners are part of emoji sequences and
     // of names written in Persian or the Indic scripts.
-    const bool control = std::any_of(name.begin(), name.end(), [](QChar c) {
-        const QChar::Category category = c.category();
-        return category == QChar::Other_Control || category == QChar::Separator_Line
-            || category == QChar::Separator_Paragraph;
-    });
+    const bool control = std::any_of(name.begin(), name.end(),
+                                     [](QChar c) { return shared::isInvisibleBreak(c.unicode()); });
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
         && !name.contains(QLatin1Char('/')) && !control;
 }

@@ -1,8 +1,11 @@
 #include "shared/Messages.h"
 
+#include "shared/CharacterNames.h"
 #include "shared/FileNames.h"
 #include "shared/ReadLimits.h"
 #include "shared/SettingKeys.h"
+
+#include <QStringList>
 
 #include <array>
 #include <grp.h>
@@ -131,9 +134,29 @@ Message noPictureFolderYet()
             NoGalleryTitle};
 }
 
+namespace {
+// "It contains U+2028 LINE SEPARATOR." for the characters that cannot be seen, each once.
+QString invisibleCharactersOf(const QString &name)
+{
+    QStringList named;
+    for (const QChar c : name) {
+        if (isInvisibleBreak(c.unicode()) && !named.contains(characterName(c.unicode())))
+            named.append(characterName(c.unicode()));
+    }
+    if (named.isEmpty())
+        return {};
+    const QString last = named.takeLast();
+    const QString list = named.isEmpty()
+        ? last
+        : named.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    return QStringLiteral(" It contains %1.").arg(list);
+}
+} // namespace
+
 Message unusableGalleryName(const QString &galleryName)
 {
-    return {QStringLiteral("\"%1\" cannot be used as a gallery name.").arg(galleryName) + CrLf
+    return {QStringLiteral("\"%1\" cannot be used as a gallery name.").arg(galleryName)
+                + invisibleCharactersOf(galleryName) + CrLf
                 + QStringLiteral("The gallery name becomes a folder name: it must not be empty, "
                                  "\".\" or \"..\", and must not contain \"/\" or a control "
                                  "character such as a line break or a tab, which would make "
