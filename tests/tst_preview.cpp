@@ -359,7 +359,7 @@ void TestPreview::previewThatWouldNotFitWritesNothing()
     if (earlierPreview)
         QCOMPARE(treeOf(m_dir->filePath("cache")), before);
     else
-        QVERIFY(pageFilesIn(previewFolder()).isEmpty());
+        QVERIFY(!QFileInfo::exists(previewFolder())); // made for it, and removed again
     QVERIFY(QDir(m_app->host.appDir).isEmpty());
 }
 
