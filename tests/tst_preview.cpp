@@ -1,5 +1,6 @@
 // "Preview in Browser" and the "Gallery Created" box, on the real window, headless.
 #include "FormDriver.h"
+#include "RootOnly.h"
 
 #include "desktop/QtHost.h"
 #include "gallery/Preview.h"
@@ -8,12 +9,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace settingkeys = shared::settingkeys;
 
@@ -22,6 +28,45 @@ namespace {
 QStringList pageFilesIn(const QString &folder)
 {
     return QDir(folder).entryList({"*.html"}, QDir::Files, QDir::Name);
+}
+
+constexpr uid_t OtherUser = 4243;
+
+// Every entry below folder, hidden ones too, links not followed: a file's bytes, a link's
+// target or "<folder>", each with its mode and owner.
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        struct stat status = {};
+        ::lstat(QFile::encodeName(path).constData(), &status);
+        const QByteArray what = info.isSymLink() ? "<link to " + info.symLinkTarget().toUtf8() + ">"
+            : info.isDir()                       ? QByteArray("<folder>")
+                                                 : fileBytes(path);
+        entries.insert(path.mid(folder.size()),
+                       QByteArray::number(status.st_mode, 8) + ' '
+                           + QByteArray::number(status.st_uid) + ' ' + what);
+    }
+    return entries;
+}
+
+// A folder of the user's own that a preview must never touch.
+void fillWithOwnFiles(const QString &folder)
+{
+    QVERIFY(QDir().mkpath(folder));
+    for (const char *name : {"page1.html", "page2.html", "page3.html", ".page1.html.tmp-abcdefgh"})
+        QVERIFY(rawnames::makeFile(QFile::encodeName(folder + "/" + name),
+                                   QByteArray("mine: ") + name));
+}
+
+bool makeFolder(const QString &path, mode_t mode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::mkdir(name.constData(), mode) == 0 && ::chmod(name.constData(), mode) == 0;
 }
 
 } // namespace
@@ -43,6 +88,15 @@ private slots:
     void previewThatWouldNotFitWritesNothing_data();
     void previewThatWouldNotFitWritesNothing();
     void cacheInsideTheProgramFolderIsRefused();
+    void cacheInsideTheProgramsRealFolderIsRefused_data();
+    void cacheInsideTheProgramsRealFolderIsRefused();
+    void previewFoldersAreTheUsersAlone_data();
+    void previewFoldersAreTheUsersAlone();
+    void foldersThatOthersMayChangeAreRefused_data();
+    void foldersThatOthersMayChangeAreRefused();
+    void foldersOfAnotherUserAreRefused_data();
+    void foldersOfAnotherUserAreRefused();
+    void previewRemovesOnlyItsOwnExtraPages();
     void previewNeedsAPictureFolder();
     void noBrowserIsExplained();
     void galleryCreatedBoxOpensTheFolderOrThePreview_data();
@@ -58,6 +112,15 @@ private:
     {
         return m_dir->path() + "/cache/kvx-vellomar/preview/Gallery1/";
     }
+    // The cache folder, then the preview's three folders below it.
+    QStringList previewLevels() const
+    {
+        const QString cache = m_dir->path() + "/cache";
+        return {cache, cache + "/kvx-vellomar", cache + "/kvx-vellomar/preview",
+                cache + "/kvx-vellomar/preview/Gallery1"};
+    }
+    // A preview refused with refusal, with every file below the temporary folder unchanged.
+    void refusedWithNothingChanged(const shared::messages::Message &refusal, const QString &named);
     // The picture folder's file address, worked out by hand.
     QString pictureAddress() const { return "file://" + m_dir->path() + "/p%E9%20%23%25/"; }
 
@@ -284,7 +347,7 @@ void TestPreview::previewThatWouldNotFitWritesNothing()
     if (earlierPreview)
         QCOMPARE(treeOf(m_dir->filePath("cache")), before);
     else
-        QVERIFY(pageFilesIn(previewFolder()).isEmpty());
+        QVERIFY(!QFileInfo::exists(previewFolder())); // made for it, and removed again
     QVERIFY(QDir(m_app->host.appDir).isEmpty());
 }
 
@@ -307,6 +370,219 @@ void TestPreview::cacheInsideTheProgramFolderIsRefused()
     m_app->chooseFileCommand(1);
     QCOMPARE(m_app->host.titles(), QStringList {"No preview"});
     QVERIFY(QDir(m_app->host.appDir).isEmpty());
+}
+
+void TestPreview::refusedWithNothingChanged(const shared::messages::Message &refusal,
+                                            const QString &named)
+{
+    const QMap<QString, QByteArray> before = snapshot(m_dir->path());
+    QVERIFY(before.size() > 4);
+    m_app->chooseFileCommand(1);
+    QCOMPARE(m_app->host.titles(), QStringList {"No preview"});
+    QCOMPARE(m_app->host.shown.first().text, refusal.text);
+    QVERIFY(refusal.text.contains(named));
+    QCOMPARE(snapshot(m_dir->path()), before);
+    QVERIFY(m_app->host.opened.isEmpty());
+}
+
+void TestPreview::cacheInsideTheProgramsRealFolderIsRefused_data()
+{
+    // Below the temporary folder: real/app, which the link "via" leads to as via/app, and
+    // the link "applink" as itself.
+    QTest::addColumn<QString>("programFolder");
+    QTest::addColumn<QString>("cache");
+    QTest::newRow("the program's folder reached through a link, the cache in its real folder")
+        << "via/app"
+        << "real/app/cache";
+    QTest::newRow("the program's folder a link, the cache in its real folder") << "applink"
+                                                                               << "real/app/cache";
+    QTest::newRow("the cache reached through a link into the program's folder") << "real/app"
+                                                                                << "via/app/cache";
+    QTest::newRow("the cache folder the program's real folder") << "via/app"
+                                                                << "real/app";
+}
+
+void TestPreview::cacheInsideTheProgramsRealFolderIsRefused()
+{
+    QFETCH(QString, programFolder);
+    QFETCH(QString, cache);
+    QVERIFY(QDir().mkpath(m_dir->filePath("real/app")));
+    QVERIFY(QFile::link(m_dir->filePath("real"), m_dir->filePath("via")));
+    QVERIFY(QFile::link(m_dir->filePath("real/app"), m_dir->filePath("applink")));
+    m_app->host.appDir = m_dir->filePath(programFolder);
+    qputenv("XDG_CACHE_HOME", m_dir->filePath(cache).toUtf8());
+    startWithPictures();
+    refusedWithNothingChanged(
+        shared::messages::previewInsideProgramFolder(
+            m_dir->filePath(cache) + "/kvx-vellomar/preview/Gallery1/", m_app->host.appDir),
+        m_app->host.appDir);
+    QVERIFY(QDir(m_dir->filePath("real/app")).isEmpty());
+}
+
+void TestPreview::previewFoldersAreTheUsersAlone_data()
+{
+    QTest::addColumn<QString>("cache"); // below the temporary folder
+    QTest::addColumn<QString>("made"); // the first folder the preview makes
+    QTest::addColumn<QString>("reached"); // where the cache's link leads, if it is one
+    QTest::newRow("every folder made") << "new/cache"
+                                       << "new"
+                                       << "";
+    QTest::newRow("the cache folder there") << "cache"
+                                            << "cache/kvx-vellomar"
+                                            << "";
+    QTest::newRow("the cache folder a link to one of the user's") << "cache"
+                                                                  << "elsewhere/kvx-vellomar"
+                                                                  << "elsewhere";
+}
+
+// The folders the preview makes are the user's alone; a cache folder that the user has made
+// a link is the user's own choice and followed.
+void TestPreview::previewFoldersAreTheUsersAlone()
+{
+    QFETCH(QString, cache);
+    QFETCH(QString, made);
+    QFETCH(QString, reached);
+    if (!reached.isEmpty()) {
+        QVERIFY(QDir().mkpath(m_dir->filePath(reached)));
+        QVERIFY(QFile::link(m_dir->filePath(reached), m_dir->filePath(cache)));
+    }
+    qputenv("XDG_CACHE_HOME", m_dir->filePath(cache).toUtf8());
+    const mode_t mask = ::umask(0);
+    auto restoreMask = qScopeGuard([&] { ::umask(mask); });
+    ::umask(mask & ~mode_t(0077)); // so that only the program can keep others out
+    startWithPictures();
+    m_app->chooseFileCommand(1);
+    QVERIFY(m_app->host.shown.isEmpty());
+    const QString real = reached.isEmpty() ? cache : reached;
+    QCOMPARE(pageFilesIn(m_dir->filePath(real + "/kvx-vellomar/preview/Gallery1")).size(), 4);
+    QCOMPARE(m_app->host.opened,
+             QStringList {"file://" + m_dir->filePath(cache)
+                          + "/kvx-vellomar/preview/Gallery1/page1.html"});
+    for (QString folder = m_dir->filePath(real + "/kvx-vellomar/preview/Gallery1");
+         folder.size() >= m_dir->filePath(made).size();
+         folder = folder.left(folder.lastIndexOf('/'))) {
+        struct stat info = {};
+        QVERIFY(::lstat(QFile::encodeName(folder).constData(), &info) == 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0700));
+    }
+}
+
+void TestPreview::foldersThatOthersMayChangeAreRefused_data()
+{
+    // Where in previewLevels() the folder refused is (0: the cache folder), and what it is: a
+    // link to a folder of the user's (-1), or a folder of this mode that holds such files.
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("cacheMode");
+    QTest::newRow("kvx-vellomar a link") << 1 << -1 << 0700;
+    QTest::newRow("preview a link") << 2 << -1 << 0700;
+    QTest::newRow("the gallery's folder a link") << 3 << -1 << 0700;
+    QTest::newRow("the gallery's folder a link, in a shared cache (mode 1777)") << 3 << -1 << 01777;
+    QTest::newRow("a cache folder that others may write") << 0 << 0777 << 0777;
+    QTest::newRow("a cache folder that its group may write") << 0 << 0770 << 0770;
+    QTest::newRow("kvx-vellomar that others may write") << 1 << 0777 << 0700;
+    QTest::newRow("preview that others may write") << 2 << 0777 << 0700;
+    QTest::newRow("the gallery's folder that others may write") << 3 << 0777 << 0700;
+    QTest::newRow("the gallery's folder that its group may write") << 3 << 0770 << 0700;
+    QTest::newRow("the gallery's folder that others may write, in a shared cache")
+        << 3 << 01777 << 01777;
+}
+
+void TestPreview::foldersThatOthersMayChangeAreRefused()
+{
+    QFETCH(int, level);
+    QFETCH(int, mode);
+    QFETCH(int, cacheMode);
+    startWithPictures();
+    const QStringList levels = previewLevels();
+    const QString &refused = levels.at(level);
+    for (int i = 0; i < level; ++i)
+        QVERIFY(makeFolder(levels.at(i), i == 0 ? mode_t(cacheMode) : 0700));
+    namespace messages = shared::messages;
+    messages::Message refusal;
+    if (mode < 0) {
+        fillWithOwnFiles(m_dir->filePath("Documents"));
+        QVERIFY(QFile::link(m_dir->filePath("Documents"), refused));
+        refusal = messages::previewFolderIsLink(refused);
+    } else {
+        fillWithOwnFiles(refused);
+        QVERIFY(::chmod(QFile::encodeName(refused).constData(), mode_t(mode)) == 0);
+        refusal = level == 0 ? messages::cacheFolderOpenToOthers(refused)
+                             : messages::previewFolderOpenToOthers(refused);
+    }
+    refusedWithNothingChanged(refusal, refused);
+}
+
+void TestPreview::foldersOfAnotherUserAreRefused_data()
+{
+    QTest::addColumn<int>("level"); // in previewLevels(), as above
+    QTest::addColumn<bool>("planted"); // below it, its owner's link to a folder of the user's
+    QTest::newRow("the cache folder") << 0 << false;
+    QTest::newRow("kvx-vellomar") << 1 << false;
+    QTest::newRow("preview") << 2 << false;
+    QTest::newRow("the gallery's folder") << 3 << false;
+    QTest::newRow("kvx-vellomar in a shared cache, the gallery's folder a link planted there")
+        << 1 << true;
+}
+
+void TestPreview::foldersOfAnotherUserAreRefused()
+{
+    QFETCH(int, level);
+    QFETCH(bool, planted);
+    ROOT_OR_SKIP(::geteuid() == 0, "another user's folders");
+    startWithPictures();
+    const QStringList levels = previewLevels();
+    const QString &refused = levels.at(level);
+    auto giveAway = [](const QString &path) {
+        return ::lchown(QFile::encodeName(path).constData(), OtherUser, OtherUser) == 0;
+    };
+    for (int i = 0; i < level; ++i)
+        QVERIFY(makeFolder(levels.at(i), planted && i == 0 ? 01777 : 0700));
+    if (planted) {
+        for (int i = level; i < 3; ++i)
+            QVERIFY(makeFolder(levels.at(i), 0755) && giveAway(levels.at(i)));
+        fillWithOwnFiles(m_dir->filePath("Documents"));
+        QVERIFY(QFile::link(m_dir->filePath("Documents"), levels.at(3)));
+        QVERIFY(giveAway(levels.at(3)));
+    } else {
+        fillWithOwnFiles(refused);
+        QVERIFY(::chmod(QFile::encodeName(refused).constData(), 0700) == 0 && giveAway(refused));
+    }
+    refusedWithNothingChanged(level == 0
+                                  ? shared::messages::cacheFolderOfOthers(refused, OtherUser)
+                                  : shared::messages::previewFolderOfOthers(refused, OtherUser),
+                              refused);
+}
+
+// Of what an earlier preview's folder holds, only the pages this one does not write again and
+// hidden files of the preview's own are removed.
+void TestPreview::previewRemovesOnlyItsOwnExtraPages()
+{
+    startWithPictures();
+    m_app->chooseFileCommand(1); // 4 pages
+    const QString folder = previewFolder();
+    const QString own = m_dir->filePath("Documents");
+    fillWithOwnFiles(own);
+    QVERIFY(rawnames::makeFile(QFile::encodeName(folder + "page9.html"), "an earlier page"));
+    QVERIFY(rawnames::makeFile(QFile::encodeName(folder + ".page1.html.tmp-abcdefgh"), "cut"));
+    QVERIFY(rawnames::makeFile(QFile::encodeName(folder + "notes.txt"), "notes"));
+    QVERIFY(rawnames::makeFile(QFile::encodeName(folder + ".notes.txt.tmp-abcdefgh"), "x"));
+    QVERIFY(QFile::link(own + "/page1.html", folder + "page7.html"));
+    QVERIFY(QFile::link(own + "/page2.html", folder + ".page2.html.tmp-abcdefgh"));
+    QVERIFY(QDir().mkdir(folder + "page8.html"));
+    const QMap<QString, QByteArray> ownBefore = snapshot(own);
+
+    m_app->chooseEntry("cmbColumns", 3); // 4 columns: 2 pages
+    m_app->chooseFileCommand(1);
+    QVERIFY(m_app->host.shown.isEmpty());
+    QStringList left = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QCOMPARE(left,
+             (QStringList {".notes.txt.tmp-abcdefgh", "notes.txt", "page1.html", "page2.html",
+                           "page7.html", "page8.html"}));
+    QVERIFY(QFileInfo(folder + "page7.html").isSymLink());
+    QVERIFY(fileBytes(folder + "page1.html").contains("Page 1 of 2"));
+    QCOMPARE(snapshot(own), ownBefore);
 }
 
 void TestPreview::previewNeedsAPictureFolder()

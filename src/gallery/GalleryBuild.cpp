@@ -134,16 +134,24 @@ messages::Message buildGallery(const QString &galleryFolder, const shared::Galle
                                const shared::PictureList &pictures, const GalleryRequest &request,
                                host::Host host)
 {
+    // Held from here to the end; another window's build of the same gallery is refused at
+    // once rather than waited for.
+    return buildGallery(galleryFolder, host.files.stagePages(galleryFolder, shared::isPageFileName),
+                        session, pictures, request, host);
+}
+
+messages::Message buildGallery(const QString &galleryFolder,
+                               const std::unique_ptr<host::PageStaging> staging,
+                               const shared::GallerySession &session,
+                               const shared::PictureList &pictures, const GalleryRequest &request,
+                               host::Host host)
+{
     const qint64 totalPages = session.TotalPages.toLongLong();
     const PageTemplate page(session.TemplateText);
     const TableMarkup markup(request.width, request.height, request.webPath);
     const PageGenerator pages(page, markup, pictures, request.rows, request.columns, totalPages);
     const PageRun run {totalPages, galleryFolder, !request.newFolder};
 
-    // Held from here to the end; another window's build of the same gallery is refused at
-    // once rather than waited for.
-    const std::unique_ptr<host::PageStaging> staging
-        = host.files.stagePages(galleryFolder, shared::isPageFileName);
     const host::StagingLock lock = staging->lock();
     if (lock.busy)
         return messages::galleryBusy(galleryFolder);

@@ -7,9 +7,12 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace host {
 struct Host;
-}
+class PageStaging;
+} // namespace host
 
 namespace gallery {
 
@@ -38,6 +41,12 @@ struct GalleryRequest
 // template's pieces and never put together in it. galleryFolder ends in "/": galleryFolder()
 // for a gallery, the preview's own folder for a preview.
 shared::messages::Message buildGallery(const QString &galleryFolder,
+                                       const shared::GallerySession &session,
+                                       const shared::PictureList &pictures,
+                                       const GalleryRequest &request, host::Host host);
+// The same, in the staging of galleryFolder taken already (a preview's, in the folder it holds).
+shared::messages::Message buildGallery(const QString &galleryFolder,
+                                       std::unique_ptr<host::PageStaging> staging,
                                        const shared::GallerySession &session,
                                        const shared::PictureList &pictures,
                                        const GalleryRequest &request, host::Host host);

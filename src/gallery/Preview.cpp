@@ -20,13 +20,20 @@ constexpr bool unreserved(unsigned char c)
         || c == '.' || c == '_' || c == '~';
 }
 
-// The folder that holds every preview, ending in "/".
-QString previewsFolder()
+// The cache folder, which holds the program's own folder of previews; clean, without "/" at
+// the end.
+QString cacheFolder()
 {
     QString cache = shared::decodeFileName(qgetenv("XDG_CACHE_HOME"));
     if (!cache.startsWith(QLatin1Char('/')))
         cache = shared::homeFolder() + QStringLiteral("/.cache");
-    return QDir::cleanPath(cache) + QStringLiteral("/kvx-vellomar/preview/");
+    return QDir::cleanPath(cache);
+}
+
+// The program's folders in the cache, one below the other, the gallery's last.
+QStringList previewFolders(const QString &galleryName)
+{
+    return {QStringLiteral("kvx-vellomar"), QStringLiteral("preview"), galleryName};
 }
 
 // True when path is folder or lies below it; both absolute and clean.
@@ -36,17 +43,35 @@ bool within(const QString &path, const QString &folder)
         || path.startsWith(folder + QLatin1Char('/'));
 }
 
-// Where path really is: the links of its longest existing part resolved, the rest kept.
-QString realPath(const QString &path, host::Host host)
+// Why the preview's folders were not opened, as the user reads it; folder: the preview's.
+messages::Message refusal(const host::OwnFolderOpening &opening, const QString &folder,
+                          const QString &programFolder)
 {
-    QString existing = QDir::cleanPath(path);
-    QString rest;
-    while (existing != QLatin1String("/") && !host.files.isDirectory(existing)) {
-        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
-        rest.prepend(existing.mid(slash));
-        existing = slash > 0 ? existing.left(slash) : QStringLiteral("/");
+    using Refusal = host::OwnFolderRefusal;
+    const QString &refused = opening.refusedPath;
+    switch (opening.refusal) {
+    case Refusal::None:
+        break;
+    case Refusal::Failed:
+        return messages::previewRefused(
+            opening.creating ? messages::galleryFolderNotCreated(refused + QLatin1Char('/'),
+                                                                 messages::reason(opening.error))
+                             : messages::galleryFolderNotOpened(refused + QLatin1Char('/'),
+                                                                messages::reason(opening.error)));
+    case Refusal::Link:
+        return messages::previewFolderIsLink(refused);
+    case Refusal::NotAFolder:
+        return messages::previewFolderInTheWay(refused);
+    case Refusal::OthersFolder:
+        return opening.start ? messages::cacheFolderOfOthers(refused, opening.owner)
+                             : messages::previewFolderOfOthers(refused, opening.owner);
+    case Refusal::OpenToOthers:
+        return opening.start ? messages::cacheFolderOpenToOthers(refused)
+                             : messages::previewFolderOpenToOthers(refused);
+    case Refusal::Inside:
+        return messages::previewInsideProgramFolder(folder, programFolder);
     }
-    return QDir::cleanPath(host.files.resolveLinks(existing) + rest);
+    return {};
 }
 
 } // namespace
@@ -77,48 +102,38 @@ PreviewOutcome buildPreview(const shared::GallerySession &session,
 {
     if (!isUsableGalleryName(request.galleryName))
         return {messages::previewRefused(messages::unusableGalleryName(request.galleryName)), {}};
-    const QString folder = previewsFolder() + request.galleryName + QLatin1Char('/');
+    const QString cache = cacheFolder();
+    const QStringList below = previewFolders(request.galleryName);
+    const QString folder
+        = cache + QLatin1Char('/') + below.join(QLatin1Char('/')) + QLatin1Char('/');
 
-    // Never among the galleries, nor inside one: a preview is thrown away by the next.
+    // Never among the galleries, nor inside one: a preview is thrown away by the next. Told
+    // here before anything is made; where links lead there, the folders' walk tells.
     const QString programFolder = host.desktop.applicationDirectory();
-    if (!programFolder.isEmpty()
-        && (within(QDir::cleanPath(folder), QDir::cleanPath(programFolder))
-            || within(realPath(folder, host), realPath(programFolder, host)))) {
+    if (!programFolder.isEmpty() && within(QDir::cleanPath(folder), QDir::cleanPath(programFolder)))
         return {messages::previewInsideProgramFolder(folder, programFolder), {}};
-    }
 
-    // The cache folders are made as needed, one level at a time.
-    bool created = false;
-    QString level;
-    for (const QString &name : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        level += QLatin1Char('/') + name;
-        created = false;
-        if (host.files.isDirectory(level))
-            continue;
-        const shared::Error made = host.files.createDirectory(level);
-        if (!made.ok()) {
-            return {messages::previewRefused(messages::galleryFolderNotCreated(
-                        level + QLatin1Char('/'), messages::reason(made))),
-                    {}};
-        }
-        created = true;
-    }
+    // Held from here on, so that every page written or removed goes into that very folder.
+    const host::OwnFolderOpening opening = host.files.openOwnFolder(cache, below, programFolder);
+    if (!opening.folder)
+        return {refusal(opening, folder, programFolder), {}};
 
     GalleryRequest preview = request;
     preview.webPath = folderUrl(session.PictureFolder);
-    preview.newFolder = created;
-    const messages::Message built = buildGallery(folder, session, pictures, preview, host);
-    if (!messages::isGalleryCreated(built))
+    preview.newFolder = opening.created;
+    const messages::Message built
+        = buildGallery(folder, opening.folder->stagePages(shared::isPageFileName), session,
+                       pictures, preview, host);
+    if (!messages::isGalleryCreated(built)) {
+        if (opening.created)
+            opening.folder->removeIfEmpty();
         return {messages::previewRefused(built), {}};
+    }
 
     // An earlier preview's pages beyond this one's last are no part of it.
     const qint64 totalPages = session.TotalPages.toLongLong();
-    const host::FolderListing entries = host.files.listFolder(folder);
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QString name = entries.name(i);
-        if (entries.isRegularFile(i) && shared::pageNumberOf(name) > totalPages)
-            host.files.removeFile(folder + name);
-    }
+    opening.folder->removeFiles(
+        [&](QStringView name) { return shared::pageNumberOf(name) > totalPages; });
     return {{}, folderUrl(folder) + QString::fromLatin1(shared::pageFileName(1))};
 }
 

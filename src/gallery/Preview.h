@@ -26,9 +26,13 @@ struct PreviewOutcome
 // Builds the pages that Generate would build for request, with the same page generator,
 // checks and messages, but with the picture folder's address for the web path (the one in
 // request is not used), into $XDG_CACHE_HOME/kvx-vellomar/preview/ + the gallery name + "/",
-// with ~/.cache for XDG_CACHE_HOME when it is not set or not an absolute path. Afterwards
-// that folder holds this preview's pages and no page of an earlier, longer one. Nothing is
-// asked and nothing outside that folder is changed; the gallery's own folder is not read.
+// with ~/.cache for XDG_CACHE_HOME when it is not set or not an absolute path. Those three
+// folders are the program's own, made with mode 0700 and held open one below the other
+// (FileSystem::openOwnFolder): a link, another user's folder or one that others may write,
+// there or as the cache folder, is refused with a message naming it, and so is a cache inside
+// the program's folder, however it is reached. Afterwards that folder holds this preview's
+// pages and no page of an earlier, longer one. Nothing is asked and nothing outside that folder
+// is changed; the gallery's own folder is not read.
 PreviewOutcome buildPreview(const shared::GallerySession &session,
                             const shared::PictureList &pictures, const GalleryRequest &request,
                             host::Host host);

@@ -51,10 +51,19 @@ public:
     CommitRecovery
     finishStoppedCommit(const QString &folder,
                         const std::function<bool(QStringView name)> &isOwnName) override;
+    OwnFolderOpening openOwnFolder(const QString &base, const QStringList &names,
+                                   const QString &outside) override;
 
 private:
     PageCalls &m_calls;
 };
+
+// Disk::stagePages() in the open folder fd, which the staging takes over (openError: why it
+// could not be opened, when fd is negative); path, when not empty, is where
+// removeFolderIfEmpty() finds it.
+std::unique_ptr<PageStaging> stagePagesIn(PageCalls &calls, const QByteArray &path, int fd,
+                                          int openError,
+                                          const std::function<bool(QStringView name)> &isOwnName);
 
 // True for the hidden name under which a staging or a replaced file's writer puts a new target
 // before renaming it: "." target ".tmp-" and eight random letters or digits. One that is

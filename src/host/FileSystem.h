@@ -9,6 +9,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <functional>
@@ -176,6 +177,46 @@ public:
     virtual FreeSpace freeSpace() = 0;
 };
 
+// Why openOwnFolder() did not give its folder.
+enum class OwnFolderRefusal {
+    None,
+    Failed, // could not be made or opened: error says why
+    Link, // one of the program's folders is a symbolic link, which is never followed
+    NotAFolder, // something else stands on its name
+    OthersFolder, // it, or the folder it starts from, belongs to another user (owner)
+    OpenToOthers, // others may write in it (the folder it starts from: without the sticky bit)
+    Inside, // it is, or lies inside, the folder it must stay out of
+};
+
+// A folder of the program's own, held open: what is done in it stays in that very folder,
+// even when its path has come to name another.
+class OwnFolder
+{
+public:
+    virtual ~OwnFolder() = default;
+    // Starts staging files in the folder (FileSystem::stagePages). Such a staging leaves
+    // removing the folder to removeIfEmpty().
+    virtual std::unique_ptr<PageStaging>
+    stagePages(const std::function<bool(QStringView name)> &isOwnName) = 0;
+    // Removes the regular files of the folder whose names remove accepts; a link or a folder
+    // is never removed.
+    virtual void removeFiles(const std::function<bool(QStringView name)> &remove) = 0;
+    // Removes the folder from the one that holds it, when it holds nothing at all.
+    virtual void removeIfEmpty() = 0;
+};
+
+struct OwnFolderOpening
+{
+    std::unique_ptr<OwnFolder> folder; // null when refused
+    OwnFolderRefusal refusal = OwnFolderRefusal::None;
+    QString refusedPath; // the folder refused, or that could not be made or opened
+    bool creating = false; // with Failed: the folder could not be made (else opened)
+    shared::Error error; // with Failed
+    quint32 owner = 0; // with OthersFolder
+    bool start = false; // the folder refused is the one the walk starts from, not its own
+    bool created = false; // the folder itself was made now
+};
+
 class FileSystem
 {
 public:
@@ -218,6 +259,15 @@ public:
     virtual CommitRecovery
     finishStoppedCommit(const QString &folder,
                         const std::function<bool(QStringView name)> &isOwnName)
+        = 0;
+    // Opens base (links followed: the user's own choice of folder; the missing part made, mode
+    // 0700), then the folders names one below the other, each a single name, made as needed
+    // with mode 0700 and opened without following links: each must be the user's and writable
+    // by nobody else, and base the user's or root's and writable by nobody else unless its
+    // sticky bit is set. Neither base nor any of them may be the folder outside (its links
+    // followed) or lie inside it. Nothing is made in a folder that is refused.
+    virtual OwnFolderOpening openOwnFolder(const QString &base, const QStringList &names,
+                                           const QString &outside)
         = 0;
 };
 

@@ -138,7 +138,7 @@ private:
     bool saveStaged(const CommitSteps &steps, Error &error, bool &stopped);
 
     PageCalls &m_calls;
-    QByteArray m_folder; // ends in '/'
+    QByteArray m_folder; // ends in '/'; empty when an OwnFolder holds it
     int m_folderFd;
     StagingLock m_lock;
     std::optional<QSet<QByteArray>> m_listed;
@@ -485,14 +485,15 @@ void DiskStaging::discard()
 
 void DiskStaging::removeFolderIfEmpty()
 {
-    // Fails, as it should, when anything at all is in it.
-    ::rmdir(m_folder.constData());
+    // Fails, as it should, when anything at all is in it. A held folder's holder removes it.
+    if (!m_folder.isEmpty())
+        ::rmdir(m_folder.constData());
 }
 
 FreeSpace DiskStaging::freeSpace()
 {
     struct statvfs info = {};
-    if (::statvfs(m_folder.constData(), &info) != 0)
+    if (::fstatvfs(m_folderFd, &info) != 0)
         return {0, 1, -1, Error::system(errno)};
     const auto blocks = static_cast<unsigned long long>(info.f_bavail);
     const auto blockSize = static_cast<unsigned long long>(info.f_frsize);
@@ -515,10 +516,16 @@ std::unique_ptr<PageStaging>
 Disk::stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName)
 {
     const QByteArray path = folderBytes(folder);
-    StagingLock lock;
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return stagePagesIn(m_calls, path, fd, fd < 0 ? errno : 0, isOwnName);
+}
+
+std::unique_ptr<PageStaging> stagePagesIn(PageCalls &calls, const QByteArray &path, int fd,
+                                          int openError, const OwnName &isOwnName)
+{
+    StagingLock lock;
     if (fd < 0)
-        lock.error = Error::system(errno);
+        lock.error = Error::system(openError);
     // Never waits: the other build may take minutes, and the user is told at once instead.
     bool held = false;
     while (fd >= 0 && !held) {
@@ -534,13 +541,13 @@ Disk::stagePages(const QString &folder, const std::function<bool(QStringView nam
         }
     }
     if (!lock.ok())
-        return std::make_unique<DiskStaging>(m_calls, path, fd, lock);
+        return std::make_unique<DiskStaging>(calls, path, fd, lock);
 
     // A commit stopped there before is finished first; while its record stays (refused, or a
     // rename that failed again), the files it names are not leftovers.
     CommitRecovery recovery;
     if (held) {
-        recovery = finishRecordedCommit(fd, isOwnName, m_calls);
+        recovery = finishRecordedCommit(fd, isOwnName, calls);
     } else if (hasCommitRecord(fd)) {
         recovery.found = true;
         recovery.error = Error::system(ENOLCK);
@@ -573,7 +580,7 @@ Disk::stagePages(const QString &folder, const std::function<bool(QStringView nam
         fd);
     for (const QByteArray &leftover : leftovers)
         ::unlinkat(fd, leftover.constData(), 0);
-    auto staging = std::make_unique<DiskStaging>(m_calls, path, fd, lock);
+    auto staging = std::make_unique<DiskStaging>(calls, path, fd, lock);
     staging->tookFolder(held, recovery,
                         listError == 0 ? std::optional(std::move(listed)) : std::nullopt);
     return staging;

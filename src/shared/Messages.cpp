@@ -31,6 +31,10 @@ const QString KeptForThisRun
     = QStringLiteral("Settings changed now are kept for this run only, until the settings file "
                      "can be read and written again.");
 
+// After a preview refused for its cache folder.
+const QString CacheFolderHint = QStringLiteral("Previews go into the cache folder, $XDG_CACHE_HOME "
+                                               "or ~/.cache: let it be a folder of your own.");
+
 // After pages kept ready by a commit that could not end.
 const QString PutInPlaceLater = QStringLiteral("they are put in place when KVX Vellomar starts "
                                                "again, or when you press Generate for this "
@@ -499,6 +503,70 @@ Message previewInsideProgramFolder(const QString &previewFolder, const QString &
              + CrLf
              + QStringLiteral("Previews go into the cache folder, $XDG_CACHE_HOME or ~/.cache: "
                               "let it be a folder outside the program's."),
+         {}});
+}
+
+Message previewFolderIsLink(const QString &folder)
+{
+    return previewRefused(
+        {QStringLiteral("The preview folder %1 is a symbolic link. KVX Vellomar writes previews "
+                        "only into folders it made itself, never through a link. Nothing was "
+                        "written.")
+                 .arg(folder)
+             + CrLf + QStringLiteral("Move the link away, then choose Preview in Browser again."),
+         {}});
+}
+
+Message previewFolderInTheWay(const QString &folder)
+{
+    return previewRefused(
+        {QStringLiteral("The preview folder %1 cannot be made, because a file of that name is in "
+                        "the way. Nothing was written.")
+                 .arg(folder)
+             + CrLf + QStringLiteral("Move the file away, then choose Preview in Browser again."),
+         {}});
+}
+
+Message previewFolderOfOthers(const QString &folder, quint32 owner)
+{
+    return previewRefused(
+        {QStringLiteral("The preview folder %1 belongs to %2, not to you. KVX Vellomar writes "
+                        "previews only into folders of your own. Nothing was written.")
+                 .arg(folder, userName(owner))
+             + CrLf + QStringLiteral("Move the folder away, then choose Preview in Browser again."),
+         {}});
+}
+
+Message previewFolderOpenToOthers(const QString &folder)
+{
+    return previewRefused(
+        {QStringLiteral("Others may write in the preview folder %1. KVX Vellomar writes previews "
+                        "only into folders that nobody else may change. Nothing was written.")
+                 .arg(folder)
+             + CrLf
+             + QStringLiteral("Let only yourself write there (chmod go-w), or move the folder "
+                              "away, then choose Preview in Browser again."),
+         {}});
+}
+
+Message cacheFolderOfOthers(const QString &folder, quint32 owner)
+{
+    return previewRefused(
+        {QStringLiteral("The folder %1, which holds the previews, belongs to %2, not to you. "
+                        "Nothing was written.")
+                 .arg(folder, userName(owner))
+             + CrLf + CacheFolderHint,
+         {}});
+}
+
+Message cacheFolderOpenToOthers(const QString &folder)
+{
+    return previewRefused(
+        {QStringLiteral("Others may write in the folder %1, which holds the previews, and its "
+                        "sticky bit is not set, so they could put folders of their own in place "
+                        "of the preview's. Nothing was written.")
+                 .arg(folder)
+             + CrLf + CacheFolderHint,
          {}});
 }
 

@@ -75,6 +75,14 @@ QString stagedFilesLeft(qsizetype files, const QString &reason);
 Message previewRefused(Message refusal);
 Message noPictureFolderForPreview();
 Message previewInsideProgramFolder(const QString &previewFolder, const QString &programFolder);
+// A folder of the preview's own (kvx-vellomar, preview, the gallery's) that is not written to.
+Message previewFolderIsLink(const QString &folder);
+Message previewFolderInTheWay(const QString &folder);
+Message previewFolderOfOthers(const QString &folder, quint32 owner);
+Message previewFolderOpenToOthers(const QString &folder);
+// The cache folder that holds them (or, while it is not there, the folder it is made in).
+Message cacheFolderOfOthers(const QString &folder, quint32 owner);
+Message cacheFolderOpenToOthers(const QString &folder);
 Message browserNotStarted(const QString &firstPage);
 Message fileManagerNotStarted(const QString &folder);
 

@@ -171,6 +171,12 @@ public:
     {
         return {};
     }
+    // A build has no folder of the program's own.
+    host::OwnFolderOpening openOwnFolder(const QString &, const QStringList &,
+                                         const QString &) override
+    {
+        fail("a build opened a folder of the program's own");
+    }
     void beginProgress(qint64) override { }
     bool progress(host::ProgressStage, qint64, qint64) override { return true; }
     void endProgress() override { }

@@ -32,6 +32,31 @@ private:
     FaultyDisk &m_disk;
 };
 
+// The real folder, whose stagings are FaultyStaging.
+class FaultyOwnFolder final : public host::OwnFolder
+{
+public:
+    FaultyOwnFolder(std::unique_ptr<host::OwnFolder> real, FaultyDisk &disk)
+        : m_real(std::move(real))
+        , m_disk(disk)
+    { }
+
+    std::unique_ptr<host::PageStaging>
+    stagePages(const std::function<bool(QStringView name)> &isOwnName) override
+    {
+        return std::make_unique<FaultyStaging>(m_real->stagePages(isOwnName), m_disk);
+    }
+    void removeFiles(const std::function<bool(QStringView name)> &remove) override
+    {
+        m_real->removeFiles(remove);
+    }
+    void removeIfEmpty() override { m_real->removeIfEmpty(); }
+
+private:
+    std::unique_ptr<host::OwnFolder> m_real;
+    FaultyDisk &m_disk;
+};
+
 } // namespace
 
 FaultyDisk::FaultyDisk()
@@ -117,6 +142,15 @@ FaultyDisk::finishStoppedCommit(const QString &folder,
                                 const std::function<bool(QStringView name)> &isOwnName)
 {
     return m_disk.finishStoppedCommit(folder, isOwnName);
+}
+
+host::OwnFolderOpening FaultyDisk::openOwnFolder(const QString &base, const QStringList &names,
+                                                 const QString &outside)
+{
+    host::OwnFolderOpening opening = m_disk.openOwnFolder(base, names, outside);
+    if (opening.folder)
+        opening.folder = std::make_unique<FaultyOwnFolder>(std::move(opening.folder), *this);
+    return opening;
 }
 
 shared::Error FaultyDisk::create(const QString &name, int folderFd, const QByteArray &target,

@@ -36,6 +36,8 @@ public:
     host::CommitRecovery
     finishStoppedCommit(const QString &folder,
                         const std::function<bool(QStringView name)> &isOwnName) override;
+    host::OwnFolderOpening openOwnFolder(const QString &base, const QStringList &names,
+                                         const QString &outside) override;
 
     shared::Error create(const QString &name, int folderFd, const QByteArray &target,
                          QByteArray &temporary, int &fd) override;

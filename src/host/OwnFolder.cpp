@@ -1,0 +1,308 @@
+#include "host/Disk.h"
+
+#include "host/FileSteps.h"
+#include "shared/FileNames.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+// The program's own folders below a folder the user chose, walked one name at a time from
+// descriptors that are held: a link or a folder that someone else may change on the way
+// could otherwise lead the writes and removals into any folder of the user's.
+namespace host {
+
+using shared::decodeFileName;
+using shared::encodeFileName;
+using shared::Error;
+
+namespace {
+
+// An open descriptor, closed with its owner.
+class Descriptor
+{
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    { }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(Descriptor &&other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    { }
+    Descriptor &operator=(Descriptor &&other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    [[nodiscard]] int fd() const { return m_fd; }
+    [[nodiscard]] bool ok() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+FileIdentity identityOf(const struct stat &info)
+{
+    return {quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+// No file (inode 0) when it cannot be told.
+FileIdentity identityOf(int fd)
+{
+    struct stat info = {};
+    return ::fstat(fd, &info) == 0 ? identityOf(info) : FileIdentity {};
+}
+
+constexpr mode_t OthersWrite = S_IWGRP | S_IWOTH;
+
+class DiskOwnFolder final : public OwnFolder
+{
+public:
+    DiskOwnFolder(PageCalls &calls, Descriptor parent, QByteArray name, Descriptor folder)
+        : m_calls(calls)
+        , m_parent(std::move(parent))
+        , m_name(std::move(name))
+        , m_folder(std::move(folder))
+    { }
+
+    std::unique_ptr<PageStaging>
+    stagePages(const std::function<bool(QStringView name)> &isOwnName) override
+    {
+        // A descriptor of its own, and so a lock of its own, on the very same folder.
+        const int fd = ::openat(m_folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return stagePagesIn(m_calls, {}, fd, fd < 0 ? errno : 0, isOwnName);
+    }
+
+    void removeFiles(const std::function<bool(QStringView name)> &remove) override
+    {
+        QList<QByteArray> chosen;
+        forEachEntry(
+            {},
+            [&](const char *name, unsigned char type, int folderFd) {
+                if (type != DT_REG && type != DT_UNKNOWN)
+                    return;
+                struct stat info = {};
+                if (remove(decodeFileName(name))
+                    && ::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0
+                    && S_ISREG(info.st_mode))
+                    chosen.append(QByteArray(name));
+            },
+            m_folder.fd());
+        for (const QByteArray &name : chosen)
+            ::unlinkat(m_folder.fd(), name.constData(), 0);
+    }
+
+    void removeIfEmpty() override
+    {
+        // Only while its name still stands for the folder held; fails, as it should, when
+        // anything at all is in it.
+        struct stat named = {};
+        if (::fstatat(m_parent.fd(), m_name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+            && identityOf(m_folder.fd()) == identityOf(named))
+            ::unlinkat(m_parent.fd(), m_name.constData(), AT_REMOVEDIR);
+    }
+
+private:
+    PageCalls &m_calls;
+    Descriptor m_parent;
+    QByteArray m_name;
+    Descriptor m_folder;
+};
+
+// The walk, with what it has found so far.
+class Walk
+{
+public:
+    Walk(const QString &outside, OwnFolderOpening &opening)
+        : m_opening(opening)
+    {
+        struct stat info = {};
+        if (!outside.isEmpty() && ::stat(encodeFileName(outside).constData(), &info) == 0)
+            m_outside = identityOf(info);
+    }
+
+    // Refuses path for why.
+    void refuse(OwnFolderRefusal why, const QByteArray &path, Error error = {})
+    {
+        m_opening.refusal = why;
+        m_opening.refusedPath = decodeFileName(path);
+        m_opening.error = error;
+    }
+    // path could not be made (creating) or opened, for the system's reason error.
+    void failed(const QByteArray &path, bool creating, int error)
+    {
+        m_opening.creating = creating;
+        refuse(OwnFolderRefusal::Failed, path, Error::system(error));
+    }
+
+    // The open folder at, and every folder that holds it, up to the root: none may be the
+    // folder to stay out of. ".." is the folder that really holds it, whatever path led there.
+    bool outsideAllFrom(int at, const QByteArray &path)
+    {
+        if (m_outside.inode == 0)
+            return true;
+        Descriptor folder(::openat(at, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        for (FileIdentity here = identityOf(folder.fd()); here.inode != 0;) {
+            if (here == m_outside) {
+                refuse(OwnFolderRefusal::Inside, path);
+                return false;
+            }
+            Descriptor parent(::openat(folder.fd(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            const FileIdentity above = identityOf(parent.fd());
+            if (above.inode == 0 || above == here) // the root
+                break;
+            folder = std::move(parent);
+            here = above;
+        }
+        return true;
+    }
+
+    // The folder name in the open folder at, made (mode 0700) when it is not there, opened
+    // without following a link, and the user's alone; path is its own path. None when refused.
+    Descriptor ownFolder(int at, const QByteArray &name, const QByteArray &path, bool &created)
+    {
+        created = false;
+        constexpr int Flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        Descriptor folder(::openat(at, name.constData(), Flags));
+        if (!folder.ok() && errno == ENOENT) {
+            if (::mkdirat(at, name.constData(), 0700) == 0) {
+                created = true;
+            } else if (errno != EEXIST) {
+                failed(path, true, errno);
+                return {};
+            }
+            folder = Descriptor(::openat(at, name.constData(), Flags));
+        }
+        struct stat info = {};
+        if (!folder.ok()) {
+            const int error = errno;
+            if ((error != ELOOP && error != ENOTDIR)
+                || ::fstatat(at, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                failed(path, false, error);
+                return {};
+            }
+            refuse(S_ISLNK(info.st_mode) ? OwnFolderRefusal::Link : OwnFolderRefusal::NotAFolder,
+                   path);
+            return {};
+        }
+        if (::fstat(folder.fd(), &info) != 0) {
+            failed(path, false, errno);
+            return {};
+        }
+        if (info.st_uid != ::geteuid()) {
+            m_opening.owner = quint32(info.st_uid);
+            refuse(OwnFolderRefusal::OthersFolder, path);
+            return {};
+        }
+        if ((info.st_mode & OthersWrite) != 0) {
+            refuse(OwnFolderRefusal::OpenToOthers, path);
+            return {};
+        }
+        if (m_outside.inode != 0 && identityOf(info) == m_outside) {
+            refuse(OwnFolderRefusal::Inside, path);
+            return {};
+        }
+        return folder;
+    }
+
+    // The folder the walk starts from, chosen by the user: its links are followed, but it must
+    // be the user's or root's, and writable by nobody else unless only owners may remove or
+    // rename what is in it (the sticky bit, as /tmp has).
+    bool fitToStartFrom(int fd, const QByteArray &path)
+    {
+        m_opening.start = true; // until it is found fit
+        struct stat info = {};
+        if (::fstat(fd, &info) != 0) {
+            failed(path, false, errno);
+            return false;
+        }
+        if (info.st_uid != ::geteuid() && info.st_uid != 0) {
+            m_opening.owner = quint32(info.st_uid);
+            refuse(OwnFolderRefusal::OthersFolder, path);
+            return false;
+        }
+        if ((info.st_mode & OthersWrite) != 0 && (info.st_mode & S_ISVTX) == 0) {
+            refuse(OwnFolderRefusal::OpenToOthers, path);
+            return false;
+        }
+        m_opening.start = false;
+        return true;
+    }
+
+private:
+    OwnFolderOpening &m_opening;
+    FileIdentity m_outside; // none: the folder to stay out of is not there
+};
+
+} // namespace
+
+OwnFolderOpening Disk::openOwnFolder(const QString &base, const QStringList &names,
+                                     const QString &outside)
+{
+    OwnFolderOpening opening;
+    Walk walk(outside, opening);
+
+    // The longest part of base that is there, its links followed; the rest is made below it.
+    QByteArray path = encodeFileName(base);
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    if (!path.startsWith('/')) {
+        walk.failed(path, false, EINVAL);
+        return opening;
+    }
+    QList<QByteArray> below;
+    Descriptor folder;
+    for (;;) {
+        folder = Descriptor(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (folder.ok() || errno != ENOENT || path == "/")
+            break;
+        const qsizetype slash = path.lastIndexOf('/');
+        below.prepend(path.mid(slash + 1));
+        path.truncate(std::max<qsizetype>(slash, 1));
+    }
+    if (!folder.ok()) {
+        walk.failed(path, false, errno);
+        return opening;
+    }
+    if (!walk.outsideAllFrom(folder.fd(), path) || !walk.fitToStartFrom(folder.fd(), path))
+        return opening;
+
+    // The missing part of base is made as the program's own folders are, then those.
+    for (const QString &name : names)
+        below.append(encodeFileName(name));
+    Descriptor parent;
+    bool created = false;
+    for (const QByteArray &name : std::as_const(below)) {
+        if (path != "/")
+            path += '/';
+        path += name;
+        if (name.isEmpty() || name == "." || name == ".." || name.contains('/')) {
+            walk.failed(path, true, EINVAL);
+            return opening;
+        }
+        Descriptor next = walk.ownFolder(folder.fd(), name, path, created);
+        if (!next.ok())
+            return opening;
+        parent = std::move(folder);
+        folder = std::move(next);
+    }
+    opening.created = created;
+    opening.folder = std::make_unique<DiskOwnFolder>(m_calls, std::move(parent),
+                                                     below.isEmpty() ? QByteArray() : below.last(),
+                                                     std::move(folder));
+    return opening;
+}
+
+} // namespace host
