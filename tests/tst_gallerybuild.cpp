@@ -3,6 +3,7 @@
 #include "gallery/PageText.h"
 #include "setup/PictureFolder.h"
 
+#include "Acls.h"
 #include "InChild.h"
 #include "RootOnly.h"
 #include "TestHost.h"
@@ -154,6 +155,8 @@ private slots:
     void folderMarkedDuringTheSyncKeepsTheStagedFilesAndSaysSo();
     void replacedPagesKeepTheirGroup_data();
     void replacedPagesKeepTheirGroup();
+    void replacedPagesKeepTheirAccessAcl_data();
+    void replacedPagesKeepTheirAccessAcl();
     void buildsWhereTheDiskSetsNoLimit_data();
     void buildsWhereTheDiskSetsNoLimit();
     void spaceCheckCountsOnlyWhatAUserMayWrite();
@@ -1009,6 +1012,103 @@ void TestGalleryBuild::replacedPagesKeepTheirGroup()
         QCOMPARE(page.st_gid, asRoot ? OtherGroup : Builder);
     }
     QCOMPARE(statOf(m_folder + "/page1.html").st_gid, ownGroup);
+}
+
+void TestGalleryBuild::replacedPagesKeepTheirAccessAcl_data()
+{
+    // System calls that fail with error, as where the file system or a security module
+    // takes no ACL.
+    QTest::addColumn<QList<int>>("refused");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("note"); // what the closing message says of it
+    QTest::newRow("own ACL in a folder with a default ACL") << QList<int>() << 0 << "";
+    QTest::newRow("setting an ACL refused")
+        << QList<int> {SYS_fsetxattr} << int(EOPNOTSUPP)
+        << "One replaced page could not keep its access list (ACL); see getfacl for who may read "
+           "or change it now.";
+    QTest::newRow("setting and removing an ACL refused")
+        << QList<int> {SYS_fsetxattr, SYS_fremovexattr} << int(EPERM)
+        << "3 replaced pages could not keep their access lists (ACLs); see getfacl for who may "
+           "read or change them now.";
+}
+
+// A page may say through its own ACL who else reads or changes it: the new page keeps that,
+// rather than the folder's default ACL, which any file made there would get. Where it cannot
+// be kept, the pages are written all the same and the user hears once.
+void TestGalleryBuild::replacedPagesKeepTheirAccessAcl()
+{
+    QFETCH(QList<int>, refused);
+    QFETCH(int, error);
+    QFETCH(QString, note);
+    const QString mountPoint = m_appDir->filePath("disk");
+    QVERIFY(QDir(m_appDir->path()).mkdir("disk"));
+    MOUNT_OR_SKIP(mounts::mountTinyTmpfs(mountPoint, 1024)); // a file system that keeps ACLs
+    auto cleanup = qScopeGuard([&] { mounts::unmount(mountPoint); });
+    m_host.appDir = mountPoint;
+    m_folder = mountPoint + "/Gallery1";
+    QVERIFY(QDir(mountPoint).mkdir("Gallery1"));
+    for (const char *name : {"page1.html", "page2.html", "page3.html"}) {
+        const QByteArray path = QFile::encodeName(m_folder + "/" + name);
+        QVERIFY(rawnames::makeFile(path, QByteArray("earlier ") + name));
+        QVERIFY(::chmod(path.constData(), 0644) == 0);
+    }
+    constexpr quint32 WebServer = 33; // www-data
+    constexpr quint32 Nobody = 65534;
+    // The page's own: the web server reads it, and one other user may change it.
+    ROOT_OR_SKIP(acls::set(m_folder + "/page2.html", acls::Access,
+                           {{acls::UserObj, 6},
+                            {acls::User, 4, WebServer},
+                            {acls::User, 6, Nobody},
+                            {acls::GroupObj, 4},
+                            {acls::Mask, 6},
+                            {acls::Other, 4}}),
+                 "an ACL on tmpfs");
+    // The folder's, for every new file: the web server may change it.
+    QVERIFY(acls::set(m_folder, acls::Default,
+                      {{acls::UserObj, 7},
+                       {acls::User, 6, WebServer},
+                       {acls::GroupObj, 5},
+                       {acls::Mask, 7},
+                       {acls::Other, 5}}));
+    const QByteArray ownAcl = acls::accessOf(m_folder + "/page2.html");
+    QCOMPARE(acls::text(ownAcl),
+             QString("user::rw-,user:33:r--,user:65534:rw-,group::r--,mask::rw-,other::r--"));
+    const mode_t ownMode = statOf(m_folder + "/page2.html").st_mode & 07777;
+    m_host.answers = {host::Answer::Yes};
+
+    if (refused.isEmpty()) {
+        build(numbered(19), 2, 3);
+    } else {
+        QVERIFY(buildInChild(
+            [&] {
+                for (const int call : refused) {
+                    if (!inchild::refuseSystemCall(call, error))
+                        return false;
+                }
+                return true;
+            },
+            numbered(19), 2, 3));
+    }
+
+    QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "Gallery Created"}));
+    QString expected = "Gallery created in:\r\n" + m_folder + "/";
+    if (!note.isEmpty())
+        expected += "\r\n\r\n" + note;
+    QCOMPARE(m_host.shown.last().text, expected);
+    for (const char *name : {"page1.html", "page2.html", "page3.html", "page4.html"})
+        QVERIFY(fileBytes(m_folder + "/" + name).contains("of 4</h1>"));
+    if (!refused.isEmpty())
+        return;
+    QCOMPARE(acls::text(acls::accessOf(m_folder + "/page2.html")), acls::text(ownAcl));
+    QCOMPARE(statOf(m_folder + "/page2.html").st_mode & 07777, ownMode);
+    // Pages that had none have none, and their mode.
+    for (const char *name : {"page1.html", "page3.html"}) {
+        QCOMPARE(acls::text(acls::accessOf(m_folder + "/" + name)), QString());
+        QCOMPARE(statOf(m_folder + "/" + name).st_mode & 07777, mode_t(0644));
+    }
+    // A page that is new gets the folder's, as any file made there.
+    QCOMPARE(acls::text(acls::accessOf(m_folder + "/page4.html")),
+             QString("user::rw-,user:33:rw-,group::r-x,mask::rw-,other::r--"));
 }
 
 void TestGalleryBuild::buildsWhereTheDiskSetsNoLimit_data()

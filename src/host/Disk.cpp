@@ -115,13 +115,23 @@ Error replaceFileAtomically(const QString &path, std::initializer_list<QByteArra
         return Error::system(error);
     };
 
-    // The replaced file keeps the permissions and the group the user gave the earlier one;
-    // a group the user may not give it stays theirs, as any file they make would.
-    struct stat existing = {};
-    if (::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-        keepGroup(fd, existing.st_gid);
-        if (::fchmod(fd, existing.st_mode & 07777) != 0)
-            return fail(errno);
+    // The replaced file keeps the permissions, the group and the access ACL the user gave the
+    // earlier one; a group or an ACL the user may not give it stays as for any file they make.
+    // Looked at through a descriptor, so that all three are the same file's.
+    if (const int earlierFd
+        = ::open(target.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        earlierFd >= 0) {
+        struct stat existing = {};
+        const bool regular = ::fstat(earlierFd, &existing) == 0 && S_ISREG(existing.st_mode);
+        const AccessAcl acl = regular ? accessAclOf(earlierFd) : AccessAcl();
+        ::close(earlierFd);
+        if (regular) {
+            keepGroup(fd, existing.st_gid);
+            if (::fchmod(fd, existing.st_mode & 07777) != 0)
+                return fail(errno);
+            // Last: it sets the mode's group bits too, to what they were.
+            keepAccessAcl(fd, acl, true);
+        }
     }
 
     if (!writeAllPieces(fd, QList<QByteArrayView>(pieces)))

@@ -138,6 +138,7 @@ struct StagingNotes
 {
     qsizetype groupsNotKept = 0; // replaced files that have the user's group, not their own
     quint32 group = 0; // the group the first of them had
+    qsizetype aclsNotKept = 0; // replaced files whose access ACL could not be kept
     qsizetype leftBehind = 0; // staged files that could not be removed again
     shared::Error leftReason; // why the first of them could not
 };
