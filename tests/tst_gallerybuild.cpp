@@ -887,6 +887,9 @@ void TestGalleryBuild::folderOrOwnerThatKeepsAPageRefusesBeforeStaging_data()
            "Generate again.\r\n\r\nNo page was replaced. The earlier gallery is unchanged.";
     QTest::newRow("sticky folder that the builder owns") << 0 << true << true << false << "";
     QTest::newRow("sticky folder, built by root") << 0 << true << false << true << "";
+    // Neither the folder nor the page is root's: the capability (CAP_FOWNER) decides.
+    QTest::newRow("sticky folder of another user, a page of a third, built by root")
+        << 0 << true << true << true << "";
 }
 
 // A page that the folder or its owner keeps would stop the renames half way and leave a
@@ -970,8 +973,11 @@ void TestGalleryBuild::folderMarkedDuringTheSyncKeepsTheStagedFilesAndSaysSo()
 void TestGalleryBuild::replacedPagesKeepTheirGroup_data()
 {
     QTest::addColumn<bool>("asRoot"); // else Builder, who is not in OtherGroup
-    QTest::newRow("by root") << true;
-    QTest::newRow("by a user outside the page's group") << false;
+    QTest::addColumn<int>("mode"); // of the earlier pages of OtherGroup
+    QTest::newRow("by root") << true << 0640;
+    QTest::newRow("by a user outside the page's group") << false << 0640;
+    // A change of group clears the set-group-ID bit of a file that its group may run.
+    QTest::newRow("by root, set-group-ID and group-writable") << true << 02775;
 }
 
 // A web server may read the pages through their group: the new pages keep it (and the mode)
@@ -979,6 +985,7 @@ void TestGalleryBuild::replacedPagesKeepTheirGroup_data()
 void TestGalleryBuild::replacedPagesKeepTheirGroup()
 {
     QFETCH(bool, asRoot);
+    QFETCH(int, mode);
     ROOT_OR_SKIP(::geteuid() == 0, "making files of other groups");
     makeEarlierGallery();
     if (!asRoot) {
@@ -989,7 +996,7 @@ void TestGalleryBuild::replacedPagesKeepTheirGroup()
     }
     for (const char *name : {"page2.html", "page3.html"}) {
         QVERIFY(changeOwner(m_folder + "/" + name, uid_t(-1), OtherGroup));
-        QVERIFY(::chmod(QFile::encodeName(m_folder + "/" + name).constData(), 0640) == 0);
+        QVERIFY(::chmod(QFile::encodeName(m_folder + "/" + name).constData(), mode_t(mode)) == 0);
     }
     const gid_t ownGroup = asRoot ? statOf(m_folder + "/page1.html").st_gid : Builder;
 
@@ -1008,7 +1015,7 @@ void TestGalleryBuild::replacedPagesKeepTheirGroup()
     for (const char *name : {"page2.html", "page3.html"}) {
         const struct stat page = statOf(m_folder + "/" + name);
         QVERIFY(fileBytes(m_folder + "/" + name).contains("of 3</h1>"));
-        QCOMPARE(page.st_mode & 07777, mode_t(0640));
+        QCOMPARE(page.st_mode & 07777, mode_t(mode));
         QCOMPARE(page.st_gid, asRoot ? OtherGroup : Builder);
     }
     QCOMPARE(statOf(m_folder + "/page1.html").st_gid, ownGroup);
