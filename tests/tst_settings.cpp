@@ -145,6 +145,8 @@ private slots:
     void linkedFileStaysALink();
     void twoProcessesSavingAtOnceAreBothSaved();
     void saveWaitsWhileAnotherHoldsTheFolder();
+    void messageOfASaveLeavesTheFolderFree_data();
+    void messageOfASaveLeavesTheFolderFree();
     void failedWriteIsToldOnceAndKeepsTheFile_data();
     void failedWriteIsToldOnceAndKeepsTheFile();
     void fileLivesInTheUsersConfigFolder_data();
@@ -1066,6 +1068,38 @@ void TestSettings::saveWaitsWhileAnotherHoldsTheFolder()
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList {"Gallery.ini"});
     QVERIFY(m_host.shown.isEmpty());
+}
+
+void TestSettings::messageOfASaveLeavesTheFolderFree_data()
+{
+    QTest::addColumn<bool>("tooLarge"); // else the file is a named pipe by the time of the save
+    QTest::newRow("a value too large") << true;
+    QTest::newRow("a file that is unfit now") << false;
+}
+
+// While the user reads why a save did not go through, another window's saves go on.
+void TestSettings::messageOfASaveLeavesTheFolderFree()
+{
+    QFETCH(bool, tooLarge);
+    writeSettingsFile("[Graphic]\r\nWidth=10\r\n");
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_file).path());
+    IniSettingsStore store(m_file, m_host);
+    if (!tooLarge) {
+        QVERIFY(QFile::remove(m_file));
+        QVERIFY(::mkfifo(QFile::encodeName(m_file).constData(), 0600) == 0);
+    }
+    std::optional<bool> free;
+    m_host.whileShown = [&](const TestHost::Shown &) {
+        const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        free = folderFd >= 0 && ::flock(folderFd, LOCK_EX | LOCK_NB) == 0;
+        ::close(folderFd);
+    };
+
+    store.WriteSetting("Remote", "Path",
+                       tooLarge ? QString(shared::MaxSettingsBytes, 'r') : QString("/web/"));
+
+    QCOMPARE(m_host.shown.size(), 1);
+    QCOMPARE(free, std::optional(true));
 }
 
 void TestSettings::failedWriteIsToldOnceAndKeepsTheFile_data()

@@ -161,6 +161,7 @@ void IniSettingsStore::tellTooLarge(const QString &section, const QString &key, 
     if (m_tooLargeTold)
         return;
     m_tooLargeTold = true;
+    releaseHold(); // another window's save need not wait for the user to read this
     m_host.desktop.tell(
         messages::settingTooLarge(section, key, m_filePath, size, shared::MaxSettingsBytes));
 }
@@ -170,6 +171,7 @@ void IniSettingsStore::tellTrouble(const messages::Message &message)
     if (m_troubleTold)
         return;
     m_troubleTold = true;
+    releaseHold();
     m_host.desktop.tell(message);
 }
 

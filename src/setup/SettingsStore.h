@@ -108,7 +108,7 @@ private:
     bool catchUp(const host::FileContent &now);
     // Takes the file as just read by the caller, when there is one.
     void save(std::optional<FileNow> first = {});
-    // Each told once, until a save works again.
+    // Each told once, until a save works again; the save's hold ends first.
     void tellTooLarge(const QString &section, const QString &key, qint64 size);
     void tellTrouble(const shared::messages::Message &message);
 
