@@ -254,7 +254,12 @@ private:
 };
 
 // The folder of a path in the disk's bytes, and the name in it.
-std::pair<QByteArray, QString> folderAndName(const QString &path)
+struct FolderAndName
+{
+    QByteArray folder;
+    QString name;
+};
+FolderAndName folderAndName(const QString &path)
 {
     const QByteArray target = encodeFileName(path);
     const qsizetype slash = target.lastIndexOf('/');
@@ -271,7 +276,9 @@ std::pair<QByteArray, QString> folderAndName(const QString &path)
 // small file.
 std::unique_ptr<FolderHold> Disk::holdForReplacing(const QString &path)
 {
-    const auto [folder, name] = folderAndName(path);
+    const FolderAndName where = folderAndName(path);
+    const QByteArray &folder = where.folder;
+    const QString &name = where.name;
     const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0)
         return nullptr;

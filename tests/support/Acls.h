@@ -79,9 +79,9 @@ inline QString text(const QByteArray &bytes)
         return QString::fromLatin1(bytes);
     QStringList entries;
     for (qsizetype at = 4; at < bytes.size(); at += 8) {
-        const quint16 tag = qFromLittleEndian<quint16>(bytes.constData() + at);
-        const quint16 permissions = qFromLittleEndian<quint16>(bytes.constData() + at + 2);
-        const quint32 id = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
+        const auto tag = qFromLittleEndian<quint16>(bytes.constData() + at);
+        const auto permissions = qFromLittleEndian<quint16>(bytes.constData() + at + 2);
+        const auto id = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
         const QString who = tag == User ? QStringLiteral("user:%1").arg(id)
             : tag == Group              ? QStringLiteral("group:%1").arg(id)
             : tag == UserObj            ? QStringLiteral("user:")
