@@ -944,7 +944,8 @@ void TestSettings::twoProcessesSavingAtOnceAreBothSaved()
             ::close(start[1]);
             ::close(told[0]);
             char go = 0;
-            (void)::read(start[0], &go, 1); // returns once the test closes its end
+            if (::read(start[0], &go, 1) != 0) // returns once the test closes its end
+                ::_exit(2);
             TestHost host;
             IniSettingsStore store(m_file, host);
             for (int i = 1; i <= Saves; ++i)
@@ -1022,14 +1023,15 @@ void TestSettings::saveWaitsWhileAnotherHoldsTheFolder()
         const bool saving = folderFd >= 0 && ::flock(folderFd, LOCK_EX) == 0
             && rawnames::makeFile(temporary, "[Graphic]\r\nWidth=10\r\nHeight=7\r\n");
         const char state = saving ? 'y' : 'n';
-        (void)::write(ready[1], &state, 1);
         char nothing = 0;
-        (void)::read(go[0], &nothing, 1); // returns once the test closes its end
+        const bool told = ::write(ready[1], &state, 1) == 1;
+        const bool released = ::read(go[0], &nothing, 1) == 0; // once the test closes its end
         // Its temporary file is still there to be put in place.
-        ::_exit(
-            saving && ::rename(temporary.constData(), QFile::encodeName(m_file).constData()) == 0
-                ? 0
-                : 1);
+        ::_exit(told && released && saving
+                        && ::rename(temporary.constData(), QFile::encodeName(m_file).constData())
+                            == 0
+                    ? 0
+                    : 1);
     }
     ::close(ready[1]);
     ::close(go[0]);
