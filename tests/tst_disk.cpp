@@ -2,6 +2,7 @@
 
 #include "shared/FileNames.h"
 
+#include "Acls.h"
 #include "InChild.h"
 #include "RootOnly.h"
 #include "TestHost.h"
@@ -76,6 +77,8 @@ private slots:
     void fullDiskKeepsTheEarlierFile();
     void replacedFileKeepsItsGroup_data();
     void replacedFileKeepsItsGroup();
+    void replacedFileKeepsItsAccessAcl_data();
+    void replacedFileKeepsItsAccessAcl();
     void discardAndDestructionRemoveStagedFiles();
     void removesOnlyOwnLeftovers();
     void reportsFreeSpace();
@@ -268,6 +271,54 @@ void TestDisk::replacedFileKeepsItsGroup()
     QVERIFY(::stat(name.constData(), &info) == 0);
     QCOMPARE(info.st_gid, asRoot ? Group : gid_t(User));
     QCOMPARE(info.st_mode & 07777, mode_t(0640));
+}
+
+void TestDisk::replacedFileKeepsItsAccessAcl_data()
+{
+    QTest::addColumn<bool>("ownAcl"); // else it has none, only its mode
+    QTest::newRow("its own ACL") << true;
+    QTest::newRow("none, in a folder with a default ACL") << false;
+}
+
+// The settings file shared with another user through its ACL stays so; one without an ACL
+// does not take the folder's default one.
+void TestDisk::replacedFileKeepsItsAccessAcl()
+{
+    QFETCH(bool, ownAcl);
+    const QString mountPoint = m_dir->filePath("disk");
+    QVERIFY(QDir(m_dir->path()).mkdir("disk"));
+    MOUNT_OR_SKIP(mounts::mountTinyTmpfs(mountPoint, 256)); // a file system that keeps ACLs
+    auto cleanup = qScopeGuard([&] { mounts::unmount(mountPoint); });
+    const QString path = mountPoint + "/Gallery.ini";
+    QVERIFY(rawnames::makeFile(QFile::encodeName(path), "[Rows]\r\nRows=1\r\n"));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+    ROOT_OR_SKIP(acls::set(mountPoint, acls::Default,
+                           {{acls::UserObj, 7},
+                            {acls::User, 6, 4242},
+                            {acls::GroupObj, 5},
+                            {acls::Mask, 7},
+                            {acls::Other, 5}}),
+                 "an ACL on tmpfs");
+    if (ownAcl) {
+        QVERIFY(acls::set(path, acls::Access,
+                          {{acls::UserObj, 6},
+                           {acls::User, 4, 4243},
+                           {acls::GroupObj, 0},
+                           {acls::Mask, 4},
+                           {acls::Other, 0}}));
+    }
+    const QByteArray acl = acls::accessOf(path);
+    const mode_t mode = modeOf(path);
+
+    const host::FileContent read = m_disk->readFile(path, shared::FileUse::Settings);
+    QVERIFY(m_disk->replaceFile(path, "[Rows]\r\nRows=2\r\n", read.identity).ok());
+
+    QCOMPARE(fileBytes(path), QByteArray("[Rows]\r\nRows=2\r\n"));
+    QCOMPARE(acls::text(acls::accessOf(path)),
+             ownAcl ? QString("user::rw-,user:4243:r--,group::---,mask::r--,other::---")
+                    : QString());
+    QCOMPARE(acls::accessOf(path), acl);
+    QCOMPARE(modeOf(path), mode);
 }
 
 void TestDisk::discardAndDestructionRemoveStagedFiles()

@@ -3,6 +3,7 @@
 #include "gallery/PageText.h"
 #include "setup/PictureFolder.h"
 
+#include "Acls.h"
 #include "InChild.h"
 #include "RootOnly.h"
 #include "TestHost.h"
@@ -154,6 +155,8 @@ private slots:
     void folderMarkedDuringTheSyncKeepsTheStagedFilesAndSaysSo();
     void replacedPagesKeepTheirGroup_data();
     void replacedPagesKeepTheirGroup();
+    void replacedPagesKeepTheirAccessAcl_data();
+    void replacedPagesKeepTheirAccessAcl();
     void buildsWhereTheDiskSetsNoLimit_data();
     void buildsWhereTheDiskSetsNoLimit();
     void spaceCheckCountsOnlyWhatAUserMayWrite();
@@ -884,6 +887,9 @@ void TestGalleryBuild::folderOrOwnerThatKeepsAPageRefusesBeforeStaging_data()
            "Generate again.\r\n\r\nNo page was replaced. The earlier gallery is unchanged.";
     QTest::newRow("sticky folder that the builder owns") << 0 << true << true << false << "";
     QTest::newRow("sticky folder, built by root") << 0 << true << false << true << "";
+    // Neither the folder nor the page is root's: the capability (CAP_FOWNER) decides.
+    QTest::newRow("sticky folder of another user, a page of a third, built by root")
+        << 0 << true << true << true << "";
 }
 
 // A page that the folder or its owner keeps would stop the renames half way and leave a
@@ -967,8 +973,11 @@ void TestGalleryBuild::folderMarkedDuringTheSyncKeepsTheStagedFilesAndSaysSo()
 void TestGalleryBuild::replacedPagesKeepTheirGroup_data()
 {
     QTest::addColumn<bool>("asRoot"); // else Builder, who is not in OtherGroup
-    QTest::newRow("by root") << true;
-    QTest::newRow("by a user outside the page's group") << false;
+    QTest::addColumn<int>("mode"); // of the earlier pages of OtherGroup
+    QTest::newRow("by root") << true << 0640;
+    QTest::newRow("by a user outside the page's group") << false << 0640;
+    // A change of group clears the set-group-ID bit of a file that its group may run.
+    QTest::newRow("by root, set-group-ID and group-writable") << true << 02775;
 }
 
 // A web server may read the pages through their group: the new pages keep it (and the mode)
@@ -976,6 +985,7 @@ void TestGalleryBuild::replacedPagesKeepTheirGroup_data()
 void TestGalleryBuild::replacedPagesKeepTheirGroup()
 {
     QFETCH(bool, asRoot);
+    QFETCH(int, mode);
     ROOT_OR_SKIP(::geteuid() == 0, "making files of other groups");
     makeEarlierGallery();
     if (!asRoot) {
@@ -986,7 +996,7 @@ void TestGalleryBuild::replacedPagesKeepTheirGroup()
     }
     for (const char *name : {"page2.html", "page3.html"}) {
         QVERIFY(changeOwner(m_folder + "/" + name, uid_t(-1), OtherGroup));
-        QVERIFY(::chmod(QFile::encodeName(m_folder + "/" + name).constData(), 0640) == 0);
+        QVERIFY(::chmod(QFile::encodeName(m_folder + "/" + name).constData(), mode_t(mode)) == 0);
     }
     const gid_t ownGroup = asRoot ? statOf(m_folder + "/page1.html").st_gid : Builder;
 
@@ -1005,10 +1015,107 @@ void TestGalleryBuild::replacedPagesKeepTheirGroup()
     for (const char *name : {"page2.html", "page3.html"}) {
         const struct stat page = statOf(m_folder + "/" + name);
         QVERIFY(fileBytes(m_folder + "/" + name).contains("of 3</h1>"));
-        QCOMPARE(page.st_mode & 07777, mode_t(0640));
+        QCOMPARE(page.st_mode & 07777, mode_t(mode));
         QCOMPARE(page.st_gid, asRoot ? OtherGroup : Builder);
     }
     QCOMPARE(statOf(m_folder + "/page1.html").st_gid, ownGroup);
+}
+
+void TestGalleryBuild::replacedPagesKeepTheirAccessAcl_data()
+{
+    // System calls that fail with error, as where the file system or a security module
+    // takes no ACL.
+    QTest::addColumn<QList<int>>("refused");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("note"); // what the closing message says of it
+    QTest::newRow("own ACL in a folder with a default ACL") << QList<int>() << 0 << "";
+    QTest::newRow("setting an ACL refused")
+        << QList<int> {SYS_fsetxattr} << int(EOPNOTSUPP)
+        << "One replaced page could not keep its access list (ACL); see getfacl for who may read "
+           "or change it now.";
+    QTest::newRow("setting and removing an ACL refused")
+        << QList<int> {SYS_fsetxattr, SYS_fremovexattr} << int(EPERM)
+        << "3 replaced pages could not keep their access lists (ACLs); see getfacl for who may "
+           "read or change them now.";
+}
+
+// A page may say through its own ACL who else reads or changes it: the new page keeps that,
+// rather than the folder's default ACL, which any file made there would get. Where it cannot
+// be kept, the pages are written all the same and the user hears once.
+void TestGalleryBuild::replacedPagesKeepTheirAccessAcl()
+{
+    QFETCH(QList<int>, refused);
+    QFETCH(int, error);
+    QFETCH(QString, note);
+    const QString mountPoint = m_appDir->filePath("disk");
+    QVERIFY(QDir(m_appDir->path()).mkdir("disk"));
+    MOUNT_OR_SKIP(mounts::mountTinyTmpfs(mountPoint, 1024)); // a file system that keeps ACLs
+    auto cleanup = qScopeGuard([&] { mounts::unmount(mountPoint); });
+    m_host.appDir = mountPoint;
+    m_folder = mountPoint + "/Gallery1";
+    QVERIFY(QDir(mountPoint).mkdir("Gallery1"));
+    for (const char *name : {"page1.html", "page2.html", "page3.html"}) {
+        const QByteArray path = QFile::encodeName(m_folder + "/" + name);
+        QVERIFY(rawnames::makeFile(path, QByteArray("earlier ") + name));
+        QVERIFY(::chmod(path.constData(), 0644) == 0);
+    }
+    constexpr quint32 WebServer = 33; // www-data
+    constexpr quint32 Nobody = 65534;
+    // The page's own: the web server reads it, and one other user may change it.
+    ROOT_OR_SKIP(acls::set(m_folder + "/page2.html", acls::Access,
+                           {{acls::UserObj, 6},
+                            {acls::User, 4, WebServer},
+                            {acls::User, 6, Nobody},
+                            {acls::GroupObj, 4},
+                            {acls::Mask, 6},
+                            {acls::Other, 4}}),
+                 "an ACL on tmpfs");
+    // The folder's, for every new file: the web server may change it.
+    QVERIFY(acls::set(m_folder, acls::Default,
+                      {{acls::UserObj, 7},
+                       {acls::User, 6, WebServer},
+                       {acls::GroupObj, 5},
+                       {acls::Mask, 7},
+                       {acls::Other, 5}}));
+    const QByteArray ownAcl = acls::accessOf(m_folder + "/page2.html");
+    QCOMPARE(acls::text(ownAcl),
+             QString("user::rw-,user:33:r--,user:65534:rw-,group::r--,mask::rw-,other::r--"));
+    const mode_t ownMode = statOf(m_folder + "/page2.html").st_mode & 07777;
+    m_host.answers = {host::Answer::Yes};
+
+    if (refused.isEmpty()) {
+        build(numbered(19), 2, 3);
+    } else {
+        QVERIFY(buildInChild(
+            [&] {
+                for (const int call : refused) {
+                    if (!inchild::refuseSystemCall(call, error))
+                        return false;
+                }
+                return true;
+            },
+            numbered(19), 2, 3));
+    }
+
+    QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "Gallery Created"}));
+    QString expected = "Gallery created in:\r\n" + m_folder + "/";
+    if (!note.isEmpty())
+        expected += "\r\n\r\n" + note;
+    QCOMPARE(m_host.shown.last().text, expected);
+    for (const char *name : {"page1.html", "page2.html", "page3.html", "page4.html"})
+        QVERIFY(fileBytes(m_folder + "/" + name).contains("of 4</h1>"));
+    if (!refused.isEmpty())
+        return;
+    QCOMPARE(acls::text(acls::accessOf(m_folder + "/page2.html")), acls::text(ownAcl));
+    QCOMPARE(statOf(m_folder + "/page2.html").st_mode & 07777, ownMode);
+    // Pages that had none have none, and their mode.
+    for (const char *name : {"page1.html", "page3.html"}) {
+        QCOMPARE(acls::text(acls::accessOf(m_folder + "/" + name)), QString());
+        QCOMPARE(statOf(m_folder + "/" + name).st_mode & 07777, mode_t(0644));
+    }
+    // A page that is new gets the folder's, as any file made there.
+    QCOMPARE(acls::text(acls::accessOf(m_folder + "/page4.html")),
+             QString("user::rw-,user:33:rw-,group::r-x,mask::rw-,other::r--"));
 }
 
 void TestGalleryBuild::buildsWhereTheDiskSetsNoLimit_data()

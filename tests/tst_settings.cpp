@@ -12,11 +12,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <optional>
+#include <thread>
+#include <utility>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using setup::IniSettingsStore;
@@ -137,6 +143,10 @@ private slots:
     void leftoverOfAKilledSaveIsRemoved_data();
     void leftoverOfAKilledSaveIsRemoved();
     void linkedFileStaysALink();
+    void twoProcessesSavingAtOnceAreBothSaved();
+    void saveWaitsWhileAnotherHoldsTheFolder();
+    void messageOfASaveLeavesTheFolderFree_data();
+    void messageOfASaveLeavesTheFolderFree();
     void failedWriteIsToldOnceAndKeepsTheFile_data();
     void failedWriteIsToldOnceAndKeepsTheFile();
     void fileLivesInTheUsersConfigFolder_data();
@@ -338,6 +348,13 @@ void TestSettings::oneWriteChangesOnlyItsLine_data()
         << QByteArray("[Graphic]\nWidth=1\n; note\n\n[Remote]\nPath=/a/\n") << "Graphic"
         << "Height"
         << "2" << QByteArray("[Graphic]\nWidth=1\nHeight=2\r\n; note\n\n[Remote]\nPath=/a/\n");
+    QTest::newRow("added after the last of three entries of its section")
+        << QByteArray("[Remote]\nPath=/a/\nUser=me\n; keep\nHost=h\n\n[Dir]\nPath=/p/\n")
+        << "Remote"
+        << "Port"
+        << "80"
+        << QByteArray(
+               "[Remote]\nPath=/a/\nUser=me\n; keep\nHost=h\nPort=80\r\n\n[Dir]\nPath=/p/\n");
     QTest::newRow("added under a header without entries, at the end without a line break")
         << QByteArray("[Mine]\nk=v\n[Graphic]") << "Graphic"
         << "Width"
@@ -903,6 +920,188 @@ void TestSettings::linkedFileStaysALink()
     QVERIFY(QFileInfo(m_file).isSymLink());
     QCOMPARE(fileBytes(real), QByteArray("[Graphic]\r\nWidth=12\r\n"));
     QVERIFY(m_host.shown.isEmpty());
+}
+
+// Two windows, each a process of its own, change one entry each as fast as they can: every
+// save goes through, and the file ends with the last value of each.
+void TestSettings::twoProcessesSavingAtOnceAreBothSaved()
+{
+    constexpr int Saves = 200;
+    writeSettingsFile("[Graphic]\r\nWidth=10\r\nHeight=10\r\n");
+    int start[2];
+    QVERIFY(::pipe(start) == 0);
+    struct Saver
+    {
+        pid_t pid = -1;
+        int told = -1; // what the window told the user, read to its end
+    };
+    auto startSaver = [&](const QString &key) {
+        int told[2];
+        if (::pipe(told) != 0)
+            return Saver();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(start[1]);
+            ::close(told[0]);
+            char go = 0;
+            if (::read(start[0], &go, 1) != 0) // returns once the test closes its end
+                ::_exit(2);
+            TestHost host;
+            IniSettingsStore store(m_file, host);
+            for (int i = 1; i <= Saves; ++i)
+                store.WriteSetting("Graphic", key, QString::number(i));
+            QByteArray texts;
+            for (const TestHost::Shown &box : host.shown)
+                texts += box.text.toUtf8() + '\n';
+            const bool written
+                = ::write(told[1], texts.constData(), size_t(texts.size())) == texts.size();
+            ::_exit(written ? 0 : 1);
+        }
+        ::close(told[1]);
+        return Saver {pid, told[0]};
+    };
+    const Saver savers[] = {startSaver("Width"), startSaver("Height")};
+    ::close(start[0]);
+    ::close(start[1]); // both go
+    for (const Saver &saver : savers) {
+        QVERIFY(saver.pid > 0);
+        QByteArray told;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(saver.told, buffer, sizeof buffer)) > 0;)
+            told.append(buffer, n);
+        ::close(saver.told);
+        int status = 0;
+        QCOMPARE(::waitpid(saver.pid, &status, 0), saver.pid);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QVERIFY2(told.isEmpty(), told.constData());
+    }
+
+    const IniSettingsStore reader(m_file, m_host);
+    QCOMPARE(reader.ReadSetting("Graphic", "Width"), QString::number(Saves));
+    QCOMPARE(reader.ReadSetting("Graphic", "Height"), QString::number(Saves));
+    QCOMPARE(QDir(QFileInfo(m_file).path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList {"Gallery.ini"});
+}
+
+namespace {
+
+// Whether the process pid waits, in flock(), for the lock of the file or folder inode.
+bool waitsForLock(pid_t pid, ino_t inode)
+{
+    QFile locks("/proc/locks");
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    // "3: -> FLOCK  ADVISORY  WRITE 1234 fe:01:5678 0 EOF": a request that waits.
+    const QByteArray waiting = " " + QByteArray::number(pid) + " ";
+    const QByteArray on = ":" + QByteArray::number(quint64(inode)) + " ";
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        if (line.contains("-> FLOCK") && line.contains(waiting) && line.contains(on))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Another window is in the middle of its save: it holds the folder, and its temporary file is
+// being written. A save here waits for it, leaves that file alone and then saves over what the
+// other one saved.
+void TestSettings::saveWaitsWhileAnotherHoldsTheFolder()
+{
+    writeSettingsFile("[Graphic]\r\nWidth=10\r\n");
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_file).path());
+    const QByteArray temporary = folder + "/.Gallery.ini.tmp-k3x9a0qz";
+    int ready[2];
+    int go[2];
+    QVERIFY(::pipe(ready) == 0 && ::pipe(go) == 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        ::close(ready[0]);
+        ::close(go[1]);
+        const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool saving = folderFd >= 0 && ::flock(folderFd, LOCK_EX) == 0
+            && rawnames::makeFile(temporary, "[Graphic]\r\nWidth=10\r\nHeight=7\r\n");
+        const char state = saving ? 'y' : 'n';
+        char nothing = 0;
+        const bool told = ::write(ready[1], &state, 1) == 1;
+        const bool released = ::read(go[0], &nothing, 1) == 0; // once the test closes its end
+        // Its temporary file is still there to be put in place.
+        ::_exit(told && released && saving
+                        && ::rename(temporary.constData(), QFile::encodeName(m_file).constData())
+                            == 0
+                    ? 0
+                    : 1);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    QVERIFY(other > 0);
+    char state = 0;
+    QCOMPARE(::read(ready[0], &state, 1), ssize_t(1));
+    ::close(ready[0]);
+
+    IniSettingsStore store(m_file, m_host);
+    std::atomic<bool> saved = false;
+    std::thread saver([&] {
+        store.WriteSetting("Graphic", "Width", "12");
+        saved = true;
+    });
+    int otherStatus = -1;
+    auto end = qScopeGuard([&] {
+        if (go[1] >= 0)
+            ::close(go[1]);
+        ::waitpid(other, &otherStatus, 0);
+        saver.join();
+    });
+    QCOMPARE(state, 'y');
+    struct stat held = {};
+    QVERIFY(::stat(folder.constData(), &held) == 0);
+    QVERIFY(QTest::qWaitFor([&] { return saved || waitsForLock(::getpid(), held.st_ino); }));
+    QVERIFY(!saved);
+    QVERIFY(QFileInfo::exists(QFile::decodeName(temporary)));
+
+    ::close(std::exchange(go[1], -1));
+    end.dismiss();
+    QCOMPARE(::waitpid(other, &otherStatus, 0), other);
+    saver.join();
+    QVERIFY(WIFEXITED(otherStatus) && WEXITSTATUS(otherStatus) == 0);
+    QCOMPARE(fileBytes(m_file), QByteArray("[Graphic]\r\nWidth=12\r\nHeight=7\r\n"));
+    QCOMPARE(QDir(QString::fromLocal8Bit(folder))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList {"Gallery.ini"});
+    QVERIFY(m_host.shown.isEmpty());
+}
+
+void TestSettings::messageOfASaveLeavesTheFolderFree_data()
+{
+    QTest::addColumn<bool>("tooLarge"); // else the file is a named pipe by the time of the save
+    QTest::newRow("a value too large") << true;
+    QTest::newRow("a file that is unfit now") << false;
+}
+
+// While the user reads why a save did not go through, another window's saves go on.
+void TestSettings::messageOfASaveLeavesTheFolderFree()
+{
+    QFETCH(bool, tooLarge);
+    writeSettingsFile("[Graphic]\r\nWidth=10\r\n");
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_file).path());
+    IniSettingsStore store(m_file, m_host);
+    if (!tooLarge) {
+        QVERIFY(QFile::remove(m_file));
+        QVERIFY(::mkfifo(QFile::encodeName(m_file).constData(), 0600) == 0);
+    }
+    std::optional<bool> free;
+    m_host.whileShown = [&](const TestHost::Shown &) {
+        const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        free = folderFd >= 0 && ::flock(folderFd, LOCK_EX | LOCK_NB) == 0;
+        ::close(folderFd);
+    };
+
+    store.WriteSetting("Remote", "Path",
+                       tooLarge ? QString(shared::MaxSettingsBytes, 'r') : QString("/web/"));
+
+    QCOMPARE(m_host.shown.size(), 1);
+    QCOMPARE(free, std::optional(true));
 }
 
 void TestSettings::failedWriteIsToldOnceAndKeepsTheFile_data()

@@ -113,15 +113,17 @@ messages::Message refusalBeforeStaging(const PageRun &run, const GallerySize &si
 }
 
 // The closing message with what the staging could not do as the user expects: pages that
-// lost their group, and hidden files that are still in the folder.
-// replaced: whether any new page went in place; a group lost on a page that never did is
-// nothing to tell.
+// lost their group or their access ACL, and hidden files that are still in the folder.
+// replaced: whether any new page went in place; a group or an ACL lost on a page that never
+// did is nothing to tell.
 messages::Message withNotes(messages::Message message, const host::StagingNotes &notes,
                             bool replaced)
 {
     if (replaced && notes.groupsNotKept > 0)
         message.text += QStringLiteral("\r\n\r\n")
             + messages::groupsNotKept(notes.groupsNotKept, notes.group);
+    if (replaced && notes.aclsNotKept > 0)
+        message.text += QStringLiteral("\r\n\r\n") + messages::aclsNotKept(notes.aclsNotKept);
     if (notes.leftBehind > 0)
         message.text += QStringLiteral("\r\n\r\n")
             + messages::stagedFilesLeft(notes.leftBehind, messages::reason(notes.leftReason));

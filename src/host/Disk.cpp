@@ -4,8 +4,6 @@
 #include "host/FileSteps.h"
 #include "shared/FileNames.h"
 
-#include <QScopeGuard>
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 // Reads and replacement: a file read whole without waiting, or replaced whole or not at all.
 namespace host {
@@ -116,13 +115,23 @@ Error replaceFileAtomically(const QString &path, std::initializer_list<QByteArra
         return Error::system(error);
     };
 
-    // The replaced file keeps the permissions and the group the user gave the earlier one;
-    // a group the user may not give it stays theirs, as any file they make would.
-    struct stat existing = {};
-    if (::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-        keepGroup(fd, existing.st_gid);
-        if (::fchmod(fd, existing.st_mode & 07777) != 0)
-            return fail(errno);
+    // The replaced file keeps the permissions, the group and the access ACL the user gave the
+    // earlier one; a group or an ACL the user may not give it stays as for any file they make.
+    // Looked at through a descriptor, so that all three are the same file's.
+    if (const int earlierFd
+        = ::open(target.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        earlierFd >= 0) {
+        struct stat existing = {};
+        const bool regular = ::fstat(earlierFd, &existing) == 0 && S_ISREG(existing.st_mode);
+        const AccessAcl acl = regular ? accessAclOf(earlierFd) : AccessAcl();
+        ::close(earlierFd);
+        if (regular) {
+            keepGroup(fd, existing.st_gid);
+            if (::fchmod(fd, existing.st_mode & 07777) != 0)
+                return fail(errno);
+            // Last: it sets the mode's group bits too, to what they were.
+            keepAccessAcl(fd, acl, true);
+        }
     }
 
     if (!writeAllPieces(fd, QList<QByteArrayView>(pieces)))
@@ -228,33 +237,77 @@ QString Disk::resolveLinks(const QString &path)
     return decodeFileName(target);
 }
 
-Error Disk::replaceFile(const QString &path, const QByteArray &bytes, const FileIdentity &expected)
+namespace {
+
+class DiskFolderHold final : public FolderHold
+{
+public:
+    explicit DiskFolderHold(int folderFd)
+        : m_folderFd(folderFd)
+    { }
+    ~DiskFolderHold() override { ::close(m_folderFd); } // and so the lock
+    DiskFolderHold(const DiskFolderHold &) = delete;
+    DiskFolderHold &operator=(const DiskFolderHold &) = delete;
+
+private:
+    int m_folderFd;
+};
+
+// The folder of a path in the disk's bytes, and the name in it.
+struct FolderAndName
+{
+    QByteArray folder;
+    QString name;
+};
+FolderAndName folderAndName(const QString &path)
 {
     const QByteArray target = encodeFileName(path);
     const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder
-        = slash < 0 ? QByteArray(".") : target.left(std::max<qsizetype>(slash, 1));
-    const QString name = decodeFileName(QByteArrayView(target).sliced(slash + 1));
+    QByteArray folder = slash < 0 ? QByteArray(".") : target.left(std::max<qsizetype>(slash, 1));
+    return {std::move(folder), decodeFileName(QByteArrayView(target).sliced(slash + 1))};
+}
 
-    // Held while the folder's leftovers are removed and ours is written, so that a second
-    // window saving at the same moment never takes our temporary file for a dead one. The lock
-    // ends with the descriptor, and so with a killed process.
+} // namespace
+
+// A save takes the lock before it reads the file and keeps it until its temporary file is
+// renamed or removed: whoever holds it knows that every temporary file there is a dead one,
+// and no other save comes between its read and its rename. The lock ends with the descriptor,
+// and so with a killed process. The wait is short: another window holds it for one save of a
+// small file.
+std::unique_ptr<FolderHold> Disk::holdForReplacing(const QString &path)
+{
+    const FolderAndName where = folderAndName(path);
+    const QByteArray &folder = where.folder;
+    const QString &name = where.name;
     const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0)
-        return Error::system(errno);
-    auto closeFolder = qScopeGuard([&] { ::close(folderFd); });
-    if (::flock(folderFd, LOCK_EX | LOCK_NB) == 0) {
-        QList<QByteArray> leftovers;
-        forEachEntry(folder, [&](const char *entry, unsigned char, int) {
+        return nullptr;
+    auto hold = std::make_unique<DiskFolderHold>(folderFd);
+    int locked = -1;
+    do {
+        locked = ::flock(folderFd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0)
+        return nullptr;
+    QList<QByteArray> leftovers;
+    forEachEntry(
+        folder,
+        [&](const char *entry, unsigned char, int) {
             struct stat info = {};
             if (isUnfinishedReplacement(decodeFileName(entry), name)
                 && ::fstatat(folderFd, entry, &info, AT_SYMLINK_NOFOLLOW) == 0
                 && S_ISREG(info.st_mode))
                 leftovers.append(entry);
-        });
-        for (const QByteArray &leftover : leftovers)
-            ::unlinkat(folderFd, leftover.constData(), 0);
-    }
+        },
+        folderFd);
+    for (const QByteArray &leftover : leftovers)
+        ::unlinkat(folderFd, leftover.constData(), 0);
+    return hold;
+}
+
+Error Disk::replaceFile(const QString &path, const QByteArray &bytes, const FileIdentity &expected)
+{
+    const QByteArray target = encodeFileName(path);
 
     // Only onto what was read: a name swapped meanwhile for a link, a device or another file
     // is left alone.

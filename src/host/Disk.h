@@ -42,6 +42,7 @@ public:
                          shared::FileUse use = shared::FileUse::Template) override;
     shared::Error removeFile(const QString &path) override;
     QString resolveLinks(const QString &path) override;
+    std::unique_ptr<FolderHold> holdForReplacing(const QString &path) override;
     shared::Error replaceFile(const QString &path, const QByteArray &bytes,
                               const FileIdentity &expected) override;
     shared::Result<QString> moveAside(const QString &path, const QString &suffix) override;

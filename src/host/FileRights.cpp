@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace host {
@@ -95,6 +96,69 @@ Error obstacleAt(int folderFd, const QByteArray &name, const FolderRights &folde
         ::close(fd);
     }
     return marked ? Error::of(Error::Code::UnchangeableFileInTheWay) : Error();
+}
+
+namespace {
+
+constexpr char AccessAclName[] = "system.posix_acl_access";
+
+// No such attribute on this file, or none on this file system at all.
+bool noAcl(int error)
+{
+    return error == ENODATA || error == EOPNOTSUPP;
+}
+
+AccessAcl noneFor(int error)
+{
+    return {noAcl(error), error != EOPNOTSUPP, {}};
+}
+
+} // namespace
+
+AccessAcl accessAclOf(int fd)
+{
+    QByteArray bytes;
+    for (;;) {
+        const ssize_t size = ::fgetxattr(fd, AccessAclName, nullptr, 0);
+        if (size < 0)
+            return noneFor(errno);
+        bytes.resize(size);
+        const ssize_t got = ::fgetxattr(fd, AccessAclName, bytes.data(), size_t(bytes.size()));
+        if (got >= 0) {
+            bytes.truncate(got);
+            return {true, true, bytes};
+        }
+        if (errno != ERANGE) // else it grew meanwhile: asked again
+            return noneFor(errno);
+    }
+}
+
+AccessAcl accessAclAt(int folderFd, const QByteArray &name)
+{
+    // Opened only to be asked: never waits on a pipe or takes a terminal put there meanwhile.
+    const int fd = ::openat(folderFd, name.constData(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) // gone, or a link now: nothing to keep
+        return {errno == ENOENT || errno == ELOOP, true, {}};
+    AccessAcl acl;
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0)
+        acl.known = false;
+    else if (S_ISREG(info.st_mode))
+        acl = accessAclOf(fd);
+    ::close(fd);
+    return acl;
+}
+
+bool keepAccessAcl(int fd, const AccessAcl &earlier, bool mayHaveOwn)
+{
+    if (!earlier.known)
+        return false;
+    if (earlier.bytes.isEmpty())
+        return !mayHaveOwn || ::fremovexattr(fd, AccessAclName) == 0 || noAcl(errno);
+    return ::fsetxattr(fd, AccessAclName, earlier.bytes.constData(), size_t(earlier.bytes.size()),
+                       0)
+        == 0;
 }
 
 bool keepGroup(int fd, gid_t gid)

@@ -39,4 +39,23 @@ shared::Error obstacleAt(int folderFd, const QByteArray &name, const FolderRight
 // not (not a member of that group): the file then keeps the user's group.
 bool keepGroup(int fd, gid_t gid);
 
+// The access ACL (system.posix_acl_access) of a file that is to be replaced, which says who
+// besides its owner, its group and others may read or change it.
+struct AccessAcl
+{
+    bool known = true; // false: it could not be read, and so cannot be kept
+    bool supported = true; // false: the file system keeps no ACLs at all
+    QByteArray bytes; // the attribute as the kernel gives it; empty: none beyond the mode
+};
+// Of the open file; or of the regular file name in the open folder folderFd, links not
+// followed. A file system that keeps no ACLs has none to keep.
+AccessAcl accessAclOf(int fd);
+AccessAcl accessAclAt(int folderFd, const QByteArray &name);
+
+// Gives the open file, after its group and mode, the access ACL of the file it replaces: that
+// ACL, or none when that file had none (mayHaveOwn: the new file may have been given one,
+// from its folder's default ACL). Setting an ACL sets the mode's group bits to its mask, which
+// an ACL read from the earlier file agrees with. False when it could not.
+bool keepAccessAcl(int fd, const AccessAcl &earlier, bool mayHaveOwn);
+
 } // namespace host

@@ -139,6 +139,7 @@ struct StagingNotes
 {
     qsizetype groupsNotKept = 0; // replaced files that have the user's group, not their own
     quint32 group = 0; // the group the first of them had
+    qsizetype aclsNotKept = 0; // replaced files whose access ACL could not be kept
     qsizetype leftBehind = 0; // staged files that could not be removed again
     shared::Error leftReason; // why the first of them could not
 };
@@ -217,6 +218,14 @@ struct OwnFolderOpening
     bool created = false; // the folder itself was made now
 };
 
+// The folder of a file that is read, changed and replaced by more than one process (the
+// settings file of two windows), held for one such save until destroyed.
+class FolderHold
+{
+public:
+    virtual ~FolderHold() = default;
+};
+
 class FileSystem
 {
 public:
@@ -238,11 +247,17 @@ public:
     virtual shared::Error removeFile(const QString &path) = 0;
     // Where a chain of links that starts at path ends; path itself when it is no link.
     virtual QString resolveLinks(const QString &path) = 0;
+    // Holds the folder of path for one save of it: waits while another save, in this process
+    // or another, holds it, and then removes the hidden regular files that a killed
+    // replacement of path left beside it (isUnfinishedReplacement), since no live one can
+    // have any. Reading, changing and replacing the file under the hold, no save is lost to
+    // another's. Nothing when the folder cannot be opened or held (a file system without
+    // locks): the save then goes ahead on its own.
+    virtual std::unique_ptr<FolderHold> holdForReplacing(const QString &path) = 0;
     // Replaces exactly path (a link there would be replaced, not followed) with these bytes,
     // atomically, and only while path is still the regular file expected names, or still
     // nothing when expected names no file: when anything fails or differs, the earlier file is
-    // left as it was. Hidden regular files that a killed replacement of path left beside it
-    // (isUnfinishedReplacement) are removed first.
+    // left as it was. It keeps the earlier file's mode, group and access ACL where it may.
     virtual shared::Error replaceFile(const QString &path, const QByteArray &bytes,
                                       const FileIdentity &expected)
         = 0;

@@ -119,6 +119,7 @@ private:
     {
         mode_t mode = 0;
         gid_t group = 0;
+        bool acl = false; // an access ACL of its own, from the folder's default one
     };
 
     // What is under name now: looked at once, before staging, unless nothing looked then.
@@ -144,6 +145,7 @@ private:
     std::optional<QSet<QByteArray>> m_listed;
     QHash<QString, FoundAt> m_found; // by page name, as the checks before staging saw them
     std::optional<MadeAs> m_madeAs;
+    bool m_keepsNoAcls = false; // the folder's file system keeps no ACLs
     std::vector<Staged> m_staged;
     size_t m_open = 0; // staged pages still open
     std::optional<size_t> m_openBudget;
@@ -228,17 +230,18 @@ Error DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piece
         return Error::system(error);
     };
 
-    // A replaced page keeps the permissions and the group the user gave the earlier file (a
-    // web server may read it through its group). A link is not followed: the rename replaces
-    // the link itself with a plain file.
+    // A replaced page keeps the permissions, the group and the access ACL the user gave the
+    // earlier file (a web server may read it through its group or its ACL). A link is not
+    // followed: the rename replaces the link itself with a plain file.
     const FoundAt earlier = foundAt(name, entry);
     if (earlier.regularFile) {
-        // Every page made here gets the same mode and group: asked of the first alone.
+        // Every page made here gets the same mode, group and ACL: asked of the first alone.
         if (!m_madeAs) {
             struct stat made = {};
             if (::fstat(fd, &made) != 0)
                 return fail(errno);
-            m_madeAs = MadeAs {mode_t(made.st_mode & 07777), made.st_gid};
+            const AccessAcl acl = accessAclOf(fd);
+            m_madeAs = MadeAs {mode_t(made.st_mode & 07777), made.st_gid, !acl.bytes.isEmpty()};
         }
         // The group first: a change of group may clear the set-group-ID bit.
         const bool regrouped = earlier.group != m_madeAs->group;
@@ -247,6 +250,13 @@ Error DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piece
             m_notes.group = quint32(earlier.group);
         if ((regrouped || earlier.mode != m_madeAs->mode) && ::fchmod(fd, earlier.mode) != 0)
             return fail(errno);
+        // Last, as the ACL sets the group bits of the mode too: to the earlier page's.
+        if (!m_keepsNoAcls) {
+            const AccessAcl acl = accessAclAt(m_folderFd, entry);
+            m_keepsNoAcls = !acl.supported;
+            if (!keepAccessAcl(fd, acl, m_madeAs->acl))
+                ++m_notes.aclsNotKept;
+        }
     }
     // Not written back here: a page's write-back started now costs the build more than it
     // saves, since the syncs of commit() run side by side and write the pages themselves.

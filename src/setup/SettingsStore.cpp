@@ -5,6 +5,8 @@
 #include "shared/FileNames.h"
 #include "shared/Messages.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <utility>
 
@@ -103,6 +105,7 @@ void IniSettingsStore::WriteSetting(const QString &section, const QString &key,
     // window may have changed the entry since, and the user's last change is what counts.
     // While writes are held (start-up), the file has just been read.
     std::optional<FileNow> now;
+    const auto release = qScopeGuard([this] { releaseHold(); });
     if (!m_held) {
         now = readNow();
         catchUp(now->content);
@@ -150,6 +153,7 @@ void IniSettingsStore::releaseWrites()
         m_unsaved.clear();
     m_refusedAtStart = false;
     save();
+    releaseHold();
 }
 
 void IniSettingsStore::tellTooLarge(const QString &section, const QString &key, qint64 size)
@@ -157,6 +161,7 @@ void IniSettingsStore::tellTooLarge(const QString &section, const QString &key, 
     if (m_tooLargeTold)
         return;
     m_tooLargeTold = true;
+    releaseHold(); // another window's save need not wait for the user to read this
     m_host.desktop.tell(
         messages::settingTooLarge(section, key, m_filePath, size, shared::MaxSettingsBytes));
 }
@@ -166,6 +171,7 @@ void IniSettingsStore::tellTrouble(const messages::Message &message)
     if (m_troubleTold)
         return;
     m_troubleTold = true;
+    releaseHold();
     m_host.desktop.tell(message);
 }
 
@@ -176,8 +182,19 @@ void IniSettingsStore::tellTrouble(const messages::Message &message)
 IniSettingsStore::FileNow IniSettingsStore::readNow()
 {
     QString target = m_host.files.resolveLinks(m_filePath);
+    if (!m_hold || target != m_heldFor) {
+        m_hold.reset(); // never two at once: the second would wait for the first
+        m_hold = m_host.files.holdForReplacing(target);
+        m_heldFor = target;
+    }
     host::FileContent content = m_host.files.readFile(target, shared::FileUse::Settings);
     return {std::move(target), std::move(content)};
+}
+
+void IniSettingsStore::releaseHold()
+{
+    m_hold.reset();
+    m_heldFor.clear();
 }
 
 bool IniSettingsStore::catchUp(const host::FileContent &now)

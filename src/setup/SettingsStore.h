@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -51,7 +52,8 @@ public:
 // are kept; a write changes only its entry's line and reaches the file at once, atomically,
 // and only when the value differs from what the file holds right then (not from what this
 // store last saw, which a second window may have changed since). Every other line stays as it
-// was. A file
+// was. The saves of two windows take turns, each holding the file's folder from its read to
+// its rename (host::FileSystem::holdForReplacing), so that neither is lost. A file
 // that cannot be made sense of at start-up is kept beside as Gallery.ini.unreadable and the
 // store starts from the defaults; the user is told.
 //
@@ -97,19 +99,24 @@ private:
     // Moves the file it cannot make sense of at start-up to Gallery.ini.unreadable and tells
     // the user; when it cannot be moved, says so and leaves it.
     void setAside();
+    // Reads the file, its links resolved now, holding its folder from here until the save
+    // ends (releaseHold): a save of another window waits, and this one reads what that wrote.
     [[nodiscard]] FileNow readNow();
+    void releaseHold();
     // Brings the document up to what the file holds now, with our unsaved entries on top;
     // false when the file cannot be read or made sense of (the document stays as it was).
     bool catchUp(const host::FileContent &now);
     // Takes the file as just read by the caller, when there is one.
     void save(std::optional<FileNow> first = {});
-    // Each told once, until a save works again.
+    // Each told once, until a save works again; the save's hold ends first.
     void tellTooLarge(const QString &section, const QString &key, qint64 size);
     void tellTrouble(const shared::messages::Message &message);
 
     QString m_filePath;
     host::Host m_host;
     IniDocument m_document;
+    std::unique_ptr<host::FolderHold> m_hold; // during a save
+    QString m_heldFor; // the file whose folder m_hold holds
     QByteArray m_onDisk; // the file's bytes as last read or written
     std::vector<Change> m_unsaved; // entries set since the file was last written
     bool m_held = false;

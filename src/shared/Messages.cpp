@@ -469,6 +469,16 @@ QString groupsNotKept(qsizetype pages, quint32 group)
         .arg(QString::number(pages), groupName(group));
 }
 
+QString aclsNotKept(qsizetype pages)
+{
+    if (pages == 1)
+        return QStringLiteral("One replaced page could not keep its access list (ACL); see "
+                              "getfacl for who may read or change it now.");
+    return QStringLiteral("%1 replaced pages could not keep their access lists (ACLs); see "
+                          "getfacl for who may read or change them now.")
+        .arg(QString::number(pages));
+}
+
 QString stagedFilesLeft(qsizetype files, const QString &reason)
 {
     if (files == 1)

@@ -66,8 +66,9 @@ QString folderAppendOnly();
 QString folderImmutable();
 QString othersFileInTheWay(quint32 owner);
 // Sentences added to a closing message: replaced pages that could not keep their group (the
-// first one's), and staged files that could not be removed again.
+// first one's) or their access ACL, and staged files that could not be removed again.
 QString groupsNotKept(qsizetype pages, quint32 group);
+QString aclsNotKept(qsizetype pages);
 QString stagedFilesLeft(qsizetype files, const QString &reason);
 
 // Preview in Browser and Open Folder

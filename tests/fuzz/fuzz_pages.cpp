@@ -119,6 +119,10 @@ public:
         return {};
     }
     QString resolveLinks(const QString &path) override { return path; }
+    std::unique_ptr<host::FolderHold> holdForReplacing(const QString &) override
+    {
+        return nullptr; // no settings here
+    }
     shared::Error replaceFile(const QString &, const QByteArray &,
                               const host::FileIdentity &) override
     {

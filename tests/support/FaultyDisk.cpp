@@ -119,6 +119,11 @@ QString FaultyDisk::resolveLinks(const QString &path)
     return m_disk.resolveLinks(path);
 }
 
+std::unique_ptr<host::FolderHold> FaultyDisk::holdForReplacing(const QString &path)
+{
+    return m_disk.holdForReplacing(path);
+}
+
 shared::Error FaultyDisk::replaceFile(const QString &path, const QByteArray &bytes,
                                       const host::FileIdentity &expected)
 {

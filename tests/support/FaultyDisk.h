@@ -27,6 +27,7 @@ public:
                                shared::FileUse use = shared::FileUse::Template) override;
     shared::Error removeFile(const QString &path) override;
     QString resolveLinks(const QString &path) override;
+    std::unique_ptr<host::FolderHold> holdForReplacing(const QString &path) override;
     shared::Error replaceFile(const QString &path, const QByteArray &bytes,
                               const host::FileIdentity &expected) override;
     shared::Result<QString> moveAside(const QString &path, const QString &suffix) override;
