@@ -229,18 +229,17 @@ void TestCommitRecord::recoveryThatFailsIsFinishedByTheNext()
     QTemporaryDir dir;
     const QString folder = stoppedCommit(dir, 1);
     TestHost disk;
-    disk.stagingFault = [](StagingStep, const QString &name) {
-        return name == "page3.html" ? QString("Input/output error") : QString();
-    };
+    disk.stagingFault
+        = [](StagingStep, const QString &name) { return name == "page3.html" ? EIO : 0; };
     host::CommitRecovery recovery = disk.finishStoppedCommit(folder, shared::isPageFileName);
     QCOMPARE(recovery.finished, 1);
     QCOMPARE(recovery.left, 1);
     QCOMPARE(recovery.failedName, QString("page3.html"));
     QCOMPARE(gallery::recoveryMessage("Gallery1", folder + "/", recovery).text,
              "Gallery1 was being replaced when KVX Vellomar was stopped, and the page " + folder
-                 + "/page3.html could not be put in place:\r\nInput/output error\r\n\r\n1 new "
-                   "pages are kept ready in the folder; they are put in place when KVX Vellomar "
-                   "starts again, or when you press Generate for this gallery again.");
+                 + "/page3.html could not be put in place:\r\n" + reasonOf(EIO)
+                 + "\r\n\r\n1 new pages are kept ready in the folder; they are put in place when "
+                   "KVX Vellomar starts again, or when you press Generate for this gallery again.");
     QCOMPARE(entriesOf(folder),
              (QStringList {".kvx-vellomar-commit", ".page3.html.tmp-cccc3333", "page1.html",
                            "page2.html", "page3.html"}));

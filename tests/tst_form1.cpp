@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <sys/stat.h>
 
@@ -1270,9 +1269,11 @@ void TestForm1::progressWindowThroughTheSyncAndTheRenames()
     const QMap<QString, QByteArray> earlier = treeOf(folder);
     m_app->host.answers = {host::Answer::Yes};
 
-    // The real progress window on a clock of the test's: writing the pages takes no time,
-    // making each durable 100 ms, so that the build passes the second only while saving.
+    // The real progress window and the staging on one clock of the test's: writing the pages
+    // takes no time, making each durable 100 ms, so that the build passes the second only
+    // while saving.
     qint64 now = 0;
+    m_app->host.clock = [&] { return now; };
     desktop::QtHost real([&] { return now; }, 1000);
     real.setWindow(m_app->form.get());
     bool begun = false;
@@ -1281,11 +1282,11 @@ void TestForm1::progressWindowThroughTheSyncAndTheRenames()
     QString label;
     bool cancelEnabled = true;
     bool stillShown = false;
-    // The renames are shown at most every 50 ms: the one of page 15 takes that long.
-    m_app->host.stagingFault = [](StagingStep at, const QString &name) {
+    // The renames are shown at most every 50 ms: the one of page 15 takes 60, the others none.
+    m_app->host.stagingFault = [&](StagingStep at, const QString &name) {
         if (at == StagingStep::Rename && name == "page15.html")
-            QThread::msleep(60);
-        return QString();
+            now += 60;
+        return 0;
     };
     m_app->host.whileProgress = [&](host::ProgressStage at, qint64 done, qint64 total) {
         if (!begun) {

@@ -13,9 +13,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
-
-#include <chrono>
 
 #include <csignal>
 #include <fcntl.h>
@@ -387,16 +384,16 @@ void TestGalleryBuild::failureBeforeTheRenamesLeavesTheEarlierGallery_data()
     QTest::addColumn<QString>("expectedText");
     QTest::newRow("staging the second page")
         << int(StagingStep::Write) << "page2.html"
-        << "The page %1/page2.html could not be written:\r\nInput/output error";
+        << "The page %1/page2.html could not be written:\r\n" + reasonOf(EIO);
     QTest::newRow("staging the last page")
         << int(StagingStep::Write) << "page3.html"
-        << "The page %1/page3.html could not be written:\r\nInput/output error";
+        << "The page %1/page3.html could not be written:\r\n" + reasonOf(EIO);
     QTest::newRow("making the second page durable")
         << int(StagingStep::Sync) << "page2.html"
-        << "The new pages could not be saved to the disk of %1/:\r\nInput/output error";
+        << "The new pages could not be saved to the disk of %1/:\r\n" + reasonOf(EIO);
     QTest::newRow("the first rename")
         << int(StagingStep::Rename) << "page1.html"
-        << "The page %1/page1.html could not be put in place:\r\nInput/output error";
+        << "The page %1/page1.html could not be put in place:\r\n" + reasonOf(EIO);
 }
 
 void TestGalleryBuild::failureBeforeTheRenamesLeavesTheEarlierGallery()
@@ -407,7 +404,7 @@ void TestGalleryBuild::failureBeforeTheRenamesLeavesTheEarlierGallery()
     makeEarlierGallery();
     const auto earlier = snapshot(m_folder);
     m_host.stagingFault = [&](StagingStep at, const QString &name) {
-        return int(at) == step && name == failingPage ? QString("Input/output error") : QString();
+        return int(at) == step && name == failingPage ? EIO : 0;
     };
 
     build(numbered(13), 2, 3);
@@ -426,9 +423,7 @@ void TestGalleryBuild::failedRenameSaysWhichPagesWereReplaced()
 {
     makeEarlierGallery();
     m_host.stagingFault = [](StagingStep at, const QString &name) {
-        return at == StagingStep::Rename && name == "page3.html"
-            ? QString("No such file or directory")
-            : QString();
+        return at == StagingStep::Rename && name == "page3.html" ? ENOENT : 0;
     };
     build(numbered(13), 2, 3);
 
@@ -440,12 +435,12 @@ void TestGalleryBuild::failedRenameSaysWhichPagesWereReplaced()
     QCOMPARE(hidden.size(), 2);
     QVERIFY(hidden.contains(".kvx-vellomar-commit"));
     QCOMPARE(m_host.titles().last(), QString("No gallery"));
-    QCOMPARE(m_host.shown.last().text,
-             "The page " + m_folder
-                 + "/page3.html could not be put in place:\r\nNo such file or directory\r\n\r\n"
-                   "page1.html to page2.html are new already. The other 1 new pages are kept "
-                   "ready in the folder; they are put in place when KVX Vellomar starts again, "
-                   "or when you press Generate for this gallery again.");
+    QCOMPARE(
+        m_host.shown.last().text,
+        "The page " + m_folder + "/page3.html could not be put in place:\r\n" + reasonOf(ENOENT)
+            + "\r\n\r\npage1.html to page2.html are new already. The other 1 new pages are kept "
+              "ready in the folder; they are put in place when KVX Vellomar starts again, "
+              "or when you press Generate for this gallery again.");
 
     // The next Generate puts it in place before it builds anew.
     m_host.stagingFault = {};
@@ -470,16 +465,15 @@ void TestGalleryBuild::folderRemovedDuringTheRenamesIsTold()
     m_host.stagingFault = [&](StagingStep at, const QString &name) {
         if (at == StagingStep::Rename && name == "page3.html")
             QDir(m_folder).removeRecursively(); // from outside, just before the third rename
-        return QString();
+        return 0;
     };
     build(numbered(13), 2, 3);
 
     QVERIFY(!QFileInfo::exists(m_folder));
     QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "No gallery"}));
     const QString text = m_host.shown.last().text;
-    QVERIFY2(text.startsWith("The page " + m_folder
-                             + "/page3.html could not be put in place:\r\n"
-                               "No such file or directory"),
+    QVERIFY2(text.startsWith("The page " + m_folder + "/page3.html could not be put in place:\r\n"
+                             + reasonOf(ENOENT)),
              qPrintable(text));
     QVERIFY(text.contains("Only page1.html to page2.html were replaced"));
 }
@@ -521,7 +515,7 @@ void TestGalleryBuild::fullDiskMidwayLeavesTheEarlierGallery()
 
     QCOMPARE(snapshot(m_folder), earlier);
     QCOMPARE(m_host.titles().last(), QString("No gallery"));
-    QVERIFY2(m_host.shown.last().text.contains("could not be written:\r\nNo space left on device"),
+    QVERIFY2(m_host.shown.last().text.contains("could not be written:\r\n" + reasonOf(ENOSPC)),
              qPrintable(m_host.shown.last().text));
     QVERIFY(m_host.shown.last().text.contains("The earlier gallery is unchanged."));
     QVERIFY(m_host.staged.size() > 3 && m_host.staged.size() < 3000);
@@ -612,10 +606,10 @@ void TestGalleryBuild::outOfMemoryIsReported()
 {
     makeEarlierGallery();
     const auto earlier = snapshot(m_folder);
-    m_host.stagingFault = [](StagingStep at, const QString &name) -> QString {
+    m_host.stagingFault = [](StagingStep at, const QString &name) {
         if (at == StagingStep::Write && name == "page2.html")
             throw std::bad_alloc();
-        return {};
+        return 0;
     };
     build(numbered(13), 2, 3);
     QCOMPARE(snapshot(m_folder), earlier);
@@ -673,7 +667,7 @@ void TestGalleryBuild::folderThatAppearsDuringTheSyncIsSeenBeforeTheFirstRename(
             QFile::remove(m_folder + "/page3.html"); // a sync tool's conflict copy, meanwhile
             QDir(m_folder).mkdir("page3.html");
         }
-        return QString();
+        return 0;
     };
     build(numbered(13), 2, 3);
 
@@ -710,31 +704,27 @@ void TestGalleryBuild::progressCoversEveryStageInOrder()
 
 void TestGalleryBuild::renamesAreShownAtMostEvery50Ms()
 {
-    // Each rename takes 20 ms here: the progress is told of every third or so, never sooner
-    // than 50 ms after the last time, and of the last rename always.
-    using Clock = std::chrono::steady_clock;
-    m_host.stagingFault = [](StagingStep at, const QString &) {
+    // Each rename takes 20 ms on the staging's clock: the progress is told of every third,
+    // the first rename since 50 ms or more, and of the last rename always.
+    qint64 now = 0;
+    m_host.clock = [&] { return now; };
+    m_host.stagingFault = [&](StagingStep at, const QString &) {
         if (at == StagingStep::Rename)
-            QThread::msleep(20);
-        return QString();
+            now += 20;
+        return 0;
     };
-    QList<std::pair<qint64, Clock::time_point>> shown;
+    QList<std::pair<qint64, qint64>> shown; // renames done, and when
     m_host.whileProgress = [&](host::ProgressStage at, qint64 done, qint64) {
         if (at == host::ProgressStage::Replacing)
-            shown.append({done, Clock::now()});
+            shown.append({done, now});
         return true;
     };
     build(numbered(12), 1, 1);
 
     QCOMPARE(m_host.titles(), QStringList {"Gallery Created"});
-    QVERIFY2(shown.size() >= 3, "no step shown between the first and the last rename");
-    QCOMPARE(shown.first().first, 0);
-    QCOMPARE(shown.last().first, 12);
-    for (qsizetype i = 1; i + 1 < shown.size(); ++i) {
-        QVERIFY(shown[i].first > shown[i - 1].first);
-        QVERIFY2(shown[i].second - shown[i - 1].second >= std::chrono::milliseconds(50),
-                 qPrintable(QString("step %1 came too soon").arg(shown[i].first)));
-    }
+    const QList<std::pair<qint64, qint64>> expected {
+        {0, 0}, {3, 60}, {6, 120}, {9, 180}, {12, 240}};
+    QCOMPARE(shown, expected);
 }
 
 void TestGalleryBuild::cancelWorksUntilTheFirstRename_data()
@@ -781,14 +771,12 @@ void TestGalleryBuild::newFolderThatEndsEmptyIsRemoved_data()
 {
     QTest::addColumn<int>("failAt"); // a staging step that fails, or -1 to cancel
     QTest::addColumn<QString>("text");
-    QTest::newRow("a page not written")
-        << int(StagingStep::Write)
-        << "The page %1/page2.html could not be written:\r\nInput/output error\r\n\r\n"
-           "No page was written.";
-    QTest::newRow("a page not saved")
-        << int(StagingStep::Sync)
-        << "The new pages could not be saved to the disk of %1/:\r\nInput/output error\r\n\r\n"
-           "No page was written.";
+    QTest::newRow("a page not written") << int(StagingStep::Write)
+                                        << "The page %1/page2.html could not be written:\r\n"
+            + reasonOf(EIO) + "\r\n\r\nNo page was written.";
+    QTest::newRow("a page not saved") << int(StagingStep::Sync)
+                                      << "The new pages could not be saved to the disk of %1/:\r\n"
+            + reasonOf(EIO) + "\r\n\r\nNo page was written.";
     QTest::newRow("cancelled") << -1 << "Generating was cancelled. No page was written.";
 }
 
@@ -797,8 +785,7 @@ void TestGalleryBuild::newFolderThatEndsEmptyIsRemoved()
     QFETCH(int, failAt);
     QFETCH(QString, text);
     m_host.stagingFault = [&](StagingStep at, const QString &name) {
-        return int(at) == failAt && name == "page2.html" ? QString("Input/output error")
-                                                         : QString();
+        return int(at) == failAt && name == "page2.html" ? EIO : 0;
     };
     m_host.cancelAtPage = failAt < 0 ? 2 : -1;
     build(numbered(13), 2, 3);
@@ -943,7 +930,7 @@ void TestGalleryBuild::folderMarkedDuringTheSyncKeepsTheStagedFilesAndSaysSo()
     m_host.stagingFault = [&](StagingStep at, const QString &name) {
         if (at == StagingStep::Sync && name == "page1.html")
             marked = markInode(m_folder, FS_APPEND_FL, true);
-        return QString();
+        return 0;
     };
     build(numbered(13), 2, 3);
     QVERIFY(marked);
@@ -959,8 +946,8 @@ void TestGalleryBuild::folderMarkedDuringTheSyncKeepsTheStagedFilesAndSaysSo()
                              + "/ cannot be replaced: the gallery folder is marked append-only"),
              qPrintable(text));
     QVERIFY2(text.endsWith("No page was replaced. The earlier gallery is unchanged.\r\n\r\n"
-                           "3 hidden files of the new pages could not be removed from the folder "
-                           "(Operation not permitted); remove them yourself."),
+                           "3 hidden files of the new pages could not be removed from the folder ("
+                           + reasonOf(EPERM) + "); remove them yourself."),
              qPrintable(text));
 }
 

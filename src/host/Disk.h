@@ -33,7 +33,8 @@ public:
 class Disk final : public FileSystem
 {
 public:
-    explicit Disk(PageCalls &calls);
+    // clock: milliseconds, by which a staging times how often it shows its progress.
+    explicit Disk(PageCalls &calls, std::function<qint64()> clock = steadyMilliseconds);
 
     FolderListing listFolder(const QString &path) override;
     bool isDirectory(const QString &path) override;
@@ -54,6 +55,7 @@ public:
 
 private:
     PageCalls &m_calls;
+    std::function<qint64()> m_clock;
 };
 
 // True for the hidden name under which a staging or a replaced file's writer puts a new target
