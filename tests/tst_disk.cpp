@@ -224,7 +224,7 @@ void TestDisk::fullDiskKeepsTheEarlierFile()
     // Larger than what is left, but smaller than the disk: part of it fits.
     const host::CommitStatus status = writeOne(mountPoint, "page1.html", QByteArray(40000, 'n'));
     QVERIFY(!status.ok());
-    QCOMPARE(shared::messages::reason(status.error), QString("No space left on device"));
+    QCOMPARE(status.error, shared::Error::system(ENOSPC));
     QCOMPARE(fileBytes(path), earlier);
     QCOMPARE(everything(mountPoint), QStringList {"page1.html"});
 }
@@ -328,7 +328,7 @@ void TestDisk::reportsWhyAFileCannotBeRead()
 {
     const host::FileContent missing = m_disk->readFile(m_dir->filePath("none.html"));
     QVERIFY(!missing.ok());
-    QVERIFY(shared::messages::reason(missing.error).contains("No such file or directory"));
+    QCOMPARE(missing.error, shared::Error::system(ENOENT));
     QVERIFY(!m_disk->readFile(m_dir->path()).ok());
 }
 
@@ -341,7 +341,7 @@ void TestDisk::refusedReadsCarryTheirCode_data()
 
     using Code = shared::Error::Code;
     QTest::newRow("missing") << "missing" << shared::FileUse::Template << int(Code::System)
-                             << "No such file or directory";
+                             << reasonOf(ENOENT);
     QTest::newRow("folder") << "folder" << shared::FileUse::Template << int(Code::NotARegularFile)
                             << "It is a folder, not a file.";
     QTest::newRow("pipe") << "pipe" << shared::FileUse::Settings << int(Code::NotARegularFile)
@@ -417,7 +417,7 @@ void TestDisk::folderListingTellsWhatEachEntryIs()
     QCOMPARE(listing.size(), expected.size()); // "." and ".." left out
 
     const host::FolderListing missing = m_disk->listFolder(m_dir->filePath("missing"));
-    QCOMPARE(shared::messages::reason(missing.error), QString("No such file or directory"));
+    QCOMPARE(missing.error, shared::Error::system(ENOENT));
     QCOMPARE(missing.size(), 0);
 }
 

@@ -1084,7 +1084,7 @@ void TestGalleryBuild::shortWriteNeverLeavesACutPage()
     QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "No gallery"}));
     QVERIFY2(m_host.shown.last().text.startsWith("The page " + m_folder
                                                  + "/page1.html could not be written:\r\n"
-                                                   "File too large"),
+                                                 + reasonOf(EFBIG)),
              qPrintable(m_host.shown.last().text));
 }
 

@@ -304,9 +304,9 @@ void TestGetReady::unreadableApplicationFolderIsExplained()
     QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Refused);
 
     QCOMPARE(m_host.shown.size(), 1);
-    QCOMPARE(m_host.shown.first().text,
-             QString("The folder %1/ could not be read:\r\nNo such file or directory")
-                 .arg(m_host.appDir));
+    QCOMPARE(
+        m_host.shown.first().text,
+        QString("The folder %1/ could not be read:\r\n%2").arg(m_host.appDir, reasonOf(ENOENT)));
     QVERIFY(!QFileInfo::exists(m_host.appDir));
 }
 
@@ -320,7 +320,7 @@ void TestGetReady::readOnlyMediumIsExplained()
 
     QCOMPARE(m_host.shown.size(), 1);
     QCOMPARE(m_host.shown.first().title, QString("No gallery"));
-    QCOMPARE(m_host.shown.first().text, notWritableText(folder, "Read-only file system"));
+    QCOMPARE(m_host.shown.first().text, notWritableText(folder, reasonOf(EROFS)));
     QVERIFY(folderContents(folder).isEmpty());
 }
 
@@ -336,7 +336,7 @@ void TestGetReady::unwritableApplicationFolderIsExplained()
     QVERIFY(outcome);
     QCOMPARE(outcome->first, GetReadyResult::Refused);
     QCOMPARE(outcome->second,
-             QStringList {"No gallery|" + notWritableText(folder, "Permission denied")});
+             QStringList {"No gallery|" + notWritableText(folder, reasonOf(EACCES))});
     QVERIFY(folderContents(folder).isEmpty());
 }
 

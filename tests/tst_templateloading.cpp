@@ -92,7 +92,7 @@ void TestTemplateLoading::unreadableFileIsExplained()
     QCOMPARE(m_host.shown.first().title, QString("Template"));
     QVERIFY(
         m_host.shown.first().text.startsWith("The template " + path + " could not be read:\r\n"));
-    QVERIFY(m_host.shown.first().text.contains("No such file or directory"));
+    QVERIFY(m_host.shown.first().text.contains(reasonOf(ENOENT)));
 }
 
 void TestTemplateLoading::opensWhereTheLastTemplateWas()
