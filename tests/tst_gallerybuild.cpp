@@ -249,6 +249,8 @@ void TestGalleryBuild::makeEarlierGallery()
 
 void TestGalleryBuild::writesEveryPageByteForByte()
 {
+    // Every page is built from TemplateText: a WorkingPage left otherwise plays no part.
+    m_session.WorkingPage = "<h1>Page 1 of 3</h1> half built";
     build(numbered(13), 2, 3);
 
     const QString folder = m_appDir->filePath("Gallery1");
@@ -271,7 +273,6 @@ void TestGalleryBuild::writesEveryPageByteForByte()
         + "<tr>\r\n" + cell("p12.gif") + "</tr>\r\n" + Closing + "\r\n";
     QCOMPARE(fileBytes(folder + "/page3.html"), page3);
 
-    QCOMPARE(m_session.WorkingPage, m_session.TemplateText);
     QCOMPARE(m_host.progressTotal, 3);
     QCOMPARE(m_host.progressSteps, (QList<qint64> {1, 2, 3}));
     QVERIFY(!m_host.progressOpen);
@@ -297,24 +298,28 @@ void TestGalleryBuild::templatesWithoutOrWithRepeatedPlaceholders_data()
 {
     QTest::addColumn<QByteArray>("templ");
     QTest::addColumn<QByteArray>("page1");
+    QTest::addColumn<QByteArray>("page3"); // the last: built from the template, as the first
     QTest::newRow("no placeholder")
-        << QByteArray("<html>\n\tplain\xe9</html>") << QByteArray("<html>\n\tplain\xe9</html>\r\n");
-    QTest::newRow("empty template") << QByteArray() << QByteArray("\r\n");
+        << QByteArray("<html>\n\tplain\xe9</html>") << QByteArray("<html>\n\tplain\xe9</html>\r\n")
+        << QByteArray("<html>\n\tplain\xe9</html>\r\n");
+    QTest::newRow("empty template") << QByteArray() << QByteArray("\r\n") << QByteArray("\r\n");
     QTest::newRow("repeated") << QByteArray("##NEXT####NEXT## ##HEADER##|##HEADER##")
-                              << QByteArray("page2.htmlpage2.html Page 1 of 3|Page 1 of 3\r\n");
+                              << QByteArray("page2.htmlpage2.html Page 1 of 3|Page 1 of 3\r\n")
+                              << QByteArray("page1.htmlpage1.html Page 3 of 3|Page 3 of 3\r\n");
     QTest::newRow("lower case is not a placeholder")
-        << QByteArray("##header##") << QByteArray("##header##\r\n");
+        << QByteArray("##header##") << QByteArray("##header##\r\n") << QByteArray("##header##\r\n");
 }
 
 void TestGalleryBuild::templatesWithoutOrWithRepeatedPlaceholders()
 {
     QFETCH(QByteArray, templ);
     QFETCH(QByteArray, page1);
+    QFETCH(QByteArray, page3);
     m_session.TemplateText = templ;
     m_session.WorkingPage = templ;
     build(numbered(13), 2, 3);
     QCOMPARE(fileBytes(m_appDir->filePath("Gallery1/page1.html")), page1);
-    QCOMPARE(m_session.WorkingPage, templ);
+    QCOMPARE(fileBytes(m_appDir->filePath("Gallery1/page3.html")), page3);
 }
 
 void TestGalleryBuild::placeholderTextInNamesAndPathStaysAsItIs()
