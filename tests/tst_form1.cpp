@@ -812,15 +812,7 @@ void TestForm1::unreadableTemplateChangesNothing()
 
 void TestForm1::refusedTemplateLeavesTheWindowWorking_data()
 {
-    using oddfiles::Kind;
-    QTest::addColumn<Kind>("kind");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("named pipe") << Kind::NamedPipe << "It is a named pipe, not a regular file.";
-    QTest::newRow("link to /dev/zero") << Kind::DeviceLink << "It is a device, not a regular file.";
-    QTest::newRow("folder") << Kind::Folder << "It is a folder, not a file.";
-    QTest::newRow("64 GiB sparse")
-        << Kind::SparseHuge
-        << "It is 64 GiB (68719476736 bytes); a template can be at most 64 MiB (67108864 bytes).";
+    oddfiles::templateRefusalRows();
 }
 
 void TestForm1::refusedTemplateLeavesTheWindowWorking()

@@ -140,19 +140,7 @@ void TestTemplateLoading::opensBesideTheProgramFirst()
 
 void TestTemplateLoading::refusesWhatIsNotAPlainFile_data()
 {
-    using oddfiles::Kind;
-    QTest::addColumn<Kind>("kind");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("named pipe") << Kind::NamedPipe << "It is a named pipe, not a regular file.";
-    QTest::newRow("link to /dev/zero") << Kind::DeviceLink << "It is a device, not a regular file.";
-    QTest::newRow("folder") << Kind::Folder << "It is a folder, not a file.";
-    QTest::newRow("socket") << Kind::Socket << "It is a socket, not a regular file.";
-    QTest::newRow("one byte over 64 MiB")
-        << Kind::SparseJustOverLimit
-        << "It is 64 MiB (67108865 bytes); a template can be at most 64 MiB (67108864 bytes).";
-    QTest::newRow("64 GiB sparse")
-        << Kind::SparseHuge
-        << "It is 64 GiB (68719476736 bytes); a template can be at most 64 MiB (67108864 bytes).";
+    oddfiles::templateRefusalRows();
 }
 
 void TestTemplateLoading::refusesWhatIsNotAPlainFile()
