@@ -6,6 +6,7 @@
 #include "host/CommitRecord.h"
 
 #include "RootOnly.h"
+#include "TestFiles.h"
 #include "TestHost.h"
 
 #include <QApplication>
@@ -28,18 +29,6 @@ std::vector<host::CommitMove> threeMoves()
     return {{".page1.html.tmp-aaaa1111", "page1.html"},
             {".page2.html.tmp-bbbb2222", "page2.html"},
             {".page3.html.tmp-cccc3333", "page3.html"}};
-}
-
-bool makeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // An object that counts the events it is given, to see whether the event loop ran.
@@ -142,10 +131,10 @@ QString TestCommitRecord::stoppedCommit(QTemporaryDir &dir, int renames)
     int done = 0;
     for (const host::CommitMove &move : threeMoves()) {
         const QString name = QString::fromLatin1(move.target);
-        makeFile(folder + "/" + (done++ < renames ? name : QString::fromLatin1(move.staged)),
-                 "new " + move.target);
+        writeBytes(folder + "/" + (done++ < renames ? name : QString::fromLatin1(move.staged)),
+                   "new " + move.target);
         if (done > renames)
-            makeFile(folder + "/" + name, "earlier " + move.target);
+            writeBytes(folder + "/" + name, "earlier " + move.target);
     }
     return folder;
 }
@@ -258,8 +247,8 @@ void TestCommitRecord::startUpLooksOnlyIntoTheGalleryFolders()
     QTemporaryDir dir;
     stoppedCommit(dir, 1);
     QVERIFY(QDir().mkpath(dir.filePath("Other/sub")));
-    QVERIFY(makeFile(dir.filePath("kvx-vellomar"), "the program"));
-    QVERIFY(makeFile(dir.filePath("Other/.kvx-vellomar-commit"), "not ours"));
+    QVERIFY(writeBytes(dir.filePath("kvx-vellomar"), "the program"));
+    QVERIFY(writeBytes(dir.filePath("Other/.kvx-vellomar-commit"), "not ours"));
     TestHost disk;
     disk.appDir = dir.path();
 

@@ -4,6 +4,7 @@
 
 #include "InChild.h"
 #include "RootOnly.h"
+#include "TestFiles.h"
 #include "TestHost.h"
 
 #include <QCoreApplication>
@@ -22,12 +23,6 @@
 Q_DECLARE_METATYPE(shared::FileUse)
 
 namespace {
-
-QStringList everything(const QString &folder)
-{
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 void makeFilesIn(const QString &folder, const QStringList &names)
 {
@@ -119,7 +114,7 @@ void TestDisk::stagedFilesAppearOnlyOnCommit()
     const auto staging = m_disk->stagePages(m_dir->path(), anyName);
     QVERIFY(staging->stage("page1.html", {"<p>\x80\xff</p>", "\r\n"}).ok());
     QVERIFY(staging->stage("page2.html", {}).ok());
-    const QStringList hidden = everything(m_dir->path());
+    const QStringList hidden = entriesOf(m_dir->path());
     QCOMPARE(hidden.size(), 2);
     QVERIFY(host::isUnfinishedReplacement(hidden.at(0), u"page1.html"));
     QVERIFY(host::isUnfinishedReplacement(hidden.at(1), u"page2.html"));
@@ -127,7 +122,7 @@ void TestDisk::stagedFilesAppearOnlyOnCommit()
     const host::CommitStatus committed = staging->commit({});
     QVERIFY(committed.ok());
     QCOMPARE(committed.replaced, 2);
-    QCOMPARE(everything(m_dir->path()), (QStringList {"page1.html", "page2.html"}));
+    QCOMPARE(entriesOf(m_dir->path()), (QStringList {"page1.html", "page2.html"}));
     QCOMPARE(fileBytes(m_dir->filePath("page1.html")), QByteArray("<p>\x80\xff</p>\r\n"));
     QCOMPARE(fileBytes(m_dir->filePath("page2.html")), QByteArray());
     const mode_t umaskNow = ::umask(0);
@@ -156,7 +151,7 @@ void TestDisk::failedRenameLeavesNoTrace()
              QString("a folder of that name is in its place"));
     QCOMPARE(status.failedName, QString("page1.html"));
     QCOMPARE(status.replaced, 0);
-    QCOMPARE(everything(m_dir->path()), QStringList {"page1.html"});
+    QCOMPARE(entriesOf(m_dir->path()), QStringList {"page1.html"});
     QVERIFY(QFileInfo(path).isDir());
 }
 
@@ -206,7 +201,7 @@ void TestDisk::replacesOnlyTheFileThatWasRead()
     QCOMPARE(QFileInfo(path).isSymLink(), meanwhile == "link");
     if (meanwhile.isEmpty())
         QCOMPARE(modeOf(path), mode_t(0640));
-    const QStringList left = everything(m_dir->path());
+    const QStringList left = entriesOf(m_dir->path());
     QVERIFY2(left.filter(".tmp-").isEmpty(), qPrintable(left.join(u' ')));
 }
 
@@ -226,7 +221,7 @@ void TestDisk::fullDiskKeepsTheEarlierFile()
     QVERIFY(!status.ok());
     QCOMPARE(status.error, shared::Error::system(ENOSPC));
     QCOMPARE(fileBytes(path), earlier);
-    QCOMPARE(everything(mountPoint), QStringList {"page1.html"});
+    QCOMPARE(entriesOf(mountPoint), QStringList {"page1.html"});
 }
 
 void TestDisk::replacedFileKeepsItsGroup_data()
@@ -276,10 +271,10 @@ void TestDisk::discardAndDestructionRemoveStagedFiles()
         const auto staging = m_disk->stagePages(m_dir->path(), anyName);
         QVERIFY(staging->stage("page1.html", {"a"}).ok());
         staging->discard();
-        QCOMPARE(everything(m_dir->path()), QStringList());
+        QCOMPARE(entriesOf(m_dir->path()), QStringList());
         QVERIFY(staging->stage("page1.html", {"b"}).ok());
     }
-    QCOMPARE(everything(m_dir->path()), QStringList());
+    QCOMPARE(entriesOf(m_dir->path()), QStringList());
 }
 
 void TestDisk::removesOnlyOwnLeftovers()
@@ -291,7 +286,7 @@ void TestDisk::removesOnlyOwnLeftovers()
     m_disk->stagePages(m_dir->path(), [](QStringView name) { return name.startsWith(u"page"); });
     QStringList expected = others;
     expected.sort();
-    QCOMPARE(everything(m_dir->path()), expected);
+    QCOMPARE(entriesOf(m_dir->path()), expected);
 }
 
 void TestDisk::reportsFreeSpace()
@@ -315,10 +310,7 @@ void TestDisk::readsEveryByte()
 {
     const QByteArray bytes("a\r\nb\nc\td\x00\xfe", 11);
     const QString path = m_dir->filePath("t.html");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
+    QVERIFY(writeBytes(path, bytes));
     const host::FileContent content = m_disk->readFile(path);
     QVERIFY(content.ok());
     QCOMPARE(content.bytes, bytes);

@@ -1,5 +1,6 @@
 #include "FormDriver.h"
 #include "OddFiles.h"
+#include "PageCells.h"
 #include "WriteList.h"
 #include "app/Layout.h"
 #include "app/TabControl.h"
@@ -927,21 +928,18 @@ void TestForm1::wholeRunFromStartToPages()
     QCOMPARE(webPath->text(), QString("/av/"));
     QCOMPARE(m_app->store.read(settingkeys::WebPath), QString("/av/"));
 
-    auto cell = [](const QByteArray &src, const QByteArray &alt) {
-        return "<td width=\"32\" height=\"40\" rowspan=\"1\" colspan=\"1\"><img src=\"/av/" + src
-            + "\" width=\"32\" height=\"40\" hspace=\"0\" vspace=\"0\" border=\"0\" alt=\"Vellomar "
-              "- "
-            + alt + "\"></td>\r\n";
+    auto cellOf = [](const QByteArray &src, const QByteArray &alt) {
+        return cell("/av/" + src, alt, "32", "40");
     };
     const QByteArray links = "Skip to <a href=\"page1.html\">1</a> | <a href=\"page2.html\">2</a>";
     const QByteArray opening = "<table border=\".5\" width=\"32\" height=\"40\">\r\n";
     QCOMPARE(fileBytes(folder + "/page1.html"),
              "<h1>Page 1 of 2</h1>" + links + "|page2.html|page2.html\r\n" + opening + "<tr>\r\n"
-                 + cell("a9.gif", "a9.gif") + cell("a10.gif", "a10.gif") + cell("b.gif", "b.gif")
-                 + "</tr>\r\n</table>\r\n\r\n");
+                 + cellOf("a9.gif", "a9.gif") + cellOf("a10.gif", "a10.gif")
+                 + cellOf("b.gif", "b.gif") + "</tr>\r\n</table>\r\n\r\n");
     QCOMPARE(fileBytes(folder + "/page2.html"),
              "<h1>Page 2 of 2</h1>" + links + "|page1.html|page1.html\r\n" + opening + "<tr>\r\n"
-                 + cell("c%20d.GIF", "c d.GIF") + "</tr>\r\n</table>\r\n\r\n");
+                 + cellOf("c%20d.GIF", "c d.GIF") + "</tr>\r\n</table>\r\n\r\n");
 
     // A second press asks before the folder is used again.
     m_app->host.answers = {host::Answer::No};

@@ -4,6 +4,7 @@
 #include "setup/PictureFolder.h"
 
 #include "InChild.h"
+#include "PageCells.h"
 #include "RootOnly.h"
 #include "TestHost.h"
 
@@ -29,23 +30,14 @@ using gallery::GalleryRequest;
 
 namespace {
 
+// A picture's cell on this file's pages: 32 by 40, under /av/.
 QByteArray cell(const QByteArray &name)
 {
-    return "<td width=\"32\" height=\"40\" rowspan=\"1\" colspan=\"1\"><img src=\"/av/" + name
-        + "\" width=\"32\" height=\"40\" hspace=\"0\" vspace=\"0\" border=\"0\" alt=\"Vellomar - "
-        + name + "\"></td>\r\n";
+    return cell("/av/" + name, name, "32", "40");
 }
 
 const QByteArray Opening = "<table border=\".5\" width=\"32\" height=\"40\">\r\n";
 const QByteArray Closing = "</table>\r\n";
-
-shared::PictureList numbered(int count)
-{
-    shared::PictureList names;
-    for (int i = 0; i < count; ++i)
-        names.append(QStringLiteral("p%1.gif").arg(i));
-    return names;
-}
 
 // Every entry of the folder, hidden ones too, with its bytes and permission bits.
 struct Entry

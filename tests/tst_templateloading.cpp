@@ -1,6 +1,7 @@
 #include "setup/TemplateLoading.h"
 
 #include "OddFiles.h"
+#include "TestFiles.h"
 #include "TestHost.h"
 
 #include "host/Host.h"
@@ -48,9 +49,7 @@ QString TestTemplateLoading::writeTemplate(const QString &name, const QByteArray
 {
     QString path = m_dir->filePath(name);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
+    writeBytes(path, bytes);
     return path;
 }
 
