@@ -24,9 +24,52 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
+#include <vector>
 
 using gallery::GalleryRequest;
+
+namespace {
+
+// How the system's writev behaves in this test: as a write that a signal or a disk near its
+// quota stops short, after at most this many bytes; 0: as the system does.
+struct ShortWrites
+{
+    size_t most = 0;
+    int cutInsideAPiece = 0; // writes that stopped in the middle of a piece
+    size_t written = 0; // bytes, all writes together
+    // Far more than the test's pages: a writer that never gets to the end is stopped here,
+    // with a full disk, before it fills the real one.
+    static constexpr size_t Bound = size_t(1) << 20;
+};
+ShortWrites g_shortWrites;
+
+} // namespace
+
+// The pages are written through writev (host::writeAllPieces): this one, cut short on demand.
+extern "C" ssize_t writev(int fd, const iovec *parts, int count)
+{
+    if (g_shortWrites.most == 0)
+        return ::syscall(SYS_writev, fd, parts, count);
+    if (g_shortWrites.written > ShortWrites::Bound) {
+        errno = ENOSPC;
+        return -1;
+    }
+    std::vector<iovec> cut;
+    size_t left = g_shortWrites.most;
+    for (int i = 0; i < count && left > 0; ++i) {
+        const size_t take = std::min(parts[i].iov_len, left);
+        cut.push_back({parts[i].iov_base, take});
+        left -= take;
+        if (take < parts[i].iov_len)
+            ++g_shortWrites.cutInsideAPiece;
+    }
+    const ssize_t written = ::syscall(SYS_writev, fd, cut.data(), int(cut.size()));
+    if (written > 0)
+        g_shortWrites.written += size_t(written);
+    return written;
+}
 
 namespace {
 
@@ -148,6 +191,8 @@ private slots:
     void spaceCheckCountsOnlyWhatAUserMayWrite();
     void shortWriteNeverLeavesACutPage_data();
     void shortWriteNeverLeavesACutPage();
+    void writesStoppedInsideAPieceGoOnWhereTheyStopped_data();
+    void writesStoppedInsideAPieceGoOnWhereTheyStopped();
     void morePagesThanMayStayOpenAreTheSame_data();
     void morePagesThanMayStayOpenAreTheSame();
 
@@ -1083,6 +1128,39 @@ void TestGalleryBuild::shortWriteNeverLeavesACutPage()
                                                  + "/page1.html could not be written:\r\n"
                                                  + reasonOf(EFBIG)),
              qPrintable(m_host.shown.last().text));
+}
+
+void TestGalleryBuild::writesStoppedInsideAPieceGoOnWhereTheyStopped_data()
+{
+    QTest::addColumn<int>("most"); // bytes one writev writes at most
+    QTest::newRow("one byte a write") << 1;
+    QTest::newRow("seven bytes a write") << 7;
+    QTest::newRow("a little less than a page a write") << 4093;
+}
+
+// A write that stops part of the way through a piece (a signal, a disk near its quota) is
+// written on from the byte where it stopped: the pages are those of a build that is not
+// stopped at all, byte for byte.
+void TestGalleryBuild::writesStoppedInsideAPieceGoOnWhereTheyStopped()
+{
+    QFETCH(int, most);
+    m_session.TemplateText = QByteArray(5000, 'x') + "\r\n" + m_session.TemplateText;
+    makeEarlierGallery();
+    build(numbered(13), 2, 3);
+    QCOMPARE(m_host.titles().last(), QString("Gallery Created"));
+    const auto whole = snapshot(m_folder);
+
+    QVERIFY(QDir(m_folder).removeRecursively());
+    makeEarlierGallery();
+    g_shortWrites = {size_t(most)};
+    auto uncut = qScopeGuard([] { g_shortWrites = {}; });
+    build(numbered(13), 2, 3);
+    const int cut = g_shortWrites.cutInsideAPiece;
+    g_shortWrites = {};
+
+    QVERIFY2(cut >= 3, qPrintable(QString("only %1 writes stopped inside a piece").arg(cut)));
+    QCOMPARE(m_host.titles().last(), QString("Gallery Created"));
+    QCOMPARE(snapshot(m_folder), whole);
 }
 
 void TestGalleryBuild::morePagesThanMayStayOpenAreTheSame_data()
