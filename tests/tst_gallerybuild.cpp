@@ -6,6 +6,7 @@
 #include "InChild.h"
 #include "PageCells.h"
 #include "RootOnly.h"
+#include "TestFiles.h"
 #include "TestHost.h"
 
 #include <QDataStream>
@@ -15,7 +16,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <climits>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <new>
@@ -134,6 +138,36 @@ struct stat statOf(const QString &path)
     return info;
 }
 
+// How many staged pages (".pageN.html.tmp-…") this process has open now, as the system
+// lists its descriptors.
+qint64 stagedPagesOpen()
+{
+    DIR *fds = ::opendir("/proc/self/fd");
+    if (!fds)
+        return -1;
+    qint64 open = 0;
+    while (const dirent *entry = ::readdir(fds)) {
+        const QByteArray fd = QByteArray("/proc/self/fd/") + entry->d_name;
+        char target[PATH_MAX];
+        const ssize_t size = ::readlink(fd.constData(), target, sizeof target);
+        if (size <= 0)
+            continue;
+        const QByteArray path(target, size);
+        const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+        if (name.startsWith(".page") && name.contains(".tmp-"))
+            ++open;
+    }
+    ::closedir(fds);
+    return open;
+}
+
+rlimit openFilesLimit()
+{
+    rlimit limit = {};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    return limit;
+}
+
 // How the refusal of a gallery too large for its disk words that much free space:
 // "only ... are free".
 QString onlyFree(qint64 free)
@@ -195,14 +229,18 @@ private slots:
     void writesStoppedInsideAPieceGoOnWhereTheyStopped();
     void morePagesThanMayStayOpenAreTheSame_data();
     void morePagesThanMayStayOpenAreTheSame();
+    void stagedPagesOpenAtOnceStayWithinTheBudget_data();
+    void stagedPagesOpenAtOnceStayWithinTheBudget();
+    void halfAsManyStayOpenAfterTooManyOpenFiles();
 
 private:
     void build(const shared::PictureList &pictures, int rows, int columns,
                const QString &name = QStringLiteral("Gallery1"));
-    // The same in a forked child, after setUp there (another user, a limit): what it showed
-    // and staged comes back into m_host. False when the child could not be made or set up.
+    // The same in a forked child, after setUp there (another user, a limit), then afterBuild:
+    // what it showed and staged, the system's errors and m_seen come back. False when the
+    // child could not be made or set up.
     bool buildInChild(const std::function<bool()> &setUp, const shared::PictureList &pictures,
-                      int rows, int columns);
+                      int rows, int columns, const std::function<void()> &afterBuild = {});
     // An earlier gallery of three pages the user has made their own, and a file of theirs.
     void makeEarlierGallery();
 
@@ -211,6 +249,7 @@ private:
     shared::GallerySession m_session;
     GalleryRequest m_request;
     QString m_folder;
+    QList<qint64> m_seen; // what a test noted during a build, in a child too
 };
 
 void TestGalleryBuild::init()
@@ -225,6 +264,7 @@ void TestGalleryBuild::init()
     m_session.WorkingPage = m_session.TemplateText;
     m_request = GalleryRequest {"Gallery1", "av", "32", "40", 2, 3};
     m_folder = m_appDir->filePath("Gallery1");
+    m_seen.clear();
 }
 
 // What Generate does once the pictures are counted: the folder step, then the build.
@@ -245,10 +285,13 @@ void TestGalleryBuild::build(const shared::PictureList &pictures, int rows, int 
 }
 
 bool TestGalleryBuild::buildInChild(const std::function<bool()> &setUp,
-                                    const shared::PictureList &pictures, int rows, int columns)
+                                    const shared::PictureList &pictures, int rows, int columns,
+                                    const std::function<void()> &afterBuild)
 {
     const auto out = inchild::run(setUp, [&] {
         build(pictures, rows, columns);
+        if (afterBuild)
+            afterBuild();
         QStringList titles;
         QStringList texts;
         for (const TestHost::Shown &box : m_host.shown) {
@@ -257,7 +300,7 @@ bool TestGalleryBuild::buildInChild(const std::function<bool()> &setUp,
         }
         QByteArray bytes;
         QDataStream stream(&bytes, QIODevice::WriteOnly);
-        stream << titles << texts << m_host.staged;
+        stream << titles << texts << m_host.staged << m_host.systemErrors << m_seen;
         return bytes;
     });
     if (!out)
@@ -265,7 +308,7 @@ bool TestGalleryBuild::buildInChild(const std::function<bool()> &setUp,
     QStringList titles;
     QStringList texts;
     QDataStream stream(*out);
-    stream >> titles >> texts >> m_host.staged;
+    stream >> titles >> texts >> m_host.staged >> m_host.systemErrors >> m_seen;
     for (qsizetype i = 0; i < titles.size() && i < texts.size(); ++i)
         m_host.shown.append({texts.at(i), titles.at(i), host::Buttons::Ok});
     return true;
@@ -1197,6 +1240,91 @@ void TestGalleryBuild::morePagesThanMayStayOpenAreTheSame()
     makeEarlierGallery();
     build(numbered(70), 1, 1);
     QCOMPARE(snapshot(m_folder), limited);
+}
+
+void TestGalleryBuild::stagedPagesOpenAtOnceStayWithinTheBudget_data()
+{
+    QTest::addColumn<int>("soft"); // the limit on open files the build starts with
+    QTest::addColumn<int>("hard");
+    QTest::addColumn<int>("budget"); // half the limit it may raise the soft one to
+    QTest::newRow("a low hard limit") << 48 << 48 << 24;
+    QTest::newRow("a soft limit below the hard one") << 40 << 200 << 100;
+}
+
+// Pages are kept open from writing to syncing only up to half of what the process may open,
+// counted at every step; the soft limit, raised to the hard one meanwhile, is as it was
+// once the build is over.
+void TestGalleryBuild::stagedPagesOpenAtOnceStayWithinTheBudget()
+{
+    QFETCH(int, soft);
+    QFETCH(int, hard);
+    QFETCH(int, budget);
+    makeEarlierGallery();
+    // The most staged pages open at a step, the highest soft limit then, and the limit after.
+    m_seen = {0, 0, 0, 0};
+    m_host.stagingFault = [&](StagingStep, const QString &) {
+        m_seen[0] = std::max(m_seen[0], stagedPagesOpen());
+        m_seen[1] = std::max(m_seen[1], qint64(openFilesLimit().rlim_cur));
+        return 0;
+    };
+    QVERIFY(buildInChild(
+        [soft, hard] {
+            const rlimit files = {rlim_t(soft), rlim_t(hard)};
+            return ::setrlimit(RLIMIT_NOFILE, &files) == 0;
+        },
+        numbered(70), 1, 1,
+        [&] {
+            m_seen[2] = qint64(openFilesLimit().rlim_cur);
+            m_seen[3] = qint64(openFilesLimit().rlim_max);
+        }));
+
+    QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "Gallery Created"}));
+    QVERIFY2(m_seen[0] <= budget,
+             qPrintable(QString("%1 staged pages open at once").arg(m_seen[0])));
+    QVERIFY2(m_seen[0] >= 2, "no page was kept open");
+    QCOMPARE(m_seen[1], qint64(hard));
+    QCOMPARE(m_seen[2], qint64(soft));
+    QCOMPARE(m_seen[3], qint64(hard));
+    QCOMPARE(m_host.systemErrors, QList<int>());
+}
+
+// The rest of the program takes every descriptor left just as a page is staged: that page's
+// create fails with EMFILE, the pages kept open are closed, and from then on at most half as
+// many are kept, so that the system never refuses one again.
+void TestGalleryBuild::halfAsManyStayOpenAfterTooManyOpenFiles()
+{
+    makeEarlierGallery();
+    // Staged pages open when the descriptors ran out, the most kept open from their writing
+    // after that (as each later page is written), and how the last open of the test failed.
+    m_seen = {0, 0, 0};
+    bool filled = false;
+    m_host.stagingFault = [&](StagingStep at, const QString &name) {
+        const qint64 open = stagedPagesOpen();
+        if (filled && at == StagingStep::Write) {
+            m_seen[1] = std::max(m_seen[1], open);
+        } else if (!filled && at == StagingStep::Write && name == "page30.html") {
+            m_seen[0] = open;
+            while (::open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0) { }
+            m_seen[2] = errno;
+            filled = true;
+        }
+        return 0;
+    };
+    QVERIFY(buildInChild(
+        [] {
+            const rlimit files = {48, 48}; // 24 pages kept open
+            return ::setrlimit(RLIMIT_NOFILE, &files) == 0;
+        },
+        numbered(70), 1, 1));
+
+    QCOMPARE(m_seen[2], qint64(EMFILE));
+    QCOMPARE(m_host.systemErrors, QList<int> {EMFILE}); // the create of page 30 alone
+    QVERIFY2(m_seen[0] >= 2, "no page was kept open before");
+    QVERIFY2(m_seen[1] >= 1 && m_seen[1] <= m_seen[0] / 2,
+             qPrintable(QString("%1 pages open before, %2 after").arg(m_seen[0]).arg(m_seen[1])));
+    QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "Gallery Created"}));
+    QCOMPARE(entriesOf(m_folder).size(), 71); // 70 pages and notes.txt
+    QVERIFY(fileBytes(m_folder + "/page70.html").startsWith("<h1>Page 70 of 70</h1>"));
 }
 
 QTEST_GUILESS_MAIN(TestGalleryBuild)
