@@ -48,7 +48,9 @@ class TimedHost : public YesDesktop, public FaultyDisk
 public:
     explicit TimedHost(desktop::QtHost &window)
         : m_window(window)
-    { }
+    {
+        clock = host::steadyMilliseconds; // the renames shown as often as in a real build
+    }
 
     operator host::Host() { return {*this, *this}; }
 

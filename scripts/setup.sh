@@ -70,6 +70,8 @@ if [ "$mode" = test ]; then
   packages+=(libbenchmark-dev clang libclang-rt-14-dev clang-tidy clang-format util-linux
     xvfb openbox xdotool x11-utils desktop-file-utils appstream strace librsvg2-bin weston
     chromium)
+  # locales: the German locale for the suite's run in another language than English
+  packages+=(locales)
 fi
 missing=()
 for package in "${packages[@]}"; do
@@ -155,6 +157,30 @@ export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
 
 echo "== normal build: every test"
 cmake --workflow --preset test
+
+# The C library words its errors in the user's language, and Qt takes the user's locale at
+# start: the suite once more in German, one line unless something fails.
+test_locale=de_DE.UTF-8
+has_test_locale() { locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; }
+echo "== normal build under the locale $test_locale: every test"
+if ! has_test_locale && [ "$(id -u)" -eq 0 ]; then
+  localedef -i de_DE -f UTF-8 "$test_locale"
+fi
+if has_test_locale; then
+  locale_log=$(mktemp)
+  if (cd build-normal && env -u LANGUAGE LANG="$test_locale" LC_ALL="$test_locale" \
+    ctest --output-on-failure) >"$locale_log" 2>&1; then
+    grep -E '^[0-9]+% tests passed' "$locale_log"
+    rm -f "$locale_log"
+  else
+    grep -vE '^ *(Start +[0-9]+:|[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed)' "$locale_log"
+    rm -f "$locale_log"
+    exit 1
+  fi
+else
+  echo "skipped: the locale $test_locale is not on this machine, and only root may make it" \
+    "(as root: localedef -i de_DE -f UTF-8 $test_locale)"
+fi
 
 # As root, once more as an ordinary user: a test that passes only with root's rights fails
 # there, and the root-only cases must show as skipped.

@@ -6,6 +6,7 @@
 #include "host/CommitRecord.h"
 
 #include "RootOnly.h"
+#include "TestFiles.h"
 #include "TestHost.h"
 
 #include <QApplication>
@@ -28,18 +29,6 @@ std::vector<host::CommitMove> threeMoves()
     return {{".page1.html.tmp-aaaa1111", "page1.html"},
             {".page2.html.tmp-bbbb2222", "page2.html"},
             {".page3.html.tmp-cccc3333", "page3.html"}};
-}
-
-bool makeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // An object that counts the events it is given, to see whether the event loop ran.
@@ -142,10 +131,10 @@ QString TestCommitRecord::stoppedCommit(QTemporaryDir &dir, int renames)
     int done = 0;
     for (const host::CommitMove &move : threeMoves()) {
         const QString name = QString::fromLatin1(move.target);
-        makeFile(folder + "/" + (done++ < renames ? name : QString::fromLatin1(move.staged)),
-                 "new " + move.target);
+        writeBytes(folder + "/" + (done++ < renames ? name : QString::fromLatin1(move.staged)),
+                   "new " + move.target);
         if (done > renames)
-            makeFile(folder + "/" + name, "earlier " + move.target);
+            writeBytes(folder + "/" + name, "earlier " + move.target);
     }
     return folder;
 }
@@ -229,18 +218,17 @@ void TestCommitRecord::recoveryThatFailsIsFinishedByTheNext()
     QTemporaryDir dir;
     const QString folder = stoppedCommit(dir, 1);
     TestHost disk;
-    disk.stagingFault = [](StagingStep, const QString &name) {
-        return name == "page3.html" ? QString("Input/output error") : QString();
-    };
+    disk.stagingFault
+        = [](StagingStep, const QString &name) { return name == "page3.html" ? EIO : 0; };
     host::CommitRecovery recovery = disk.finishStoppedCommit(folder, shared::isPageFileName);
     QCOMPARE(recovery.finished, 1);
     QCOMPARE(recovery.left, 1);
     QCOMPARE(recovery.failedName, QString("page3.html"));
     QCOMPARE(gallery::recoveryMessage("Gallery1", folder + "/", recovery).text,
              "Gallery1 was being replaced when KVX Vellomar was stopped, and the page " + folder
-                 + "/page3.html could not be put in place:\r\nInput/output error\r\n\r\n1 new "
-                   "pages are kept ready in the folder; they are put in place when KVX Vellomar "
-                   "starts again, or when you press Generate for this gallery again.");
+                 + "/page3.html could not be put in place:\r\n" + reasonOf(EIO)
+                 + "\r\n\r\n1 new pages are kept ready in the folder; they are put in place when "
+                   "KVX Vellomar starts again, or when you press Generate for this gallery again.");
     QCOMPARE(entriesOf(folder),
              (QStringList {".kvx-vellomar-commit", ".page3.html.tmp-cccc3333", "page1.html",
                            "page2.html", "page3.html"}));
@@ -259,8 +247,8 @@ void TestCommitRecord::startUpLooksOnlyIntoTheGalleryFolders()
     QTemporaryDir dir;
     stoppedCommit(dir, 1);
     QVERIFY(QDir().mkpath(dir.filePath("Other/sub")));
-    QVERIFY(makeFile(dir.filePath("kvx-vellomar"), "the program"));
-    QVERIFY(makeFile(dir.filePath("Other/.kvx-vellomar-commit"), "not ours"));
+    QVERIFY(writeBytes(dir.filePath("kvx-vellomar"), "the program"));
+    QVERIFY(writeBytes(dir.filePath("Other/.kvx-vellomar-commit"), "not ours"));
     TestHost disk;
     disk.appDir = dir.path();
 

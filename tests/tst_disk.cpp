@@ -5,6 +5,7 @@
 #include "Acls.h"
 #include "InChild.h"
 #include "RootOnly.h"
+#include "TestFiles.h"
 #include "TestHost.h"
 
 #include <QCoreApplication>
@@ -23,12 +24,6 @@
 Q_DECLARE_METATYPE(shared::FileUse)
 
 namespace {
-
-QStringList everything(const QString &folder)
-{
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 void makeFilesIn(const QString &folder, const QStringList &names)
 {
@@ -122,7 +117,7 @@ void TestDisk::stagedFilesAppearOnlyOnCommit()
     const auto staging = m_disk->stagePages(m_dir->path(), anyName);
     QVERIFY(staging->stage("page1.html", {"<p>\x80\xff</p>", "\r\n"}).ok());
     QVERIFY(staging->stage("page2.html", {}).ok());
-    const QStringList hidden = everything(m_dir->path());
+    const QStringList hidden = entriesOf(m_dir->path());
     QCOMPARE(hidden.size(), 2);
     QVERIFY(host::isUnfinishedReplacement(hidden.at(0), u"page1.html"));
     QVERIFY(host::isUnfinishedReplacement(hidden.at(1), u"page2.html"));
@@ -130,7 +125,7 @@ void TestDisk::stagedFilesAppearOnlyOnCommit()
     const host::CommitStatus committed = staging->commit({});
     QVERIFY(committed.ok());
     QCOMPARE(committed.replaced, 2);
-    QCOMPARE(everything(m_dir->path()), (QStringList {"page1.html", "page2.html"}));
+    QCOMPARE(entriesOf(m_dir->path()), (QStringList {"page1.html", "page2.html"}));
     QCOMPARE(fileBytes(m_dir->filePath("page1.html")), QByteArray("<p>\x80\xff</p>\r\n"));
     QCOMPARE(fileBytes(m_dir->filePath("page2.html")), QByteArray());
     const mode_t umaskNow = ::umask(0);
@@ -159,7 +154,7 @@ void TestDisk::failedRenameLeavesNoTrace()
              QString("a folder of that name is in its place"));
     QCOMPARE(status.failedName, QString("page1.html"));
     QCOMPARE(status.replaced, 0);
-    QCOMPARE(everything(m_dir->path()), QStringList {"page1.html"});
+    QCOMPARE(entriesOf(m_dir->path()), QStringList {"page1.html"});
     QVERIFY(QFileInfo(path).isDir());
 }
 
@@ -209,7 +204,7 @@ void TestDisk::replacesOnlyTheFileThatWasRead()
     QCOMPARE(QFileInfo(path).isSymLink(), meanwhile == "link");
     if (meanwhile.isEmpty())
         QCOMPARE(modeOf(path), mode_t(0640));
-    const QStringList left = everything(m_dir->path());
+    const QStringList left = entriesOf(m_dir->path());
     QVERIFY2(left.filter(".tmp-").isEmpty(), qPrintable(left.join(u' ')));
 }
 
@@ -227,9 +222,9 @@ void TestDisk::fullDiskKeepsTheEarlierFile()
     // Larger than what is left, but smaller than the disk: part of it fits.
     const host::CommitStatus status = writeOne(mountPoint, "page1.html", QByteArray(40000, 'n'));
     QVERIFY(!status.ok());
-    QCOMPARE(shared::messages::reason(status.error), QString("No space left on device"));
+    QCOMPARE(status.error, shared::Error::system(ENOSPC));
     QCOMPARE(fileBytes(path), earlier);
-    QCOMPARE(everything(mountPoint), QStringList {"page1.html"});
+    QCOMPARE(entriesOf(mountPoint), QStringList {"page1.html"});
 }
 
 void TestDisk::replacedFileKeepsItsGroup_data()
@@ -327,10 +322,10 @@ void TestDisk::discardAndDestructionRemoveStagedFiles()
         const auto staging = m_disk->stagePages(m_dir->path(), anyName);
         QVERIFY(staging->stage("page1.html", {"a"}).ok());
         staging->discard();
-        QCOMPARE(everything(m_dir->path()), QStringList());
+        QCOMPARE(entriesOf(m_dir->path()), QStringList());
         QVERIFY(staging->stage("page1.html", {"b"}).ok());
     }
-    QCOMPARE(everything(m_dir->path()), QStringList());
+    QCOMPARE(entriesOf(m_dir->path()), QStringList());
 }
 
 void TestDisk::removesOnlyOwnLeftovers()
@@ -342,7 +337,7 @@ void TestDisk::removesOnlyOwnLeftovers()
     m_disk->stagePages(m_dir->path(), [](QStringView name) { return name.startsWith(u"page"); });
     QStringList expected = others;
     expected.sort();
-    QCOMPARE(everything(m_dir->path()), expected);
+    QCOMPARE(entriesOf(m_dir->path()), expected);
 }
 
 void TestDisk::reportsFreeSpace()
@@ -366,10 +361,7 @@ void TestDisk::readsEveryByte()
 {
     const QByteArray bytes("a\r\nb\nc\td\x00\xfe", 11);
     const QString path = m_dir->filePath("t.html");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
+    QVERIFY(writeBytes(path, bytes));
     const host::FileContent content = m_disk->readFile(path);
     QVERIFY(content.ok());
     QCOMPARE(content.bytes, bytes);
@@ -379,7 +371,7 @@ void TestDisk::reportsWhyAFileCannotBeRead()
 {
     const host::FileContent missing = m_disk->readFile(m_dir->filePath("none.html"));
     QVERIFY(!missing.ok());
-    QVERIFY(shared::messages::reason(missing.error).contains("No such file or directory"));
+    QCOMPARE(missing.error, shared::Error::system(ENOENT));
     QVERIFY(!m_disk->readFile(m_dir->path()).ok());
 }
 
@@ -392,7 +384,7 @@ void TestDisk::refusedReadsCarryTheirCode_data()
 
     using Code = shared::Error::Code;
     QTest::newRow("missing") << "missing" << shared::FileUse::Template << int(Code::System)
-                             << "No such file or directory";
+                             << reasonOf(ENOENT);
     QTest::newRow("folder") << "folder" << shared::FileUse::Template << int(Code::NotARegularFile)
                             << "It is a folder, not a file.";
     QTest::newRow("pipe") << "pipe" << shared::FileUse::Settings << int(Code::NotARegularFile)
@@ -468,7 +460,7 @@ void TestDisk::folderListingTellsWhatEachEntryIs()
     QCOMPARE(listing.size(), expected.size()); // "." and ".." left out
 
     const host::FolderListing missing = m_disk->listFolder(m_dir->filePath("missing"));
-    QCOMPARE(shared::messages::reason(missing.error), QString("No such file or directory"));
+    QCOMPARE(missing.error, shared::Error::system(ENOENT));
     QCOMPARE(missing.size(), 0);
 }
 

@@ -1,6 +1,7 @@
 // Names and settings that are not UTF-8, through the real window: the listing, the lists,
 // the settings file and the page bytes.
 #include "FormDriver.h"
+#include "PageCells.h"
 #include "WriteList.h"
 
 #include "app/DirListBox.h"
@@ -40,13 +41,6 @@ QStringList shownNames(const QListView *list)
     for (int row = 0; row < list->model()->rowCount(); ++row)
         names.append(list->model()->index(row, 0).data().toString());
     return names;
-}
-
-QByteArray cell(const QByteArray &src, const QByteArray &alt)
-{
-    return "<td width=\"\" height=\"\" rowspan=\"1\" colspan=\"1\"><img src=\"/Images/Avatars/"
-        + src + "\" width=\"\" height=\"\" hspace=\"0\" vspace=\"0\" border=\"0\" alt=\"Vellomar - "
-        + alt + "\"></td>\r\n";
 }
 
 } // namespace
@@ -148,7 +142,7 @@ void TestExactBytes::pictureNamesReachThePageByteForByte()
     QCOMPARE(m_app->host.titles(), QStringList {"Gallery Created"});
     QByteArray cells;
     for (qsizetype i = 0; i < src.size(); ++i)
-        cells += cell(src.at(i), alt.at(i));
+        cells += cell("/Images/Avatars/" + src.at(i), alt.at(i), "", "");
     QCOMPARE(fileBytes(m_app->host.appDir + "/Gallery1/page1.html"),
              "<table border=\".5\" width=\"\" height=\"\">\r\n<tr>\r\n" + cells
                  + "</tr>\r\n</table>\r\n\r\n");

@@ -1,5 +1,6 @@
 #include "FormDriver.h"
 #include "OddFiles.h"
+#include "PageCells.h"
 #include "WriteList.h"
 #include "app/Layout.h"
 #include "app/TabControl.h"
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <sys/stat.h>
 
@@ -813,15 +813,7 @@ void TestForm1::unreadableTemplateChangesNothing()
 
 void TestForm1::refusedTemplateLeavesTheWindowWorking_data()
 {
-    using oddfiles::Kind;
-    QTest::addColumn<Kind>("kind");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("named pipe") << Kind::NamedPipe << "It is a named pipe, not a regular file.";
-    QTest::newRow("link to /dev/zero") << Kind::DeviceLink << "It is a device, not a regular file.";
-    QTest::newRow("folder") << Kind::Folder << "It is a folder, not a file.";
-    QTest::newRow("64 GiB sparse")
-        << Kind::SparseHuge
-        << "It is 64 GiB (68719476736 bytes); a template can be at most 64 MiB (67108864 bytes).";
+    oddfiles::templateRefusalRows();
 }
 
 void TestForm1::refusedTemplateLeavesTheWindowWorking()
@@ -936,21 +928,18 @@ void TestForm1::wholeRunFromStartToPages()
     QCOMPARE(webPath->text(), QString("/av/"));
     QCOMPARE(m_app->store.read(settingkeys::WebPath), QString("/av/"));
 
-    auto cell = [](const QByteArray &src, const QByteArray &alt) {
-        return "<td width=\"32\" height=\"40\" rowspan=\"1\" colspan=\"1\"><img src=\"/av/" + src
-            + "\" width=\"32\" height=\"40\" hspace=\"0\" vspace=\"0\" border=\"0\" alt=\"Vellomar "
-              "- "
-            + alt + "\"></td>\r\n";
+    auto cellOf = [](const QByteArray &src, const QByteArray &alt) {
+        return cell("/av/" + src, alt, "32", "40");
     };
     const QByteArray links = "Skip to <a href=\"page1.html\">1</a> | <a href=\"page2.html\">2</a>";
     const QByteArray opening = "<table border=\".5\" width=\"32\" height=\"40\">\r\n";
     QCOMPARE(fileBytes(folder + "/page1.html"),
              "<h1>Page 1 of 2</h1>" + links + "|page2.html|page2.html\r\n" + opening + "<tr>\r\n"
-                 + cell("a9.gif", "a9.gif") + cell("a10.gif", "a10.gif") + cell("b.gif", "b.gif")
-                 + "</tr>\r\n</table>\r\n\r\n");
+                 + cellOf("a9.gif", "a9.gif") + cellOf("a10.gif", "a10.gif")
+                 + cellOf("b.gif", "b.gif") + "</tr>\r\n</table>\r\n\r\n");
     QCOMPARE(fileBytes(folder + "/page2.html"),
              "<h1>Page 2 of 2</h1>" + links + "|page1.html|page1.html\r\n" + opening + "<tr>\r\n"
-                 + cell("c%20d.GIF", "c d.GIF") + "</tr>\r\n</table>\r\n\r\n");
+                 + cellOf("c%20d.GIF", "c d.GIF") + "</tr>\r\n</table>\r\n\r\n");
 
     // A second press asks before the folder is used again.
     m_app->host.answers = {host::Answer::No};
@@ -1270,9 +1259,11 @@ void TestForm1::progressWindowThroughTheSyncAndTheRenames()
     const QMap<QString, QByteArray> earlier = treeOf(folder);
     m_app->host.answers = {host::Answer::Yes};
 
-    // The real progress window on a clock of the test's: writing the pages takes no time,
-    // making each durable 100 ms, so that the build passes the second only while saving.
+    // The real progress window and the staging on one clock of the test's: writing the pages
+    // takes no time, making each durable 100 ms, so that the build passes the second only
+    // while saving.
     qint64 now = 0;
+    m_app->host.clock = [&] { return now; };
     desktop::QtHost real([&] { return now; }, 1000);
     real.setWindow(m_app->form.get());
     bool begun = false;
@@ -1281,11 +1272,11 @@ void TestForm1::progressWindowThroughTheSyncAndTheRenames()
     QString label;
     bool cancelEnabled = true;
     bool stillShown = false;
-    // The renames are shown at most every 50 ms: the one of page 15 takes that long.
-    m_app->host.stagingFault = [](StagingStep at, const QString &name) {
+    // The renames are shown at most every 50 ms: the one of page 15 takes 60, the others none.
+    m_app->host.stagingFault = [&](StagingStep at, const QString &name) {
         if (at == StagingStep::Rename && name == "page15.html")
-            QThread::msleep(60);
-        return QString();
+            now += 60;
+        return 0;
     };
     m_app->host.whileProgress = [&](host::ProgressStage at, qint64 done, qint64 total) {
         if (!begun) {

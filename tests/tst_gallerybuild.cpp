@@ -5,7 +5,9 @@
 
 #include "Acls.h"
 #include "InChild.h"
+#include "PageCells.h"
 #include "RootOnly.h"
+#include "TestFiles.h"
 #include "TestHost.h"
 
 #include <QDataStream>
@@ -14,11 +16,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
-#include <chrono>
-
+#include <algorithm>
+#include <climits>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <new>
@@ -27,29 +29,63 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
+#include <vector>
 
 using gallery::GalleryRequest;
 
 namespace {
 
+// How the system's writev behaves in this test: as a write that a signal or a disk near its
+// quota stops short, after at most this many bytes; 0: as the system does.
+struct ShortWrites
+{
+    size_t most = 0;
+    int cutInsideAPiece = 0; // writes that stopped in the middle of a piece
+    size_t written = 0; // bytes, all writes together
+    // Far more than the test's pages: a writer that never gets to the end is stopped here,
+    // with a full disk, before it fills the real one.
+    static constexpr size_t Bound = size_t(1) << 20;
+};
+ShortWrites g_shortWrites;
+
+} // namespace
+
+// The pages are written through writev (host::writeAllPieces): this one, cut short on demand.
+extern "C" ssize_t writev(int fd, const iovec *parts, int count)
+{
+    if (g_shortWrites.most == 0)
+        return ::syscall(SYS_writev, fd, parts, count);
+    if (g_shortWrites.written > ShortWrites::Bound) {
+        errno = ENOSPC;
+        return -1;
+    }
+    std::vector<iovec> cut;
+    size_t left = g_shortWrites.most;
+    for (int i = 0; i < count && left > 0; ++i) {
+        const size_t take = std::min(parts[i].iov_len, left);
+        cut.push_back({parts[i].iov_base, take});
+        left -= take;
+        if (take < parts[i].iov_len)
+            ++g_shortWrites.cutInsideAPiece;
+    }
+    const ssize_t written = ::syscall(SYS_writev, fd, cut.data(), int(cut.size()));
+    if (written > 0)
+        g_shortWrites.written += size_t(written);
+    return written;
+}
+
+namespace {
+
+// A picture's cell on this file's pages: 32 by 40, under /av/.
 QByteArray cell(const QByteArray &name)
 {
-    return "<td width=\"32\" height=\"40\" rowspan=\"1\" colspan=\"1\"><img src=\"/av/" + name
-        + "\" width=\"32\" height=\"40\" hspace=\"0\" vspace=\"0\" border=\"0\" alt=\"Vellomar - "
-        + name + "\"></td>\r\n";
+    return cell("/av/" + name, name, "32", "40");
 }
 
 const QByteArray Opening = "<table border=\".5\" width=\"32\" height=\"40\">\r\n";
 const QByteArray Closing = "</table>\r\n";
-
-shared::PictureList numbered(int count)
-{
-    shared::PictureList names;
-    for (int i = 0; i < count; ++i)
-        names.append(QStringLiteral("p%1.gif").arg(i));
-    return names;
-}
 
 // Every entry of the folder, hidden ones too, with its bytes and permission bits.
 struct Entry
@@ -101,6 +137,36 @@ struct stat statOf(const QString &path)
     struct stat info = {};
     ::lstat(QFile::encodeName(path).constData(), &info);
     return info;
+}
+
+// How many staged pages (".pageN.html.tmp-…") this process has open now, as the system
+// lists its descriptors.
+qint64 stagedPagesOpen()
+{
+    DIR *fds = ::opendir("/proc/self/fd");
+    if (!fds)
+        return -1;
+    qint64 open = 0;
+    while (const dirent *entry = ::readdir(fds)) {
+        const QByteArray fd = QByteArray("/proc/self/fd/") + entry->d_name;
+        char target[PATH_MAX];
+        const ssize_t size = ::readlink(fd.constData(), target, sizeof target);
+        if (size <= 0)
+            continue;
+        const QByteArray path(target, size);
+        const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+        if (name.startsWith(".page") && name.contains(".tmp-"))
+            ++open;
+    }
+    ::closedir(fds);
+    return open;
+}
+
+rlimit openFilesLimit()
+{
+    rlimit limit = {};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    return limit;
 }
 
 // How the refusal of a gallery too large for its disk words that much free space:
@@ -162,16 +228,22 @@ private slots:
     void spaceCheckCountsOnlyWhatAUserMayWrite();
     void shortWriteNeverLeavesACutPage_data();
     void shortWriteNeverLeavesACutPage();
+    void writesStoppedInsideAPieceGoOnWhereTheyStopped_data();
+    void writesStoppedInsideAPieceGoOnWhereTheyStopped();
     void morePagesThanMayStayOpenAreTheSame_data();
     void morePagesThanMayStayOpenAreTheSame();
+    void stagedPagesOpenAtOnceStayWithinTheBudget_data();
+    void stagedPagesOpenAtOnceStayWithinTheBudget();
+    void halfAsManyStayOpenAfterTooManyOpenFiles();
 
 private:
     void build(const shared::PictureList &pictures, int rows, int columns,
                const QString &name = QStringLiteral("Gallery1"));
-    // The same in a forked child, after setUp there (another user, a limit): what it showed
-    // and staged comes back into m_host. False when the child could not be made or set up.
+    // The same in a forked child, after setUp there (another user, a limit), then afterBuild:
+    // what it showed and staged, the system's errors and m_seen come back. False when the
+    // child could not be made or set up.
     bool buildInChild(const std::function<bool()> &setUp, const shared::PictureList &pictures,
-                      int rows, int columns);
+                      int rows, int columns, const std::function<void()> &afterBuild = {});
     // An earlier gallery of three pages the user has made their own, and a file of theirs.
     void makeEarlierGallery();
 
@@ -180,6 +252,7 @@ private:
     shared::GallerySession m_session;
     GalleryRequest m_request;
     QString m_folder;
+    QList<qint64> m_seen; // what a test noted during a build, in a child too
 };
 
 void TestGalleryBuild::init()
@@ -194,6 +267,7 @@ void TestGalleryBuild::init()
     m_session.WorkingPage = m_session.TemplateText;
     m_request = GalleryRequest {"Gallery1", "av", "32", "40", 2, 3};
     m_folder = m_appDir->filePath("Gallery1");
+    m_seen.clear();
 }
 
 // What Generate does once the pictures are counted: the folder step, then the build.
@@ -214,10 +288,13 @@ void TestGalleryBuild::build(const shared::PictureList &pictures, int rows, int 
 }
 
 bool TestGalleryBuild::buildInChild(const std::function<bool()> &setUp,
-                                    const shared::PictureList &pictures, int rows, int columns)
+                                    const shared::PictureList &pictures, int rows, int columns,
+                                    const std::function<void()> &afterBuild)
 {
     const auto out = inchild::run(setUp, [&] {
         build(pictures, rows, columns);
+        if (afterBuild)
+            afterBuild();
         QStringList titles;
         QStringList texts;
         for (const TestHost::Shown &box : m_host.shown) {
@@ -226,7 +303,7 @@ bool TestGalleryBuild::buildInChild(const std::function<bool()> &setUp,
         }
         QByteArray bytes;
         QDataStream stream(&bytes, QIODevice::WriteOnly);
-        stream << titles << texts << m_host.staged;
+        stream << titles << texts << m_host.staged << m_host.systemErrors << m_seen;
         return bytes;
     });
     if (!out)
@@ -234,7 +311,7 @@ bool TestGalleryBuild::buildInChild(const std::function<bool()> &setUp,
     QStringList titles;
     QStringList texts;
     QDataStream stream(*out);
-    stream >> titles >> texts >> m_host.staged;
+    stream >> titles >> texts >> m_host.staged >> m_host.systemErrors >> m_seen;
     for (qsizetype i = 0; i < titles.size() && i < texts.size(); ++i)
         m_host.shown.append({texts.at(i), titles.at(i), host::Buttons::Ok});
     return true;
@@ -255,6 +332,8 @@ void TestGalleryBuild::makeEarlierGallery()
 
 void TestGalleryBuild::writesEveryPageByteForByte()
 {
+    // Every page is built from TemplateText: a WorkingPage left otherwise plays no part.
+    m_session.WorkingPage = "<h1>Page 1 of 3</h1> half built";
     build(numbered(13), 2, 3);
 
     const QString folder = m_appDir->filePath("Gallery1");
@@ -277,7 +356,6 @@ void TestGalleryBuild::writesEveryPageByteForByte()
         + "<tr>\r\n" + cell("p12.gif") + "</tr>\r\n" + Closing + "\r\n";
     QCOMPARE(fileBytes(folder + "/page3.html"), page3);
 
-    QCOMPARE(m_session.WorkingPage, m_session.TemplateText);
     QCOMPARE(m_host.progressTotal, 3);
     QCOMPARE(m_host.progressSteps, (QList<qint64> {1, 2, 3}));
     QVERIFY(!m_host.progressOpen);
@@ -303,24 +381,28 @@ void TestGalleryBuild::templatesWithoutOrWithRepeatedPlaceholders_data()
 {
     QTest::addColumn<QByteArray>("templ");
     QTest::addColumn<QByteArray>("page1");
+    QTest::addColumn<QByteArray>("page3"); // the last: built from the template, as the first
     QTest::newRow("no placeholder")
-        << QByteArray("<html>\n\tplain\xe9</html>") << QByteArray("<html>\n\tplain\xe9</html>\r\n");
-    QTest::newRow("empty template") << QByteArray() << QByteArray("\r\n");
+        << QByteArray("<html>\n\tplain\xe9</html>") << QByteArray("<html>\n\tplain\xe9</html>\r\n")
+        << QByteArray("<html>\n\tplain\xe9</html>\r\n");
+    QTest::newRow("empty template") << QByteArray() << QByteArray("\r\n") << QByteArray("\r\n");
     QTest::newRow("repeated") << QByteArray("##NEXT####NEXT## ##HEADER##|##HEADER##")
-                              << QByteArray("page2.htmlpage2.html Page 1 of 3|Page 1 of 3\r\n");
+                              << QByteArray("page2.htmlpage2.html Page 1 of 3|Page 1 of 3\r\n")
+                              << QByteArray("page1.htmlpage1.html Page 3 of 3|Page 3 of 3\r\n");
     QTest::newRow("lower case is not a placeholder")
-        << QByteArray("##header##") << QByteArray("##header##\r\n");
+        << QByteArray("##header##") << QByteArray("##header##\r\n") << QByteArray("##header##\r\n");
 }
 
 void TestGalleryBuild::templatesWithoutOrWithRepeatedPlaceholders()
 {
     QFETCH(QByteArray, templ);
     QFETCH(QByteArray, page1);
+    QFETCH(QByteArray, page3);
     m_session.TemplateText = templ;
     m_session.WorkingPage = templ;
     build(numbered(13), 2, 3);
     QCOMPARE(fileBytes(m_appDir->filePath("Gallery1/page1.html")), page1);
-    QCOMPARE(m_session.WorkingPage, templ);
+    QCOMPARE(fileBytes(m_appDir->filePath("Gallery1/page3.html")), page3);
 }
 
 void TestGalleryBuild::placeholderTextInNamesAndPathStaysAsItIs()
@@ -390,16 +472,16 @@ void TestGalleryBuild::failureBeforeTheRenamesLeavesTheEarlierGallery_data()
     QTest::addColumn<QString>("expectedText");
     QTest::newRow("staging the second page")
         << int(StagingStep::Write) << "page2.html"
-        << "The page %1/page2.html could not be written:\r\nInput/output error";
+        << "The page %1/page2.html could not be written:\r\n" + reasonOf(EIO);
     QTest::newRow("staging the last page")
         << int(StagingStep::Write) << "page3.html"
-        << "The page %1/page3.html could not be written:\r\nInput/output error";
+        << "The page %1/page3.html could not be written:\r\n" + reasonOf(EIO);
     QTest::newRow("making the second page durable")
         << int(StagingStep::Sync) << "page2.html"
-        << "The new pages could not be saved to the disk of %1/:\r\nInput/output error";
+        << "The new pages could not be saved to the disk of %1/:\r\n" + reasonOf(EIO);
     QTest::newRow("the first rename")
         << int(StagingStep::Rename) << "page1.html"
-        << "The page %1/page1.html could not be put in place:\r\nInput/output error";
+        << "The page %1/page1.html could not be put in place:\r\n" + reasonOf(EIO);
 }
 
 void TestGalleryBuild::failureBeforeTheRenamesLeavesTheEarlierGallery()
@@ -410,7 +492,7 @@ void TestGalleryBuild::failureBeforeTheRenamesLeavesTheEarlierGallery()
     makeEarlierGallery();
     const auto earlier = snapshot(m_folder);
     m_host.stagingFault = [&](StagingStep at, const QString &name) {
-        return int(at) == step && name == failingPage ? QString("Input/output error") : QString();
+        return int(at) == step && name == failingPage ? EIO : 0;
     };
 
     build(numbered(13), 2, 3);
@@ -429,9 +511,7 @@ void TestGalleryBuild::failedRenameSaysWhichPagesWereReplaced()
 {
     makeEarlierGallery();
     m_host.stagingFault = [](StagingStep at, const QString &name) {
-        return at == StagingStep::Rename && name == "page3.html"
-            ? QString("No such file or directory")
-            : QString();
+        return at == StagingStep::Rename && name == "page3.html" ? ENOENT : 0;
     };
     build(numbered(13), 2, 3);
 
@@ -443,12 +523,12 @@ void TestGalleryBuild::failedRenameSaysWhichPagesWereReplaced()
     QCOMPARE(hidden.size(), 2);
     QVERIFY(hidden.contains(".kvx-vellomar-commit"));
     QCOMPARE(m_host.titles().last(), QString("No gallery"));
-    QCOMPARE(m_host.shown.last().text,
-             "The page " + m_folder
-                 + "/page3.html could not be put in place:\r\nNo such file or directory\r\n\r\n"
-                   "page1.html to page2.html are new already. The other 1 new pages are kept "
-                   "ready in the folder; they are put in place when KVX Vellomar starts again, "
-                   "or when you press Generate for this gallery again.");
+    QCOMPARE(
+        m_host.shown.last().text,
+        "The page " + m_folder + "/page3.html could not be put in place:\r\n" + reasonOf(ENOENT)
+            + "\r\n\r\npage1.html to page2.html are new already. The other 1 new pages are kept "
+              "ready in the folder; they are put in place when KVX Vellomar starts again, "
+              "or when you press Generate for this gallery again.");
 
     // The next Generate puts it in place before it builds anew.
     m_host.stagingFault = {};
@@ -473,16 +553,15 @@ void TestGalleryBuild::folderRemovedDuringTheRenamesIsTold()
     m_host.stagingFault = [&](StagingStep at, const QString &name) {
         if (at == StagingStep::Rename && name == "page3.html")
             QDir(m_folder).removeRecursively(); // from outside, just before the third rename
-        return QString();
+        return 0;
     };
     build(numbered(13), 2, 3);
 
     QVERIFY(!QFileInfo::exists(m_folder));
     QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "No gallery"}));
     const QString text = m_host.shown.last().text;
-    QVERIFY2(text.startsWith("The page " + m_folder
-                             + "/page3.html could not be put in place:\r\n"
-                               "No such file or directory"),
+    QVERIFY2(text.startsWith("The page " + m_folder + "/page3.html could not be put in place:\r\n"
+                             + reasonOf(ENOENT)),
              qPrintable(text));
     QVERIFY(text.contains("Only page1.html to page2.html were replaced"));
 }
@@ -524,7 +603,7 @@ void TestGalleryBuild::fullDiskMidwayLeavesTheEarlierGallery()
 
     QCOMPARE(snapshot(m_folder), earlier);
     QCOMPARE(m_host.titles().last(), QString("No gallery"));
-    QVERIFY2(m_host.shown.last().text.contains("could not be written:\r\nNo space left on device"),
+    QVERIFY2(m_host.shown.last().text.contains("could not be written:\r\n" + reasonOf(ENOSPC)),
              qPrintable(m_host.shown.last().text));
     QVERIFY(m_host.shown.last().text.contains("The earlier gallery is unchanged."));
     QVERIFY(m_host.staged.size() > 3 && m_host.staged.size() < 3000);
@@ -615,10 +694,10 @@ void TestGalleryBuild::outOfMemoryIsReported()
 {
     makeEarlierGallery();
     const auto earlier = snapshot(m_folder);
-    m_host.stagingFault = [](StagingStep at, const QString &name) -> QString {
+    m_host.stagingFault = [](StagingStep at, const QString &name) {
         if (at == StagingStep::Write && name == "page2.html")
             throw std::bad_alloc();
-        return {};
+        return 0;
     };
     build(numbered(13), 2, 3);
     QCOMPARE(snapshot(m_folder), earlier);
@@ -676,7 +755,7 @@ void TestGalleryBuild::folderThatAppearsDuringTheSyncIsSeenBeforeTheFirstRename(
             QFile::remove(m_folder + "/page3.html"); // a sync tool's conflict copy, meanwhile
             QDir(m_folder).mkdir("page3.html");
         }
-        return QString();
+        return 0;
     };
     build(numbered(13), 2, 3);
 
@@ -713,31 +792,27 @@ void TestGalleryBuild::progressCoversEveryStageInOrder()
 
 void TestGalleryBuild::renamesAreShownAtMostEvery50Ms()
 {
-    // Each rename takes 20 ms here: the progress is told of every third or so, never sooner
-    // than 50 ms after the last time, and of the last rename always.
-    using Clock = std::chrono::steady_clock;
-    m_host.stagingFault = [](StagingStep at, const QString &) {
+    // Each rename takes 20 ms on the staging's clock: the progress is told of every third,
+    // the first rename since 50 ms or more, and of the last rename always.
+    qint64 now = 0;
+    m_host.clock = [&] { return now; };
+    m_host.stagingFault = [&](StagingStep at, const QString &) {
         if (at == StagingStep::Rename)
-            QThread::msleep(20);
-        return QString();
+            now += 20;
+        return 0;
     };
-    QList<std::pair<qint64, Clock::time_point>> shown;
+    QList<std::pair<qint64, qint64>> shown; // renames done, and when
     m_host.whileProgress = [&](host::ProgressStage at, qint64 done, qint64) {
         if (at == host::ProgressStage::Replacing)
-            shown.append({done, Clock::now()});
+            shown.append({done, now});
         return true;
     };
     build(numbered(12), 1, 1);
 
     QCOMPARE(m_host.titles(), QStringList {"Gallery Created"});
-    QVERIFY2(shown.size() >= 3, "no step shown between the first and the last rename");
-    QCOMPARE(shown.first().first, 0);
-    QCOMPARE(shown.last().first, 12);
-    for (qsizetype i = 1; i + 1 < shown.size(); ++i) {
-        QVERIFY(shown[i].first > shown[i - 1].first);
-        QVERIFY2(shown[i].second - shown[i - 1].second >= std::chrono::milliseconds(50),
-                 qPrintable(QString("step %1 came too soon").arg(shown[i].first)));
-    }
+    const QList<std::pair<qint64, qint64>> expected {
+        {0, 0}, {3, 60}, {6, 120}, {9, 180}, {12, 240}};
+    QCOMPARE(shown, expected);
 }
 
 void TestGalleryBuild::cancelWorksUntilTheFirstRename_data()
@@ -784,14 +859,12 @@ void TestGalleryBuild::newFolderThatEndsEmptyIsRemoved_data()
 {
     QTest::addColumn<int>("failAt"); // a staging step that fails, or -1 to cancel
     QTest::addColumn<QString>("text");
-    QTest::newRow("a page not written")
-        << int(StagingStep::Write)
-        << "The page %1/page2.html could not be written:\r\nInput/output error\r\n\r\n"
-           "No page was written.";
-    QTest::newRow("a page not saved")
-        << int(StagingStep::Sync)
-        << "The new pages could not be saved to the disk of %1/:\r\nInput/output error\r\n\r\n"
-           "No page was written.";
+    QTest::newRow("a page not written") << int(StagingStep::Write)
+                                        << "The page %1/page2.html could not be written:\r\n"
+            + reasonOf(EIO) + "\r\n\r\nNo page was written.";
+    QTest::newRow("a page not saved") << int(StagingStep::Sync)
+                                      << "The new pages could not be saved to the disk of %1/:\r\n"
+            + reasonOf(EIO) + "\r\n\r\nNo page was written.";
     QTest::newRow("cancelled") << -1 << "Generating was cancelled. No page was written.";
 }
 
@@ -800,8 +873,7 @@ void TestGalleryBuild::newFolderThatEndsEmptyIsRemoved()
     QFETCH(int, failAt);
     QFETCH(QString, text);
     m_host.stagingFault = [&](StagingStep at, const QString &name) {
-        return int(at) == failAt && name == "page2.html" ? QString("Input/output error")
-                                                         : QString();
+        return int(at) == failAt && name == "page2.html" ? EIO : 0;
     };
     m_host.cancelAtPage = failAt < 0 ? 2 : -1;
     build(numbered(13), 2, 3);
@@ -949,7 +1021,7 @@ void TestGalleryBuild::folderMarkedDuringTheSyncKeepsTheStagedFilesAndSaysSo()
     m_host.stagingFault = [&](StagingStep at, const QString &name) {
         if (at == StagingStep::Sync && name == "page1.html")
             marked = markInode(m_folder, FS_APPEND_FL, true);
-        return QString();
+        return 0;
     };
     build(numbered(13), 2, 3);
     QVERIFY(marked);
@@ -965,8 +1037,8 @@ void TestGalleryBuild::folderMarkedDuringTheSyncKeepsTheStagedFilesAndSaysSo()
                              + "/ cannot be replaced: the gallery folder is marked append-only"),
              qPrintable(text));
     QVERIFY2(text.endsWith("No page was replaced. The earlier gallery is unchanged.\r\n\r\n"
-                           "3 hidden files of the new pages could not be removed from the folder "
-                           "(Operation not permitted); remove them yourself."),
+                           "3 hidden files of the new pages could not be removed from the folder ("
+                           + reasonOf(EPERM) + "); remove them yourself."),
              qPrintable(text));
 }
 
@@ -1204,8 +1276,41 @@ void TestGalleryBuild::shortWriteNeverLeavesACutPage()
     QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "No gallery"}));
     QVERIFY2(m_host.shown.last().text.startsWith("The page " + m_folder
                                                  + "/page1.html could not be written:\r\n"
-                                                   "File too large"),
+                                                 + reasonOf(EFBIG)),
              qPrintable(m_host.shown.last().text));
+}
+
+void TestGalleryBuild::writesStoppedInsideAPieceGoOnWhereTheyStopped_data()
+{
+    QTest::addColumn<int>("most"); // bytes one writev writes at most
+    QTest::newRow("one byte a write") << 1;
+    QTest::newRow("seven bytes a write") << 7;
+    QTest::newRow("a little less than a page a write") << 4093;
+}
+
+// A write that stops part of the way through a piece (a signal, a disk near its quota) is
+// written on from the byte where it stopped: the pages are those of a build that is not
+// stopped at all, byte for byte.
+void TestGalleryBuild::writesStoppedInsideAPieceGoOnWhereTheyStopped()
+{
+    QFETCH(int, most);
+    m_session.TemplateText = QByteArray(5000, 'x') + "\r\n" + m_session.TemplateText;
+    makeEarlierGallery();
+    build(numbered(13), 2, 3);
+    QCOMPARE(m_host.titles().last(), QString("Gallery Created"));
+    const auto whole = snapshot(m_folder);
+
+    QVERIFY(QDir(m_folder).removeRecursively());
+    makeEarlierGallery();
+    g_shortWrites = {size_t(most)};
+    auto uncut = qScopeGuard([] { g_shortWrites = {}; });
+    build(numbered(13), 2, 3);
+    const int cut = g_shortWrites.cutInsideAPiece;
+    g_shortWrites = {};
+
+    QVERIFY2(cut >= 3, qPrintable(QString("only %1 writes stopped inside a piece").arg(cut)));
+    QCOMPARE(m_host.titles().last(), QString("Gallery Created"));
+    QCOMPARE(snapshot(m_folder), whole);
 }
 
 void TestGalleryBuild::morePagesThanMayStayOpenAreTheSame_data()
@@ -1242,6 +1347,91 @@ void TestGalleryBuild::morePagesThanMayStayOpenAreTheSame()
     makeEarlierGallery();
     build(numbered(70), 1, 1);
     QCOMPARE(snapshot(m_folder), limited);
+}
+
+void TestGalleryBuild::stagedPagesOpenAtOnceStayWithinTheBudget_data()
+{
+    QTest::addColumn<int>("soft"); // the limit on open files the build starts with
+    QTest::addColumn<int>("hard");
+    QTest::addColumn<int>("budget"); // half the limit it may raise the soft one to
+    QTest::newRow("a low hard limit") << 48 << 48 << 24;
+    QTest::newRow("a soft limit below the hard one") << 40 << 200 << 100;
+}
+
+// Pages are kept open from writing to syncing only up to half of what the process may open,
+// counted at every step; the soft limit, raised to the hard one meanwhile, is as it was
+// once the build is over.
+void TestGalleryBuild::stagedPagesOpenAtOnceStayWithinTheBudget()
+{
+    QFETCH(int, soft);
+    QFETCH(int, hard);
+    QFETCH(int, budget);
+    makeEarlierGallery();
+    // The most staged pages open at a step, the highest soft limit then, and the limit after.
+    m_seen = {0, 0, 0, 0};
+    m_host.stagingFault = [&](StagingStep, const QString &) {
+        m_seen[0] = std::max(m_seen[0], stagedPagesOpen());
+        m_seen[1] = std::max(m_seen[1], qint64(openFilesLimit().rlim_cur));
+        return 0;
+    };
+    QVERIFY(buildInChild(
+        [soft, hard] {
+            const rlimit files = {rlim_t(soft), rlim_t(hard)};
+            return ::setrlimit(RLIMIT_NOFILE, &files) == 0;
+        },
+        numbered(70), 1, 1,
+        [&] {
+            m_seen[2] = qint64(openFilesLimit().rlim_cur);
+            m_seen[3] = qint64(openFilesLimit().rlim_max);
+        }));
+
+    QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "Gallery Created"}));
+    QVERIFY2(m_seen[0] <= budget,
+             qPrintable(QString("%1 staged pages open at once").arg(m_seen[0])));
+    QVERIFY2(m_seen[0] >= 2, "no page was kept open");
+    QCOMPARE(m_seen[1], qint64(hard));
+    QCOMPARE(m_seen[2], qint64(soft));
+    QCOMPARE(m_seen[3], qint64(hard));
+    QCOMPARE(m_host.systemErrors, QList<int>());
+}
+
+// The rest of the program takes every descriptor left just as a page is staged: that page's
+// create fails with EMFILE, the pages kept open are closed, and from then on at most half as
+// many are kept, so that the system never refuses one again.
+void TestGalleryBuild::halfAsManyStayOpenAfterTooManyOpenFiles()
+{
+    makeEarlierGallery();
+    // Staged pages open when the descriptors ran out, the most kept open from their writing
+    // after that (as each later page is written), and how the last open of the test failed.
+    m_seen = {0, 0, 0};
+    bool filled = false;
+    m_host.stagingFault = [&](StagingStep at, const QString &name) {
+        const qint64 open = stagedPagesOpen();
+        if (filled && at == StagingStep::Write) {
+            m_seen[1] = std::max(m_seen[1], open);
+        } else if (!filled && at == StagingStep::Write && name == "page30.html") {
+            m_seen[0] = open;
+            while (::open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0) { }
+            m_seen[2] = errno;
+            filled = true;
+        }
+        return 0;
+    };
+    QVERIFY(buildInChild(
+        [] {
+            const rlimit files = {48, 48}; // 24 pages kept open
+            return ::setrlimit(RLIMIT_NOFILE, &files) == 0;
+        },
+        numbered(70), 1, 1));
+
+    QCOMPARE(m_seen[2], qint64(EMFILE));
+    QCOMPARE(m_host.systemErrors, QList<int> {EMFILE}); // the create of page 30 alone
+    QVERIFY2(m_seen[0] >= 2, "no page was kept open before");
+    QVERIFY2(m_seen[1] >= 1 && m_seen[1] <= m_seen[0] / 2,
+             qPrintable(QString("%1 pages open before, %2 after").arg(m_seen[0]).arg(m_seen[1])));
+    QCOMPARE(m_host.titles(), (QStringList {"Gallery exists", "Gallery Created"}));
+    QCOMPARE(entriesOf(m_folder).size(), 71); // 70 pages and notes.txt
+    QVERIFY(fileBytes(m_folder + "/page70.html").startsWith("<h1>Page 70 of 70</h1>"));
 }
 
 QTEST_GUILESS_MAIN(TestGalleryBuild)

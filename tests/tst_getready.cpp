@@ -3,6 +3,7 @@
 
 #include "InChild.h"
 #include "RootOnly.h"
+#include "TestFiles.h"
 #include "TestHost.h"
 
 #include <QDir>
@@ -17,19 +18,6 @@
 #include <utility>
 
 namespace {
-
-QStringList folderContents(const QString &path)
-{
-    return QDir(path).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 // The box an ordinary user is shown when the application folder cannot be written.
 QString notWritableText(const QString &appFolder, const QString &reason)
@@ -133,8 +121,8 @@ void TestGetReady::asksBeforeReusingAnExistingFolder()
     QFETCH(bool, expected);
 
     QVERIFY(QDir(m_appDir->path()).mkdir("My Gallery"));
-    writeFile(m_appDir->filePath("My Gallery/page7.html"), "old page");
-    const QStringList before = folderContents(m_appDir->path());
+    QVERIFY(writeBytes(m_appDir->filePath("My Gallery/page7.html"), "old page"));
+    const QStringList before = entriesOf(m_appDir->path());
 
     m_host.answers = {answer};
     QCOMPARE(GetReady("My Gallery", m_host),
@@ -148,8 +136,8 @@ void TestGetReady::asksBeforeReusingAnExistingFolder()
                      "proceed?\r\nCaution: This will replace the previous gallery"));
     QCOMPARE(question.buttons, host::Buttons::YesNo);
     // The folder is used as it is, whatever the answer.
-    QCOMPARE(folderContents(m_appDir->path()), before);
-    QCOMPARE(folderContents(m_appDir->filePath("My Gallery")), QStringList {"page7.html"});
+    QCOMPARE(entriesOf(m_appDir->path()), before);
+    QCOMPARE(entriesOf(m_appDir->filePath("My Gallery")), QStringList {"page7.html"});
 }
 
 void TestGetReady::secondRunWithTheSameNameAsks()
@@ -207,8 +195,8 @@ void TestGetReady::refusesNamesThatAreNotOneFolder()
     QCOMPARE(m_host.shown.size(), 1);
     QCOMPARE(m_host.shown.first().title, QString("No gallery"));
     QVERIFY(m_host.shown.first().text.startsWith("\"" + name + "\" cannot be used"));
-    QVERIFY(folderContents(m_appDir->path()).isEmpty());
-    QCOMPARE(folderContents(parent), QStringList {"app"});
+    QVERIFY(entriesOf(m_appDir->path()).isEmpty());
+    QCOMPARE(entriesOf(parent), QStringList {"app"});
     QVERIFY(!QFileInfo::exists("/kvx-vellomar-absolute-gallery"));
 }
 
@@ -261,7 +249,7 @@ void TestGetReady::refusesControlCharactersAndSaysWhy()
     QVERIFY(m_host.shown.first().text.startsWith("\"" + name + "\" cannot be used"));
     QVERIFY(
         m_host.shown.first().text.contains("a control character such as a line break or a tab"));
-    QVERIFY(folderContents(m_appDir->path()).isEmpty());
+    QVERIFY(entriesOf(m_appDir->path()).isEmpty());
     // Names next to the refused ones are fine.
     QCOMPARE(GetReady(QString::fromUtf8("Cats \xc3\xa9 ~ Dogs"), m_host), GetReadyResult::Created);
 }
@@ -282,7 +270,7 @@ void TestGetReady::takesCharactersBesideTheRefusedOnes()
     QFETCH(QString, name);
     QCOMPARE(GetReady(name, m_host), GetReadyResult::Created);
     QVERIFY(m_host.shown.isEmpty());
-    QCOMPARE(folderContents(m_appDir->path()), QStringList {name});
+    QCOMPARE(entriesOf(m_appDir->path()), QStringList {name});
 }
 
 void TestGetReady::unknownApplicationFolderCreatesNothing()
@@ -307,7 +295,7 @@ void TestGetReady::unknownApplicationFolderCreatesNothing()
 
 void TestGetReady::plainFileInTheWayIsExplained()
 {
-    writeFile(m_appDir->filePath("Gallery1"), "not a folder");
+    QVERIFY(writeBytes(m_appDir->filePath("Gallery1"), "not a folder"));
 
     QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Refused);
 
@@ -325,9 +313,9 @@ void TestGetReady::unreadableApplicationFolderIsExplained()
     QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Refused);
 
     QCOMPARE(m_host.shown.size(), 1);
-    QCOMPARE(m_host.shown.first().text,
-             QString("The folder %1/ could not be read:\r\nNo such file or directory")
-                 .arg(m_host.appDir));
+    QCOMPARE(
+        m_host.shown.first().text,
+        QString("The folder %1/ could not be read:\r\n%2").arg(m_host.appDir, reasonOf(ENOENT)));
     QVERIFY(!QFileInfo::exists(m_host.appDir));
 }
 
@@ -341,8 +329,8 @@ void TestGetReady::readOnlyMediumIsExplained()
 
     QCOMPARE(m_host.shown.size(), 1);
     QCOMPARE(m_host.shown.first().title, QString("No gallery"));
-    QCOMPARE(m_host.shown.first().text, notWritableText(folder, "Read-only file system"));
-    QVERIFY(folderContents(folder).isEmpty());
+    QCOMPARE(m_host.shown.first().text, notWritableText(folder, reasonOf(EROFS)));
+    QVERIFY(entriesOf(folder).isEmpty());
 }
 
 // The program installed where its user may not write, as in /usr/local/bin.
@@ -357,8 +345,8 @@ void TestGetReady::unwritableApplicationFolderIsExplained()
     QVERIFY(outcome);
     QCOMPARE(outcome->first, GetReadyResult::Refused);
     QCOMPARE(outcome->second,
-             QStringList {"No gallery|" + notWritableText(folder, "Permission denied")});
-    QVERIFY(folderContents(folder).isEmpty());
+             QStringList {"No gallery|" + notWritableText(folder, reasonOf(EACCES))});
+    QVERIFY(entriesOf(folder).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestGetReady)

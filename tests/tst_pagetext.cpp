@@ -1,3 +1,4 @@
+#include "PageCells.h"
 #include "PageTextTesting.h"
 #include "Replace.h"
 #include "gallery/GalleryBuild.h"
@@ -11,26 +12,9 @@ using namespace gallery;
 
 namespace {
 
-// One cell exactly as a page shows it; src and alt are given already encoded.
-QByteArray cell(const QByteArray &src, const QByteArray &alt, const QByteArray &w = "48",
-                const QByteArray &h = "48")
-{
-    return "<td width=\"" + w + "\" height=\"" + h + "\" rowspan=\"1\" colspan=\"1\"><img src=\""
-        + src + "\" width=\"" + w + "\" height=\"" + h
-        + "\" hspace=\"0\" vspace=\"0\" border=\"0\" alt=\"Vellomar - " + alt + "\"></td>\r\n";
-}
-
 QByteArray cellFor(const QString &name)
 {
-    return cell("/av/" + name.toUtf8(), name.toUtf8());
-}
-
-shared::PictureList numberedPictures(int count)
-{
-    shared::PictureList names;
-    for (int i = 0; i < count; ++i)
-        names.append(QStringLiteral("p%1.gif").arg(i));
-    return names;
+    return cell("/av/" + name.toUtf8(), name.toUtf8(), "48", "48");
 }
 
 const QByteArray Opening48 = "<table border=\".5\" width=\"48\" height=\"48\">\r\n";
@@ -216,7 +200,7 @@ void TestPageText::tablesFillPagesRowByRow()
     QFETCH(int, pages);
     QFETCH(QList<QList<int>>, rowsOfLastPage);
 
-    const shared::PictureList names = numberedPictures(pictures);
+    const shared::PictureList names = numbered(pictures);
     const TableMarkup markup("48", "48", "/av/");
     qsizetype cursor = 0;
     for (int page = 1; page < pages; ++page) {
@@ -322,7 +306,7 @@ void TestPageText::namesAndPathsAreEscaped()
     const TableMarkup markup("48", "48", webPath);
     qsizetype cursor = 0;
     QCOMPARE(tableText(markup, {name}, cursor, 1, 1),
-             Opening48 + "<tr>\r\n" + cell(src, alt) + "</tr>\r\n</table>\r\n");
+             Opening48 + "<tr>\r\n" + cell(src, alt, "48", "48") + "</tr>\r\n</table>\r\n");
 }
 
 void TestPageText::encodesPathSegmentByteByByte_data()

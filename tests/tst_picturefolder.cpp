@@ -387,7 +387,7 @@ void TestPictureFolder::unreadableFolderGivesTheReason()
     QTemporaryDir dir;
     const PictureListing listing = listPictures(m_host, dir.filePath("removed"));
     QVERIFY(!listing.ok());
-    QCOMPARE(listing.error, QString("No such file or directory"));
+    QCOMPARE(listing.error, reasonOf(ENOENT));
     QVERIFY(listing.names.isEmpty());
 }
 

@@ -219,7 +219,7 @@ void TestPictureSetup::unreadableFolderKeepsTheEarlierOne()
 
     QCOMPARE(m_app->host.titles(), QStringList {"Pictures"});
     QVERIFY(m_app->host.shown.first().text.contains(folder("vanishing") + "/"));
-    QVERIFY(m_app->host.shown.first().text.contains("No such file or directory"));
+    QVERIFY(m_app->host.shown.first().text.contains(reasonOf(ENOENT)));
     QVERIFY(m_app->store.writes.isEmpty());
     QCOMPARE(m_app->session.PictureFolder, before.PictureFolder);
     QCOMPARE(m_app->session.TotalPictures, QString("3"));

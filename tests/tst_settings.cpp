@@ -609,7 +609,7 @@ void TestSettings::unfitFileIsLeftAloneUntilItIsFit_data()
     QTest::newRow("link to a device") << Unfit::LinkToDevice << "It is a device";
     QTest::newRow("link to a named pipe") << Unfit::LinkToNamedPipe << "It is a named pipe";
     QTest::newRow("a folder in its place") << Unfit::FolderInItsPlace << "It is a folder";
-    QTest::newRow("a file it may not read") << Unfit::Unreadable << "Permission denied";
+    QTest::newRow("a file it may not read") << Unfit::Unreadable << reasonOf(EACCES);
     QTest::newRow("edited into garbage")
         << Unfit::EditedIntoGarbage << "It is not a settings file KVX Vellomar understands";
     QTest::newRow("a value over the limit") << Unfit::ValueOverTheLimit << "The web path is";
@@ -663,9 +663,7 @@ void TestSettings::unfitFileIsLeftAloneUntilItIsFit()
     case Unfit::Unreadable:
         writeSettingsFile(handWritten + "[Mine]\nadded=while it ran\n");
         QVERIFY(::chmod(name.constData(), 0) == 0);
-        m_host.readFault = [&](const QString &path) {
-            return path == m_file ? QStringLiteral("Permission denied") : QString();
-        };
+        m_host.readFault = [&](const QString &path) { return path == m_file ? EACCES : 0; };
         break;
     case Unfit::EditedIntoGarbage:
         writeSettingsFile("not a settings file\n");
@@ -744,9 +742,7 @@ void TestSettings::defaultsEchoedOverARefusedFileAreNotSaved()
         break;
     case AtStartUp::Unreadable:
         writeSettingsFile("[Graphic]\r\nWidth=120\r\n");
-        m_host.readFault = [&](const QString &path) {
-            return path == m_file ? QStringLiteral("Permission denied") : QString();
-        };
+        m_host.readFault = [&](const QString &path) { return path == m_file ? EACCES : 0; };
         break;
     case AtStartUp::LinkToLargeFile:
         QVERIFY(
@@ -1108,8 +1104,8 @@ void TestSettings::failedWriteIsToldOnceAndKeepsTheFile_data()
 {
     QTest::addColumn<bool>("fullDisk");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("read-only folder") << false << "Read-only file system";
-    QTest::newRow("full disk") << true << "No space left on device";
+    QTest::newRow("read-only folder") << false << reasonOf(EROFS);
+    QTest::newRow("full disk") << true << reasonOf(ENOSPC);
 }
 
 void TestSettings::failedWriteIsToldOnceAndKeepsTheFile()

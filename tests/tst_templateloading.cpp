@@ -1,6 +1,7 @@
 #include "setup/TemplateLoading.h"
 
 #include "OddFiles.h"
+#include "TestFiles.h"
 #include "TestHost.h"
 
 #include "host/Host.h"
@@ -48,9 +49,7 @@ QString TestTemplateLoading::writeTemplate(const QString &name, const QByteArray
 {
     QString path = m_dir->filePath(name);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
+    writeBytes(path, bytes);
     return path;
 }
 
@@ -92,7 +91,7 @@ void TestTemplateLoading::unreadableFileIsExplained()
     QCOMPARE(m_host.shown.first().title, QString("Template"));
     QVERIFY(
         m_host.shown.first().text.startsWith("The template " + path + " could not be read:\r\n"));
-    QVERIFY(m_host.shown.first().text.contains("No such file or directory"));
+    QVERIFY(m_host.shown.first().text.contains(reasonOf(ENOENT)));
 }
 
 void TestTemplateLoading::opensWhereTheLastTemplateWas()
@@ -140,19 +139,7 @@ void TestTemplateLoading::opensBesideTheProgramFirst()
 
 void TestTemplateLoading::refusesWhatIsNotAPlainFile_data()
 {
-    using oddfiles::Kind;
-    QTest::addColumn<Kind>("kind");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("named pipe") << Kind::NamedPipe << "It is a named pipe, not a regular file.";
-    QTest::newRow("link to /dev/zero") << Kind::DeviceLink << "It is a device, not a regular file.";
-    QTest::newRow("folder") << Kind::Folder << "It is a folder, not a file.";
-    QTest::newRow("socket") << Kind::Socket << "It is a socket, not a regular file.";
-    QTest::newRow("one byte over 64 MiB")
-        << Kind::SparseJustOverLimit
-        << "It is 64 MiB (67108865 bytes); a template can be at most 64 MiB (67108864 bytes).";
-    QTest::newRow("64 GiB sparse")
-        << Kind::SparseHuge
-        << "It is 64 GiB (68719476736 bytes); a template can be at most 64 MiB (67108864 bytes).";
+    oddfiles::templateRefusalRows();
 }
 
 void TestTemplateLoading::refusesWhatIsNotAPlainFile()

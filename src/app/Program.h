@@ -30,7 +30,7 @@ private:
     // before the desktop that shows its dialogs, and everything before the application.
     Application m_application;
     host::PageCalls m_pageCalls; // the system's own
-    host::Disk m_disk {m_pageCalls};
+    host::Disk m_disk {m_pageCalls, host::steadyMilliseconds};
     // A task's progress is shown once it has run a second.
     desktop::QtHost m_desktop {desktop::steadyMilliseconds, 1000};
     host::Host m_host {m_desktop, m_disk};

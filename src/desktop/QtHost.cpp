@@ -24,7 +24,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
 #include <utility>
 
@@ -47,13 +46,6 @@ QString toDisplayText(const QString &text)
     QString shown = shared::displayFileName(text); // a name's undecodable bytes as \xHH
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return shown;
-}
-
-qint64 steadyMilliseconds()
-{
-    return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now().time_since_epoch())
-                      .count());
 }
 
 // One opener's status pipe, read on the window's thread when it ends; dropped at the limit.

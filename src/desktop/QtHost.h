@@ -19,8 +19,8 @@ QString toQtFilter(const QString &filter);
 // a name that are not UTF-8 show as \xHH.
 QString toDisplayText(const QString &text);
 
-// The milliseconds of the system's steady clock.
-qint64 steadyMilliseconds();
+// The real clock, for a QtHost; the disk is timed by the same.
+using host::steadyMilliseconds;
 
 // The real desktop: Qt Widgets dialogs, the user's browser and file manager.
 class QtHost final : public host::Desktop

@@ -33,7 +33,8 @@ public:
 class Disk final : public FileSystem
 {
 public:
-    explicit Disk(PageCalls &calls);
+    // clock: milliseconds, by which a staging times how often it shows its progress.
+    explicit Disk(PageCalls &calls, std::function<qint64()> clock = steadyMilliseconds);
 
     FolderListing listFolder(const QString &path) override;
     bool isDirectory(const QString &path) override;
@@ -57,13 +58,14 @@ public:
 
 private:
     PageCalls &m_calls;
+    std::function<qint64()> m_clock;
 };
 
 // Disk::stagePages() in the open folder fd, which the staging takes over (openError: why it
 // could not be opened, when fd is negative); path, when not empty, is where
 // removeFolderIfEmpty() finds it.
-std::unique_ptr<PageStaging> stagePagesIn(PageCalls &calls, const QByteArray &path, int fd,
-                                          int openError,
+std::unique_ptr<PageStaging> stagePagesIn(PageCalls &calls, const std::function<qint64()> &clock,
+                                          const QByteArray &path, int fd, int openError,
                                           const std::function<bool(QStringView name)> &isOwnName);
 
 // True for the hidden name under which a staging or a replaced file's writer puts a new target

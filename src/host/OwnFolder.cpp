@@ -70,8 +70,10 @@ constexpr mode_t OthersWrite = S_IWGRP | S_IWOTH;
 class DiskOwnFolder final : public OwnFolder
 {
 public:
-    DiskOwnFolder(PageCalls &calls, Descriptor parent, QByteArray name, Descriptor folder)
+    DiskOwnFolder(PageCalls &calls, std::function<qint64()> clock, Descriptor parent,
+                  QByteArray name, Descriptor folder)
         : m_calls(calls)
+        , m_clock(std::move(clock))
         , m_parent(std::move(parent))
         , m_name(std::move(name))
         , m_folder(std::move(folder))
@@ -82,7 +84,7 @@ public:
     {
         // A descriptor of its own, and so a lock of its own, on the very same folder.
         const int fd = ::openat(m_folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        return stagePagesIn(m_calls, {}, fd, fd < 0 ? errno : 0, isOwnName);
+        return stagePagesIn(m_calls, m_clock, {}, fd, fd < 0 ? errno : 0, isOwnName);
     }
 
     void removeFiles(const std::function<bool(QStringView name)> &remove) override
@@ -116,6 +118,7 @@ public:
 
 private:
     PageCalls &m_calls;
+    std::function<qint64()> m_clock;
     Descriptor m_parent;
     QByteArray m_name;
     Descriptor m_folder;
@@ -299,7 +302,7 @@ OwnFolderOpening Disk::openOwnFolder(const QString &base, const QStringList &nam
         folder = std::move(next);
     }
     opening.created = created;
-    opening.folder = std::make_unique<DiskOwnFolder>(m_calls, std::move(parent),
+    opening.folder = std::make_unique<DiskOwnFolder>(m_calls, m_clock, std::move(parent),
                                                      below.isEmpty() ? QByteArray() : below.last(),
                                                      std::move(folder));
     return opening;

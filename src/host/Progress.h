@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <chrono>
 #include <functional>
 
 namespace host {
@@ -17,5 +18,13 @@ enum class ProgressStage {
 // While Saving, false stops the commit before any rename; while Replacing the answer is
 // ignored.
 using CommitSteps = std::function<bool(ProgressStage stage, qint64 done, qint64 total)>;
+
+// The milliseconds of the system's steady clock: the real clock that long tasks are timed by.
+inline qint64 steadyMilliseconds()
+{
+    return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
+}
 
 } // namespace host

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <limits>
 #include <linux/magic.h>
@@ -54,8 +53,9 @@ Error PageCalls::rename(const QString &, int folderFd, const QByteArray &staged,
     return {};
 }
 
-Disk::Disk(PageCalls &calls)
+Disk::Disk(PageCalls &calls, std::function<qint64()> clock)
     : m_calls(calls)
+    , m_clock(std::move(clock))
 { }
 
 namespace {
@@ -69,8 +69,10 @@ class DiskStaging final : public PageStaging
 {
 public:
     // folderFd: the folder, open, locked when lock says so.
-    DiskStaging(PageCalls &calls, QByteArray folder, int folderFd, StagingLock lock)
+    DiskStaging(PageCalls &calls, std::function<qint64()> clock, QByteArray folder, int folderFd,
+                StagingLock lock)
         : m_calls(calls)
+        , m_clock(std::move(clock))
         , m_folder(std::move(folder))
         , m_folderFd(folderFd)
         , m_lock(lock)
@@ -139,6 +141,7 @@ private:
     bool saveStaged(const CommitSteps &steps, Error &error, bool &stopped);
 
     PageCalls &m_calls;
+    std::function<qint64()> m_clock; // milliseconds
     QByteArray m_folder; // ends in '/'; empty when an OwnFolder holds it
     int m_folderFd;
     StagingLock m_lock;
@@ -331,15 +334,14 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
             return fail(Error::system(written), 0);
     }
 
-    using Clock = std::chrono::steady_clock;
-    constexpr auto ShownEvery = std::chrono::milliseconds(50);
+    constexpr qint64 ShownEvery = 50; // milliseconds
     {
         // A shutdown or Ctrl+C now acts once the commit has ended; a single rename cannot be
         // stopped half way.
         std::optional<SignalsHeld> held;
         if (total > 1)
             held.emplace();
-        auto shown = Clock::now();
+        qint64 shown = m_clock();
         for (size_t i = 0; i < total; ++i) {
             const Staged &staged = m_staged[i];
             // In the folder the record and the lock are in, even if its path now names
@@ -367,9 +369,9 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
                 return status;
             }
             // At most every 50 ms: the renames run at the disk's pace, not the window's.
-            if (i + 1 < total && Clock::now() - shown >= ShownEvery) {
+            if (i + 1 < total && m_clock() - shown >= ShownEvery) {
                 step(ProgressStage::Replacing, i + 1);
-                shown = Clock::now();
+                shown = m_clock();
             }
         }
         status.replaced = qsizetype(total);
@@ -527,11 +529,12 @@ Disk::stagePages(const QString &folder, const std::function<bool(QStringView nam
 {
     const QByteArray path = folderBytes(folder);
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return stagePagesIn(m_calls, path, fd, fd < 0 ? errno : 0, isOwnName);
+    return stagePagesIn(m_calls, m_clock, path, fd, fd < 0 ? errno : 0, isOwnName);
 }
 
-std::unique_ptr<PageStaging> stagePagesIn(PageCalls &calls, const QByteArray &path, int fd,
-                                          int openError, const OwnName &isOwnName)
+std::unique_ptr<PageStaging> stagePagesIn(PageCalls &calls, const std::function<qint64()> &clock,
+                                          const QByteArray &path, int fd, int openError,
+                                          const OwnName &isOwnName)
 {
     StagingLock lock;
     if (fd < 0)
@@ -551,7 +554,7 @@ std::unique_ptr<PageStaging> stagePagesIn(PageCalls &calls, const QByteArray &pa
         }
     }
     if (!lock.ok())
-        return std::make_unique<DiskStaging>(calls, path, fd, lock);
+        return std::make_unique<DiskStaging>(calls, clock, path, fd, lock);
 
     // A commit stopped there before is finished first; while its record stays (refused, or a
     // rename that failed again), the files it names are not leftovers.
@@ -590,7 +593,7 @@ std::unique_ptr<PageStaging> stagePagesIn(PageCalls &calls, const QByteArray &pa
         fd);
     for (const QByteArray &leftover : leftovers)
         ::unlinkat(fd, leftover.constData(), 0);
-    auto staging = std::make_unique<DiskStaging>(calls, path, fd, lock);
+    auto staging = std::make_unique<DiskStaging>(calls, clock, path, fd, lock);
     staging->tookFolder(held, recovery,
                         listError == 0 ? std::optional(std::move(listed)) : std::nullopt);
     return staging;

@@ -2,6 +2,8 @@
 // must not leave the gallery half replaced: the program notices the lost display only once
 // the last page is in place.
 
+#include "../support/TestFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -24,12 +26,6 @@ private slots:
 namespace {
 
 constexpr int Pages = 400;
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // A display number that no server seems to use, at random from 100-999: never :0 or the low
 // numbers a desktop takes, and seldom one that another test picked at the same moment.

@@ -60,13 +60,13 @@ private:
 } // namespace
 
 FaultyDisk::FaultyDisk()
-    : m_disk(*this)
+    : m_disk(*this, [this] { return clock ? clock() : 0; })
 { }
 
 FaultyDisk::FaultyDisk(const FaultyDisk &other)
     : FileSystem(other)
     , PageCalls(other)
-    , m_disk(*this)
+    , m_disk(*this, [this] { return clock ? clock() : 0; })
 {
     *this = other;
 }
@@ -81,6 +81,8 @@ FaultyDisk &FaultyDisk::operator=(const FaultyDisk &other)
     freeFiles = other.freeFiles;
     listed = other.listed;
     readFault = other.readFault;
+    systemErrors = other.systemErrors;
+    clock = other.clock;
     return *this;
 }
 
@@ -103,8 +105,8 @@ shared::Error FaultyDisk::createDirectory(const QString &path)
 host::FileContent FaultyDisk::readFile(const QString &path, shared::FileUse use)
 {
     if (readFault) {
-        if (QString fault = readFault(path); !fault.isEmpty())
-            return {{}, systemErrorReading(fault)};
+        if (const int fault = readFault(path); fault != 0)
+            return {{}, shared::Error::system(fault)};
     }
     return m_disk.readFile(path, use);
 }
@@ -163,7 +165,7 @@ shared::Error FaultyDisk::create(const QString &name, int folderFd, const QByteA
 {
     if (shared::Error fault = beforeStagingStep(StagingStep::Write, name); !fault.ok())
         return fault;
-    return PageCalls::create(name, folderFd, target, temporary, fd);
+    return noted(PageCalls::create(name, folderFd, target, temporary, fd));
 }
 
 shared::Error FaultyDisk::openToSync(const QString &name, int folderFd, const QByteArray &temporary,
@@ -171,7 +173,7 @@ shared::Error FaultyDisk::openToSync(const QString &name, int folderFd, const QB
 {
     if (shared::Error fault = beforeStagingStep(StagingStep::Sync, name); !fault.ok())
         return fault;
-    return PageCalls::openToSync(name, folderFd, temporary, fd);
+    return noted(PageCalls::openToSync(name, folderFd, temporary, fd));
 }
 
 shared::Error FaultyDisk::rename(const QString &name, int folderFd, const QByteArray &stagedName,
@@ -179,7 +181,7 @@ shared::Error FaultyDisk::rename(const QString &name, int folderFd, const QByteA
 {
     if (shared::Error fault = beforeStagingStep(StagingStep::Rename, name); !fault.ok())
         return fault;
-    return PageCalls::rename(name, folderFd, stagedName, target);
+    return noted(PageCalls::rename(name, folderFd, stagedName, target));
 }
 
 shared::Error FaultyDisk::beforeStagingStep(StagingStep step, const QString &name)
@@ -190,8 +192,15 @@ shared::Error FaultyDisk::beforeStagingStep(StagingStep step, const QString &nam
         renamed.append(name);
     if (!stagingFault)
         return {};
-    const QString fault = stagingFault(step, name);
-    return fault.isEmpty() ? shared::Error() : systemErrorReading(fault);
+    const int fault = stagingFault(step, name);
+    return fault == 0 ? shared::Error() : shared::Error::system(fault);
+}
+
+shared::Error FaultyDisk::noted(const shared::Error &outcome)
+{
+    if (outcome.code == shared::Error::Code::System)
+        systemErrors.append(outcome.systemError);
+    return outcome;
 }
 
 host::FreeSpace FaultyDisk::freeSpaceOf(host::PageStaging &staging)
@@ -207,11 +216,7 @@ host::FreeSpace FaultyDisk::freeSpaceOf(host::PageStaging &staging)
     return free;
 }
 
-shared::Error systemErrorReading(const QString &text)
+QString reasonOf(int error)
 {
-    for (int error = 1; error < 256; ++error) {
-        if (qt_error_string(error) == text)
-            return shared::Error::system(error);
-    }
-    qFatal("no system error reads \"%s\"", qPrintable(text));
+    return shared::messages::reason(shared::Error::system(error));
 }

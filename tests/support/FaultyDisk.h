@@ -1,10 +1,13 @@
 #pragma once
 
 #include "host/Disk.h"
+#include "shared/Messages.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
 #include <functional>
 
 // The disk steps of a staging that a test can make fail or stop at.
@@ -54,22 +57,31 @@ public:
     // The free space of a staging's folder, as the disk says or as a test sets it.
     host::FreeSpace freeSpaceOf(host::PageStaging &staging);
 
-    // Returns an error text to make that step of a page staging fail. Every fault below is
-    // the system's own text for an error number ("Input/output error"), and fails as it.
-    std::function<QString(StagingStep step, const QString &name)> stagingFault;
+    // Returns an error number (errno) to make that step of a page staging fail with it as the
+    // system's reason; 0 for none.
+    std::function<int(StagingStep step, const QString &name)> stagingFault;
     QStringList staged; // page names handed to the staging, in order
     QStringList renamed; // page names about to be renamed into place, in order
     qint64 freeBytes = -1; // when not negative, the free space reported for every folder
     qint64 blockSize = 1; // with freeBytes: the block size reported with it
     qint64 freeFiles = -1; // when not negative, how many more files every folder may take
     QStringList listed; // every folder read through listFolder(), in order
-    // Returns an error text to make readFile() of that path fail, as for a user who may not
-    // read it (tests run as root, who may).
-    std::function<QString(const QString &path)> readFault;
+    // Returns an error number to make readFile() of that path fail with it, as for a user who
+    // may not read it (tests run as root, who may); 0 for none.
+    std::function<int(const QString &path)> readFault;
+    // The errors the system itself gave the page calls, not the faults above, in order.
+    QList<int> systemErrors;
+    // The staging's clock, in milliseconds; unset, it stands still, so that no test depends on
+    // how fast the machine is.
+    std::function<qint64()> clock;
 
 private:
+    // What a real page call gave, its system error noted.
+    shared::Error noted(const shared::Error &outcome);
+
     host::Disk m_disk;
 };
 
-// The system's error whose text this is, as the disk would give it.
-shared::Error systemErrorReading(const QString &text);
+// The reason the program gives for the system's error number, in the words of the user's
+// language: what a message that names it must hold.
+QString reasonOf(int error);

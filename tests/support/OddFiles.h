@@ -154,3 +154,25 @@ private:
 } // namespace oddfiles
 
 Q_DECLARE_METATYPE(oddfiles::Kind)
+
+namespace oddfiles {
+
+// The one table of what each kind of file chosen as a template is refused with, for every
+// test that chooses one: the columns kind and reason.
+inline void templateRefusalRows()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("named pipe") << Kind::NamedPipe << "It is a named pipe, not a regular file.";
+    QTest::newRow("link to /dev/zero") << Kind::DeviceLink << "It is a device, not a regular file.";
+    QTest::newRow("folder") << Kind::Folder << "It is a folder, not a file.";
+    QTest::newRow("socket") << Kind::Socket << "It is a socket, not a regular file.";
+    QTest::newRow("one byte over 64 MiB")
+        << Kind::SparseJustOverLimit
+        << "It is 64 MiB (67108865 bytes); a template can be at most 64 MiB (67108864 bytes).";
+    QTest::newRow("64 GiB sparse")
+        << Kind::SparseHuge
+        << "It is 64 GiB (68719476736 bytes); a template can be at most 64 MiB (67108864 bytes).";
+}
+
+} // namespace oddfiles
