@@ -27,11 +27,20 @@ if [ "$mode" = uninstall ]; then
     echo "$0: KVX Vellomar is not installed for you here (no $manifest)" >&2
     exit 1
   fi
-  # Only the files the manifest lists, and only inside the folders install writes to.
+  # Only the files the manifest lists, and only inside the folders install writes to: not by
+  # climbing out with .., nor through a link that leads elsewhere.
+  real_data_home=$(realpath -m -- "$data_home")
+  real_bin_dir=$(realpath -m -- "$bin_dir")
   folders=()
   while IFS= read -r file || [ -n "$file" ]; do # cmake writes no line break after the last
-    case "$file" in
-      "$data_home"/* | "$bin_dir"/*) ;;
+    [ -n "$file" ] || continue
+    case "$file/" in
+      */../* | */./*) place= ;;
+      "$data_home"/* | "$bin_dir"/*) place=$(realpath -m -- "$(dirname -- "$file")")/ ;;
+      *) place= ;;
+    esac
+    case "$place" in
+      "$real_data_home"/* | "$real_bin_dir"/*) ;;
       *) echo "$0: left alone, not a place install writes to: $file" >&2; continue ;;
     esac
     if [ -f "$file" ] || [ -L "$file" ]; then
@@ -51,6 +60,14 @@ if [ "$mode" = uninstall ]; then
   done
   if [ -d "$program_dir" ]; then
     echo "Kept $program_dir: it holds your galleries."
+  fi
+  # The previews: the program's cache folder, that one alone, and never through a link.
+  cache=${XDG_CACHE_HOME:-$HOME/.cache}/kvx-vellomar
+  if [ -L "$cache" ] || { [ -e "$cache" ] && { [ ! -d "$cache" ] || [ ! -O "$cache" ]; }; }; then
+    echo "$0: left alone, not the program's cache folder: $cache" >&2
+  elif [ -d "$cache" ]; then
+    rm -rf --one-file-system -- "$cache"
+    echo "Removed $cache (the previews)"
   fi
   exit 0
 fi
