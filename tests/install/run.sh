@@ -55,7 +55,7 @@ fail() {
 # escapes of a string value, then one argument in double quotes, in which \" \` \$ and \\
 # stand for the character itself, and %% for %. Fails on anything else.
 exec_program() {
-  local value=$1 text= program= i c
+  local value=$1 text='' program='' i c
   for ((i = 0; i < ${#value}; i++)); do
     c=${value:i:1}
     if [ "$c" = '\' ]; then
