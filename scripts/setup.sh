@@ -87,6 +87,9 @@ if [ "$mode" = test ]; then
   packages+=(libbenchmark-dev clang libclang-rt-14-dev clang-tidy clang-format util-linux
     xvfb openbox xdotool x11-utils desktop-file-utils appstream strace librsvg2-bin weston
     chromium)
+  # dbus-x11, as on most desktops: a client then starts a session bus for itself where it is
+  # not told of one, and the tests must leave none behind
+  packages+=(dbus-x11)
 fi
 missing=()
 for package in "${packages[@]}"; do
@@ -170,8 +173,28 @@ fi
 # A workflow takes its parallel jobs from these.
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
 
+# What /tmp and HOME hold now, for the last stage. The stages' temporary files go to a folder
+# of their own (which the temporary users pass through to their homes), and a process that Qt
+# starts without XDG_RUNTIME_DIR would make one in /tmp, as a login would not.
+test_files=$(mktemp -d)
+trap 'rm -rf "$test_files"' EXIT
+chmod 711 "$test_files"
+mkdir -m 711 "$test_files/tmp"
+bash scripts/leftovers.sh snapshot "$test_files/before" "$test_files/tmp"
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR=$test_files/runtime
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
+export TMPDIR=$test_files/tmp
+# A workflow with tests, and then the entries it skipped, each with its reason.
+test_workflow() {
+  mkdir -p "$2"
+  cmake --workflow --preset "$1" 2>&1 | tee "$2/test-command.log"
+  bash scripts/skipped-tests.sh "$2/test-command.log" "$2"
+}
+
 echo "== normal build: every test"
-cmake --workflow --preset test
+test_workflow test build-normal
 
 # As root, once more as an ordinary user: a test that passes only with root's rights fails
 # there, and the root-only cases must show as skipped.
@@ -184,7 +207,7 @@ echo "== Release build with GCC: everything, warnings as errors (its tests are n
 cmake --workflow --preset release
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build: every test"
-cmake --workflow --preset sanitize
+test_workflow sanitize build-sanitize
 
 echo "== fuzzers: build with libFuzzer and a short run from the seed corpus"
 cmake --workflow --preset fuzz
@@ -200,3 +223,6 @@ scripts/tidy.sh build-normal
 
 echo "== formatting"
 scripts/format-check.sh
+
+echo "== nothing left behind: what is new in /tmp and in $HOME"
+bash scripts/leftovers.sh check "$test_files/before" "$test_files/tmp"
