@@ -25,14 +25,14 @@ entries() {
 }
 
 if [ "$mode" = snapshot ]; then
-  entries | LC_ALL=C sort >"$file"
+  entries | LC_ALL=C sort -u >"$file"
   exit 0
 fi
 
 # An X server answers on that display: its socket is not a leftover.
 x_alive() { command -v xdpyinfo >/dev/null && xdpyinfo -display ":$1" >/dev/null 2>&1; }
 theirs=()
-new=$(LC_ALL=C comm -13 "$file" <(entries | LC_ALL=C sort))
+new=$(LC_ALL=C comm -13 "$file" <(entries | LC_ALL=C sort -u))
 while IFS= read -r path; do
   [ -n "$path" ] || continue
   [ -e "$path" ] || [ -L "$path" ] || continue # came and went during the stages

@@ -5,14 +5,16 @@
 #   scripts/skipped-tests.sh CTEST_OUTPUT BUILD_DIR
 # CTEST_OUTPUT is what ctest printed (its list of the tests that did not run); the reasons come
 # from BUILD_DIR/Testing/Temporary/LastTest.log: a Qt test's skip message (not the one that
-# leaves a case to its own entry), or else the last line a script printed. Prints nothing when
-# nothing was skipped.
+# leaves a case to its own entry), or else the last line a script printed.
 set -euo pipefail
 output=${1:?usage: skipped-tests.sh CTEST_OUTPUT BUILD_DIR}
 log=${2:?usage: skipped-tests.sh CTEST_OUTPUT BUILD_DIR}/Testing/Temporary/LastTest.log
 
 skipped=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$output")
-[ -n "$skipped" ] || exit 0
+if [ -z "$skipped" ]; then
+  echo "No entry was skipped."
+  exit 0
+fi
 echo "Skipped, and why:"
 while IFS= read -r entry; do
   reason=$(awk -v entry="$entry" '

@@ -41,7 +41,7 @@ runuser -u "$user" -- env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin LANG
   || status=$?
 build=$home/src/build-normal
 skipped=$(bash scripts/skipped-tests.sh "$log" "$build")
-[ -z "$skipped" ] || printf '%s\n' "$skipped"
+printf '%s\n' "$skipped"
 [ "$status" -eq 0 ] || { echo "$0: the suite failed as the ordinary user $user" >&2; exit 1; }
 
 # Every root-only case was skipped, with its reason, rather than run or passed.
