@@ -27,11 +27,20 @@ if [ "$mode" = uninstall ]; then
     echo "$0: KVX Vellomar is not installed for you here (no $manifest)" >&2
     exit 1
   fi
-  # Only the files the manifest lists, and only inside the folders install writes to.
+  # Only the files the manifest lists, and only inside the folders install writes to: not by
+  # climbing out with .., nor through a link that leads elsewhere.
+  real_data_home=$(realpath -m -- "$data_home")
+  real_bin_dir=$(realpath -m -- "$bin_dir")
   folders=()
   while IFS= read -r file || [ -n "$file" ]; do # cmake writes no line break after the last
-    case "$file" in
-      "$data_home"/* | "$bin_dir"/*) ;;
+    [ -n "$file" ] || continue
+    case "$file/" in
+      */../* | */./*) place= ;;
+      "$data_home"/* | "$bin_dir"/*) place=$(realpath -m -- "$(dirname -- "$file")")/ ;;
+      *) place= ;;
+    esac
+    case "$place" in
+      "$real_data_home"/* | "$real_bin_dir"/*) ;;
       *) echo "$0: left alone, not a place install writes to: $file" >&2; continue ;;
     esac
     if [ -f "$file" ] || [ -L "$file" ]; then
@@ -51,6 +60,14 @@ if [ "$mode" = uninstall ]; then
   done
   if [ -d "$program_dir" ]; then
     echo "Kept $program_dir: it holds your galleries."
+  fi
+  # The previews: the program's cache folder, that one alone, and never through a link.
+  cache=${XDG_CACHE_HOME:-$HOME/.cache}/kvx-vellomar
+  if [ -L "$cache" ] || { [ -e "$cache" ] && { [ ! -d "$cache" ] || [ ! -O "$cache" ]; }; }; then
+    echo "$0: left alone, not the program's cache folder: $cache" >&2
+  elif [ -d "$cache" ]; then
+    rm -rf --one-file-system -- "$cache"
+    echo "Removed $cache (the previews)"
   fi
   exit 0
 fi
@@ -72,6 +89,9 @@ if [ "$mode" = test ]; then
     chromium)
   # locales: the German locale for the suite's run in another language than English
   packages+=(locales)
+  # dbus-x11, as on most desktops: a client then starts a session bus for itself where it is
+  # not told of one, and the tests must leave none behind
+  packages+=(dbus-x11)
 fi
 missing=()
 for package in "${packages[@]}"; do
@@ -155,8 +175,28 @@ fi
 # A workflow takes its parallel jobs from these.
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
 
+# What /tmp and HOME hold now, for the last stage. The stages' temporary files go to a folder
+# of their own (which the temporary users pass through to their homes), and a process that Qt
+# starts without XDG_RUNTIME_DIR would make one in /tmp, as a login would not.
+test_files=$(mktemp -d)
+trap 'rm -rf "$test_files"' EXIT
+chmod 711 "$test_files"
+mkdir -m 711 "$test_files/tmp"
+bash scripts/leftovers.sh snapshot "$test_files/before" "$test_files/tmp"
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR=$test_files/runtime
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
+export TMPDIR=$test_files/tmp
+# A workflow with tests, and then the entries it skipped, each with its reason.
+test_workflow() {
+  mkdir -p "$2"
+  cmake --workflow --preset "$1" 2>&1 | tee "$2/test-command.log"
+  bash scripts/skipped-tests.sh "$2/test-command.log" "$2"
+}
+
 echo "== normal build: every test"
-cmake --workflow --preset test
+test_workflow test build-normal
 
 # The C library words its errors in the user's language, and Qt takes the user's locale at
 # start: the suite once more in German, one line unless something fails.
@@ -193,7 +233,7 @@ echo "== Release build with GCC: everything, warnings as errors (its tests are n
 cmake --workflow --preset release
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build: every test"
-cmake --workflow --preset sanitize
+test_workflow sanitize build-sanitize
 
 echo "== fuzzers: build with libFuzzer and a short run from the seed corpus"
 cmake --workflow --preset fuzz
@@ -209,3 +249,6 @@ scripts/tidy.sh build-normal
 
 echo "== formatting"
 scripts/format-check.sh
+
+echo "== nothing left behind: what is new in /tmp and in $HOME"
+bash scripts/leftovers.sh check "$test_files/before" "$test_files/tmp"

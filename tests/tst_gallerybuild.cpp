@@ -973,7 +973,8 @@ void TestGalleryBuild::folderOrOwnerThatKeepsAPageRefusesBeforeStaging()
     QFETCH(bool, builderOwnsFolder);
     QFETCH(bool, asRoot);
     QFETCH(QString, refusal);
-    ROOT_OR_SKIP(::geteuid() == 0, "chattr and other users' files");
+    ROOT_OR_SKIP(::geteuid() == 0,
+                 "marking a folder append-only or immutable, and other users' files");
     makeEarlierGallery();
     auto unmark = qScopeGuard([&] { markInode(m_folder, Marks, false); }); // or it stays
     if (sticky) {
@@ -1014,7 +1015,7 @@ void TestGalleryBuild::folderOrOwnerThatKeepsAPageRefusesBeforeStaging()
 // no page is replaced, and the hidden files that cannot be removed are told of.
 void TestGalleryBuild::folderMarkedDuringTheSyncKeepsTheStagedFilesAndSaysSo()
 {
-    ROOT_OR_SKIP(::geteuid() == 0, "chattr");
+    ROOT_OR_SKIP(::geteuid() == 0, "marking a folder append-only");
     makeEarlierGallery();
     auto unmark = qScopeGuard([&] { markInode(m_folder, Marks, false); });
     bool marked = false;

@@ -84,6 +84,7 @@ void TestProgram::firstRunStoresTheDefaults()
     environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.remove("XDG_RUNTIME_DIR"); // started outside a desktop session
+    environment.insert("TMPDIR", home.path()); // where Qt then makes one, removed with the home
     QProcess process;
     process.setProcessEnvironment(environment);
     startAt(process, program);

@@ -648,7 +648,8 @@ void TestSettings::unfitFileIsLeftAloneUntilItIsFit()
     }
     case Unfit::LinkToDevice:
         // A node of its own, not a link to /dev/zero: a faulty save replaces only this one.
-        ROOT_OR_SKIP(::mknod(otherName.constData(), S_IFCHR | 0640, makedev(1, 5)) == 0, "mknod");
+        ROOT_OR_SKIP(::mknod(otherName.constData(), S_IFCHR | 0640, makedev(1, 5)) == 0,
+                     "making a device node");
         linkTo(other);
         break;
     case Unfit::LinkToNamedPipe:

@@ -102,6 +102,10 @@ void TestLostDisplay::displayEndedDuringTheRenames()
                  QString::number(rename)});
     QVERIFY(child.waitForFinished(-1));
     server.waitForFinished(-1);
+    // Killed, the server could not remove its socket and lock: ours to remove, since no other
+    // server takes a number whose socket is still there.
+    QFile::remove(QStringLiteral("/tmp/.X11-unix/X%1").arg(display));
+    QFile::remove(QStringLiteral("/tmp/.X%1-lock").arg(display));
     const QByteArray log = child.readAllStandardError();
 
     // The lost display ended the program, but only after the commit: every page is new,
