@@ -66,6 +66,8 @@ private slots:
     void recordIsRefused();
     void recoveryRefusesWhatTheCommitCannotHaveLeft_data();
     void recoveryRefusesWhatTheCommitCannotHaveLeft();
+    void recoveryRenamesEveryStagedPageStillThere_data();
+    void recoveryRenamesEveryStagedPageStillThere();
     void recoveryOfACommitWhoseRenamesAllWentIsSilent();
     void recoveryThatFailsIsFinishedByTheNext();
     void startUpLooksOnlyIntoTheGalleryFolders();
@@ -74,6 +76,8 @@ private slots:
 private:
     // A gallery folder as a commit stopped after renames renames left it.
     QString stoppedCommit(QTemporaryDir &dir, int renames);
+    // The same, with the pages at these positions (from 0) renamed and the others not.
+    QString stoppedCommit(QTemporaryDir &dir, const QList<int> &renamed);
 };
 
 void TestCommitRecord::recordReadsBackWhatWasWritten()
@@ -133,18 +137,27 @@ void TestCommitRecord::recordIsRefused()
 
 QString TestCommitRecord::stoppedCommit(QTemporaryDir &dir, int renames)
 {
+    QList<int> renamed;
+    for (int i = 0; i < renames; ++i)
+        renamed.append(i);
+    return stoppedCommit(dir, renamed);
+}
+
+QString TestCommitRecord::stoppedCommit(QTemporaryDir &dir, const QList<int> &renamed)
+{
     QString folder = dir.filePath("Gallery1");
     QDir().mkpath(folder);
     int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
     if (host::writeCommitRecord(fd, threeMoves()) != 0)
         QTest::qFail("the record was not written", __FILE__, __LINE__);
     ::close(fd);
-    int done = 0;
+    int position = 0;
     for (const host::CommitMove &move : threeMoves()) {
         const QString name = QString::fromLatin1(move.target);
-        makeFile(folder + "/" + (done++ < renames ? name : QString::fromLatin1(move.staged)),
+        const bool done = renamed.contains(position++);
+        makeFile(folder + "/" + (done ? name : QString::fromLatin1(move.staged)),
                  "new " + move.target);
-        if (done > renames)
+        if (!done)
             makeFile(folder + "/" + name, "earlier " + move.target);
     }
     return folder;
@@ -155,7 +168,6 @@ void TestCommitRecord::recoveryRefusesWhatTheCommitCannotHaveLeft_data()
     QTest::addColumn<QString>("change");
     QTest::newRow("a staged page is a link") << "link";
     QTest::newRow("a staged page is a folder") << "folder";
-    QTest::newRow("a staged page gone among those left") << "gap";
     QTest::newRow("the record is a folder") << "record folder";
     QTest::newRow("a staged page linked in from elsewhere") << "hard link";
     QTest::newRow("the record is another user's") << "others record";
@@ -174,8 +186,6 @@ void TestCommitRecord::recoveryRefusesWhatTheCommitCannotHaveLeft()
     } else if (change == "folder") {
         QVERIFY(QFile::remove(second));
         QVERIFY(QDir().mkdir(second));
-    } else if (change == "gap") {
-        QVERIFY(QFile::remove(second));
     } else if (change == "hard link") {
         QVERIFY(::link(QFile::encodeName(second).constData(),
                        QFile::encodeName(dir.filePath("elsewhere")).constData())
@@ -208,6 +218,36 @@ void TestCommitRecord::recoveryRefusesWhatTheCommitCannotHaveLeft()
         = gallery::recoveryMessage("Gallery1", folder + "/", recovery);
     QCOMPARE(told.title, QString("Gallery not completed"));
     QVERIFY2(told.text.contains("Nothing was renamed."), qPrintable(told.text));
+}
+
+void TestCommitRecord::recoveryRenamesEveryStagedPageStillThere_data()
+{
+    // A power cut keeps any of the renames since the folder's last sync, in any order.
+    QTest::addColumn<QList<int>>("renamed");
+    QTest::newRow("the second renamed, the first not") << QList<int> {1};
+    QTest::newRow("the last renamed alone") << QList<int> {2};
+    QTest::newRow("the first and the last renamed") << QList<int> {0, 2};
+    QTest::newRow("the last two renamed") << QList<int> {1, 2};
+}
+
+void TestCommitRecord::recoveryRenamesEveryStagedPageStillThere()
+{
+    QFETCH(QList<int>, renamed);
+    QTemporaryDir dir;
+    const QString folder = stoppedCommit(dir, renamed);
+    TestHost disk;
+    const host::CommitRecovery recovery = disk.finishStoppedCommit(folder, shared::isPageFileName);
+    QVERIFY(recovery.found);
+    QCOMPARE(recovery.error, shared::Error());
+    const qsizetype left = 3 - renamed.size();
+    QCOMPARE(recovery.finished, left);
+    QCOMPARE(recovery.left, 0);
+    QCOMPARE(disk.renamed.size(), left);
+    QCOMPARE(entriesOf(folder), (QStringList {"page1.html", "page2.html", "page3.html"}));
+    for (const char *page : {"page1.html", "page2.html", "page3.html"})
+        QCOMPARE(fileBytes(folder + "/" + page), "new " + QByteArray(page));
+    QCOMPARE(gallery::recoveryMessage("Gallery1", folder + "/", recovery).title,
+             QString("Gallery Completed"));
 }
 
 void TestCommitRecord::recoveryOfACommitWhoseRenamesAllWentIsSilent()

@@ -4,7 +4,6 @@
 #include "host/FileSteps.h"
 #include "shared/FileNames.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,6 +77,11 @@ int writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves)
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
+    // Every staged page's name on the disk before the record's: a file system may keep a
+    // folder's operations out of order, and a record seen without one of its pages would
+    // leave that page old in a gallery told complete.
+    if (error == 0 && ::fsync(folderFd) != 0)
+        error = errno;
     if (error == 0 && ::renameat(folderFd, temporary.constData(), folderFd, CommitRecordName) != 0)
         error = errno;
     if (error != 0) {
@@ -123,30 +127,29 @@ CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, Page
     if (Error wrong = readCommitRecordText(text, isOwnName, moves); !wrong.ok())
         return refuse(wrong);
 
-    // The renames went in order: those done are gone, the rest are still there. Anything
-    // else (a staged file that is a link or a folder, one gone among those left) is not what
-    // the commit left, and nothing is renamed.
-    size_t first = moves.size();
+    // Renames since the folder was last synced may each reach the disk or not, in any
+    // order: a staged file still there is a rename still to do, whatever came before it, and
+    // one gone was renamed. Anything else (a staged file that is a link or a folder) is not
+    // what the commit left, and nothing is renamed.
+    std::vector<size_t> toDo;
     for (size_t i = 0; i < moves.size(); ++i) {
         struct stat info = {};
         if (::fstatat(folderFd, moves[i].staged.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
                 return refuse(Error::system(errno));
-            if (first < moves.size())
-                return refuse(Error::of(Error::Code::CommitRecordDamaged));
             continue;
         }
         // Ours alone, as staged: a file of another user, or one linked in from elsewhere, is
         // not what the commit left.
         if (!S_ISREG(info.st_mode) || info.st_nlink != 1 || info.st_uid != ::geteuid())
             return refuse(Error::of(Error::Code::CommitRecordNamesOthers));
-        first = std::min(first, i);
+        toDo.push_back(i);
     }
-    recovery.left = qsizetype(moves.size() - first);
+    recovery.left = qsizetype(toDo.size());
 
     {
         const SignalsHeld held;
-        for (size_t i = first; i < moves.size(); ++i) {
+        for (const size_t i : toDo) {
             const QString target = decodeFileName(moves[i].target);
             const Error reason = calls.rename(target, folderFd, moves[i].staged, moves[i].target);
             if (!reason.ok()) {

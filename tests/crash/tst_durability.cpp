@@ -1,7 +1,9 @@
 // A kill cannot show a missing sync: the page cache outlives the process. So the real
 // build's own system calls are recorded (strace) and their order checked: every staged page
-// durable before the commit's record is, the record and its name durable before the first
-// rename, the folder synced after the last, and only then the record removed.
+// durable before the commit's record is, the folder synced after them and before the record
+// takes its name (the staged names on the disk before the record's), the record and its name
+// durable before the first rename, the folder synced after the last, and only then the record
+// removed.
 
 #include "Strace.h"
 
@@ -124,6 +126,7 @@ void TestDurability::everyPageIsDurableBeforeTheFirstRename()
     const QRegularExpression unlinked(QStringLiteral("\"([^\"]*)\""));
     QString recordWrittenAs;
     int recordRenamed = -1;
+    int folderSyncedBeforeRecord = -1; // the last before the record takes its name
     int folderSyncedAfterRecord = -1;
     int recordRemoved = -1;
     for (const strace::Call &call : *calls) {
@@ -153,6 +156,8 @@ void TestDurability::everyPageIsDurableBeforeTheFirstRename()
             const QString path = strace::descriptorPath(arguments);
             if (path == gallery) {
                 folderSynced = index;
+                if (recordRenamed < 0)
+                    folderSyncedBeforeRecord = index;
                 if (recordRenamed >= 0 && firstRename < 0)
                     folderSyncedAfterRecord = index;
             } else {
@@ -205,6 +210,12 @@ void TestDurability::everyPageIsDurableBeforeTheFirstRename()
         QVERIFY2(dataSynced.value(from) < dataSynced.value(recordWrittenAs),
                  qPrintable(from + " was synced only after the record"));
     }
+    for (const auto &[from, to] : renames) {
+        QVERIFY2(dataSynced.value(from) < folderSyncedBeforeRecord,
+                 qPrintable(from + "'s name was not synced before the record's"));
+    }
+    QVERIFY2(folderSyncedBeforeRecord < recordRenamed,
+             "the folder was not synced before the record took its name");
     QVERIFY2(dataSynced.value(recordWrittenAs) < recordRenamed,
              "the record was put under its name before it was synced");
     QVERIFY2(folderSyncedAfterRecord > recordRenamed && folderSyncedAfterRecord < firstRename,
