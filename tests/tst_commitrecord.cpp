@@ -1,6 +1,10 @@
 // The record that makes a build's renames a commit: what it accepts, and what the recovery
 // does with the folder it finds.
+#include "app/Form1.h"
+#include "app/Program.h"
 #include "desktop/QtHost.h"
+#include "gallery/GalleryBuild.h"
+#include "gallery/GetReady.h"
 #include "gallery/PageText.h"
 #include "gallery/StoppedCommits.h"
 #include "host/CommitRecord.h"
@@ -46,6 +50,43 @@ QStringList entriesOf(const QString &folder)
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// The test host that notes, in order, each progress window, its steps and each message box,
+// and whether the window was shown at the time.
+class LoggingHost : public TestHost
+{
+public:
+    void beginProgress(qint64 total) override
+    {
+        log.append(QString("begin %1%2").arg(total).arg(windowShown()));
+        TestHost::beginProgress(total);
+    }
+    bool progress(host::ProgressStage stage, qint64 done, qint64 total) override
+    {
+        const char *names[] = {"writing", "saving", "replacing"};
+        const QString entry = QString("%1 %2 of %3").arg(names[int(stage)]).arg(done).arg(total);
+        if (log.isEmpty() || log.last() != entry) // a build's stages repeat their last step
+            log.append(entry);
+        return TestHost::progress(stage, done, total);
+    }
+    void endProgress() override
+    {
+        log.append("end");
+        TestHost::endProgress();
+    }
+    host::Answer messageBox(const QString &text, const QString &title,
+                            host::Buttons buttons) override
+    {
+        log.append(title + windowShown());
+        return TestHost::messageBox(text, title, buttons);
+    }
+
+    QWidget *window = nullptr;
+    QStringList log;
+
+private:
+    QString windowShown() const { return window && window->isVisible() ? " (shown)" : ""; }
+};
+
 // An object that counts the events it is given, to see whether the event loop ran.
 class Counter : public QObject
 {
@@ -77,6 +118,8 @@ private slots:
     void recoveryOfACommitWhoseRenamesAllWentIsSilent();
     void recoveryThatFailsIsFinishedByTheNext();
     void startUpLooksOnlyIntoTheGalleryFolders();
+    void startUpShowsTheWindowThenTheRenamesThenTheMessage();
+    void generateShowsTheRenamesOfTheCommitItFinishesFirst();
     void renamesTakeNoEventUntilTheLast();
 
 private:
@@ -119,7 +162,7 @@ void TestCommitRecord::recordOfTheLargestGalleryIsReadBack()
     QCOMPARE(QFileInfo(dir.filePath(".kvx-vellomar-commit")).size(), host::maxCommitRecordBytes());
     TestHost disk;
     const host::CommitRecovery recovery
-        = disk.finishStoppedCommit(dir.path(), shared::isPageFileName);
+        = disk.finishStoppedCommit(dir.path(), shared::isPageFileName, {});
     QVERIFY(recovery.found);
     QCOMPARE(recovery.error, shared::Error());
     QCOMPARE(entriesOf(dir.path()), QStringList());
@@ -251,7 +294,8 @@ void TestCommitRecord::recoveryRefusesWhatTheCommitCannotHaveLeft()
     const QStringList before = entriesOf(folder);
 
     TestHost disk;
-    const host::CommitRecovery recovery = disk.finishStoppedCommit(folder, shared::isPageFileName);
+    const host::CommitRecovery recovery
+        = disk.finishStoppedCommit(folder, shared::isPageFileName, {});
     QVERIFY(recovery.found);
     QVERIFY(recovery.refused);
     QVERIFY(!recovery.ok());
@@ -281,7 +325,8 @@ void TestCommitRecord::recoveryRenamesEveryStagedPageStillThere()
     QTemporaryDir dir;
     const QString folder = stoppedCommit(dir, renamed);
     TestHost disk;
-    const host::CommitRecovery recovery = disk.finishStoppedCommit(folder, shared::isPageFileName);
+    const host::CommitRecovery recovery
+        = disk.finishStoppedCommit(folder, shared::isPageFileName, {});
     QVERIFY(recovery.found);
     QCOMPARE(recovery.error, shared::Error());
     const qsizetype left = 3 - renamed.size();
@@ -301,7 +346,8 @@ void TestCommitRecord::recoveryOfACommitWhoseRenamesAllWentIsSilent()
     QTemporaryDir dir;
     const QString folder = stoppedCommit(dir, 3);
     TestHost disk;
-    const host::CommitRecovery recovery = disk.finishStoppedCommit(folder, shared::isPageFileName);
+    const host::CommitRecovery recovery
+        = disk.finishStoppedCommit(folder, shared::isPageFileName, {});
     QVERIFY(recovery.found);
     QVERIFY(recovery.ok());
     QCOMPARE(recovery.finished, 0);
@@ -317,7 +363,7 @@ void TestCommitRecord::recoveryThatFailsIsFinishedByTheNext()
     disk.stagingFault = [](StagingStep, const QString &name) {
         return name == "page3.html" ? QString("Input/output error") : QString();
     };
-    host::CommitRecovery recovery = disk.finishStoppedCommit(folder, shared::isPageFileName);
+    host::CommitRecovery recovery = disk.finishStoppedCommit(folder, shared::isPageFileName, {});
     QCOMPARE(recovery.finished, 1);
     QCOMPARE(recovery.left, 1);
     QCOMPARE(recovery.failedName, QString("page3.html"));
@@ -332,7 +378,7 @@ void TestCommitRecord::recoveryThatFailsIsFinishedByTheNext()
     QCOMPARE(fileBytes(folder + "/page2.html"), QByteArray("new page2.html"));
 
     disk.stagingFault = {};
-    recovery = disk.finishStoppedCommit(folder, shared::isPageFileName);
+    recovery = disk.finishStoppedCommit(folder, shared::isPageFileName, {});
     QVERIFY(recovery.ok());
     QCOMPARE(recovery.finished, 1);
     QCOMPARE(entriesOf(folder), (QStringList {"page1.html", "page2.html", "page3.html"}));
@@ -366,6 +412,54 @@ void TestCommitRecord::startUpLooksOnlyIntoTheGalleryFolders()
 
     // Told once: the next start finds nothing more in Gallery1.
     QCOMPARE(gallery::finishStoppedGalleries(disk).size(), 1);
+}
+
+void TestCommitRecord::startUpShowsTheWindowThenTheRenamesThenTheMessage()
+{
+    QTemporaryDir dir;
+    stoppedCommit(dir, 1);
+    LoggingHost disk;
+    disk.appDir = dir.path();
+    RecordingStore store;
+    shared::GallerySession session;
+    app::Form1 window(disk, store, session);
+    disk.window = &window;
+
+    app::showAndFinishStoppedGalleries(window, disk);
+    // The renames in the progress window of a commit's renames, which cannot be cancelled.
+    QCOMPARE(disk.log,
+             (QStringList {"begin 2 (shown)", "replacing 0 of 2", "replacing 2 of 2", "end",
+                           "Gallery Completed (shown)"}));
+    QCOMPARE(entriesOf(dir.filePath("Gallery1")),
+             (QStringList {"page1.html", "page2.html", "page3.html"}));
+}
+
+void TestCommitRecord::generateShowsTheRenamesOfTheCommitItFinishesFirst()
+{
+    QTemporaryDir dir;
+    const QString folder = stoppedCommit(dir, 2);
+    LoggingHost disk;
+    disk.appDir = dir.path();
+    disk.answers = {host::Answer::Yes};
+    shared::GallerySession session;
+    session.TemplateText = "##HEADER##";
+    session.WorkingPage = session.TemplateText;
+    session.TotalPictures = "1";
+    session.TotalPages = "1";
+    const gallery::GalleryRequest request {"Gallery1", "/av/", "32", "40", 1, 1};
+    QCOMPARE(GetReady(request.galleryName, disk), GetReadyResult::Ready);
+    disk.log.clear();
+    disk.tell(gallery::buildGallery(gallery::galleryFolder(disk, request.galleryName), session,
+                                    {"a.gif"}, request, disk));
+
+    // The stopped commit's last page first, then the build of its own one page.
+    QCOMPARE(
+        disk.log,
+        (QStringList {"begin 1", "replacing 0 of 1", "replacing 1 of 1", "end", "Gallery Completed",
+                      "begin 1", "writing 1 of 1", "saving 0 of 1", "saving 1 of 1",
+                      "replacing 0 of 1", "replacing 1 of 1", "end", "Gallery Created"}));
+    QCOMPARE(entriesOf(folder), (QStringList {"page1.html", "page2.html", "page3.html"}));
+    QCOMPARE(fileBytes(folder + "/page3.html"), QByteArray("new page3.html"));
 }
 
 void TestCommitRecord::renamesTakeNoEventUntilTheLast()

@@ -512,7 +512,8 @@ FreeSpace DiskStaging::freeSpace()
 } // namespace
 
 std::unique_ptr<PageStaging>
-Disk::stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName)
+Disk::stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName,
+                 const CommitSteps &recoverySteps)
 {
     const QByteArray path = folderBytes(folder);
     StagingLock lock;
@@ -540,7 +541,7 @@ Disk::stagePages(const QString &folder, const std::function<bool(QStringView nam
     // rename that failed again), the files it names are not leftovers.
     CommitRecovery recovery;
     if (held) {
-        recovery = finishRecordedCommit(fd, isOwnName, m_calls);
+        recovery = finishRecordedCommit(fd, isOwnName, m_calls, recoverySteps);
     } else if (hasCommitRecord(fd)) {
         recovery.found = true;
         recovery.error = Error::system(ENOLCK);
@@ -579,7 +580,8 @@ Disk::stagePages(const QString &folder, const std::function<bool(QStringView nam
     return staging;
 }
 
-CommitRecovery Disk::finishStoppedCommit(const QString &folder, const OwnName &isOwnName)
+CommitRecovery Disk::finishStoppedCommit(const QString &folder, const OwnName &isOwnName,
+                                         const CommitSteps &steps)
 {
     const QByteArray path = folderBytes(folder);
     // Most folders hold no record: one look, without opening or holding them.
@@ -602,7 +604,7 @@ CommitRecovery Disk::finishStoppedCommit(const QString &folder, const OwnName &i
         }
         return recovery;
     }
-    return finishRecordedCommit(fd, isOwnName, m_calls);
+    return finishRecordedCommit(fd, isOwnName, m_calls, steps);
 }
 
 } // namespace host

@@ -518,7 +518,7 @@ void TestCrashSafety::killedBuildLeavesNoLockBehind()
     host::PageCalls calls;
     host::Disk disk(calls);
     const auto any = [](QStringView) { return true; };
-    QVERIFY(disk.stagePages(m_gallery, any)->lock().busy);
+    QVERIFY(disk.stagePages(m_gallery, any, {})->lock().busy);
     int newPages = 0;
     int leftovers = 0;
     checkWorkingGallery(QStringLiteral("held"), newPages, leftovers);
@@ -527,7 +527,7 @@ void TestCrashSafety::killedBuildLeavesNoLockBehind()
     // Killed, it holds nothing: the next build goes ahead at once and removes what it left.
     child.kill();
     QVERIFY(child.waitForFinished(-1));
-    QVERIFY(disk.stagePages(m_gallery, any)->lock().ok());
+    QVERIFY(disk.stagePages(m_gallery, any, {})->lock().ok());
     QVERIFY(finishedWell(runChild(m_appDir, m_newTemplate, 20 * PerPage)));
     checkWorkingGallery(QStringLiteral("after the kill"), newPages, leftovers);
     QCOMPARE(newPages, 20);
