@@ -254,7 +254,8 @@ QString TestCommitRecord::stoppedCommit(QTemporaryDir &dir, const QList<int> &re
 void TestCommitRecord::recoveryRefusesWhatTheCommitCannotHaveLeft_data()
 {
     QTest::addColumn<QString>("change");
-    QTest::newRow("a staged page is a link") << "link";
+    QTest::newRow("a staged page is a link to nothing") << "link";
+    QTest::newRow("a staged page is a link to a file") << "link to a file";
     QTest::newRow("a staged page is a folder") << "folder";
     QTest::newRow("the record is a folder") << "record folder";
     QTest::newRow("a staged page linked in from elsewhere") << "hard link";
@@ -268,7 +269,10 @@ void TestCommitRecord::recoveryRefusesWhatTheCommitCannotHaveLeft()
     QTemporaryDir dir;
     const QString folder = stoppedCommit(dir, 0);
     const QString second = folder + "/.page2.html.tmp-bbbb2222";
-    if (change == "link") {
+    if (change == "link" || change == "link to a file") {
+        // A file the user keeps outside the gallery, which the rename must not bring in.
+        if (change == "link to a file")
+            QVERIFY(makeFile(dir.filePath("elsewhere"), "the user's own file"));
         QVERIFY(QFile::remove(second));
         QVERIFY(QFile::link(dir.filePath("elsewhere"), second));
     } else if (change == "folder") {
