@@ -25,6 +25,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -120,6 +121,8 @@ private slots:
     void startUpLooksOnlyIntoTheGalleryFolders();
     void startUpShowsTheWindowThenTheRenamesThenTheMessage();
     void generateShowsTheRenamesOfTheCommitItFinishesFirst();
+    void startUpRemovesWhatABuildKilledBeforeItsCommitLeft_data();
+    void startUpRemovesWhatABuildKilledBeforeItsCommitLeft();
     void renamesTakeNoEventUntilTheLast();
 
 private:
@@ -399,7 +402,7 @@ void TestCommitRecord::startUpLooksOnlyIntoTheGalleryFolders()
     TestHost disk;
     disk.appDir = dir.path();
 
-    // The folder without a gallery's record is not read; Other's record is refused.
+    // Only the application folder is listed for the galleries; Other's record is refused.
     const QList<shared::messages::Message> told = gallery::finishStoppedGalleries(disk);
     QCOMPARE(disk.listed, QStringList {dir.path()});
     QCOMPARE(told.size(), 2);
@@ -464,6 +467,47 @@ void TestCommitRecord::generateShowsTheRenamesOfTheCommitItFinishesFirst()
                       "replacing 0 of 1", "replacing 1 of 1", "end", "Gallery Created"}));
     QCOMPARE(entriesOf(folder), (QStringList {"page1.html", "page2.html", "page3.html"}));
     QCOMPARE(fileBytes(folder + "/page3.html"), QByteArray("new page3.html"));
+}
+
+void TestCommitRecord::startUpRemovesWhatABuildKilledBeforeItsCommitLeft_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("removed");
+    // Killed while staging, or a power cut before the record reached the disk.
+    QTest::newRow("no record") << "none" << true;
+    // Hidden files of a live build, in another window.
+    QTest::newRow("another build holds the folder") << "held" << false;
+    // The files a refused record names stay for the user to look at.
+    QTest::newRow("a record that is refused") << "refused" << false;
+}
+
+void TestCommitRecord::startUpRemovesWhatABuildKilledBeforeItsCommitLeft()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    const QString gallery = dir.filePath("Gallery1");
+    QVERIFY(QDir().mkdir(gallery));
+    const QStringList leftovers {".page1.html.tmp-a1b2c3d4", ".page40.html.tmp-zzzzzzzz",
+                                 ".kvx-vellomar-commit.tmp-0000abcd"};
+    QStringList kept {".notes.txt.tmp-a1b2c3d4", ".page1.html.tmp-short", "page1.html"};
+    if (folder == "refused")
+        kept.append(".kvx-vellomar-commit");
+    for (const QString &name : leftovers + kept)
+        QVERIFY(makeFile(gallery + "/" + name, "half"));
+    const int held = ::open(QFile::encodeName(gallery).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(held >= 0);
+    if (folder == "held")
+        QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    TestHost disk;
+    disk.appDir = dir.path();
+    const QList<shared::messages::Message> told = gallery::finishStoppedGalleries(disk);
+    ::close(held);
+    QCOMPARE(told.size(), folder == "refused" ? 1 : 0);
+    QStringList expected = kept + (removed ? QStringList() : leftovers);
+    expected.sort();
+    QCOMPARE(entriesOf(gallery), expected);
 }
 
 void TestCommitRecord::renamesTakeNoEventUntilTheLast()

@@ -40,8 +40,9 @@ shared::messages::Message recoveryMessage(const QString &galleryName, const QStr
                                           const host::CommitRecovery &recovery);
 
 // At start-up: finishes every gallery beside the program whose replacement was stopped after
-// it was committed, each with its renames' progress. One listing of the application folder
-// and one look into each folder in it. Returns what to tell, one message per gallery.
+// it was committed, each with its renames' progress, and removes the hidden files of builds
+// killed before their commit. One listing of the application folder and one of each folder
+// in it. Returns what to tell, one message per gallery.
 QList<shared::messages::Message> finishStoppedGalleries(host::Host host);
 
 } // namespace gallery

@@ -219,7 +219,8 @@ public:
         = 0;
     // Finishes a commit of folder that was stopped before its last rename, while holding the
     // folder, its renames told to steps as a commit's are; nothing found when there is none
-    // or another build holds it.
+    // or another build holds it. Then, unless a record stays, removes the hidden files that a
+    // killed staging left, as stagePages does.
     virtual CommitRecovery
     finishStoppedCommit(const QString &folder,
                         const std::function<bool(QStringView name)> &isOwnName,

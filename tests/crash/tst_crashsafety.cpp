@@ -487,11 +487,16 @@ void TestCrashSafety::killDuringTheRenamesLeavesWholePages()
         QCOMPARE(newPages, 0);
         QCOMPARE(leftovers, newPageCount);
         QVERIFY2(!m_recordLeft, qPrintable(context + ": a record before the pages were durable"));
-        // Not committed: the next start leaves it to the next build, which discards it.
+        // Not committed: the next start says nothing, and removes what the build left.
         QCOMPARE(startAgain(), QStringList());
+        checkWorkingGallery(context + QStringLiteral(", started again"), newPages, leftovers);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(newPages, 0);
+        QCOMPARE(leftovers, 0);
     }
 
-    // The next build removes what the killed one had staged.
+    // A complete build after the kills.
     QVERIFY(finishedWell(runChild(m_appDir, m_newTemplate, newPictures)));
     checkWorkingGallery(QStringLiteral("complete run after the kills"), newPages, leftovers);
     QCOMPARE(newPages, newPageCount);
