@@ -607,7 +607,7 @@ void TestGalleryBuild::galleryOfMoreThanTheMostPagesIsRefusedBeforeAnyIsBuilt()
         makeEarlierGallery();
     const auto before = snapshot(m_folder);
     // Refused before the space is looked at: the disk would take only a few pages.
-    m_host.freeBytes = 64 * 1024;
+    m_host.freeBytes = qint64(64) * 1024;
     build(numbered(pictures), 1, columns);
 
     const qint64 pages = setup::pagesRequired(pictures, 1, columns);

@@ -609,7 +609,7 @@ CommitRecovery Disk::finishStoppedCommit(const QString &folder, const OwnName &i
         }
         return recovery;
     }
-    const CommitRecovery recovery = finishRecordedCommit(fd, isOwnName, m_calls, steps);
+    CommitRecovery recovery = finishRecordedCommit(fd, isOwnName, m_calls, steps);
     // And what a build killed before its commit left, as the next build would: a power cut
     // may leave such files even where the record never reached the disk.
     if (!recovery.found || recovery.ok())
