@@ -12,8 +12,8 @@
 // (4,500 and 30,000 pages), with its progress in the real progress window, beside a bare loop
 // that renames the same staged files onto the same earlier pages and syncs the folder, in the
 // same round: the recovery timed whole (from the start-up's look into the application folder
-// to its return), the loop from its first rename to the sync. Both folders are made and on the
-// disk before either is timed, and deleted after.
+// to its return), the loop from its first rename to the sync, each first in every other round.
+// Both folders are made and on the disk before either is timed, and deleted after.
 #include "GalleryBench.h"
 
 #include "FaultyDisk.h"
@@ -270,24 +270,37 @@ void BM_RecoveryBesideBareLoop(benchmark::State &state)
             const std::vector<host::CommitMove> moves = stoppedCommit(bareFolder, pages, false);
             ok = !moves.empty() && ok;
 
-            RecoveryHost host(qtHost);
-            host.appDir = recovered.path();
-            const auto start = Clock::now();
-            const QList<shared::messages::Message> told = gallery::finishStoppedGalleries(host);
-            recoveries.push_back(secondsBetween(start, Clock::now()));
-            ok = told.size() == 1 && told.first().title == QLatin1String("Gallery Completed") && ok;
-
-            const int folderFd
-                = ::open(bareFolder.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            const auto bareStart = Clock::now();
-            for (const host::CommitMove &move : moves)
-                ok = ::renameat(folderFd, move.staged.constData(), folderFd,
-                                move.target.constData())
-                        == 0
+            // Each goes first in every other round: neither gains from what the other left
+            // in the journal or the cache.
+            auto recover = [&] {
+                RecoveryHost host(qtHost);
+                host.appDir = recovered.path();
+                const auto start = Clock::now();
+                const QList<shared::messages::Message> told = gallery::finishStoppedGalleries(host);
+                recoveries.push_back(secondsBetween(start, Clock::now()));
+                ok = told.size() == 1 && told.first().title == QLatin1String("Gallery Completed")
                     && ok;
-            ok = ::fsync(folderFd) == 0 && ok;
-            bareRenames.push_back(secondsBetween(bareStart, Clock::now()));
-            ::close(folderFd);
+            };
+            auto renameBare = [&] {
+                const int folderFd = ::open(bareFolder.toLocal8Bit().constData(),
+                                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                const auto start = Clock::now();
+                for (const host::CommitMove &move : moves)
+                    ok = ::renameat(folderFd, move.staged.constData(), folderFd,
+                                    move.target.constData())
+                            == 0
+                        && ok;
+                ok = ::fsync(folderFd) == 0 && ok;
+                bareRenames.push_back(secondsBetween(start, Clock::now()));
+                ::close(folderFd);
+            };
+            if (round % 2 == 0) {
+                recover();
+                renameBare();
+            } else {
+                renameBare();
+                recover();
+            }
             recovered.remove();
             bare.remove();
             state.ResumeTiming();

@@ -5,11 +5,11 @@
 #include "shared/FileNames.h"
 #include "shared/ReadLimits.h"
 
-#include <set>
+#include <algorithm>
+#include <vector>
 
 namespace host {
 
-using shared::decodeFileName;
 using shared::Error;
 
 namespace {
@@ -85,8 +85,13 @@ Error readMoves(QByteArrayView text, const OwnName &isOwnName, std::vector<Commi
     }
     const qsizetype count = QByteArray(line.data(), line.size()).toLongLong();
 
-    std::set<QByteArray> staged;
-    std::set<QByteArray> targets;
+    // Looked at once all are read, sorted: a start that finishes a large gallery waits for it.
+    std::vector<QByteArrayView> staged;
+    std::vector<QByteArrayView> targets;
+    const auto expected = size_t(std::min<qsizetype>(count, shared::MaxGalleryPages));
+    staged.reserve(expected);
+    targets.reserve(expected);
+    moves.reserve(expected);
     while (!text.isEmpty()) {
         if (!nextLine(line) || qsizetype(moves.size()) == count)
             return damaged;
@@ -97,14 +102,21 @@ Error readMoves(QByteArrayView text, const OwnName &isOwnName, std::vector<Commi
         const QByteArrayView to = line.sliced(space + 1);
         if (!isPlainName(from) || !isPlainName(to))
             return Error::of(Error::Code::CommitRecordNamesOthers);
-        const QString target = decodeFileName(to);
-        if (!isOwnName(target) || !isUnfinishedReplacement(decodeFileName(from), target))
+        // Plain ASCII, as checked: each byte its character.
+        const QString target = QString::fromLatin1(to);
+        if (!isOwnName(target) || !isUnfinishedReplacement(QString::fromLatin1(from), target))
             return Error::of(Error::Code::CommitRecordNamesOthers);
-        if (!staged.insert(from.toByteArray()).second || !targets.insert(to.toByteArray()).second)
-            return damaged;
+        staged.push_back(from);
+        targets.push_back(to);
         moves.push_back({from.toByteArray(), to.toByteArray()});
     }
     if (qsizetype(moves.size()) != count)
+        return damaged;
+    auto twice = [](std::vector<QByteArrayView> &names) {
+        std::sort(names.begin(), names.end());
+        return std::adjacent_find(names.begin(), names.end()) != names.end();
+    };
+    if (twice(staged) || twice(targets))
         return damaged;
     return {};
 }

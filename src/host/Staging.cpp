@@ -611,8 +611,9 @@ CommitRecovery Disk::finishStoppedCommit(const QString &folder, const OwnName &i
     }
     CommitRecovery recovery = finishRecordedCommit(fd, isOwnName, m_calls, steps);
     // And what a build killed before its commit left, as the next build would: a power cut
-    // may leave such files even where the record never reached the disk.
-    if (!recovery.found || recovery.ok())
+    // may leave such files even where the record never reached the disk. Where it did, the
+    // folder was synced before, and so what the build removed as it began stays removed.
+    if (!recovery.found)
         listAndSweep(path, fd, isOwnName, true, nullptr);
     return recovery;
 }
