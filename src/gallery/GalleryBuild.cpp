@@ -137,9 +137,13 @@ messages::Message buildGallery(const QString &galleryFolder, const shared::Galle
                                host::Host host)
 {
     // Held from here to the end; another window's build of the same gallery is refused at
-    // once rather than waited for.
-    return buildGallery(galleryFolder, host.files.stagePages(galleryFolder, shared::isPageFileName),
-                        session, pictures, request, host);
+    // once rather than waited for. A stopped commit it finishes first shows its renames.
+    std::unique_ptr<host::PageStaging> staging;
+    {
+        RecoveryProgress progress(host.desktop);
+        staging = host.files.stagePages(galleryFolder, shared::isPageFileName, progress.steps());
+    }
+    return buildGallery(galleryFolder, std::move(staging), session, pictures, request, host);
 }
 
 messages::Message buildGallery(const QString &galleryFolder,
@@ -175,7 +179,10 @@ messages::Message buildGallery(const QString &galleryFolder,
             staging->removeFolderIfEmpty();
     });
 
-    // Refused before anything is written or built.
+    // Refused before anything is written or built. A larger gallery's commit could not be
+    // finished after a stop: its record would be larger than a record is read.
+    if (totalPages > shared::MaxGalleryPages)
+        return messages::tooManyPages(totalPages);
     const host::FreeSpace free = staging->freeSpace();
     if (!free.ok())
         return messages::freeSpaceUnknown(galleryFolder, messages::reason(free.error));

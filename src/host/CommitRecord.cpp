@@ -4,7 +4,6 @@
 #include "host/FileSteps.h"
 #include "shared/FileNames.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,7 +39,7 @@ Error readRecord(int folderFd, QByteArray &text)
     Error refused;
     if (::fstat(fd, &info) != 0)
         refused = Error::system(errno);
-    else if (!S_ISREG(info.st_mode) || info.st_size > MaxCommitRecordBytes)
+    else if (!S_ISREG(info.st_mode) || info.st_size > maxCommitRecordBytes())
         refused = Error::of(Error::Code::CommitRecordDamaged);
     if (refused.ok()) {
         text.resize(qsizetype(info.st_size) + 1); // one more, to see that it grew
@@ -67,6 +66,9 @@ Error readRecord(int folderFd, QByteArray &text)
 
 int writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves)
 {
+    const QByteArray text = commitRecordText(moves);
+    if (text.size() > maxCommitRecordBytes())
+        return EFBIG;
     // Written whole under another name first, so that a kill while writing it never leaves a
     // cut-off record, which would be refused.
     QByteArray temporary;
@@ -74,9 +76,14 @@ int writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves)
     if (fd < 0)
         return errno;
     int error = 0;
-    if (!writeAllPieces(fd, {commitRecordText(moves)}) || ::fdatasync(fd) != 0)
+    if (!writeAllPieces(fd, {text}) || ::fdatasync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
+        error = errno;
+    // Every staged page's name on the disk before the record's: a file system may keep a
+    // folder's operations out of order, and a record seen without one of its pages would
+    // leave that page old in a gallery told complete.
+    if (error == 0 && ::fsync(folderFd) != 0)
         error = errno;
     if (error == 0 && ::renameat(folderFd, temporary.constData(), folderFd, CommitRecordName) != 0)
         error = errno;
@@ -104,7 +111,8 @@ void removeCommitRecord(int folderFd)
     ::unlinkat(folderFd, CommitRecordName, 0);
 }
 
-CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, PageCalls &calls)
+CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, PageCalls &calls,
+                                    const CommitSteps &steps, const std::function<qint64()> &clock)
 {
     CommitRecovery recovery;
     if (!hasCommitRecord(folderFd))
@@ -123,30 +131,37 @@ CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, Page
     if (Error wrong = readCommitRecordText(text, isOwnName, moves); !wrong.ok())
         return refuse(wrong);
 
-    // The renames went in order: those done are gone, the rest are still there. Anything
-    // else (a staged file that is a link or a folder, one gone among those left) is not what
-    // the commit left, and nothing is renamed.
-    size_t first = moves.size();
+    // Renames since the folder was last synced may each reach the disk or not, in any
+    // order: a staged file still there is a rename still to do, whatever came before it, and
+    // one gone was renamed. Anything else (a staged file that is a link or a folder) is not
+    // what the commit left, and nothing is renamed.
+    std::vector<size_t> toDo;
     for (size_t i = 0; i < moves.size(); ++i) {
         struct stat info = {};
         if (::fstatat(folderFd, moves[i].staged.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
                 return refuse(Error::system(errno));
-            if (first < moves.size())
-                return refuse(Error::of(Error::Code::CommitRecordDamaged));
             continue;
         }
         // Ours alone, as staged: a file of another user, or one linked in from elsewhere, is
         // not what the commit left.
         if (!S_ISREG(info.st_mode) || info.st_nlink != 1 || info.st_uid != ::geteuid())
             return refuse(Error::of(Error::Code::CommitRecordNamesOthers));
-        first = std::min(first, i);
+        toDo.push_back(i);
     }
-    recovery.left = qsizetype(moves.size() - first);
+    recovery.left = qsizetype(toDo.size());
+    const auto total = qint64(toDo.size());
+    auto step = [&](qint64 done) {
+        if (steps && total > 0)
+            steps(ProgressStage::Replacing, done, total);
+    };
 
     {
         const SignalsHeld held;
-        for (size_t i = first; i < moves.size(); ++i) {
+        step(0);
+        constexpr qint64 ShownEvery = 50; // milliseconds, as a commit's renames
+        qint64 shown = clock();
+        for (const size_t i : toDo) {
             const QString target = decodeFileName(moves[i].target);
             const Error reason = calls.rename(target, folderFd, moves[i].staged, moves[i].target);
             if (!reason.ok()) {
@@ -156,6 +171,10 @@ CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, Page
             }
             ++recovery.finished;
             --recovery.left;
+            if (recovery.finished < total && clock() - shown >= ShownEvery) {
+                step(recovery.finished);
+                shown = clock();
+            }
         }
         if (::fsync(folderFd) != 0) {
             recovery.error = Error::system(errno);
@@ -163,6 +182,7 @@ CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, Page
         }
         removeCommitRecord(folderFd);
     }
+    step(total);
     return recovery;
 }
 

@@ -2,6 +2,7 @@
 
 #include "host/CommitRecordText.h"
 #include "host/FileSystem.h"
+#include "host/Progress.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -23,10 +24,9 @@ class PageCalls;
 inline constexpr char CommitRecordName[] = ".kvx-vellomar-commit";
 // The record's hidden name while it is written ("." stem ".tmp-" eight letters or digits).
 inline constexpr char CommitRecordStem[] = "kvx-vellomar-commit";
-// Larger than any gallery's record: at most 32,767 pages of about 50 bytes each.
-inline constexpr qint64 MaxCommitRecordBytes = qint64(4) << 20;
-
-// Writes the record into the open folder, durably: the file, then the folder. 0 or errno.
+// Writes the record into the open folder, durably: the file, the folder (and so the names of
+// the staged pages it lists), its name, the folder again. 0 or errno; EFBIG, with nothing
+// written, for a record larger than maxCommitRecordBytes(), which could not be read back.
 int writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves);
 // Whether the folder holds a record (a link named so counts).
 bool hasCommitRecord(int folderFd);
@@ -34,8 +34,11 @@ void removeCommitRecord(int folderFd);
 
 // Finishes the commit recorded in the open folder, which the caller holds: renames every
 // staged file still there onto its name, in order, syncs the folder and removes the record.
-// A refused record renames nothing. Each rename goes through calls.
-CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, PageCalls &calls);
+// A refused record renames nothing. Each rename goes through calls. The renames are told to
+// steps as a commit's are (Replacing, before the first, at most every 50 ms, and once all
+// are done), unless there are none, timed by clock (milliseconds).
+CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, PageCalls &calls,
+                                    const CommitSteps &steps, const std::function<qint64()> &clock);
 
 // While it lives, SIGTERM, SIGINT and SIGHUP only take note; when it ends, each that came
 // acts as it would have (its earlier handler, or the default: the end of the program). For

@@ -1,13 +1,15 @@
 #include "host/CommitRecordText.h"
 
 #include "host/Disk.h"
+#include "host/FileSteps.h"
 #include "shared/FileNames.h"
+#include "shared/ReadLimits.h"
 
-#include <set>
+#include <algorithm>
+#include <vector>
 
 namespace host {
 
-using shared::decodeFileName;
 using shared::Error;
 
 namespace {
@@ -41,6 +43,22 @@ QByteArray commitRecordText(const std::vector<CommitMove> &moves)
     return text;
 }
 
+qint64 maxCommitRecordBytes()
+{
+    // Measured by writing it, so that it cannot come apart from what the writer writes.
+    static const qint64 bytes = [] {
+        std::vector<CommitMove> moves;
+        moves.reserve(size_t(shared::MaxGalleryPages));
+        for (qint64 page = 1; page <= shared::MaxGalleryPages; ++page) {
+            const QByteArray target = shared::pageFileName(page);
+            moves.push_back(
+                {'.' + target + TemporaryInfix + QByteArray(TemporaryRandomLength, 'x'), target});
+        }
+        return qint64(commitRecordText(moves).size());
+    }();
+    return bytes;
+}
+
 namespace {
 Error readMoves(QByteArrayView text, const OwnName &isOwnName, std::vector<CommitMove> &moves)
 {
@@ -67,8 +85,13 @@ Error readMoves(QByteArrayView text, const OwnName &isOwnName, std::vector<Commi
     }
     const qsizetype count = QByteArray(line.data(), line.size()).toLongLong();
 
-    std::set<QByteArray> staged;
-    std::set<QByteArray> targets;
+    // Looked at once all are read, sorted: a start that finishes a large gallery waits for it.
+    std::vector<QByteArrayView> staged;
+    std::vector<QByteArrayView> targets;
+    const auto expected = size_t(std::min<qsizetype>(count, shared::MaxGalleryPages));
+    staged.reserve(expected);
+    targets.reserve(expected);
+    moves.reserve(expected);
     while (!text.isEmpty()) {
         if (!nextLine(line) || qsizetype(moves.size()) == count)
             return damaged;
@@ -79,14 +102,21 @@ Error readMoves(QByteArrayView text, const OwnName &isOwnName, std::vector<Commi
         const QByteArrayView to = line.sliced(space + 1);
         if (!isPlainName(from) || !isPlainName(to))
             return Error::of(Error::Code::CommitRecordNamesOthers);
-        const QString target = decodeFileName(to);
-        if (!isOwnName(target) || !isUnfinishedReplacement(decodeFileName(from), target))
+        // Plain ASCII, as checked: each byte its character.
+        const QString target = QString::fromLatin1(to);
+        if (!isOwnName(target) || !isUnfinishedReplacement(QString::fromLatin1(from), target))
             return Error::of(Error::Code::CommitRecordNamesOthers);
-        if (!staged.insert(from.toByteArray()).second || !targets.insert(to.toByteArray()).second)
-            return damaged;
+        staged.push_back(from);
+        targets.push_back(to);
         moves.push_back({from.toByteArray(), to.toByteArray()});
     }
     if (qsizetype(moves.size()) != count)
+        return damaged;
+    auto twice = [](std::vector<QByteArrayView> &names) {
+        std::sort(names.begin(), names.end());
+        return std::adjacent_find(names.begin(), names.end()) != names.end();
+    };
+    if (twice(staged) || twice(targets))
         return damaged;
     return {};
 }

@@ -47,12 +47,12 @@ public:
     shared::Error replaceFile(const QString &path, const QByteArray &bytes,
                               const FileIdentity &expected) override;
     shared::Result<QString> moveAside(const QString &path, const QString &suffix) override;
-    std::unique_ptr<PageStaging>
-    stagePages(const QString &folder,
-               const std::function<bool(QStringView name)> &isOwnName) override;
-    CommitRecovery
-    finishStoppedCommit(const QString &folder,
-                        const std::function<bool(QStringView name)> &isOwnName) override;
+    std::unique_ptr<PageStaging> stagePages(const QString &folder,
+                                            const std::function<bool(QStringView name)> &isOwnName,
+                                            const CommitSteps &recoverySteps) override;
+    CommitRecovery finishStoppedCommit(const QString &folder,
+                                       const std::function<bool(QStringView name)> &isOwnName,
+                                       const CommitSteps &steps) override;
     OwnFolderOpening openOwnFolder(const QString &base, const QStringList &names,
                                    const QString &outside) override;
 
@@ -65,7 +65,8 @@ private:
 // could not be opened, when fd is negative); path, when not empty, is where
 // removeFolderIfEmpty() finds it.
 std::unique_ptr<PageStaging> stagePagesIn(PageCalls &calls, const std::function<qint64()> &clock,
-                                          const QByteArray &path, int fd, int openError,
+                                          const CommitSteps &recoverySteps, const QByteArray &path,
+                                          int fd, int openError,
                                           const std::function<bool(QStringView name)> &isOwnName);
 
 // True for the hidden name under which a staging or a replaced file's writer puts a new target
