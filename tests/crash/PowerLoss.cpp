@@ -574,7 +574,7 @@ Files Recording::stateAfter(int done, const QSet<int> &dropped) const
     }
     Files files;
     for (auto it = names.cbegin(); it != names.cend(); ++it) {
-        const size_t file = size_t(it.value());
+        const auto file = size_t(it.value());
         files.insert(it.key(),
                      synced[file]                ? *synced[file]
                          : m_files[file].existed ? m_files[file].before
