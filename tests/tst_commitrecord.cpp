@@ -4,6 +4,8 @@
 #include "gallery/PageText.h"
 #include "gallery/StoppedCommits.h"
 #include "host/CommitRecord.h"
+#include "shared/FileNames.h"
+#include "shared/ReadLimits.h"
 
 #include "RootOnly.h"
 #include "TestHost.h"
@@ -11,11 +13,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -62,6 +66,8 @@ class TestCommitRecord : public QObject
 
 private slots:
     void recordReadsBackWhatWasWritten();
+    void recordOfTheLargestGalleryIsReadBack();
+    void recordOfALargerGalleryIsNotWritten();
     void recordIsRefused_data();
     void recordIsRefused();
     void recoveryRefusesWhatTheCommitCannotHaveLeft_data();
@@ -87,6 +93,45 @@ void TestCommitRecord::recordReadsBackWhatWasWritten()
                                         shared::isPageFileName, moves),
              shared::Error());
     QCOMPARE(moves, threeMoves());
+}
+
+namespace {
+// The moves of a gallery of pages pages, every staged name as long as a staging makes it.
+std::vector<host::CommitMove> galleryMoves(qint64 pages)
+{
+    std::vector<host::CommitMove> moves;
+    for (qint64 page = 1; page <= pages; ++page) {
+        const QByteArray target = shared::pageFileName(page);
+        moves.push_back(
+            {"." + target + ".tmp-" + QByteArray::number(page, 36).rightJustified(8, '0'), target});
+    }
+    return moves;
+}
+} // namespace
+
+void TestCommitRecord::recordOfTheLargestGalleryIsReadBack()
+{
+    // Stopped after its last rename: the record alone is left, and the next start removes it.
+    QTemporaryDir dir;
+    const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+    QCOMPARE(host::writeCommitRecord(fd, galleryMoves(shared::MaxGalleryPages)), 0);
+    ::close(fd);
+    QCOMPARE(QFileInfo(dir.filePath(".kvx-vellomar-commit")).size(), host::maxCommitRecordBytes());
+    TestHost disk;
+    const host::CommitRecovery recovery
+        = disk.finishStoppedCommit(dir.path(), shared::isPageFileName);
+    QVERIFY(recovery.found);
+    QCOMPARE(recovery.error, shared::Error());
+    QCOMPARE(entriesOf(dir.path()), QStringList());
+}
+
+void TestCommitRecord::recordOfALargerGalleryIsNotWritten()
+{
+    QTemporaryDir dir;
+    const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+    QCOMPARE(host::writeCommitRecord(fd, galleryMoves(shared::MaxGalleryPages + 1)), EFBIG);
+    ::close(fd);
+    QCOMPARE(entriesOf(dir.path()), QStringList());
 }
 
 void TestCommitRecord::recordIsRefused_data()

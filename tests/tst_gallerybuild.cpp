@@ -136,6 +136,8 @@ private slots:
     void fullDiskMidwayLeavesTheEarlierGallery();
     void spaceCheckRefusesBeforeAnythingIsWritten();
     void pageOverOneGibIsRefusedBeforeAnyIsBuilt();
+    void galleryOfMoreThanTheMostPagesIsRefusedBeforeAnyIsBuilt_data();
+    void galleryOfMoreThanTheMostPagesIsRefusedBeforeAnyIsBuilt();
     void replacedPagesKeepTheirPermissionsAndLinksBecomeFiles();
     void outOfMemoryIsReported();
     void spaceCheckCountsWholeBlocksAndFreeFiles_data();
@@ -583,6 +585,41 @@ void TestGalleryBuild::pageOverOneGibIsRefusedBeforeAnyIsBuilt()
     QVERIFY(m_host.staged.isEmpty());
     QCOMPARE(m_host.progressTotal, -1);
     QVERIFY(QDir(m_folder).isEmpty());
+}
+
+void TestGalleryBuild::galleryOfMoreThanTheMostPagesIsRefusedBeforeAnyIsBuilt_data()
+{
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<bool>("earlier");
+    QTest::newRow("one page more, one picture a page") << 32768 << 1 << false;
+    QTest::newRow("one page more over an earlier gallery") << 32768 << 1 << true;
+    QTest::newRow("200,000 pictures, two a page") << 200000 << 2 << true;
+}
+
+void TestGalleryBuild::galleryOfMoreThanTheMostPagesIsRefusedBeforeAnyIsBuilt()
+{
+    // Its commit's record could not be read back after a stop.
+    QFETCH(int, pictures);
+    QFETCH(int, columns);
+    QFETCH(bool, earlier);
+    if (earlier)
+        makeEarlierGallery();
+    const auto before = snapshot(m_folder);
+    // Refused before the space is looked at: the disk would take only a few pages.
+    m_host.freeBytes = 64 * 1024;
+    build(numbered(pictures), 1, columns);
+
+    const qint64 pages = setup::pagesRequired(pictures, 1, columns);
+    QCOMPARE(m_host.titles().last(), QString("No gallery"));
+    QCOMPARE(m_host.shown.last().text,
+             QString("The gallery would have %1 pages; a gallery may have at most 32767.\r\n"
+                     "Choose more rows or columns. Nothing was written.")
+                 .arg(pages));
+    QVERIFY(m_host.staged.isEmpty());
+    QCOMPARE(m_host.progressTotal, -1);
+    QCOMPARE(snapshot(m_folder), before);
+    QCOMPARE(QFileInfo::exists(m_folder), earlier); // a folder made for it is removed again
 }
 
 void TestGalleryBuild::replacedPagesKeepTheirPermissionsAndLinksBecomeFiles()

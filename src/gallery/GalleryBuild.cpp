@@ -165,7 +165,10 @@ messages::Message buildGallery(const QString &galleryFolder, const shared::Galle
             staging->removeFolderIfEmpty();
     });
 
-    // Refused before anything is written or built.
+    // Refused before anything is written or built. A larger gallery's commit could not be
+    // finished after a stop: its record would be larger than a record is read.
+    if (totalPages > shared::MaxGalleryPages)
+        return messages::tooManyPages(totalPages);
     const host::FreeSpace free = staging->freeSpace();
     if (!free.ok())
         return messages::freeSpaceUnknown(galleryFolder, messages::reason(free.error));

@@ -39,7 +39,7 @@ Error readRecord(int folderFd, QByteArray &text)
     Error refused;
     if (::fstat(fd, &info) != 0)
         refused = Error::system(errno);
-    else if (!S_ISREG(info.st_mode) || info.st_size > MaxCommitRecordBytes)
+    else if (!S_ISREG(info.st_mode) || info.st_size > maxCommitRecordBytes())
         refused = Error::of(Error::Code::CommitRecordDamaged);
     if (refused.ok()) {
         text.resize(qsizetype(info.st_size) + 1); // one more, to see that it grew
@@ -66,6 +66,9 @@ Error readRecord(int folderFd, QByteArray &text)
 
 int writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves)
 {
+    const QByteArray text = commitRecordText(moves);
+    if (text.size() > maxCommitRecordBytes())
+        return EFBIG;
     // Written whole under another name first, so that a kill while writing it never leaves a
     // cut-off record, which would be refused.
     QByteArray temporary;
@@ -73,7 +76,7 @@ int writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves)
     if (fd < 0)
         return errno;
     int error = 0;
-    if (!writeAllPieces(fd, {commitRecordText(moves)}) || ::fdatasync(fd) != 0)
+    if (!writeAllPieces(fd, {text}) || ::fdatasync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;

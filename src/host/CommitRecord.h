@@ -23,11 +23,9 @@ class PageCalls;
 inline constexpr char CommitRecordName[] = ".kvx-vellomar-commit";
 // The record's hidden name while it is written ("." stem ".tmp-" eight letters or digits).
 inline constexpr char CommitRecordStem[] = "kvx-vellomar-commit";
-// Larger than any gallery's record: at most 32,767 pages of about 50 bytes each.
-inline constexpr qint64 MaxCommitRecordBytes = qint64(4) << 20;
-
 // Writes the record into the open folder, durably: the file, the folder (and so the names of
-// the staged pages it lists), its name, the folder again. 0 or errno.
+// the staged pages it lists), its name, the folder again. 0 or errno; EFBIG, with nothing
+// written, for a record larger than maxCommitRecordBytes(), which could not be read back.
 int writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves);
 // Whether the folder holds a record (a link named so counts).
 bool hasCommitRecord(int folderFd);

@@ -1,7 +1,9 @@
 #include "host/CommitRecordText.h"
 
 #include "host/Disk.h"
+#include "host/FileSteps.h"
 #include "shared/FileNames.h"
+#include "shared/ReadLimits.h"
 
 #include <set>
 
@@ -39,6 +41,22 @@ QByteArray commitRecordText(const std::vector<CommitMove> &moves)
         text += move.staged + Separator + move.target + "\r\n";
     text += Footer;
     return text;
+}
+
+qint64 maxCommitRecordBytes()
+{
+    // Measured by writing it, so that it cannot come apart from what the writer writes.
+    static const qint64 bytes = [] {
+        std::vector<CommitMove> moves;
+        moves.reserve(size_t(shared::MaxGalleryPages));
+        for (qint64 page = 1; page <= shared::MaxGalleryPages; ++page) {
+            const QByteArray target = shared::pageFileName(page);
+            moves.push_back(
+                {'.' + target + TemporaryInfix + QByteArray(TemporaryRandomLength, 'x'), target});
+        }
+        return qint64(commitRecordText(moves).size());
+    }();
+    return bytes;
 }
 
 namespace {

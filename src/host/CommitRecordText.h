@@ -23,6 +23,9 @@ struct CommitMove
 using OwnName = std::function<bool(QStringView name)>;
 
 QByteArray commitRecordText(const std::vector<CommitMove> &moves);
+// The largest record of a gallery the program builds (shared::MaxGalleryPages pages, staged
+// as a staging names them), for the record's writer and its reader alike.
+qint64 maxCommitRecordBytes();
 // The moves a record lists, in order; an error (CommitRecordDamaged, CommitRecordNamesOthers)
 // when it is not whole or names anything but staged files (isUnfinishedReplacement) of own
 // names and those names, each once.

@@ -219,6 +219,14 @@ Message pageTooLarge(qint64 page, qint64 bytes)
             NoGalleryTitle};
 }
 
+Message tooManyPages(qint64 pages)
+{
+    return {QStringLiteral("The gallery would have %1 pages; a gallery may have at most %2.")
+                    .arg(QString::number(pages), QString::number(MaxGalleryPages))
+                + CrLf + QStringLiteral("Choose more rows or columns. Nothing was written."),
+            NoGalleryTitle};
+}
+
 Message freeSpaceUnknown(const QString &galleryFolder, const QString &reason)
 {
     return {QStringLiteral("The free space on the disk of %1 could not be read:").arg(galleryFolder)

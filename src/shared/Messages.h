@@ -32,6 +32,7 @@ Message galleryTooLarge(const QString &galleryFolder, qint64 needed, qint64 free
                         bool earlierGallery);
 Message tooManyFiles(const QString &galleryFolder, qint64 needed, qint64 free, bool earlierGallery);
 Message pageTooLarge(qint64 page, qint64 bytes);
+Message tooManyPages(qint64 pages);
 Message freeSpaceUnknown(const QString &galleryFolder, const QString &reason);
 Message galleryBusy(const QString &galleryFolder);
 Message galleryFolderNotOpened(const QString &galleryFolder, const QString &reason);

@@ -16,6 +16,11 @@ inline constexpr qint64 MaxSettingsBytes = qint64(1024) * 1024;
 // The largest page a build writes: a larger one would not fit in memory on many machines.
 inline constexpr qint64 MaxPageBytes = qint64(1) << 30;
 
+// The most pages a gallery has: as many as a picture count of 16 bits, 32,767, gives at one
+// picture a page. The commit record, which lists every page, is written and read within the
+// size that so many pages need.
+inline constexpr qint64 MaxGalleryPages = 32767;
+
 // What a file is read as, which sets how large it may be.
 enum class FileUse { Template, Settings };
 constexpr qint64 maxReadBytes(FileUse use)

@@ -195,6 +195,7 @@ private slots:
     void refusedRecordRenamesNothing();
     void signalDuringTheRenamesActsAfterTheCommit_data();
     void signalDuringTheRenamesActsAfterTheCommit();
+    void largestGalleryKilledInItsRenamesIsFinished();
 
 private:
     // The working application folder for this data row: the earlier gallery and a file of
@@ -646,6 +647,47 @@ void TestCrashSafety::signalDuringTheRenamesActsAfterTheCommit()
     QCOMPARE(newPages, 300);
     QCOMPARE(leftovers, 0);
     QVERIFY(!m_recordLeft);
+    QCOMPARE(startAgain(), QStringList());
+}
+
+void TestCrashSafety::largestGalleryKilledInItsRenamesIsFinished()
+{
+    // The most pages a gallery has: its record is the largest one written, and is read back.
+    constexpr int Pages = 32767;
+    constexpr int Pictures = Pages * PerPage;
+    constexpr int KilledAt = Pages / 2;
+    makeWorkingFolder();
+    if (QTest::currentTestFailed())
+        return;
+    // Small pages: a link bar of every page on each would fill the disk.
+    const QString templatePath = m_root->filePath(QStringLiteral("small.html"));
+    QVERIFY(writeBytes(templatePath, "<h1>##HEADER##</h1>\r\n##TABLE##"));
+    for (int page = 1; page <= Pages; ++page)
+        QVERIFY(writeBytes(m_gallery + QLatin1Char('/') + pageFileName(page), "earlier\r\n"));
+
+    const Run run = runChild(m_appDir, templatePath, Pictures, -1, KilledAt);
+    QVERIFY2(run.started && run.killed, "the child was not killed");
+    QVERIFY(QFileInfo::exists(m_gallery + QLatin1Char('/') + QLatin1String(RecordName)));
+    QCOMPARE(entriesOf(m_gallery).size(), 1 + Pages + 1 + (Pages - KilledAt + 1));
+
+    QCOMPARE(startAgain(),
+             QStringList {QStringLiteral("Gallery Completed: Gallery1 was being replaced when KVX "
+                                         "Vellomar was stopped; its other %1 pages have now been "
+                                         "put in place.")
+                              .arg(Pages - KilledAt + 1)});
+    QStringList expected {QStringLiteral("style.css")};
+    for (int page = 1; page <= Pages; ++page) {
+        expected.append(pageFileName(page));
+        // The page's first picture, as the child names them.
+        const QByteArray first = QStringLiteral("pic%1.gif")
+                                     .arg((page - 1) * PerPage, 5, 10, QLatin1Char('0'))
+                                     .toLatin1();
+        const QByteArray bytes = readBytes(m_gallery + QLatin1Char('/') + pageFileName(page));
+        QVERIFY2(bytes.startsWith("<h1>") && bytes.contains(first),
+                 qPrintable(pageFileName(page) + QStringLiteral(" is not the new page")));
+    }
+    expected.sort();
+    QCOMPARE(entriesOf(m_gallery), expected);
     QCOMPARE(startAgain(), QStringList());
 }
 
