@@ -443,7 +443,21 @@ void TestCrashStates::galleryIsWhollyOldOrNew()
     const std::optional<powerloss::Recording> recording = powerloss::Recording::read(
         log, QFileInfo(recorded).canonicalFilePath(), before->first, before->second, error);
     QVERIFY2(recording, qPrintable(error));
-    QVERIFY(!recording->operations().empty());
+    // Every page's rename and sync was seen, and the folder's syncs: a log read wrong would
+    // leave few states to try.
+    int renamed = 0;
+    int synced = 0;
+    int folderSyncs = 0;
+    for (const powerloss::Operation &operation : recording->operations()) {
+        using Kind = powerloss::Operation::Kind;
+        renamed += operation.kind == Kind::Rename && operation.newName.startsWith(u'p');
+        synced += operation.kind == Kind::DataSync && operation.name.startsWith(u'.');
+        folderSyncs += operation.kind == Kind::FolderSync;
+    }
+    QCOMPARE(renamed, stoppedAt > 0 ? pages - stoppedAt + 1 : pages);
+    if (stoppedAt == 0)
+        QVERIFY(synced > pages); // the pages and the record
+    QVERIFY(folderSyncs >= 1);
 
     QTemporaryDir scratch(scratchBase());
     QVERIFY(scratch.isValid());
