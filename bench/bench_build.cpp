@@ -118,7 +118,8 @@ public:
     operator host::Host() { return {*this, *this}; }
 
     std::unique_ptr<host::PageStaging> stagePages(const QString &,
-                                                  const std::function<bool(QStringView)> &) override
+                                                  const std::function<bool(QStringView)> &,
+                                                  const host::CommitSteps &) override
     {
         return std::make_unique<NullStaging>(sizes);
     }

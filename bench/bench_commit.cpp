@@ -7,12 +7,21 @@
 // (from the first sync to the end) beside the same time without the span that writes and
 // syncs the commit's record. The earlier output is made and deleted outside the timed part.
 // The counters give the min and median ratios over the rounds.
+//
+// And the recovery of a commit stopped before its first rename, as the next start finds it
+// (4,500 and 30,000 pages), with its progress in the real progress window, beside a bare loop
+// that renames the same staged files onto the same earlier pages and syncs the folder, in the
+// same round: the recovery timed whole (from the start-up's look into the application folder
+// to its return), the loop from its first rename to the sync. Both folders are made and on the
+// disk before either is timed, and deleted after.
 #include "GalleryBench.h"
 
 #include "FaultyDisk.h"
 #include "desktop/QtHost.h"
 #include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
+#include "gallery/StoppedCommits.h"
+#include "host/CommitRecord.h"
 
 #include <benchmark/benchmark.h>
 
@@ -96,11 +105,11 @@ std::string pagePath(const QString &folder, int page)
 }
 
 // An earlier gallery of every page, on the disk.
-bool makeEarlierGallery(const QString &folder)
+bool makeEarlierGallery(const QString &folder, int pages = Pages)
 {
     if (!QDir().mkpath(folder))
         return false;
-    for (int page = 1; page <= Pages; ++page) {
+    for (int page = 1; page <= pages; ++page) {
         if (!writeFile(pagePath(folder, page), "earlier page\r\n"))
             return false;
     }
@@ -187,6 +196,117 @@ void BM_CommitRenamesBesideBareLoop(benchmark::State &state)
                                commitsWithoutRecord);
 }
 BENCHMARK(BM_CommitRenamesBesideBareLoop)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The real disk and the real progress window (shown throughout), for the start-up's recovery.
+class RecoveryHost : public YesDesktop
+{
+public:
+    explicit RecoveryHost(desktop::QtHost &window)
+        : m_window(window)
+    { }
+    operator host::Host() { return {*this, disk}; }
+
+    void beginProgress(qint64 total) override { m_window.beginProgress(total); }
+    bool progress(host::ProgressStage stage, qint64 done, qint64 total) override
+    {
+        return m_window.progress(stage, done, total);
+    }
+    void endProgress() override { m_window.endProgress(); }
+
+    host::PageCalls calls;
+    host::Disk disk {calls};
+
+private:
+    desktop::QtHost &m_window;
+};
+
+// A gallery folder as a commit of pages pages stopped before its first rename leaves it: the
+// earlier pages, the staged ones and the record, all on the disk. The staged names, or none
+// when one could not be made.
+std::vector<host::CommitMove> stoppedCommit(const QString &folder, int pages, bool withRecord)
+{
+    std::vector<host::CommitMove> moves;
+    if (!makeEarlierGallery(folder, pages))
+        return {};
+    for (int page = 1; page <= pages; ++page) {
+        const QByteArray target = QByteArray("page") + QByteArray::number(page) + ".html";
+        moves.push_back({"." + target + ".tmp-abcd1234", target});
+        if (!writeFile((folder + QLatin1Char('/')).toStdString()
+                           + moves.back().staged.toStdString(),
+                       "new page\r\n"))
+            return {};
+    }
+    if (withRecord) {
+        const int folderFd
+            = ::open(folder.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool written = folderFd >= 0 && host::writeCommitRecord(folderFd, moves) == 0;
+        ::close(folderFd);
+        if (!written)
+            return {};
+    }
+    ::sync();
+    return moves;
+}
+
+void BM_RecoveryBesideBareLoop(benchmark::State &state)
+{
+    const int pages = int(state.range(0));
+    const QString root = QCoreApplication::applicationDirPath();
+    QWidget window;
+    window.show();
+    desktop::QtHost qtHost(desktop::steadyMilliseconds, 0);
+    qtHost.setWindow(&window);
+
+    std::vector<double> recoveries, bareRenames;
+    bool ok = true;
+    for (auto _ : state) {
+        for (int round = 0; round < Rounds && ok; ++round) {
+            state.PauseTiming();
+            QTemporaryDir recovered(root + QStringLiteral("/recovery-XXXXXX"));
+            QTemporaryDir bare(root + QStringLiteral("/bare-XXXXXX"));
+            const QString bareFolder = bare.path() + QStringLiteral("/Gallery1");
+            ok = !stoppedCommit(recovered.path() + QStringLiteral("/Gallery1"), pages, true).empty()
+                && ok;
+            const std::vector<host::CommitMove> moves = stoppedCommit(bareFolder, pages, false);
+            ok = !moves.empty() && ok;
+
+            RecoveryHost host(qtHost);
+            host.appDir = recovered.path();
+            const auto start = Clock::now();
+            const QList<shared::messages::Message> told = gallery::finishStoppedGalleries(host);
+            recoveries.push_back(secondsBetween(start, Clock::now()));
+            ok = told.size() == 1 && told.first().title == QLatin1String("Gallery Completed") && ok;
+
+            const int folderFd
+                = ::open(bareFolder.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const auto bareStart = Clock::now();
+            for (const host::CommitMove &move : moves)
+                ok = ::renameat(folderFd, move.staged.constData(), folderFd,
+                                move.target.constData())
+                        == 0
+                    && ok;
+            ok = ::fsync(folderFd) == 0 && ok;
+            bareRenames.push_back(secondsBetween(bareStart, Clock::now()));
+            ::close(folderFd);
+            recovered.remove();
+            bare.remove();
+            state.ResumeTiming();
+        }
+    }
+    if (!ok) {
+        state.SkipWithError("a recovery or a rename failed");
+        return;
+    }
+    gallerybench::reportSeconds(state, "recovery", recoveries);
+    gallerybench::reportSeconds(state, "bare_renames", bareRenames);
+    gallerybench::reportRatios(state, "recovery_to_bare", recoveries, bareRenames);
+}
+BENCHMARK(BM_RecoveryBesideBareLoop)
+    ->Arg(4500)
+    ->Arg(30000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -1,6 +1,10 @@
 // The record that makes a build's renames a commit: what it accepts, and what the recovery
 // does with the folder it finds.
+#include "app/Form1.h"
+#include "app/Program.h"
 #include "desktop/QtHost.h"
+#include "gallery/GalleryBuild.h"
+#include "gallery/GetReady.h"
 #include "gallery/PageText.h"
 #include "gallery/StoppedCommits.h"
 #include "host/CommitRecord.h"
@@ -21,6 +25,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -45,6 +50,43 @@ QStringList entriesOf(const QString &folder)
     return QDir(folder).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
+
+// The test host that notes, in order, each progress window, its steps and each message box,
+// and whether the window was shown at the time.
+class LoggingHost : public TestHost
+{
+public:
+    void beginProgress(qint64 total) override
+    {
+        log.append(QString("begin %1%2").arg(total).arg(windowShown()));
+        TestHost::beginProgress(total);
+    }
+    bool progress(host::ProgressStage stage, qint64 done, qint64 total) override
+    {
+        const char *names[] = {"writing", "saving", "replacing"};
+        const QString entry = QString("%1 %2 of %3").arg(names[int(stage)]).arg(done).arg(total);
+        if (log.isEmpty() || log.last() != entry) // a build's stages repeat their last step
+            log.append(entry);
+        return TestHost::progress(stage, done, total);
+    }
+    void endProgress() override
+    {
+        log.append("end");
+        TestHost::endProgress();
+    }
+    host::Answer messageBox(const QString &text, const QString &title,
+                            host::Buttons buttons) override
+    {
+        log.append(title + windowShown());
+        return TestHost::messageBox(text, title, buttons);
+    }
+
+    QWidget *window = nullptr;
+    QStringList log;
+
+private:
+    QString windowShown() const { return window && window->isVisible() ? " (shown)" : ""; }
+};
 
 // An object that counts the events it is given, to see whether the event loop ran.
 class Counter : public QObject
@@ -77,6 +119,10 @@ private slots:
     void recoveryOfACommitWhoseRenamesAllWentIsSilent();
     void recoveryThatFailsIsFinishedByTheNext();
     void startUpLooksOnlyIntoTheGalleryFolders();
+    void startUpShowsTheWindowThenTheRenamesThenTheMessage();
+    void generateShowsTheRenamesOfTheCommitItFinishesFirst();
+    void startUpRemovesWhatABuildKilledBeforeItsCommitLeft_data();
+    void startUpRemovesWhatABuildKilledBeforeItsCommitLeft();
     void renamesTakeNoEventUntilTheLast();
 
 private:
@@ -119,7 +165,7 @@ void TestCommitRecord::recordOfTheLargestGalleryIsReadBack()
     QCOMPARE(QFileInfo(dir.filePath(".kvx-vellomar-commit")).size(), host::maxCommitRecordBytes());
     TestHost disk;
     const host::CommitRecovery recovery
-        = disk.finishStoppedCommit(dir.path(), shared::isPageFileName);
+        = disk.finishStoppedCommit(dir.path(), shared::isPageFileName, {});
     QVERIFY(recovery.found);
     QCOMPARE(recovery.error, shared::Error());
     QCOMPARE(entriesOf(dir.path()), QStringList());
@@ -211,7 +257,8 @@ QString TestCommitRecord::stoppedCommit(QTemporaryDir &dir, const QList<int> &re
 void TestCommitRecord::recoveryRefusesWhatTheCommitCannotHaveLeft_data()
 {
     QTest::addColumn<QString>("change");
-    QTest::newRow("a staged page is a link") << "link";
+    QTest::newRow("a staged page is a link to nothing") << "link";
+    QTest::newRow("a staged page is a link to a file") << "link to a file";
     QTest::newRow("a staged page is a folder") << "folder";
     QTest::newRow("the record is a folder") << "record folder";
     QTest::newRow("a staged page linked in from elsewhere") << "hard link";
@@ -225,7 +272,10 @@ void TestCommitRecord::recoveryRefusesWhatTheCommitCannotHaveLeft()
     QTemporaryDir dir;
     const QString folder = stoppedCommit(dir, 0);
     const QString second = folder + "/.page2.html.tmp-bbbb2222";
-    if (change == "link") {
+    if (change == "link" || change == "link to a file") {
+        // A file the user keeps outside the gallery, which the rename must not bring in.
+        if (change == "link to a file")
+            QVERIFY(makeFile(dir.filePath("elsewhere"), "the user's own file"));
         QVERIFY(QFile::remove(second));
         QVERIFY(QFile::link(dir.filePath("elsewhere"), second));
     } else if (change == "folder") {
@@ -251,7 +301,8 @@ void TestCommitRecord::recoveryRefusesWhatTheCommitCannotHaveLeft()
     const QStringList before = entriesOf(folder);
 
     TestHost disk;
-    const host::CommitRecovery recovery = disk.finishStoppedCommit(folder, shared::isPageFileName);
+    const host::CommitRecovery recovery
+        = disk.finishStoppedCommit(folder, shared::isPageFileName, {});
     QVERIFY(recovery.found);
     QVERIFY(recovery.refused);
     QVERIFY(!recovery.ok());
@@ -281,7 +332,8 @@ void TestCommitRecord::recoveryRenamesEveryStagedPageStillThere()
     QTemporaryDir dir;
     const QString folder = stoppedCommit(dir, renamed);
     TestHost disk;
-    const host::CommitRecovery recovery = disk.finishStoppedCommit(folder, shared::isPageFileName);
+    const host::CommitRecovery recovery
+        = disk.finishStoppedCommit(folder, shared::isPageFileName, {});
     QVERIFY(recovery.found);
     QCOMPARE(recovery.error, shared::Error());
     const qsizetype left = 3 - renamed.size();
@@ -301,7 +353,8 @@ void TestCommitRecord::recoveryOfACommitWhoseRenamesAllWentIsSilent()
     QTemporaryDir dir;
     const QString folder = stoppedCommit(dir, 3);
     TestHost disk;
-    const host::CommitRecovery recovery = disk.finishStoppedCommit(folder, shared::isPageFileName);
+    const host::CommitRecovery recovery
+        = disk.finishStoppedCommit(folder, shared::isPageFileName, {});
     QVERIFY(recovery.found);
     QVERIFY(recovery.ok());
     QCOMPARE(recovery.finished, 0);
@@ -317,7 +370,7 @@ void TestCommitRecord::recoveryThatFailsIsFinishedByTheNext()
     disk.stagingFault = [](StagingStep, const QString &name) {
         return name == "page3.html" ? QString("Input/output error") : QString();
     };
-    host::CommitRecovery recovery = disk.finishStoppedCommit(folder, shared::isPageFileName);
+    host::CommitRecovery recovery = disk.finishStoppedCommit(folder, shared::isPageFileName, {});
     QCOMPARE(recovery.finished, 1);
     QCOMPARE(recovery.left, 1);
     QCOMPARE(recovery.failedName, QString("page3.html"));
@@ -332,7 +385,7 @@ void TestCommitRecord::recoveryThatFailsIsFinishedByTheNext()
     QCOMPARE(fileBytes(folder + "/page2.html"), QByteArray("new page2.html"));
 
     disk.stagingFault = {};
-    recovery = disk.finishStoppedCommit(folder, shared::isPageFileName);
+    recovery = disk.finishStoppedCommit(folder, shared::isPageFileName, {});
     QVERIFY(recovery.ok());
     QCOMPARE(recovery.finished, 1);
     QCOMPARE(entriesOf(folder), (QStringList {"page1.html", "page2.html", "page3.html"}));
@@ -349,7 +402,7 @@ void TestCommitRecord::startUpLooksOnlyIntoTheGalleryFolders()
     TestHost disk;
     disk.appDir = dir.path();
 
-    // The folder without a gallery's record is not read; Other's record is refused.
+    // Only the application folder is listed for the galleries; Other's record is refused.
     const QList<shared::messages::Message> told = gallery::finishStoppedGalleries(disk);
     QCOMPARE(disk.listed, QStringList {dir.path()});
     QCOMPARE(told.size(), 2);
@@ -366,6 +419,95 @@ void TestCommitRecord::startUpLooksOnlyIntoTheGalleryFolders()
 
     // Told once: the next start finds nothing more in Gallery1.
     QCOMPARE(gallery::finishStoppedGalleries(disk).size(), 1);
+}
+
+void TestCommitRecord::startUpShowsTheWindowThenTheRenamesThenTheMessage()
+{
+    QTemporaryDir dir;
+    stoppedCommit(dir, 1);
+    LoggingHost disk;
+    disk.appDir = dir.path();
+    RecordingStore store;
+    shared::GallerySession session;
+    app::Form1 window(disk, store, session);
+    disk.window = &window;
+
+    app::showAndFinishStoppedGalleries(window, disk);
+    // The renames in the progress window of a commit's renames, which cannot be cancelled.
+    QCOMPARE(disk.log,
+             (QStringList {"begin 2 (shown)", "replacing 0 of 2", "replacing 2 of 2", "end",
+                           "Gallery Completed (shown)"}));
+    QCOMPARE(entriesOf(dir.filePath("Gallery1")),
+             (QStringList {"page1.html", "page2.html", "page3.html"}));
+}
+
+void TestCommitRecord::generateShowsTheRenamesOfTheCommitItFinishesFirst()
+{
+    QTemporaryDir dir;
+    const QString folder = stoppedCommit(dir, 2);
+    LoggingHost disk;
+    disk.appDir = dir.path();
+    disk.answers = {host::Answer::Yes};
+    shared::GallerySession session;
+    session.TemplateText = "##HEADER##";
+    session.WorkingPage = session.TemplateText;
+    session.TotalPictures = "1";
+    session.TotalPages = "1";
+    const gallery::GalleryRequest request {"Gallery1", "/av/", "32", "40", 1, 1};
+    QCOMPARE(GetReady(request.galleryName, disk), GetReadyResult::Ready);
+    disk.log.clear();
+    disk.tell(gallery::buildGallery(gallery::galleryFolder(disk, request.galleryName), session,
+                                    {"a.gif"}, request, disk));
+
+    // The stopped commit's last page first, then the build of its own one page.
+    QCOMPARE(
+        disk.log,
+        (QStringList {"begin 1", "replacing 0 of 1", "replacing 1 of 1", "end", "Gallery Completed",
+                      "begin 1", "writing 1 of 1", "saving 0 of 1", "saving 1 of 1",
+                      "replacing 0 of 1", "replacing 1 of 1", "end", "Gallery Created"}));
+    QCOMPARE(entriesOf(folder), (QStringList {"page1.html", "page2.html", "page3.html"}));
+    QCOMPARE(fileBytes(folder + "/page3.html"), QByteArray("new page3.html"));
+}
+
+void TestCommitRecord::startUpRemovesWhatABuildKilledBeforeItsCommitLeft_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("removed");
+    // Killed while staging, or a power cut before the record reached the disk.
+    QTest::newRow("no record") << "none" << true;
+    // Hidden files of a live build, in another window.
+    QTest::newRow("another build holds the folder") << "held" << false;
+    // The files a refused record names stay for the user to look at.
+    QTest::newRow("a record that is refused") << "refused" << false;
+}
+
+void TestCommitRecord::startUpRemovesWhatABuildKilledBeforeItsCommitLeft()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    const QString gallery = dir.filePath("Gallery1");
+    QVERIFY(QDir().mkdir(gallery));
+    const QStringList leftovers {".page1.html.tmp-a1b2c3d4", ".page40.html.tmp-zzzzzzzz",
+                                 ".kvx-vellomar-commit.tmp-0000abcd"};
+    QStringList kept {".notes.txt.tmp-a1b2c3d4", ".page1.html.tmp-short", "page1.html"};
+    if (folder == "refused")
+        kept.append(".kvx-vellomar-commit");
+    for (const QString &name : leftovers + kept)
+        QVERIFY(makeFile(gallery + "/" + name, "half"));
+    const int held = ::open(QFile::encodeName(gallery).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(held >= 0);
+    if (folder == "held")
+        QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    TestHost disk;
+    disk.appDir = dir.path();
+    const QList<shared::messages::Message> told = gallery::finishStoppedGalleries(disk);
+    ::close(held);
+    QCOMPARE(told.size(), folder == "refused" ? 1 : 0);
+    QStringList expected = kept + (removed ? QStringList() : leftovers);
+    expected.sort();
+    QCOMPARE(entriesOf(gallery), expected);
 }
 
 void TestCommitRecord::renamesTakeNoEventUntilTheLast()

@@ -107,7 +107,7 @@ void TestDisk::init()
 host::CommitStatus TestDisk::writeOne(const QString &folder, const QString &name,
                                       const QByteArray &text)
 {
-    const auto staging = m_disk->stagePages(folder, anyName);
+    const auto staging = m_disk->stagePages(folder, anyName, {});
     const shared::Error staged = staging->stage(name, {text});
     if (!staged.ok())
         return {staged, {}, 0, false};
@@ -116,7 +116,7 @@ host::CommitStatus TestDisk::writeOne(const QString &folder, const QString &name
 
 void TestDisk::stagedFilesAppearOnlyOnCommit()
 {
-    const auto staging = m_disk->stagePages(m_dir->path(), anyName);
+    const auto staging = m_disk->stagePages(m_dir->path(), anyName, {});
     QVERIFY(staging->stage("page1.html", {"<p>\x80\xff</p>", "\r\n"}).ok());
     QVERIFY(staging->stage("page2.html", {}).ok());
     const QStringList hidden = everything(m_dir->path());
@@ -273,7 +273,7 @@ void TestDisk::replacedFileKeepsItsGroup()
 void TestDisk::discardAndDestructionRemoveStagedFiles()
 {
     {
-        const auto staging = m_disk->stagePages(m_dir->path(), anyName);
+        const auto staging = m_disk->stagePages(m_dir->path(), anyName, {});
         QVERIFY(staging->stage("page1.html", {"a"}).ok());
         staging->discard();
         QCOMPARE(everything(m_dir->path()), QStringList());
@@ -288,7 +288,8 @@ void TestDisk::removesOnlyOwnLeftovers()
     const QStringList others {".page1.html.tmp-short", ".notes.txt.tmp-a1b2c3d4",
                               "page1.html.tmp-a1b2c3d4", ".page1.html.tmp-A1B2C3D4", "notes.txt"};
     makeFilesIn(m_dir->path(), leftovers + others);
-    m_disk->stagePages(m_dir->path(), [](QStringView name) { return name.startsWith(u"page"); });
+    m_disk->stagePages(m_dir->path(), [](QStringView name) { return name.startsWith(u"page"); },
+                       {});
     QStringList expected = others;
     expected.sort();
     QCOMPARE(everything(m_dir->path()), expected);
@@ -301,8 +302,9 @@ void TestDisk::reportsFreeSpace()
     MOUNT_OR_SKIP(mounts::mountTinyTmpfs(mountPoint, 256));
     auto cleanup = qScopeGuard([&] { mounts::unmount(mountPoint); });
     // The space of the folder a staging holds.
-    const auto freeSpace
-        = [&](const QString &folder) { return m_disk->stagePages(folder, anyName)->freeSpace(); };
+    const auto freeSpace = [&](const QString &folder) {
+        return m_disk->stagePages(folder, anyName, {})->freeSpace();
+    };
     const host::FreeSpace before = freeSpace(mountPoint);
     QVERIFY(before.ok());
     QCOMPARE(before.bytes, 256 * 1024);

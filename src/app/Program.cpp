@@ -31,6 +31,15 @@ int &quietWhileStarting(int &argc)
 
 } // namespace
 
+void showAndFinishStoppedGalleries(QWidget &window, host::Host host)
+{
+    // Before anything else the user may do, and after the window is there to carry the
+    // progress and the messages.
+    window.show();
+    for (const shared::messages::Message &message : gallery::finishStoppedGalleries(host))
+        host.desktop.tell(message);
+}
+
 Program::Application::Application(int &argc, char **argv)
     : QApplication(quietWhileStarting(argc), argv)
 {
@@ -47,11 +56,7 @@ Program::Program(int &argc, char **argv)
     , m_window(m_host, m_store, m_session)
 {
     m_desktop.setWindow(&m_window);
-    m_window.show();
-    // A gallery whose replacement was stopped half way is finished before anything else, and
-    // the user told once which one.
-    for (const shared::messages::Message &message : gallery::finishStoppedGalleries(m_host))
-        m_desktop.tell(message);
+    showAndFinishStoppedGalleries(m_window, m_host);
 }
 
 int Program::run()

@@ -9,6 +9,11 @@
 
 namespace app {
 
+// The last step of the start-up: the window is shown, then every gallery whose replacement
+// was stopped half way is finished, its renames in the progress window over it, and the
+// user told once of each.
+void showAndFinishStoppedGalleries(QWidget &window, host::Host host);
+
 // The whole program as main() runs it, in the order it starts: the application, the
 // settings and the window are made, and the window is shown.
 class Program

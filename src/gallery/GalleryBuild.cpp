@@ -141,9 +141,12 @@ messages::Message buildGallery(const QString &galleryFolder, const shared::Galle
     const PageRun run {totalPages, galleryFolder, !request.newFolder};
 
     // Held from here to the end; another window's build of the same gallery is refused at
-    // once rather than waited for.
-    const std::unique_ptr<host::PageStaging> staging
-        = host.files.stagePages(galleryFolder, shared::isPageFileName);
+    // once rather than waited for. A stopped commit it finishes first shows its renames.
+    std::unique_ptr<host::PageStaging> staging;
+    {
+        RecoveryProgress progress(host.desktop);
+        staging = host.files.stagePages(galleryFolder, shared::isPageFileName, progress.steps());
+    }
     const host::StagingLock lock = staging->lock();
     if (lock.busy)
         return messages::galleryBusy(galleryFolder);

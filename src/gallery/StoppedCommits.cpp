@@ -8,6 +8,27 @@ namespace messages = shared::messages;
 
 namespace gallery {
 
+RecoveryProgress::RecoveryProgress(host::Desktop &desktop)
+    : m_desktop(desktop)
+{ }
+
+RecoveryProgress::~RecoveryProgress()
+{
+    if (m_begun)
+        m_desktop.endProgress();
+}
+
+host::CommitSteps RecoveryProgress::steps()
+{
+    return [this](host::ProgressStage stage, qint64 done, qint64 total) {
+        if (!m_begun) {
+            m_desktop.beginProgress(total);
+            m_begun = true;
+        }
+        return m_desktop.progress(stage, done, total);
+    };
+}
+
 messages::Message recoveryMessage(const QString &galleryName, const QString &galleryFolder,
                                   const host::CommitRecovery &recovery)
 {
@@ -36,8 +57,13 @@ QList<messages::Message> finishStoppedGalleries(host::Host host)
             continue;
         const QString name = listing.name(i);
         const QString folder = applicationFolder + QLatin1Char('/') + name + QLatin1Char('/');
-        const messages::Message message = recoveryMessage(
-            name, folder, host.files.finishStoppedCommit(folder, shared::isPageFileName));
+        host::CommitRecovery recovery;
+        {
+            RecoveryProgress progress(host.desktop);
+            recovery
+                = host.files.finishStoppedCommit(folder, shared::isPageFileName, progress.steps());
+        }
+        const messages::Message message = recoveryMessage(name, folder, recovery);
         if (!message.text.isEmpty())
             told.append(message);
     }

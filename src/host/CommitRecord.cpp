@@ -5,6 +5,7 @@
 #include "shared/FileNames.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,7 +112,8 @@ void removeCommitRecord(int folderFd)
     ::unlinkat(folderFd, CommitRecordName, 0);
 }
 
-CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, PageCalls &calls)
+CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, PageCalls &calls,
+                                    const CommitSteps &steps)
 {
     CommitRecovery recovery;
     if (!hasCommitRecord(folderFd))
@@ -149,9 +151,18 @@ CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, Page
         toDo.push_back(i);
     }
     recovery.left = qsizetype(toDo.size());
+    const auto total = qint64(toDo.size());
+    auto step = [&](qint64 done) {
+        if (steps && total > 0)
+            steps(ProgressStage::Replacing, done, total);
+    };
 
     {
         const SignalsHeld held;
+        step(0);
+        using Clock = std::chrono::steady_clock;
+        constexpr auto ShownEvery = std::chrono::milliseconds(50); // as a commit's renames
+        auto shown = Clock::now();
         for (const size_t i : toDo) {
             const QString target = decodeFileName(moves[i].target);
             const Error reason = calls.rename(target, folderFd, moves[i].staged, moves[i].target);
@@ -162,6 +173,10 @@ CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, Page
             }
             ++recovery.finished;
             --recovery.left;
+            if (recovery.finished < total && Clock::now() - shown >= ShownEvery) {
+                step(recovery.finished);
+                shown = Clock::now();
+            }
         }
         if (::fsync(folderFd) != 0) {
             recovery.error = Error::system(errno);
@@ -169,6 +184,7 @@ CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, Page
         }
         removeCommitRecord(folderFd);
     }
+    step(total);
     return recovery;
 }
 

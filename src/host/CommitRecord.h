@@ -2,6 +2,7 @@
 
 #include "host/CommitRecordText.h"
 #include "host/FileSystem.h"
+#include "host/Progress.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -33,8 +34,11 @@ void removeCommitRecord(int folderFd);
 
 // Finishes the commit recorded in the open folder, which the caller holds: renames every
 // staged file still there onto its name, in order, syncs the folder and removes the record.
-// A refused record renames nothing. Each rename goes through calls.
-CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, PageCalls &calls);
+// A refused record renames nothing. Each rename goes through calls. The renames are told to
+// steps as a commit's are (Replacing, before the first, at most every 50 ms, and once all
+// are done), unless there are none.
+CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, PageCalls &calls,
+                                    const CommitSteps &steps);
 
 // While it lives, SIGTERM, SIGINT and SIGHUP only take note; when it ends, each that came
 // acts as it would have (its earlier handler, or the default: the end of the program). For

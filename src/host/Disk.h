@@ -45,12 +45,12 @@ public:
     shared::Error replaceFile(const QString &path, const QByteArray &bytes,
                               const FileIdentity &expected) override;
     shared::Result<QString> moveAside(const QString &path, const QString &suffix) override;
-    std::unique_ptr<PageStaging>
-    stagePages(const QString &folder,
-               const std::function<bool(QStringView name)> &isOwnName) override;
-    CommitRecovery
-    finishStoppedCommit(const QString &folder,
-                        const std::function<bool(QStringView name)> &isOwnName) override;
+    std::unique_ptr<PageStaging> stagePages(const QString &folder,
+                                            const std::function<bool(QStringView name)> &isOwnName,
+                                            const CommitSteps &recoverySteps) override;
+    CommitRecovery finishStoppedCommit(const QString &folder,
+                                       const std::function<bool(QStringView name)> &isOwnName,
+                                       const CommitSteps &steps) override;
 
 private:
     PageCalls &m_calls;

@@ -209,15 +209,22 @@ public:
     // Where the file is now.
     virtual shared::Result<QString> moveAside(const QString &path, const QString &suffix) = 0;
     // Starts staging files in folder, which it holds until the staging is destroyed (see
-    // PageStaging::lock()). Hidden files that an earlier, killed staging left there for a
-    // name that isOwnName accepts are removed first, only while holding it.
+    // PageStaging::lock()). A commit stopped there before is finished first, its renames
+    // told to recoverySteps as a commit's are (see PageStaging::recovery()). Hidden files
+    // that an earlier, killed staging left there for a name that isOwnName accepts are
+    // removed first, only while holding it.
     virtual std::unique_ptr<PageStaging>
-    stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName) = 0;
+    stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName,
+               const CommitSteps &recoverySteps)
+        = 0;
     // Finishes a commit of folder that was stopped before its last rename, while holding the
-    // folder; nothing found when there is none or another build holds it.
+    // folder, its renames told to steps as a commit's are; nothing found when there is none
+    // or another build holds it. Then, unless a record stays, removes the hidden files that a
+    // killed staging left, as stagePages does.
     virtual CommitRecovery
     finishStoppedCommit(const QString &folder,
-                        const std::function<bool(QStringView name)> &isOwnName)
+                        const std::function<bool(QStringView name)> &isOwnName,
+                        const CommitSteps &steps)
         = 0;
 };
 

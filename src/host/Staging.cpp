@@ -509,10 +509,44 @@ FreeSpace DiskStaging::freeSpace()
         static_cast<qint64>(bytes), qint64(std::max<unsigned long long>(blockSize, 1)), files, {}};
 }
 
+// A build killed while staging leaves hidden files that would go up to the web site with the
+// gallery folder. Only the holder of the folder may tell them from the files of a live build,
+// and so remove them (sweep); and not while a stopped commit's record stays, whose files they
+// are. Lists the folder that fd holds, even if path names another by now; listed, when
+// given, gets every entry in ASCII lower case, as a folder that ignores case (vfat, ext4
+// casefold) finds it. 0, or the error of the listing.
+int listAndSweep(const QByteArray &path, int fd, const OwnName &isOwnName, bool sweep,
+                 QSet<QByteArray> *listed)
+{
+    QList<QByteArray> leftovers;
+    const int listError = forEachEntry(
+        path,
+        [&](const char *entry, unsigned char, int) {
+            if (listed)
+                listed->insert(QByteArray(entry).toLower());
+            if (!sweep || entry[0] != '.') // every staged name is hidden
+                return;
+            const QString name = decodeFileName(entry);
+            const qsizetype targetLength
+                = name.size() - 1 - qsizetype(sizeof(TemporaryInfix) - 1) - TemporaryRandomLength;
+            if (targetLength <= 0)
+                return;
+            const QStringView target = QStringView(name).sliced(1, targetLength);
+            if (isUnfinishedReplacement(name, target)
+                && (isOwnName(target) || target == QLatin1String(CommitRecordStem)))
+                leftovers.append(QByteArray(entry));
+        },
+        fd);
+    for (const QByteArray &leftover : leftovers)
+        ::unlinkat(fd, leftover.constData(), 0);
+    return listError;
+}
+
 } // namespace
 
 std::unique_ptr<PageStaging>
-Disk::stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName)
+Disk::stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName,
+                 const CommitSteps &recoverySteps)
 {
     const QByteArray path = folderBytes(folder);
     StagingLock lock;
@@ -540,52 +574,25 @@ Disk::stagePages(const QString &folder, const std::function<bool(QStringView nam
     // rename that failed again), the files it names are not leftovers.
     CommitRecovery recovery;
     if (held) {
-        recovery = finishRecordedCommit(fd, isOwnName, m_calls);
+        recovery = finishRecordedCommit(fd, isOwnName, m_calls, recoverySteps);
     } else if (hasCommitRecord(fd)) {
         recovery.found = true;
         recovery.error = Error::system(ENOLCK);
     }
     const bool recordStays = recovery.found && !recovery.ok();
 
-    // A build killed while staging leaves hidden files that would go up to the web site
-    // with the gallery folder. Only the holder of the folder may tell them from the files
-    // of a live build, and so remove them.
-    QList<QByteArray> leftovers;
     QSet<QByteArray> listed;
-    // The folder that is held, even if its path names another by now.
-    const int listError = forEachEntry(
-        path,
-        [&](const char *entry, unsigned char, int) {
-            // In ASCII lower case, as a folder that ignores case (vfat, ext4 casefold) finds it.
-            listed.insert(QByteArray(entry).toLower());
-            if (entry[0] != '.') // every staged name is hidden
-                return;
-            const QString name = decodeFileName(entry);
-            const qsizetype targetLength
-                = name.size() - 1 - qsizetype(sizeof(TemporaryInfix) - 1) - TemporaryRandomLength;
-            if (targetLength <= 0)
-                return;
-            const QStringView target = QStringView(name).sliced(1, targetLength);
-            if (held && !recordStays && isUnfinishedReplacement(name, target)
-                && (isOwnName(target) || target == QLatin1String(CommitRecordStem)))
-                leftovers.append(QByteArray(entry));
-        },
-        fd);
-    for (const QByteArray &leftover : leftovers)
-        ::unlinkat(fd, leftover.constData(), 0);
+    const int listError = listAndSweep(path, fd, isOwnName, held && !recordStays, &listed);
     auto staging = std::make_unique<DiskStaging>(m_calls, path, fd, lock);
     staging->tookFolder(held, recovery,
                         listError == 0 ? std::optional(std::move(listed)) : std::nullopt);
     return staging;
 }
 
-CommitRecovery Disk::finishStoppedCommit(const QString &folder, const OwnName &isOwnName)
+CommitRecovery Disk::finishStoppedCommit(const QString &folder, const OwnName &isOwnName,
+                                         const CommitSteps &steps)
 {
     const QByteArray path = folderBytes(folder);
-    // Most folders hold no record: one look, without opening or holding them.
-    struct stat info = {};
-    if (::lstat((path + CommitRecordName).constData(), &info) != 0 && errno == ENOENT)
-        return {};
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return {};
@@ -602,7 +609,12 @@ CommitRecovery Disk::finishStoppedCommit(const QString &folder, const OwnName &i
         }
         return recovery;
     }
-    return finishRecordedCommit(fd, isOwnName, m_calls);
+    const CommitRecovery recovery = finishRecordedCommit(fd, isOwnName, m_calls, steps);
+    // And what a build killed before its commit left, as the next build would: a power cut
+    // may leave such files even where the record never reached the disk.
+    if (!recovery.found || recovery.ok())
+        listAndSweep(path, fd, isOwnName, true, nullptr);
+    return recovery;
 }
 
 } // namespace host

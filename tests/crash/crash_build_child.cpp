@@ -8,10 +8,11 @@
 // waits for its input to end; with term:k it sends itself SIGTERM just before its k-th
 // rename. Exit code 0 only when the build ended with "Gallery Created".
 //
-//   crash_build_child <application folder> start
+//   crash_build_child <application folder> start [term:k]
 //
 // does what the program does as it starts: finishes the galleries whose replacement was
-// stopped, and prints each message it would show as "title: text" on a line of its own.
+// stopped, and prints each message it would show as "title: text" on a line of its own; with
+// term:k it sends itself SIGTERM just before the recovery's k-th rename.
 
 #include "FakeDesktop.h"
 #include "FaultyDisk.h"
@@ -79,8 +80,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 3 && args.at(2) == QLatin1String("start")) {
+    if ((args.size() == 3 || args.size() == 4) && args.at(2) == QLatin1String("start")) {
         YesHost host(args.at(1));
+        if (args.size() == 4 && args.at(3).startsWith(QLatin1String("term:")))
+            host.termAtRename = args.at(3).mid(5).toInt();
         QTextStream out(stdout);
         for (const shared::messages::Message &message : gallery::finishStoppedGalleries(host))
             out << message.title << ": "

@@ -195,7 +195,8 @@ private slots:
     void refusedRecordRenamesNothing();
     void signalDuringTheRenamesActsAfterTheCommit_data();
     void signalDuringTheRenamesActsAfterTheCommit();
-    void largestGalleryKilledInItsRenamesIsFinished();
+    void galleryKilledInItsRenamesIsFinished_data();
+    void galleryKilledInItsRenamesIsFinished();
 
 private:
     // The working application folder for this data row: the earlier gallery and a file of
@@ -486,11 +487,16 @@ void TestCrashSafety::killDuringTheRenamesLeavesWholePages()
         QCOMPARE(newPages, 0);
         QCOMPARE(leftovers, newPageCount);
         QVERIFY2(!m_recordLeft, qPrintable(context + ": a record before the pages were durable"));
-        // Not committed: the next start leaves it to the next build, which discards it.
+        // Not committed: the next start says nothing, and removes what the build left.
         QCOMPARE(startAgain(), QStringList());
+        checkWorkingGallery(context + QStringLiteral(", started again"), newPages, leftovers);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(newPages, 0);
+        QCOMPARE(leftovers, 0);
     }
 
-    // The next build removes what the killed one had staged.
+    // A complete build after the kills.
     QVERIFY(finishedWell(runChild(m_appDir, m_newTemplate, newPictures)));
     checkWorkingGallery(QStringLiteral("complete run after the kills"), newPages, leftovers);
     QCOMPARE(newPages, newPageCount);
@@ -518,7 +524,7 @@ void TestCrashSafety::killedBuildLeavesNoLockBehind()
     host::PageCalls calls;
     host::Disk disk(calls);
     const auto any = [](QStringView) { return true; };
-    QVERIFY(disk.stagePages(m_gallery, any)->lock().busy);
+    QVERIFY(disk.stagePages(m_gallery, any, {})->lock().busy);
     int newPages = 0;
     int leftovers = 0;
     checkWorkingGallery(QStringLiteral("held"), newPages, leftovers);
@@ -527,7 +533,7 @@ void TestCrashSafety::killedBuildLeavesNoLockBehind()
     // Killed, it holds nothing: the next build goes ahead at once and removes what it left.
     child.kill();
     QVERIFY(child.waitForFinished(-1));
-    QVERIFY(disk.stagePages(m_gallery, any)->lock().ok());
+    QVERIFY(disk.stagePages(m_gallery, any, {})->lock().ok());
     QVERIFY(finishedWell(runChild(m_appDir, m_newTemplate, 20 * PerPage)));
     checkWorkingGallery(QStringLiteral("after the kill"), newPages, leftovers);
     QCOMPARE(newPages, 20);
@@ -650,33 +656,57 @@ void TestCrashSafety::signalDuringTheRenamesActsAfterTheCommit()
     QCOMPARE(startAgain(), QStringList());
 }
 
-void TestCrashSafety::largestGalleryKilledInItsRenamesIsFinished()
+void TestCrashSafety::galleryKilledInItsRenamesIsFinished_data()
 {
-    // The most pages a gallery has: its record is the largest one written, and is read back.
-    constexpr int Pages = 32767;
-    constexpr int Pictures = Pages * PerPage;
-    constexpr int KilledAt = Pages / 2;
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("killedAt"); // the build's rename it is killed before
+    QTest::addColumn<int>("termAt"); // the recovery's rename a SIGTERM comes before; 0: none
+    // Two pages need a record too: one rename done is no gallery.
+    QTest::newRow("two pages, between their renames") << 2 << 2 << 0;
+    // The largest record written, and read back.
+    QTest::newRow("the most pages a gallery has") << 32767 << 16384 << 0;
+    // A shutdown's SIGTERM ends the start, but only once every page is in place.
+    QTest::newRow("SIGTERM in the recovery's renames") << 20 << 3 << 5;
+}
+
+void TestCrashSafety::galleryKilledInItsRenamesIsFinished()
+{
+    QFETCH(int, pages);
+    QFETCH(int, killedAt);
+    QFETCH(int, termAt);
     makeWorkingFolder();
     if (QTest::currentTestFailed())
         return;
-    // Small pages: a link bar of every page on each would fill the disk.
+    // Small pages: a link bar of every page on each of 32,767 would fill the disk.
     const QString templatePath = m_root->filePath(QStringLiteral("small.html"));
     QVERIFY(writeBytes(templatePath, "<h1>##HEADER##</h1>\r\n##TABLE##"));
-    for (int page = 1; page <= Pages; ++page)
+    for (int page = 1; page <= pages; ++page)
         QVERIFY(writeBytes(m_gallery + QLatin1Char('/') + pageFileName(page), "earlier\r\n"));
 
-    const Run run = runChild(m_appDir, templatePath, Pictures, -1, KilledAt);
+    const Run run = runChild(m_appDir, templatePath, pages * PerPage, -1, killedAt);
     QVERIFY2(run.started && run.killed, "the child was not killed");
     QVERIFY(QFileInfo::exists(m_gallery + QLatin1Char('/') + QLatin1String(RecordName)));
-    QCOMPARE(entriesOf(m_gallery).size(), 1 + Pages + 1 + (Pages - KilledAt + 1));
+    const int left = pages - killedAt + 1;
+    QCOMPARE(entriesOf(m_gallery).size(), 1 + pages + 1 + left);
 
-    QCOMPARE(startAgain(),
-             QStringList {QStringLiteral("Gallery Completed: Gallery1 was being replaced when KVX "
-                                         "Vellomar was stopped; its other %1 pages have now been "
-                                         "put in place.")
-                              .arg(Pages - KilledAt + 1)});
+    if (termAt > 0) {
+        QProcess start;
+        start.setProcessChannelMode(QProcess::ForwardedChannels);
+        start.start(QStringLiteral(CRASH_BUILD_CHILD),
+                    {m_appDir, QStringLiteral("start"), QStringLiteral("term:%1").arg(termAt)});
+        QVERIFY(start.waitForFinished(-1));
+        QCOMPARE(start.exitStatus(), QProcess::CrashExit); // ended by the signal
+    } else {
+        QCOMPARE(startAgain(),
+                 QStringList {QStringLiteral("Gallery Completed: Gallery1 was being replaced when "
+                                             "KVX Vellomar was stopped; its other %1 pages have "
+                                             "now been put in place.")
+                                  .arg(left)
+                                  .replace(QStringLiteral("other 1 pages have"),
+                                           QStringLiteral("other page has"))});
+    }
     QStringList expected {QStringLiteral("style.css")};
-    for (int page = 1; page <= Pages; ++page) {
+    for (int page = 1; page <= pages; ++page) {
         expected.append(pageFileName(page));
         // The page's first picture, as the child names them.
         const QByteArray first = QStringLiteral("pic%1.gif")

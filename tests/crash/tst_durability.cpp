@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,6 +57,7 @@ class TestDurability : public QObject
 private slots:
     void everyPageIsDurableBeforeTheFirstRename_data();
     void everyPageIsDurableBeforeTheFirstRename();
+    void recoverySyncsTheFolderBeforeItRemovesTheRecord();
     void leftoversStayWhereTheFolderCannotBeHeld_data();
     void leftoversStayWhereTheFolderCannotBeHeld();
 };
@@ -222,6 +224,67 @@ void TestDurability::everyPageIsDurableBeforeTheFirstRename()
              "the record's name was not synced before the first rename");
     QVERIFY2(recordRemoved > folderSynced, "the record was removed before the folder was synced");
     QVERIFY(!QFileInfo::exists(gallery + u'/' + record));
+}
+
+// The next start's recovery of a build killed in its renames: every rename it does on the
+// disk before the record goes, or a power cut could leave old pages with no record to
+// finish them.
+void TestDurability::recoverySyncsTheFolderBeforeItRemovesTheRecord()
+{
+    QTemporaryDir root(QCoreApplication::applicationDirPath() + QStringLiteral("/recovery-XXXXXX"));
+    QVERIFY(root.isValid());
+    const QString appDir = root.filePath(QStringLiteral("app"));
+    const QString gallery = appDir + QStringLiteral("/Gallery1");
+    QVERIFY(QDir().mkpath(gallery));
+    const QString templatePath = writeTemplate(root, "<h1>##HEADER##</h1>##TABLE##");
+    QVERIFY(!templatePath.isEmpty());
+    // 30 pages, killed just before its 11th rename.
+    QProcess build;
+    build.start(QStringLiteral(CRASH_BUILD_CHILD),
+                {appDir, templatePath, QStringLiteral("120"), QStringLiteral("2"),
+                 QStringLiteral("2"), QStringLiteral("11")});
+    QVERIFY(build.waitForFinished(-1));
+    QCOMPARE(build.exitStatus(), QProcess::CrashExit);
+
+    const QString log = root.filePath(QStringLiteral("calls.log"));
+    QVERIFY2(strace::run(
+                 log, QStringLiteral("fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat"),
+                 {}, {QStringLiteral(CRASH_BUILD_CHILD), appDir, QStringLiteral("start")}),
+             "the start under strace did not end well");
+    const std::optional<QList<strace::Call>> calls = strace::readLog(log);
+    QVERIFY(calls);
+    const QRegularExpression renamedAt(
+        QStringLiteral("^\\d+<(.*)>, \"([^\"]*)\", \\d+<(.*)>, \"([^\"]*)\"(?:, \\w+)?$"));
+    const QRegularExpression unlinked(QStringLiteral("\"([^\"]*)\""));
+    int renames = 0;
+    int lastRename = -1;
+    int folderSynced = -1;
+    int recordRemoved = -1;
+    for (const strace::Call &call : *calls) {
+        const QString fault = strace::fault(call);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        if (call.name.startsWith(QLatin1String("rename"))) {
+            const QRegularExpressionMatch names = renamedAt.match(call.arguments);
+            QVERIFY2(names.hasMatch(), qPrintable("unexpected rename: " + call.text));
+            QCOMPARE(names.captured(1), gallery);
+            QCOMPARE(names.captured(3), gallery);
+            ++renames;
+            lastRename = call.index;
+        } else if (call.name == QLatin1String("fsync") || call.name == QLatin1String("fdatasync")) {
+            if (strace::descriptorPath(call.arguments) == gallery)
+                folderSynced = call.index;
+        } else if (call.name.startsWith(QLatin1String("unlink"))) {
+            const QString removed = unlinked.match(call.arguments).captured(1);
+            QVERIFY2(removed == QLatin1String(".kvx-vellomar-commit"),
+                     qPrintable("unexpected removal: " + call.text));
+            QVERIFY2(recordRemoved < 0, "the record was removed twice");
+            recordRemoved = call.index;
+        }
+    }
+    QCOMPARE(renames, 20);
+    QVERIFY2(folderSynced > lastRename, "the folder was not synced after the last rename");
+    QVERIFY2(recordRemoved > folderSynced, "the record was removed before the folder was synced");
+    QCOMPARE(QDir(gallery).entryList(QDir::Files | QDir::Hidden).size(), 30);
 }
 
 void TestDurability::leftoversStayWhereTheFolderCannotBeHeld_data()

@@ -158,13 +158,15 @@ public:
         QList<File> m_staged;
     };
     std::unique_ptr<host::PageStaging> stagePages(const QString &folder,
-                                                  const std::function<bool(QStringView)> &) override
+                                                  const std::function<bool(QStringView)> &,
+                                                  const host::CommitSteps &) override
     {
         return std::make_unique<Staging>(*this, folder);
     }
     // Nothing is ever stopped halfway in memory.
     host::CommitRecovery finishStoppedCommit(const QString &,
-                                             const std::function<bool(QStringView)> &) override
+                                             const std::function<bool(QStringView)> &,
+                                             const host::CommitSteps &) override
     {
         return {};
     }

@@ -107,16 +107,19 @@ shared::Result<QString> FaultyDisk::moveAside(const QString &path, const QString
 
 std::unique_ptr<host::PageStaging>
 FaultyDisk::stagePages(const QString &folder,
-                       const std::function<bool(QStringView name)> &isOwnName)
+                       const std::function<bool(QStringView name)> &isOwnName,
+                       const host::CommitSteps &recoverySteps)
 {
-    return std::make_unique<FaultyStaging>(m_disk.stagePages(folder, isOwnName), *this);
+    return std::make_unique<FaultyStaging>(m_disk.stagePages(folder, isOwnName, recoverySteps),
+                                           *this);
 }
 
 host::CommitRecovery
 FaultyDisk::finishStoppedCommit(const QString &folder,
-                                const std::function<bool(QStringView name)> &isOwnName)
+                                const std::function<bool(QStringView name)> &isOwnName,
+                                const host::CommitSteps &steps)
 {
-    return m_disk.finishStoppedCommit(folder, isOwnName);
+    return m_disk.finishStoppedCommit(folder, isOwnName, steps);
 }
 
 shared::Error FaultyDisk::create(const QString &name, int folderFd, const QByteArray &target,

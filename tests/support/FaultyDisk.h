@@ -31,11 +31,11 @@ public:
                               const host::FileIdentity &expected) override;
     shared::Result<QString> moveAside(const QString &path, const QString &suffix) override;
     std::unique_ptr<host::PageStaging>
-    stagePages(const QString &folder,
-               const std::function<bool(QStringView name)> &isOwnName) override;
-    host::CommitRecovery
-    finishStoppedCommit(const QString &folder,
-                        const std::function<bool(QStringView name)> &isOwnName) override;
+    stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName,
+               const host::CommitSteps &recoverySteps) override;
+    host::CommitRecovery finishStoppedCommit(const QString &folder,
+                                             const std::function<bool(QStringView name)> &isOwnName,
+                                             const host::CommitSteps &steps) override;
 
     shared::Error create(const QString &name, int folderFd, const QByteArray &target,
                          QByteArray &temporary, int &fd) override;
