@@ -475,7 +475,6 @@ void TestCrashStates::galleryIsWhollyOldOrNew()
     auto check = [&](const QString &state) -> QString {
         const QString stateApp = state + QStringLiteral("/app");
         const QString gallery = state + u'/' + Gallery;
-        const bool hadRecord = QFileInfo::exists(gallery + Record);
         YesHost host(stateApp);
         QStringList told;
         for (const shared::messages::Message &message : gallery::finishStoppedGalleries(host))
@@ -494,8 +493,8 @@ void TestCrashStates::galleryIsWhollyOldOrNew()
                 + pagesSaid(visible(now), old, visible(fresh)) + toldText;
         if (now.contains(Record))
             return QStringLiteral("after the start the commit record is left") + toldText;
-        if (hadRecord && !hidden(now).isEmpty())
-            return QStringLiteral("after the start finished a commit, hidden files are left: ")
+        if (!hidden(now).isEmpty())
+            return QStringLiteral("after the start, hidden files are left: ")
                 + hidden(now).join(QStringLiteral(", ")) + toldText;
 
         const QByteArray key = fingerprint(now);
