@@ -7,6 +7,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <grp.h>
 #include <iterator>
@@ -40,6 +41,33 @@ const QString PutInPlaceLater = QStringLiteral("they are put in place when KVX V
                                                "again, or when you press Generate for this "
                                                "gallery again.");
 
+// A name or a path as a message writes it. One that holds right-to-left letters or a
+// direction mark is isolated (U+2068 ... U+2069), so that it cannot reorder the words
+// around it; any other is left as it is, to be copied from the box as it stands.
+QString named(const QString &text)
+{
+    const bool turns = std::any_of(text.begin(), text.end(), [](QChar c) {
+        switch (c.direction()) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirPDF:
+        case QChar::DirRLI:
+        case QChar::DirLRI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+            return true;
+        default:
+            return false;
+        }
+    });
+    return turns ? QChar(0x2068) + text + QChar(0x2069) : text;
+}
+
 // A user or a group as ls shows them: by name, or by number when the system has none.
 QString userName(quint32 uid)
 {
@@ -47,7 +75,7 @@ QString userName(quint32 uid)
     passwd entry = {};
     passwd *found = nullptr;
     if (::getpwuid_r(uid_t(uid), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return QStringLiteral("the user %1").arg(QString::fromLocal8Bit(found->pw_name));
+        return QStringLiteral("the user %1").arg(named(QString::fromLocal8Bit(found->pw_name)));
     return QStringLiteral("the user with number %1").arg(uid);
 }
 
@@ -57,7 +85,7 @@ QString groupName(quint32 gid)
     group entry = {};
     group *found = nullptr;
     if (::getgrgid_r(gid_t(gid), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return QString::fromLocal8Bit(found->gr_name);
+        return named(QString::fromLocal8Bit(found->gr_name));
     return QString::number(gid);
 }
 
@@ -104,20 +132,21 @@ QString settingName(const QString &section, const QString &key)
         return QStringLiteral("picture height");
     if (is(keys::WebPath))
         return QStringLiteral("web path");
-    return QStringLiteral("setting %1 of [%2]").arg(key, section);
+    return QStringLiteral("setting %1 of [%2]").arg(named(key), named(section));
 }
 } // namespace
 
 Message galleryExists(const QString &galleryName)
 {
-    return {galleryName + QStringLiteral(" : Gallery already exists. Would you like to proceed?")
-                + CrLf + QStringLiteral("Caution: This will replace the previous gallery"),
+    return {named(galleryName)
+                + QStringLiteral(" : Gallery already exists. Would you like to proceed?") + CrLf
+                + QStringLiteral("Caution: This will replace the previous gallery"),
             QStringLiteral("Gallery exists")};
 }
 
 Message galleryCreated(const QString &galleryFolder)
 {
-    return {QStringLiteral("Gallery created in:") + CrLf + galleryFolder,
+    return {QStringLiteral("Gallery created in:") + CrLf + named(galleryFolder),
             QStringLiteral("Gallery Created")};
 }
 
@@ -159,7 +188,7 @@ QString invisibleCharactersOf(const QString &name)
 
 Message unusableGalleryName(const QString &galleryName)
 {
-    return {QStringLiteral("\"%1\" cannot be used as a gallery name.").arg(galleryName)
+    return {QStringLiteral("\"%1\" cannot be used as a gallery name.").arg(named(galleryName))
                 + invisibleCharactersOf(galleryName) + CrLf
                 + QStringLiteral("The gallery name becomes a folder name: it must not be empty, "
                                  "\".\" or \"..\", and must not contain \"/\" or a control "
@@ -177,7 +206,7 @@ Message applicationFolderUnknown()
 
 Message applicationFolderUnreadable(const QString &folder, const QString &reason)
 {
-    return {QStringLiteral("The folder %1 could not be read:").arg(folder) + CrLf + reason,
+    return {QStringLiteral("The folder %1 could not be read:").arg(named(folder)) + CrLf + reason,
             NoGalleryTitle};
 }
 
@@ -185,25 +214,26 @@ Message fileInTheWay(const QString &path)
 {
     return {QStringLiteral("The gallery folder %1 cannot be made, because a file of that name "
                            "is in the way.")
-                    .arg(path)
+                    .arg(named(path))
                 + CrLf + QStringLiteral("Choose another gallery name, or move the file."),
             NoGalleryTitle};
 }
 
 Message galleryFolderNotCreated(const QString &folder, const QString &reason)
 {
-    return {QStringLiteral("The gallery folder %1 could not be made:").arg(folder) + CrLf + reason,
+    return {QStringLiteral("The gallery folder %1 could not be made:").arg(named(folder)) + CrLf
+                + reason,
             NoGalleryTitle};
 }
 
 Message applicationFolderNotWritable(const QString &applicationFolder, const QString &folder,
                                      const QString &reason)
 {
-    return {QStringLiteral("The gallery folder %1 could not be made:").arg(folder) + CrLf + reason
-                + CrLf + CrLf
+    return {QStringLiteral("The gallery folder %1 could not be made:").arg(named(folder)) + CrLf
+                + reason + CrLf + CrLf
                 + QStringLiteral("Galleries are made beside the program, in the folder that holds "
                                  "KVX Vellomar: %1. That folder cannot be written.")
-                      .arg(applicationFolder)
+                      .arg(named(applicationFolder))
                 + CrLf
                 + QStringLiteral("Install KVX Vellomar for yourself with \"bash scripts/setup.sh "
                                  "install\", or start a copy of it kept in a folder of your own."),
@@ -220,7 +250,7 @@ Message galleryTooLarge(const QString &galleryFolder, qint64 needed, qint64 free
         freeText = QStringLiteral("%1 bytes").arg(free);
     }
     return {QStringLiteral("The gallery needs %1, but only %2 are free on the disk of %3.")
-                    .arg(neededText, freeText, galleryFolder)
+                    .arg(neededText, freeText, named(galleryFolder))
                 + CrLf + QStringLiteral("Nothing was written.")
                 + (earlierGallery ? QStringLiteral(" ") + Unchanged : QString()),
             NoGalleryTitle};
@@ -230,7 +260,7 @@ Message tooManyFiles(const QString &galleryFolder, qint64 needed, qint64 free, b
 {
     return {QStringLiteral("The gallery needs %1 new files, but the disk of %2 can take only %3 "
                            "more.")
-                    .arg(QString::number(needed), galleryFolder, QString::number(free))
+                    .arg(QString::number(needed), named(galleryFolder), QString::number(free))
                 + CrLf + QStringLiteral("Nothing was written.")
                 + (earlierGallery ? QStringLiteral(" ") + Unchanged : QString()),
             NoGalleryTitle};
@@ -256,7 +286,8 @@ Message tooManyPages(qint64 pages)
 
 Message freeSpaceUnknown(const QString &galleryFolder, const QString &reason)
 {
-    return {QStringLiteral("The free space on the disk of %1 could not be read:").arg(galleryFolder)
+    return {QStringLiteral("The free space on the disk of %1 could not be read:")
+                    .arg(named(galleryFolder))
                 + CrLf + reason + CrLf + QStringLiteral("Nothing was written."),
             NoGalleryTitle};
 }
@@ -265,21 +296,21 @@ Message galleryBusy(const QString &galleryFolder)
 {
     return {QStringLiteral("The gallery folder %1 is being written by another window of KVX "
                            "Vellomar; try again when it has finished.")
-                    .arg(galleryFolder)
+                    .arg(named(galleryFolder))
                 + CrLf + QStringLiteral("Nothing was written."),
             NoGalleryTitle};
 }
 
 Message galleryFolderNotOpened(const QString &galleryFolder, const QString &reason)
 {
-    return {QStringLiteral("The gallery folder %1 could not be opened:").arg(galleryFolder) + CrLf
-                + reason + CrLf + QStringLiteral("Nothing was written."),
+    return {QStringLiteral("The gallery folder %1 could not be opened:").arg(named(galleryFolder))
+                + CrLf + reason + CrLf + QStringLiteral("Nothing was written."),
             NoGalleryTitle};
 }
 
 Message pageInTheWay(const QString &path, const QString &obstacle, bool earlierGallery)
 {
-    return {QStringLiteral("The page %1 cannot be replaced: %2.").arg(path, obstacle) + CrLf
+    return {QStringLiteral("The page %1 cannot be replaced: %2.").arg(named(path), obstacle) + CrLf
                 + QStringLiteral("Move or rename it, then press Generate again.") + CrLf + CrLf
                 + nothingReplaced(earlierGallery),
             NoGalleryTitle};
@@ -291,7 +322,7 @@ Message cannotReplace(const QString &galleryFolder, const QString &page,
     using Code = shared::Error::Code;
     if (obstacle.code == Code::FolderAppendOnly || obstacle.code == Code::FolderImmutable) {
         return {QStringLiteral("The pages in %1 cannot be replaced: %2.")
-                        .arg(galleryFolder, reason(obstacle))
+                        .arg(named(galleryFolder), reason(obstacle))
                     + CrLf
                     + QStringLiteral("Have the mark taken off the folder (chattr, as root), or "
                                      "choose another gallery name, then press Generate again.")
@@ -300,7 +331,7 @@ Message cannotReplace(const QString &galleryFolder, const QString &page,
     }
     if (obstacle.code == Code::OthersFileInTheWay) {
         return {QStringLiteral("The page %1 cannot be replaced: %2.")
-                        .arg(galleryFolder + page, reason(obstacle))
+                        .arg(named(galleryFolder + page), reason(obstacle))
                     + CrLf
                     + QStringLiteral("Ask its owner to remove it, or choose another gallery "
                                      "name, then press Generate again.")
@@ -312,8 +343,8 @@ Message cannotReplace(const QString &galleryFolder, const QString &page,
 
 Message pageNotWritten(const QString &path, const QString &reason, bool earlierGallery)
 {
-    return {QStringLiteral("The page %1 could not be written:").arg(path) + CrLf + reason + CrLf
-                + CrLf + nothingReplaced(earlierGallery),
+    return {QStringLiteral("The page %1 could not be written:").arg(named(path)) + CrLf + reason
+                + CrLf + CrLf + nothingReplaced(earlierGallery),
             NoGalleryTitle};
 }
 
@@ -334,7 +365,8 @@ Message buildCancelled(bool earlierGallery)
 
 Message pagesNotSaved(const QString &galleryFolder, const QString &reason, bool earlierGallery)
 {
-    return {QStringLiteral("The new pages could not be saved to the disk of %1:").arg(galleryFolder)
+    return {QStringLiteral("The new pages could not be saved to the disk of %1:")
+                    .arg(named(galleryFolder))
                 + CrLf + reason + CrLf + CrLf + nothingReplaced(earlierGallery),
             NoGalleryTitle};
 }
@@ -342,7 +374,7 @@ Message pagesNotSaved(const QString &galleryFolder, const QString &reason, bool 
 Message pageNotPutInPlace(const QString &path, const QString &reason, qsizetype replaced,
                           bool earlierGallery)
 {
-    QString text = QStringLiteral("The page %1 could not be put in place:").arg(path) + CrLf
+    QString text = QStringLiteral("The page %1 could not be put in place:").arg(named(path)) + CrLf
         + reason + CrLf + CrLf;
     if (replaced == 0) {
         text += nothingReplaced(earlierGallery);
@@ -360,7 +392,7 @@ Message folderNotSaved(const QString &galleryFolder, const QString &reason)
 {
     return {QStringLiteral("Every page was replaced in %1, but the folder could not be saved to "
                            "the disk:")
-                    .arg(galleryFolder)
+                    .arg(named(galleryFolder))
                 + CrLf + reason + CrLf + CrLf
                 + QStringLiteral("After a power cut some pages could come back as they were. "
                                  "Press Generate again to be sure."),
@@ -370,8 +402,8 @@ Message folderNotSaved(const QString &galleryFolder, const QString &reason)
 Message pagesKeptToPutInPlace(const QString &path, const QString &reason, qsizetype replaced,
                               qsizetype kept)
 {
-    return {QStringLiteral("The page %1 could not be put in place:").arg(path) + CrLf + reason
-                + CrLf + CrLf
+    return {QStringLiteral("The page %1 could not be put in place:").arg(named(path)) + CrLf
+                + reason + CrLf + CrLf
                 + (replaced == 1 ? QStringLiteral("%1 is new already. ").arg(pageName(1))
                                  : QStringLiteral("%1 to %2 are new already. ")
                                        .arg(pageName(1), pageName(replaced)))
@@ -382,7 +414,7 @@ Message pagesKeptToPutInPlace(const QString &path, const QString &reason, qsizet
 
 Message galleryCompleted(const QString &galleryName, qsizetype pages)
 {
-    return {galleryName
+    return {named(galleryName)
                 + (pages == 1
                        ? QStringLiteral(" was being replaced when KVX Vellomar was stopped; its "
                                         "other page has now been put in place.")
@@ -396,12 +428,12 @@ Message galleryNotCompleted(const QString &galleryName, const QString &recordPat
                             const QString &failedPath, const QString &reason, qsizetype left)
 {
     const QString stopped
-        = galleryName + QStringLiteral(" was being replaced when KVX Vellomar was stopped");
+        = named(galleryName) + QStringLiteral(" was being replaced when KVX Vellomar was stopped");
     QString text;
     if (refused) {
         text = stopped
             + QStringLiteral(", but the record of that replacement, %1, cannot be used: %2.")
-                  .arg(recordPath, reason)
+                  .arg(named(recordPath), reason)
             + CrLf + CrLf
             + QStringLiteral("Nothing was renamed. Look at that file, then move it away or "
                              "remove it to generate this gallery again.");
@@ -410,7 +442,8 @@ Message galleryNotCompleted(const QString &galleryName, const QString &recordPat
             + (failedPath.isEmpty()
                    ? QStringLiteral(", and its other pages could not be put in place:") + CrLf
                        + reason
-                   : QStringLiteral(", and the page %1 could not be put in place:").arg(failedPath)
+                   : QStringLiteral(", and the page %1 could not be put in place:")
+                           .arg(named(failedPath))
                        + CrLf + reason)
             + CrLf + CrLf
             + (left > 0 ? QStringLiteral("%1 new pages are kept ready in the folder; ").arg(left)
@@ -517,7 +550,7 @@ Message previewInsideProgramFolder(const QString &previewFolder, const QString &
     return previewRefused(
         {QStringLiteral("The preview would go into %1, inside the folder that holds KVX Vellomar "
                         "(%2), where the galleries are. Nothing was written.")
-                 .arg(previewFolder, programFolder)
+                 .arg(named(previewFolder), named(programFolder))
              + CrLf
              + QStringLiteral("Previews go into the cache folder, $XDG_CACHE_HOME or ~/.cache: "
                               "let it be a folder outside the program's."),
@@ -530,7 +563,7 @@ Message previewFolderIsLink(const QString &folder)
         {QStringLiteral("The preview folder %1 is a symbolic link. KVX Vellomar writes previews "
                         "only into folders it made itself, never through a link. Nothing was "
                         "written.")
-                 .arg(folder)
+                 .arg(named(folder))
              + CrLf + QStringLiteral("Move the link away, then choose Preview in Browser again."),
          {}});
 }
@@ -540,7 +573,7 @@ Message previewFolderInTheWay(const QString &folder)
     return previewRefused(
         {QStringLiteral("The preview folder %1 cannot be made, because a file of that name is in "
                         "the way. Nothing was written.")
-                 .arg(folder)
+                 .arg(named(folder))
              + CrLf + QStringLiteral("Move the file away, then choose Preview in Browser again."),
          {}});
 }
@@ -550,7 +583,7 @@ Message previewFolderOfOthers(const QString &folder, quint32 owner)
     return previewRefused(
         {QStringLiteral("The preview folder %1 belongs to %2, not to you. KVX Vellomar writes "
                         "previews only into folders of your own. Nothing was written.")
-                 .arg(folder, userName(owner))
+                 .arg(named(folder), userName(owner))
              + CrLf + QStringLiteral("Move the folder away, then choose Preview in Browser again."),
          {}});
 }
@@ -560,7 +593,7 @@ Message previewFolderOpenToOthers(const QString &folder)
     return previewRefused(
         {QStringLiteral("Others may write in the preview folder %1. KVX Vellomar writes previews "
                         "only into folders that nobody else may change. Nothing was written.")
-                 .arg(folder)
+                 .arg(named(folder))
              + CrLf
              + QStringLiteral("Let only yourself write there (chmod go-w), or move the folder "
                               "away, then choose Preview in Browser again."),
@@ -572,7 +605,7 @@ Message cacheFolderOfOthers(const QString &folder, quint32 owner)
     return previewRefused(
         {QStringLiteral("The folder %1, which holds the previews, belongs to %2, not to you. "
                         "Nothing was written.")
-                 .arg(folder, userName(owner))
+                 .arg(named(folder), userName(owner))
              + CrLf + CacheFolderHint,
          {}});
 }
@@ -583,7 +616,7 @@ Message cacheFolderOpenToOthers(const QString &folder)
         {QStringLiteral("Others may write in the folder %1, which holds the previews, and its "
                         "sticky bit is not set, so they could put folders of their own in place "
                         "of the preview's. Nothing was written.")
-                 .arg(folder)
+                 .arg(named(folder))
              + CrLf + CacheFolderHint,
          {}});
 }
@@ -599,28 +632,29 @@ Message browserNotStarted(const QString &firstPage)
 Message fileManagerNotStarted(const QString &folder)
 {
     return {QStringLiteral("No file manager could be started to show the gallery folder %1.")
-                .arg(folder),
+                .arg(named(folder)),
             QStringLiteral("Open Folder")};
 }
 
 Message pictureFolderUnreadable(const QString &folder, const QString &reason)
 {
-    return {QStringLiteral("The folder %1 could not be read:").arg(folder) + CrLf + reason + CrLf
-                + QStringLiteral("The picture folder stays as it was."),
+    return {QStringLiteral("The folder %1 could not be read:").arg(named(folder)) + CrLf + reason
+                + CrLf + QStringLiteral("The picture folder stays as it was."),
             QStringLiteral("Pictures")};
 }
 
 Message templateUnreadable(const QString &path, const QString &reason)
 {
-    return {QStringLiteral("The template %1 could not be read:").arg(path) + CrLf + reason,
+    return {QStringLiteral("The template %1 could not be read:").arg(named(path)) + CrLf + reason,
             QStringLiteral("Template")};
 }
 
 Message settingsNotSaved(const QString &path, const QString &reason)
 {
-    return {QStringLiteral("Your settings could not be saved to the settings file %1:").arg(path)
-                + CrLf + reason + CrLf + CrLf + KeptForThisRun,
-            QStringLiteral("Settings not saved")};
+    return {
+        QStringLiteral("Your settings could not be saved to the settings file %1:").arg(named(path))
+            + CrLf + reason + CrLf + CrLf + KeptForThisRun,
+        QStringLiteral("Settings not saved")};
 }
 
 QString notARegularFile(shared::FileKind kind)
@@ -698,18 +732,18 @@ Message settingsSetAside(const QString &path, const QString &keptAs)
 {
     return {QStringLiteral("The settings file %1 could not be read: it is not a settings file "
                            "KVX Vellomar understands.")
-                    .arg(path)
+                    .arg(named(path))
                 + CrLf
                 + QStringLiteral("It is kept unchanged as %1. KVX Vellomar starts with its "
                                  "default settings and saves them in a new file.")
-                      .arg(keptAs),
+                      .arg(named(keptAs)),
             QStringLiteral("Settings not read")};
 }
 
 Message settingsNotRead(const QString &path, const QString &reason)
 {
-    return {QStringLiteral("The settings file %1 could not be read:").arg(path) + CrLf + reason
-                + CrLf + CrLf
+    return {QStringLiteral("The settings file %1 could not be read:").arg(named(path)) + CrLf
+                + reason + CrLf + CrLf
                 + QStringLiteral("KVX Vellomar starts with its default settings and leaves the "
                                  "file as it is. ")
                 + KeptForThisRun,
@@ -718,8 +752,8 @@ Message settingsNotRead(const QString &path, const QString &reason)
 
 Message settingsNotSavedToFile(const QString &path, const QString &reason)
 {
-    return {QStringLiteral("The settings file %1 could not be read:").arg(path) + CrLf + reason
-                + CrLf + CrLf
+    return {QStringLiteral("The settings file %1 could not be read:").arg(named(path)) + CrLf
+                + reason + CrLf + CrLf
                 + QStringLiteral("Your settings are not being saved: KVX Vellomar leaves the "
                                  "file as it is. ")
                 + KeptForThisRun,
@@ -731,7 +765,7 @@ Message settingTooLarge(const QString &section, const QString &key, const QStrin
 {
     return {QStringLiteral("The %1 is too long to be saved: with it, the settings file %2 would "
                            "be %3 (%4 bytes), and a settings file can be at most %5 (%6 bytes).")
-                    .arg(settingName(section, key), path, readableSize(fileSize),
+                    .arg(settingName(section, key), named(path), readableSize(fileSize),
                          QString::number(fileSize), readableSize(limit), QString::number(limit))
                 + CrLf + CrLf
                 + QStringLiteral("The field keeps what you typed, for this run only; the "
