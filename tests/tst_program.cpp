@@ -1,4 +1,5 @@
 #include "TestHost.h"
+#include "shared/ReadLimits.h"
 
 #include <QDir>
 #include <QFile>
@@ -225,9 +226,10 @@ void TestProgram::everyWayOutEndsWithStatusZero()
             rawnames::makeFile(QFile::encodeName(pictures + QString("/a%1.gif").arg(n)), "GIF89a"));
     QVERIFY(rawnames::makeFile(QFile::encodeName(dir.filePath("t.html")),
                                "<h1>##HEADER##</h1>##TABLE##"));
-    // Larger than a template may be; sparse, so it costs nothing.
+    // Larger than a template may be by a byte; sparse, so it costs nothing.
     QFile large(dir.filePath("large.html"));
-    QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(65 * 1024 * 1024));
+    QVERIFY(large.open(QIODevice::WriteOnly)
+            && large.resize(shared::maxReadBytes(shared::FileUse::Template) + 1));
     large.close();
     QVERIFY(QDir().mkpath(dir.filePath("config/kvx-vellomar")));
     QVERIFY(rawnames::makeFile(QFile::encodeName(dir.filePath("config/kvx-vellomar/Gallery.ini")),
