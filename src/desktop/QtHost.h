@@ -9,7 +9,6 @@
 
 #include <functional>
 
-
 namespace desktop {
 
 // "Description|*.a;*.b" as Qt writes it: "Description (*.a *.b)".
