@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // The installed icons as a desktop shows them: the SVG drawn by a real SVG renderer
@@ -27,6 +29,20 @@ private slots:
 };
 
 namespace {
+
+// Whether Chromium's sandbox can start: not as root, and only where a process may make user
+// namespaces (not in a chroot, nor in some containers). Asked of a child, which makes them.
+bool browserSandboxUsable()
+{
+    if (::geteuid() == 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(::unshare(CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET) == 0 ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)
+        && WEXITSTATUS(status) == 0;
+}
 
 const QString IconFolder = QStringLiteral(VELLOMAR_ICON_DIR);
 
@@ -143,8 +159,9 @@ void TestIcons::svgDrawnByChromiumIsThePngOfThatSize()
         QStringLiteral("--window-size=600,600"),
         QStringLiteral("--user-data-dir=") + scratch.filePath(QStringLiteral("profile")),
         QStringLiteral("--screenshot=") + shot, QStringLiteral("file://") + page};
-    if (::geteuid() == 0)
-        arguments.prepend(QStringLiteral("--no-sandbox")); // its sandbox refuses root
+    // The page shows only the icon this test drew.
+    if (!browserSandboxUsable())
+        arguments.prepend(QStringLiteral("--no-sandbox"));
     QProcess chromium;
     chromium.start(QStringLiteral("chromium"), arguments);
     if (!chromium.waitForStarted())

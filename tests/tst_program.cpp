@@ -1,4 +1,5 @@
 #include "TestHost.h"
+#include "shared/ReadLimits.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,6 +58,8 @@ private slots:
     void firstRunStoresTheDefaults();
     void galleryGoesIntoAFolderThatIsNotUtf8();
     void startFinishesAGalleryStoppedWhileItWasReplaced();
+    void everyWayOutEndsWithStatusZero_data();
+    void everyWayOutEndsWithStatusZero();
 };
 
 void TestProgram::firstRunStoresTheDefaults_data()
@@ -177,6 +180,115 @@ void TestProgram::startFinishesAGalleryStoppedWhileItWasReplaced()
     QCOMPARE(program.state(), QProcess::Running); // waiting for the message to be read
     program.kill();
     program.waitForFinished(-1);
+}
+
+void TestProgram::everyWayOutEndsWithStatusZero_data()
+{
+    QTest::addColumn<bool>("stoppedCommit");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("boxes"); // the titles shown, in order
+    const QString open = QStringLiteral("open=TEMPLATE");
+    QTest::newRow("Ctrl+Q at once") << false << QStringList {"ctrl+q"} << QStringList();
+    QTest::newRow("Ctrl+Q after a template opened in the file dialog")
+        << false << QStringList {open, "ctrl+q"} << QStringList {"dialog"};
+    QTest::newRow("the window closed after a template opened in the file dialog")
+        << false << QStringList {open, "close"} << QStringList {"dialog"};
+    QTest::newRow("Ctrl+Q after Generate over an earlier gallery")
+        << false << QStringList {open, "generate", "generate", "ctrl+q"}
+        << QStringList {"dialog", "box Gallery Created", "box Gallery exists",
+                        "box Gallery Created"};
+    QTest::newRow("the window closed after a preview")
+        << false << QStringList {open, "preview", "close"} << QStringList {"dialog"};
+    QTest::newRow("Ctrl+Q after a refused template")
+        << false << QStringList {"open=LARGE", "ctrl+q"} << QStringList {"dialog", "box Template"};
+    QTest::newRow("the window closed after a recovery at start-up")
+        << true << QStringList {open, "close"} << QStringList {"box Gallery Completed", "dialog"};
+    QTest::newRow("Ctrl+Q after a recovery at start-up")
+        << true << QStringList {"ctrl+q"} << QStringList {"box Gallery Completed"};
+}
+
+// The whole program (app::Program, as main() runs it) walked through by keys and clicks, its
+// template chosen in the real file dialog, then ended as a person ends it: the status is 0,
+// with nothing the sanitizers report. A dialog destroyed twice on the way out ended it with
+// SIGSEGV.
+void TestProgram::everyWayOutEndsWithStatusZero()
+{
+    QFETCH(bool, stoppedCommit);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, boxes);
+    QTemporaryDir dir;
+    const QString appFolder = dir.filePath("app");
+    QVERIFY(QDir().mkpath(appFolder));
+    QVERIFY(copyExecutable(WAY_OUT_CHILD, QFile::encodeName(appFolder) + "/kvx-vellomar"));
+    const QString pictures = dir.filePath("pics");
+    QVERIFY(QDir().mkpath(pictures));
+    for (int n = 1; n <= 5; ++n)
+        QVERIFY(
+            rawnames::makeFile(QFile::encodeName(pictures + QString("/a%1.gif").arg(n)), "GIF89a"));
+    QVERIFY(rawnames::makeFile(QFile::encodeName(dir.filePath("t.html")),
+                               "<h1>##HEADER##</h1>##TABLE##"));
+    // Larger than a template may be by a byte; sparse, so it costs nothing.
+    QFile large(dir.filePath("large.html"));
+    QVERIFY(large.open(QIODevice::WriteOnly)
+            && large.resize(shared::maxReadBytes(shared::FileUse::Template) + 1));
+    large.close();
+    QVERIFY(QDir().mkpath(dir.filePath("config/kvx-vellomar")));
+    QVERIFY(rawnames::makeFile(QFile::encodeName(dir.filePath("config/kvx-vellomar/Gallery.ini")),
+                               "[Dir]\r\nPath=" + QFile::encodeName(pictures)
+                                   + "/\r\n\r\n[Graphic]\r\nHeight=40\r\nWidth=32\r\n"));
+    // The desktop's opener, for the preview: it only notes what it was handed.
+    QVERIFY(QDir().mkpath(dir.filePath("bin")));
+    QVERIFY(rawnames::makeFile(QFile::encodeName(dir.filePath("bin/xdg-open")),
+                               "#!/bin/sh\nprintf '%s\\n' \"$1\" >>\"$0.log\"\n"));
+    QVERIFY(::chmod(QFile::encodeName(dir.filePath("bin/xdg-open")).constData(), 0755) == 0);
+    if (stoppedCommit) {
+        QVERIFY(QDir().mkpath(appFolder + "/Gallery1"));
+        for (int page = 1; page <= 3; ++page) {
+            QVERIFY(rawnames::makeFile(
+                QFile::encodeName(appFolder + QString("/Gallery1/page%1.html").arg(page)),
+                "earlier"));
+        }
+        QProcess build; // killed just before its second rename
+        build.start(CRASH_BUILD_CHILD, {appFolder, dir.filePath("t.html"), "3", "1", "1", "2"});
+        QVERIFY(build.waitForFinished(-1));
+        QCOMPARE(build.exitStatus(), QProcess::CrashExit);
+        QVERIFY(QFileInfo::exists(appFolder + "/Gallery1/.kvx-vellomar-commit"));
+    }
+    steps.replaceInStrings("TEMPLATE", dir.filePath("t.html"));
+    steps.replaceInStrings("LARGE", dir.filePath("large.html"));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", dir.path());
+    environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    environment.insert("XDG_CACHE_HOME", dir.filePath("cache"));
+    environment.insert("PATH", dir.filePath("bin") + ':' + environment.value("PATH"));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(appFolder + "/kvx-vellomar", steps);
+    // The bound only tells a hang apart from a busy machine.
+    if (!program.waitForFinished(120000)) {
+        program.kill();
+        program.waitForFinished(-1);
+        QFAIL(("no way out: " + program.readAllStandardError()).constData());
+    }
+    const QByteArray log = program.readAllStandardError();
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit, log.constData());
+    QVERIFY2(program.exitCode() == 0, log.constData());
+    for (const char *report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer"})
+        QVERIFY2(!log.contains(report), log.constData());
+    // Whether the offscreen desktop opens a browser is not this test's to say.
+    QStringList shown
+        = QString::fromUtf8(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    shown.removeAll("box Preview in Browser");
+    QCOMPARE(shown, boxes);
+    // The journey went where it was meant to.
+    if (steps.contains("generate"))
+        QVERIFY(QFileInfo::exists(appFolder + "/Gallery1/page1.html"));
+    if (steps.contains("preview"))
+        QVERIFY(QFileInfo::exists(dir.filePath("cache/kvx-vellomar/preview/Gallery1/page1.html")));
+    if (stoppedCommit)
+        QVERIFY(fileBytes(appFolder + "/Gallery1/page3.html").startsWith("<h1>Page 3 of 3</h1>"));
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

@@ -1,14 +1,49 @@
 #include "app/DisplayCheck.h"
 
-#include <QFileInfo>
+#include <QByteArrayList>
 #include <QtGlobal>
 
+#include <xcb/xcb.h>
+
+#include <cerrno>
 #include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace app::display {
 
 const char NoDesktopLine[] = "KVX Vellomar needs a graphical desktop (X11 or Wayland); start it "
                              "from a desktop session.\n";
+
+namespace {
+
+// The plugins QT_QPA_PLATFORM names, in the order Qt tries them; none when it is not set.
+QList<QByteArray> chosenPlugins(const QByteArray &platform)
+{
+    QList<QByteArray> plugins;
+    // "xcb", "wayland;xcb", "xcb:" with the plugin's options.
+    for (const QByteArray &choice : platform.split(';')) {
+        const qsizetype options = choice.indexOf(':');
+        plugins.append(options < 0 ? choice : choice.left(options));
+    }
+    if (platform.isEmpty())
+        plugins.clear();
+    return plugins;
+}
+
+bool mayTry(const QList<QByteArray> &plugins, bool wayland)
+{
+    if (plugins.isEmpty())
+        return true;
+    for (const QByteArray &plugin : plugins) {
+        if (wayland ? plugin.startsWith("wayland") : plugin == "xcb")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 StartEnvironment current(int argc, char **argv)
 {
@@ -16,12 +51,19 @@ StartEnvironment current(int argc, char **argv)
     environment.platform = qgetenv("QT_QPA_PLATFORM");
     environment.display = qgetenv("DISPLAY");
     environment.waylandDisplay = qgetenv("WAYLAND_DISPLAY");
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    environment.defaultWaylandSocket
-        = !runtime.isEmpty() && QFileInfo::exists(QString::fromLocal8Bit(runtime + "/wayland-0"));
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
             environment.platformArgument = true;
+    }
+    // Asked only of the window systems Qt would try.
+    const QList<QByteArray> plugins = chosenPlugins(environment.platform);
+    if (!environment.platformArgument && mayTry(plugins, false) && !environment.display.isEmpty())
+        environment.x11Answers = x11Answers(environment.display);
+    if (!environment.platformArgument && mayTry(plugins, true)) {
+        // A connection handed over by whoever started the program (WAYLAND_SOCKET) is taken
+        // as it is.
+        environment.waylandAnswers = !qgetenv("WAYLAND_SOCKET").isEmpty()
+            || waylandAnswers(environment.waylandDisplay, qgetenv("XDG_RUNTIME_DIR"));
     }
     return environment;
 }
@@ -30,18 +72,50 @@ bool desktopAvailable(const StartEnvironment &environment)
 {
     if (environment.platformArgument)
         return true;
-    const bool x11 = !environment.display.isEmpty();
-    const bool wayland = !environment.waylandDisplay.isEmpty() || environment.defaultWaylandSocket;
-    if (environment.platform.isEmpty())
-        return x11 || wayland;
-    // "xcb", "wayland;xcb", "xcb:" with the plugin's options: Qt tries each in turn.
-    for (const QByteArray &choice : environment.platform.split(';')) {
-        const qsizetype options = choice.indexOf(':');
-        const QByteArray plugin = options < 0 ? choice : choice.left(options);
-        if (plugin == "xcb" ? x11 : plugin.startsWith("wayland") ? wayland : !plugin.isEmpty())
+    const bool x11 = !environment.display.isEmpty() && environment.x11Answers;
+    const QList<QByteArray> plugins = chosenPlugins(environment.platform);
+    if (plugins.isEmpty())
+        return x11 || environment.waylandAnswers;
+    for (const QByteArray &plugin : plugins) {
+        if (plugin == "xcb"                    ? x11
+                : plugin.startsWith("wayland") ? environment.waylandAnswers
+                                               : !plugin.isEmpty())
             return true;
     }
     return false;
+}
+
+bool x11Answers(const QByteArray &display)
+{
+    // The whole handshake, authorisation included, as the plugin's own connection does it.
+    xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
+    const bool answered = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answered;
+}
+
+bool waylandAnswers(const QByteArray &waylandDisplay, const QByteArray &runtimeFolder)
+{
+    const QByteArray name = waylandDisplay.isEmpty() ? QByteArray("wayland-0") : waylandDisplay;
+    QByteArray path;
+    if (name.startsWith('/'))
+        path = name;
+    else if (!runtimeFolder.isEmpty())
+        path = runtimeFolder + '/' + name;
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    // Not blocking: a compositor whose queue of connections is full is there all the same.
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (socket < 0)
+        return false;
+    const bool connected
+        = ::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+        || errno == EAGAIN;
+    ::close(socket);
+    return connected;
 }
 
 } // namespace app::display

@@ -30,6 +30,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTabBar>
+#include <QWindow>
 
 #include <array>
 #include <limits>
@@ -284,11 +285,32 @@ void Form1::showEvent(QShowEvent *event)
     if (m_centred)
         return;
     m_centred = true;
-    if (const QScreen *display = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(display->availableGeometry().center());
-        move(frame.topLeft());
+    placeOnScreen();
+    // The window manager's frame is often known only once the window is on the screen: the
+    // window is placed again then, should its title bar be off the screen.
+    if (QWindow *handle = windowHandle())
+        handle->installEventFilter(this);
+}
+
+void Form1::placeOnScreen()
+{
+    if (const QScreen *display = screen())
+        move(layout::framePlace(frameGeometry().size(), display->availableGeometry()));
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    QWindow *handle = windowHandle();
+    if (watched == handle && event->type() == QEvent::Expose && handle->isExposed()) {
+        handle->removeEventFilter(this);
+        const QScreen *display = screen();
+        const QRect frame = frameGeometry();
+        if (display
+            && (frame.left() < display->availableGeometry().left()
+                || frame.top() < display->availableGeometry().top()))
+            placeOnScreen();
     }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void Form1::Form_Load()

@@ -43,6 +43,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();
@@ -75,6 +76,7 @@ private:
     shared::PictureList m_pictures; // what File1 shows; the build reads it from here
     setup::TemplateChooser m_templates;
     bool m_centred = false;
+    void placeOnScreen();
 
     QMenu *mnuFile2 = nullptr;
     QAction *mnuOpenTemplate = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstring>
 
 namespace app::layout {
@@ -111,6 +112,13 @@ const char *className(Kind kind)
         return "QPlainTextEdit";
     }
     return "";
+}
+
+QPoint framePlace(const QSize &frame, const QRect &available)
+{
+    QRect placed(QPoint(), frame);
+    placed.moveCenter(available.center());
+    return {std::max(placed.left(), available.left()), std::max(placed.top(), available.top())};
 }
 
 } // namespace app::layout

@@ -3,7 +3,8 @@
 //
 //   lost_display_child <application folder> <template file> <pages> <server pid> <k>
 //
-// The server is killed just before the k-th rename, and the child waits until it is gone.
+// The server is killed just before the k-th rename, and the child waits until it is gone; the
+// renames are shown again before the next one, as they are every 50 ms.
 // Qt ends the program with exit code 1 once it notices the lost display; the child ends with
 // 0 when it never does, with 2 when it cannot run.
 
@@ -18,8 +19,12 @@
 #include <QFile>
 #include <QWidget>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -43,23 +48,45 @@ private:
     desktop::QtHost &m_window;
 };
 
+// Until the process has ended: its connections are closed by then (it stays a zombie of the
+// test's until reaped, which kill(pid, 0) cannot tell).
+bool waitForEnd(pid_t pid)
+{
+    const int handle = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (handle < 0)
+        return false;
+    pollfd ended {handle, POLLIN, 0};
+    int ready = 0;
+    while ((ready = ::poll(&ended, 1, -1)) < 0 && errno == EINTR) { }
+    ::close(handle);
+    return ready == 1;
+}
+
 // The real disk, which ends the X server just before one of the renames.
 class ServerEndingDisk : public FaultyDisk
 {
 public:
     shared::Error beforeStagingStep(StagingStep step, const QString &) override
     {
-        if (step != StagingStep::Rename || ++m_renames != endServerAt)
+        if (step != StagingStep::Rename)
             return {};
-        // Its connections close as it ends (it stays a zombie of the test's until reaped).
-        // The wait is longer than the 50 ms after which the renames are shown again.
-        ::kill(serverPid, SIGKILL);
-        ::usleep(300000);
+        ++m_renames;
+        if (m_renames == endServerAt) {
+            ::kill(serverPid, SIGKILL);
+            if (!waitForEnd(serverPid))
+                std::_Exit(2);
+        } else if (m_renames == endServerAt + 1) {
+            // The progress window painted on the display that is gone, as the renames are
+            // shown every 50 ms (which the staging's own clock decides).
+            window->progress(host::ProgressStage::Replacing, m_renames - 1, total);
+        }
         return {};
     }
 
     pid_t serverPid = 0;
     int endServerAt = -1;
+    desktop::QtHost *window = nullptr;
+    qint64 total = 0;
 
 private:
     int m_renames = 0;
@@ -89,6 +116,8 @@ int main(int argc, char **argv)
     ServerEndingDisk disk;
     disk.serverPid = pid_t(QByteArray(argv[4]).toInt());
     disk.endServerAt = QByteArray(argv[5]).toInt();
+    disk.window = &real;
+    disk.total = pages;
     const host::Host host {desktop, disk};
 
     shared::GallerySession session;

@@ -2,7 +2,8 @@
 # The preview on a real X server with a window manager (Xvfb and openbox), driven by real
 # input events (xdotool), and looked at in a real browser (headless Chromium): Ctrl+O opens a
 # template, Alt+F then P previews a gallery of real GIF pictures with awkward names; Generate,
-# then O in the "Gallery Created" box shows the gallery folder and P there previews again.
+# then O in the "Gallery Created" box shows the gallery folder and P there previews again;
+# Ctrl+Q ends the program, with status 0 and nothing a sanitizer reports.
 # What the desktop is handed is caught by an xdg-open of our own; the preview's page 1 is
 # then opened in Chromium, which must show every picture of every page, loaded, and whose
 # next and previous links must reach every page.
@@ -50,6 +51,8 @@ program_pid=$!
 pids+=("$program_pid")
 
 opened_count() { [ "$(cat "$work/opened" 2>/dev/null | wc -l)" -ge "$1" ]; }
+# A menu is a window of its own beside the main one.
+menu_open() { [ "$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | wc -l)" -gt 1 ]; }
 
 wait_for "$hang" shown "KVX Vellomar" || fail "the window did not appear: $(cat "$work/program.log")"
 main=$(window_named "KVX Vellomar")
@@ -65,7 +68,7 @@ wait_for "$hang" focused "KVX Vellomar" || fail "the window did not take the key
 preview=$work/cache/kvx-vellomar/preview/Gallery1
 first="file://$work/cache/kvx-vellomar/preview/Gallery1/page1.html" # the path is plain
 xdotool key alt+f
-sleep 0.5
+wait_for "$hang" menu_open || fail "Alt+F did not open the File menu"
 xdotool key p
 wait_for "$hang" opened_count 1 || fail "Alt+F, P handed nothing to the desktop: $(cat "$work/program.log")"
 [ "$(sed -n 1p "$work/opened")" = "$first" ] || fail "the desktop was handed $(sed -n 1p "$work/opened")"
@@ -87,6 +90,9 @@ wait_for "$hang" opened_count 3 || fail "Preview in Browser in the box handed no
 for page in 1 2 3 4; do
   [ -f "$preview/page$page.html" ] || fail "the preview has no page $page"
 done
+wait_for "$hang" focused "KVX Vellomar" || fail "the window did not take the keyboard back"
+xdotool key ctrl+q
+expect_clean_end "$program_pid" "$work/program.log"
 
 # In the browser: walks the next links, then the previous ones, from page 1 round to page 1,
 # and notes for every page its pictures and those that did not load.
@@ -147,7 +153,9 @@ EOF
 flags=(--headless --disable-gpu --no-first-run --disable-background-networking
   --disable-component-update --disable-sync --user-data-dir="$work/profile"
   --allow-file-access-from-files --virtual-time-budget=30000)
-[ "$(id -u)" -ne 0 ] || flags+=(--no-sandbox) # Chromium's sandbox refuses to run as root
+# Chromium's sandbox refuses to run as root, and cannot start without user namespaces (a
+# chroot, some containers); the page opens only files this test made.
+browser_sandbox_usable || flags+=(--no-sandbox)
 chromium "${flags[@]}" --dump-dom "file://$work/check.html" >"$work/dom.html" 2>"$work/chromium.log" \
   || fail "Chromium failed: $(cat "$work/chromium.log")"
 said=$(grep -o '<pre id="out">[^<]*</pre>' "$work/dom.html" || true)

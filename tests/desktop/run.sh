@@ -40,10 +40,13 @@ else
   start=$app/kvx-vellomar
 fi
 
-HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb \
-  "$start" >"$work/program.log" 2>&1 &
-program_pid=$!
-pids+=("$program_pid")
+start_program() {
+  HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb \
+    "$start" >"$work/program.log" 2>&1 &
+  program_pid=$!
+  pids+=("$program_pid")
+}
+start_program
 
 visible_windows() {
   local id
@@ -108,4 +111,26 @@ grep -q '/Images/Avatars/acd/a5.gif' "$app/Gallery1/page1.html" \
 [ -p "$work/pipe" ] || fail "the named pipe was replaced"
 [ -L "$work/config/kvx-vellomar/Gallery.ini" ] || fail "the settings file's link was replaced"
 only_main_window || fail "a window stayed open after the last message"
+
+# Ctrl+Q: the program ends by itself, with status 0.
+wait_for "$hang" focused "KVX Vellomar" || fail "the window did not take the keyboard back"
+xdotool key ctrl+q
+expect_clean_end "$program_pid" "$work/program.log"
+
+# Again, with a template opened through the file dialog (Ctrl+O, its path typed), and the
+# window closed by the window manager.
+rm -f "$work/config/kvx-vellomar/Gallery.ini"
+make_gallery_inputs
+start_program
+wait_for "$hang" shown "KVX Vellomar" || fail "the window did not appear again: $(cat "$work/program.log")"
+main=$(window_named "KVX Vellomar")
+wait_for 10 focused "KVX Vellomar" || xdotool windowactivate "$main"
+xdotool key ctrl+o
+wait_for "$hang" focused "Choose a template" || fail "Ctrl+O did not open the file dialog"
+xdotool type --delay 30 "$template"
+xdotool key Return
+wait_for "$hang" gone "Choose a template" || fail "the file dialog did not close on Enter"
+wait_for "$hang" focused "KVX Vellomar" || fail "the window did not take the keyboard back"
+xdotool key alt+F4 # openbox's Close: the window is asked to close, as by its close button
+expect_clean_end "$program_pid" "$work/program.log"
 echo "desktop test passed"

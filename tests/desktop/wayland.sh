@@ -3,7 +3,10 @@
 # program on weston (QT_QPA_PLATFORM=wayland, no DISPLAY), driven by real input events
 # (xdotool sends X events to weston's window, which weston hands to the program): open a
 # template through the File menu and the file dialog, press "Generate" with the mouse, answer
-# the boxes with the keyboard, press the focused "Generate" with Return and keypad Enter.
+# the boxes with the keyboard, press the focused "Generate" with Return and keypad Enter, end
+# the program with Ctrl+Q. A second run, with the toolkit's own title bar, opens a template
+# and ends by a click on that title bar's close button. Each run must end with status 0 and
+# nothing a sanitizer reports.
 #   tests/desktop/wayland.sh PROGRAM [DESKTOP_ENTRY]
 # With a desktop entry, the window's Wayland app_id must be the entry's name. What is on
 # screen is read from the program's own protocol log (WAYLAND_DEBUG): its windows and their
@@ -59,13 +62,18 @@ mkdir -p "$app"
 cp "$program" "$app/kvx-vellomar"
 
 # Without the toolkit's own title bar the surface is the window itself, as the X stage's
-# window is its client area: positions below are the same.
-env -u DISPLAY HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=wayland \
-  WAYLAND_DISPLAY="$socket" QT_WAYLAND_DISABLE_WINDOWDECORATION=1 WAYLAND_DEBUG=client \
-  "$app/kvx-vellomar" >"$work/program.out" 2>"$log" &
-program_pid=$!
-pids+=("$program_pid")
-watched_pid=$program_pid # every wait fails at once when it ends
+# window is its client area: positions below are the same. With decorated=1, the title bar.
+start_program() {
+  local decorations=(QT_WAYLAND_DISABLE_WINDOWDECORATION=1)
+  [ "${decorated:-0}" = 0 ] || decorations=()
+  env -u DISPLAY HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=wayland \
+    WAYLAND_DISPLAY="$socket" "${decorations[@]}" WAYLAND_DEBUG=client \
+    "$app/kvx-vellomar" >"$work/program.out" 2>"$log" &
+  program_pid=$!
+  pids+=("$program_pid")
+  watched_pid=$program_pid # every wait fails at once when it ends
+}
+start_program
 
 # What the protocol log says now: "window SURFACE TITLE" for each window that is up,
 # "focus SURFACE" (the keyboard's), "pointer SURFACE X Y", "popups N", "app_id ID".
@@ -159,9 +167,15 @@ click_at() {
   done
   fail "the pointer did not reach $1,$2 on the window"
 }
-width=$(sed -n 's/.*xdg_surface@[0-9]*\.set_window_geometry(0, 0, \([0-9]*\), \([0-9]*\)).*/\1 \2/p' "$log" | tail -1)
-read -r width height <<<"$width"
-[ -n "$height" ] || fail "the window told no size"
+# The main window's size, which is fixed, from the first window's geometry: sets width and
+# height, and geometry_x and geometry_y (where the window is on its surface).
+window_size() {
+  local told
+  told=$(sed -n 's/.*xdg_surface@[0-9]*\.set_window_geometry(\([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\)).*/\1 \2 \3 \4/p' "$log" | head -1)
+  read -r geometry_x geometry_y width height <<<"$told"
+  [ -n "$height" ] || fail "the window told no size"
+}
+window_size
 
 # File > Open Template, with the mouse on the menu bar and the keyboard in the menu.
 # On a busy machine the first click can come before the menu bar takes clicks: as a person
@@ -190,4 +204,31 @@ wait_for "$hang" only_main_window || fail "something of the file dialog stayed o
 press_generate() { click_at $((width / 2)) $((height - 10)); }
 generate_by_mouse_and_keys
 wait_for "$hang" only_main_window || fail "a window stayed open after the last message"
+
+# Ctrl+Q: the program ends by itself, with status 0.
+wait_for "$hang" focused "KVX Vellomar" || fail "the window did not take the keyboard back"
+xdotool key ctrl+q
+expect_clean_end "$program_pid" "$log"
+
+# Again, with the toolkit's title bar: a template opened through the file dialog (Ctrl+O, its
+# path typed), then the window closed by the title bar's close button.
+log=$work/wayland-closed.log
+decorated=1 start_program
+wait_for "$hang" shown "KVX Vellomar" || fail "the window did not appear again"
+wait_for "$hang" focused "KVX Vellomar" || fail "the window did not take the keyboard again"
+main=$(surface_of "KVX Vellomar")
+xdotool key ctrl+o
+wait_for "$hang" focused "Choose a template" || fail "Ctrl+O did not open the file dialog"
+xdotool type --delay 30 "$template"
+wait_for 5 popup_open || true
+xdotool key Return
+wait_for "$hang" gone "Choose a template" || fail "the file dialog did not close on Enter"
+wait_for "$hang" only_main_window || fail "something of the file dialog stayed on screen"
+wait_for "$hang" focused "KVX Vellomar" || fail "the window did not take the keyboard back"
+window_size
+xdotool mousemove --window "$weston" $((output_w / 2)) $((output_h / 2))
+wait_for "$hang" pointer_on_main || fail "the pointer in the middle of weston is not on the window"
+# The close button: the last one at the right of the title bar, in its middle.
+click_at $((geometry_x + width - 12)) $((geometry_y + 15))
+expect_clean_end "$program_pid" "$log"
 echo "Wayland desktop test passed"

@@ -9,7 +9,20 @@
 #   start_x_server, start_openbox
 #   window_named, shown, gone, focused TITLE   the program's windows on the X server
 #   answer TITLE KEY             the box of that title shown, with the keyboard, then closed
+#   expect_clean_end PID LOG     the program (a child of the script) ends by itself with
+#                                status 0, and its output LOG holds no sanitizer report
+#   no_sanitizer_report LOG      fails when LOG holds an AddressSanitizer, UBSan or
+#                                LeakSanitizer report
+#   browser_sandbox_usable       whether Chromium's sandbox can start: not as root, and only
+#                                where user namespaces can be made (not in a chroot)
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+
+# In the sanitizer build, the leaks of the window system's own libraries (tests/lsan.supp)
+# are not reported; they are known by their whole stack, which the fast unwinder cuts short
+# in libraries built without frame pointers.
+LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
+export LSAN_OPTIONS ASAN_OPTIONS
 
 need_tools() {
   local packages=$1 tool
@@ -87,6 +100,26 @@ answer() { # waits for the box of that title, presses the key, waits for it to c
   wait_for "$hang" focused "$1" || fail "the \"$1\" box did not take the keyboard"
   xdotool key "$2"
   wait_for "$hang" gone "$1" || fail "the \"$1\" box did not close on $2"
+}
+
+# A child that has ended is a zombie until waited for: kill -0 still reaches it.
+ended() { [ ! -e "/proc/$1" ] || [ "$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)" = Z ]; }
+no_sanitizer_report() {
+  if grep -qE 'ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer' "$1"; then
+    fail "a sanitizer report: $(grep -E -A30 'ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer' "$1" | head -60)"
+  fi
+}
+expect_clean_end() {
+  local pid=$1 log=$2 status=0
+  watched_pid= # its end is awaited now
+  wait_for "$hang" ended "$pid" || fail "the program did not end"
+  wait "$pid" || status=$?
+  no_sanitizer_report "$log"
+  [ "$status" -eq 0 ] || fail "the program ended with status $status: $(tail -20 "$log")"
+}
+
+browser_sandbox_usable() {
+  [ "$(id -u)" -ne 0 ] && unshare --user --pid --net --fork true 2>/dev/null
 }
 
 # Five pictures in $work/pics, the settings that point at them, and a template ($template).
