@@ -1439,13 +1439,13 @@ void TestGalleryBuild::stagedPagesOpenAtOnceStayWithinTheBudget()
 void TestGalleryBuild::halfAsManyStayOpenAfterTooManyOpenFiles()
 {
     makeEarlierGallery();
-    // Staged pages open when the descriptors ran out, the most kept open from their writing
-    // after that (as each later page is written), and how the last open of the test failed.
+    // Staged pages open when the descriptors ran out, the most open at any step after that
+    // (writing, syncing, renaming), and how the last open of the test failed.
     m_seen = {0, 0, 0};
     bool filled = false;
     m_host.stagingFault = [&](StagingStep at, const QString &name) {
         const qint64 open = stagedPagesOpen();
-        if (filled && at == StagingStep::Write) {
+        if (filled) {
             m_seen[1] = std::max(m_seen[1], open);
         } else if (!filled && at == StagingStep::Write && name == "page30.html") {
             m_seen[0] = open;

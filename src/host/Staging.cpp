@@ -128,6 +128,9 @@ private:
     FoundAt foundAt(const QString &name, const QByteArray &entry);
     // Whether one more staged page may stay open until it is synced.
     bool mayKeepOpen();
+    // Closes the last page from `from` on that is kept open; false, with error, when the
+    // close reports a failed write.
+    bool closeLastKeptOpen(size_t from, Error &error);
     // Closes every staged page kept open, and halves how many may be. The first error of a
     // close (some file systems report a failed write only there), or 0.
     int closeKeptOpen();
@@ -197,6 +200,21 @@ int DiskStaging::closeKeptOpen()
         }
     }
     return error;
+}
+
+bool DiskStaging::closeLastKeptOpen(size_t from, Error &error)
+{
+    for (size_t i = m_staged.size(); i > from; --i) {
+        if (m_staged[i - 1].fd < 0)
+            continue;
+        --m_open;
+        if (::close(std::exchange(m_staged[i - 1].fd, -1)) != 0) {
+            error = Error::system(errno);
+            return false;
+        }
+        return true;
+    }
+    return true;
 }
 
 bool DiskStaging::mayKeepOpen()
@@ -423,8 +441,14 @@ bool DiskStaging::saveStaged(const CommitSteps &steps, Error &error, bool &stopp
         // Up to the batch's size, and no more pages opened again than may be open at once.
         for (size_t i = from; i < total && count < size_t(DataSyncBatch::Size); ++i) {
             Staged &staged = m_staged[i];
-            if (staged.fd < 0 && count > 0 && !mayKeepOpen())
-                break;
+            if (staged.fd < 0 && !mayKeepOpen()) {
+                if (count > 0)
+                    break;
+                // Every page that may be open is a later one, kept open since it was written:
+                // one of them is closed, to be opened again in its own batch.
+                if (!closeLastKeptOpen(i + 1, error))
+                    return false;
+            }
             ++count;
             const bool wasOpen = staged.fd >= 0;
             error = m_calls.openToSync(staged.name, m_folderFd, staged.temporary, staged.fd);
