@@ -76,7 +76,9 @@ fi
 # qt6-svg-dev: the scalable icon is drawn by the program's own artwork code through Qt SVG.
 # qt6-wayland: the program runs on a Wayland desktop as a Wayland client, not through XWayland.
 # libxcb1-dev: the program asks the X server whether it answers, as Qt's X11 plugin does.
-packages=(cmake g++ make qt6-base-dev qt6-svg-dev libxkbcommon-dev fonts-dejavu-core qt6-wayland libxcb1-dev)
+# xdg-utils: Open Folder and Preview in Browser hand the folder or the page to xdg-open.
+packages=(cmake g++ make qt6-base-dev qt6-svg-dev libxkbcommon-dev fonts-dejavu-core qt6-wayland
+  libxcb1-dev xdg-utils)
 if [ "$mode" = test ]; then
   # benchmarks are built with the tests; clang for the fuzzers and static analysis;
   # clang-format for the formatting check;
