@@ -15,6 +15,17 @@
 
 namespace strace {
 
+// The test's environment for a child run under strace: LeakSanitizer cannot work under
+// ptrace.
+inline QProcessEnvironment environmentUnderTrace()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       sanitizer + (sanitizer.isEmpty() ? "" : ":") + "detect_leaks=0");
+    return environment;
+}
+
 // Runs command (the program, then its arguments) under strace, which records the calls of
 // trace into log and makes those of inject fail as a system or file system without them
 // would ("" injects nothing). True when the command ended normally with exit code 0.
@@ -26,12 +37,7 @@ inline bool run(const QString &log, const QString &trace, const QString &inject,
         qFatal("strace is not installed (scripts/setup.sh test installs it)");
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    // LeakSanitizer cannot work under ptrace; tst_crashsafety runs the build child without it.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       sanitizer + (sanitizer.isEmpty() ? "" : ":") + "detect_leaks=0");
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(environmentUnderTrace());
     QStringList arguments {QStringLiteral("-f"),
                            QStringLiteral("-y"),
                            QStringLiteral("-qq"),

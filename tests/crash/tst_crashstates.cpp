@@ -8,6 +8,7 @@
 #include "FakeDesktop.h"
 #include "FaultyDisk.h"
 #include "PowerLoss.h"
+#include "Strace.h"
 #include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
 #include "gallery/StoppedCommits.h"
@@ -72,12 +73,7 @@ bool recordCalls(const QString &log, const QStringList &command)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // LeakSanitizer cannot work under ptrace.
-    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       sanitizer + (sanitizer.isEmpty() ? "" : ":") + "detect_leaks=0");
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(strace::environmentUnderTrace());
     process.start(
         QStandardPaths::findExecutable(QStringLiteral("strace")),
         QStringList {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-qq"),
