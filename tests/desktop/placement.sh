@@ -32,15 +32,21 @@ main=$(window_named "KVX Vellomar")
 # Framed once openbox says how wide its frame is on each side.
 framed() { xprop -id "$main" _NET_FRAME_EXTENTS 2>/dev/null | grep -q ' = '; }
 wait_for "$hang" framed || fail "openbox did not frame the window"
-read -r left _ top _ < <(xprop -id "$main" _NET_FRAME_EXTENTS | sed 's/.* = //; s/,//g')
-read -r x y < <(xwininfo -id "$main" \
-  | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF } END { print x, y }')
-read -r width height < <(xwininfo -id "$main" | awk '/Width:/ { w = $NF } /Height:/ { h = $NF } END { print w, h }')
-frame_x=$((x - left))
-frame_y=$((y - top))
-((width + left > 640 || height + top > 480)) || fail "the window (${width}x$height) fits the screen: nothing is tested"
-((frame_x >= 0 && frame_y >= 0)) \
+# Where the frame is now; true when it starts on the screen.
+frame_on_screen() {
+  read -r left _ top _ < <(xprop -id "$main" _NET_FRAME_EXTENTS | sed 's/.* = //; s/,//g')
+  read -r x y < <(xwininfo -id "$main" \
+    | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF } END { print x, y }')
+  read -r width height < <(xwininfo -id "$main" | awk '/Width:/ { w = $NF } /Height:/ { h = $NF } END { print w, h }')
+  frame_x=$((x - left))
+  frame_y=$((y - top))
+  ((frame_x >= 0 && frame_y >= 0))
+}
+# The window manager frames and moves the window a moment after it is shown, and the program
+# may place it once more then: the frame must come to rest on the screen.
+wait_for "$hang" frame_on_screen \
   || fail "the window's frame is at $frame_x,$frame_y, above or left of the 640 x 480 screen"
+((width + left > 640 || height + top > 480)) || fail "the window (${width}x$height) fits the screen: nothing is tested"
 echo "the frame is at $frame_x,$frame_y; the window ${width}x$height"
 
 wait_for 10 focused "KVX Vellomar" || xdotool windowactivate "$main"
