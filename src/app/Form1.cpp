@@ -301,14 +301,22 @@ void Form1::placeOnScreen()
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     QWindow *handle = windowHandle();
-    if (watched == handle && event->type() == QEvent::Expose && handle->isExposed()) {
-        handle->removeEventFilter(this);
+    // Shown, moved, or given the keyboard: the window manager gives it once the frame is
+    // around the window.
+    const QEvent::Type type = event->type();
+    const bool looked = (type == QEvent::Expose || type == QEvent::Move || type == QEvent::FocusIn)
+        && handle->isExposed();
+    if (watched == handle && looked) {
         const QScreen *display = screen();
         const QRect frame = frameGeometry();
         if (display
             && (frame.left() < display->availableGeometry().left()
                 || frame.top() < display->availableGeometry().top()))
             placeOnScreen();
+        // On a busy machine the window manager may put its frame around the window only after
+        // the window is shown: looked at until the frame is known, a few times at most.
+        if (frame != geometry() || ++m_placementLooks >= 8)
+            handle->removeEventFilter(this);
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -76,6 +76,7 @@ private:
     shared::PictureList m_pictures; // what File1 shows; the build reads it from here
     setup::TemplateChooser m_templates;
     bool m_centred = false;
+    int m_placementLooks = 0; // shown or moved events seen before the frame was known
     void placeOnScreen();
 
     QMenu *mnuFile2 = nullptr;
