@@ -80,12 +80,13 @@ visible_windows() {
 }
 
 # Its output goes through a pipe, so that every write to a file is the program's own; the
-# pipe's reader is not strace's child, which strace would wait for.
+# pipe's reader is not strace's child, which strace would wait for. In the sanitizer build,
+# LeakSanitizer cannot stop the threads of a traced process: leaks are not looked for here.
 cd "$app"
 {
   status=0
   HOME=$home XDG_CONFIG_HOME=$config XDG_CACHE_HOME=$cache XDG_RUNTIME_DIR=$work/runtime PATH="$work/bin:$PATH" \
-    QT_QPA_PLATFORM=xcb "${traced[@]}" "$app/kvx-vellomar" || status=$?
+    QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "${traced[@]}" "$app/kvx-vellomar" || status=$?
   echo "$status" >"$work/status"
 } 2>&1 | cat >"$work/program.log" &
 session=$!
@@ -164,6 +165,7 @@ xdotool key ctrl+q
 wait "$session"
 status=$(cat "$work/status")
 [ "$status" -eq 0 ] || fail "the program ended with status $status after Ctrl+Q"
+! grep -Eq 'ERROR: [A-Za-z]*Sanitizer|runtime error:' "$work/program.log" || fail "a sanitizer report"
 
 # What the session made: four pages of the new pictures, at the new settings.
 for n in 1 2 3 4; do

@@ -104,8 +104,9 @@ function on_the_way(p,   i, n, place) {
   return 0
 }
 # Splits the argument list of the call in $0 into args[1..nargs]: at the commas outside quotes,
-# brackets and the <...> of -yy.
-function split_args(text,   i, c, depth, quoted, current) {
+# brackets and the <...> of -yy; only the first few when few are wanted (a write needs but
+# its descriptor, and its data is long).
+function split_args(text, wanted,   i, c, depth, quoted, current) {
   nargs = 0; depth = 0; quoted = 0; current = ""
   for (i = 1; i <= length(text); i++) {
     c = substr(text, i, 1)
@@ -122,6 +123,7 @@ function split_args(text,   i, c, depth, quoted, current) {
       depth--
     } else if (c == "," && depth == 0) {
       args[++nargs] = current; current = ""
+      if (nargs == wanted) return
       if (substr(text, i + 1, 1) == " ") i++
       continue
     }
@@ -202,7 +204,7 @@ BEGIN { bad = 0; cwd[""] = start_dir }
   if ($0 ~ /^<\.\.\. [a-z0-9_]+ resumed>/) { sub(/^<\.\.\. [a-z0-9_]+ resumed> ?/, ""); $0 = held[pid] $0; delete held[pid] }
   if ($0 ~ /^(\+\+\+|---) /) next
   call = $0; sub(/\(.*/, "", call)
-  split_args(substr($0, length(call) + 2))
+  split_args(substr($0, length(call) + 2), call ~ /^(write|pwrite64|writev|pwritev|pwritev2)$/ ? 1 : 0)
   if (!(pid in cwd)) cwd[pid] = cwd[parent[pid]]
   if (call == "execve" && rest ~ /= 0/) {
     if (at("", args[1]) == stand_in) excluded[pid] = 1
