@@ -245,5 +245,5 @@ xdotool key ctrl+q
 wait_for "$hang" test -s "$work/status$runs" || fail "the program did not end on Ctrl+Q"
 end_of_run
 [ "$run_status" -eq 0 ] || fail "the program ended with status $run_status after Ctrl+Q"
-echo "$count random events in $runs runs; pages opened: $(cat "$work/opened" 2>/dev/null | wc -l)"
+echo "$count random events in $runs runs; pages opened: $(wc -l 2>/dev/null <"$work/opened" || echo 0)"
 echo "$desktop_test passed (seed $seed)"

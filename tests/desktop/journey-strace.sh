@@ -95,7 +95,7 @@ program_pid=
 find_program() { program_pid=$(pgrep -f "^$app/kvx-vellomar\$" || true); [ -n "$program_pid" ]; }
 wait_for "$hang" find_program || fail "the program did not start"
 pids+=("$program_pid")
-opened_count() { [ "$(cat "$work/opened" 2>/dev/null | wc -l)" -ge "$1" ]; }
+opened_count() { [ "$(wc -l 2>/dev/null <"$work/opened" || echo 0)" -ge "$1" ]; }
 
 wait_for "$hang" shown "KVX Vellomar" || fail "the window did not appear"
 main=$(window_named "KVX Vellomar")

@@ -1,4 +1,4 @@
-# shellcheck shell=bash disable=SC2154 # work is the sourcing script's
+# shellcheck shell=bash disable=SC2154,SC2034 # work is the sourcing script's; traced is for it
 # Sourced by the journey stages: where a traced run of the program changed files.
 #   "${traced[@]}" COMMAND...
 #                          runs the command under strace -f, recording every call that may
