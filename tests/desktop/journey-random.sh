@@ -100,6 +100,7 @@ runs=0
 start_program() {
   runs=$((runs + 1))
   {
+    cd "$app"
     status=0
     HOME=$home XDG_CONFIG_HOME=$config XDG_CACHE_HOME=$cache XDG_RUNTIME_DIR=$work/runtime \
       PATH="$work/bin:$PATH" QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 \
