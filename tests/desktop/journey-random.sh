@@ -158,6 +158,9 @@ answers() { # the program's event loop answered: every event before has been tak
   fail "the main window is gone and the program still runs"
 }
 
+# An event to a window that closes meanwhile (a box answered by the event before) fails in
+# xdotool; that is no fault of the program's, and the next event goes to the next window.
+send() { xdotool "$@" >/dev/null 2>&1 || note "  (its window closed first)"; }
 event() {
   target
   local x y text
@@ -167,13 +170,13 @@ event() {
       pick ${#typed_paths[@]}
       text=${typed_paths[picked]}
       note "dialog: typed $text over the name field's text, Return"
-      xdotool key ctrl+a
-      xdotool type --delay 5 "$text"
-      xdotool key Return
+      send key ctrl+a
+      send type --delay 5 "$text"
+      send key Return
     elif ((picked < 6)); then
       pick ${#dialog_keys[@]}
       note "dialog: key ${dialog_keys[picked]}"
-      xdotool key "${dialog_keys[picked]}"
+      send key "${dialog_keys[picked]}"
     else
       # Clicks below its tool bar and right of its side bar, which lead out of the scratch
       # folder.
@@ -182,10 +185,10 @@ event() {
       pick 4
       if ((picked == 0)); then
         note "dialog: double click at $x,$y"
-        xdotool mousemove --window "$window" "$x" "$y" click --repeat 2 --delay 80 1
+        send mousemove --window "$window" "$x" "$y" click --repeat 2 --delay 80 1
       else
         note "dialog: click at $x,$y"
-        xdotool mousemove --window "$window" "$x" "$y" click 1
+        send mousemove --window "$window" "$x" "$y" click 1
       fi
     fi
     return
@@ -197,29 +200,29 @@ event() {
     pick 5
     if ((picked == 0)); then
       note "$name: double click at $x,$y"
-      xdotool mousemove --window "$window" "$x" "$y" click --repeat 2 --delay 80 1
+      send mousemove --window "$window" "$x" "$y" click --repeat 2 --delay 80 1
     else
       note "$name: click at $x,$y"
-      xdotool mousemove --window "$window" "$x" "$y" click 1
+      send mousemove --window "$window" "$x" "$y" click 1
     fi
   elif ((picked < 60)); then
     pick ${#keys[@]}
     note "$name: key ${keys[picked]}"
-    xdotool key "${keys[picked]}"
+    send key "${keys[picked]}"
   elif ((picked < 75)); then
     pick ${#texts[@]}
     note "$name: typed '${texts[picked]}'"
-    xdotool type --delay 5 "${texts[picked]}"
+    send type --delay 5 "${texts[picked]}"
   elif ((picked < 85)); then
     note "menu: File by the mouse"
-    xdotool mousemove --window "$main" 15 10 click 1
+    send mousemove --window "$main" 15 10 click 1
   elif ((picked < 92)); then
     note "Ctrl+O"
-    xdotool key ctrl+o
+    send key ctrl+o
   else
-    eval "$(xdotool getwindowgeometry --shell "$main")"
+    eval "$(xdotool getwindowgeometry --shell "$main" 2>/dev/null || echo WIDTH=1 HEIGHT=1)"
     note "Generate by the mouse"
-    xdotool mousemove --window "$main" $((WIDTH / 2)) $((HEIGHT - 10)) click 1
+    send mousemove --window "$main" $((WIDTH / 2)) $((HEIGHT - 10)) click 1
   fi
 }
 
@@ -237,7 +240,7 @@ for ((tries = 0; tries < 30; tries++)); do
   answers || start_program
   target
   if [ "$window" = "$main" ] && only_main; then break; fi
-  xdotool key Escape
+  send key Escape
 done
 only_main || fail "a box or dialog did not close on Escape"
 note "Ctrl+Q"
