@@ -25,11 +25,7 @@ need_tools "xvfb, openbox, xdotool, x11-utils, strace" Xvfb openbox xdotool xwin
 make_work_folder
 work=$(readlink -f "$work")
 source "$here/journey-writes.sh"
-if ! strace -qq -o /dev/null true 2>/dev/null; then
-  echo "$desktop_test: strace may not trace here (ptrace is not allowed)" >&2
-  [ "${VELLOMAR_REQUIRE_DESKTOP:-0}" = 1 ] && exit 1
-  exit 77
-fi
+require_tracing
 
 seconds=${VELLOMAR_MONKEY_SECONDS:-60}
 seed=${VELLOMAR_MONKEY_SEED:-$(((RANDOM << 15) | RANDOM))}

@@ -20,11 +20,7 @@ make_work_folder
 # Resolved paths are compared with asked ones: the work folder's own path has no link in it.
 work=$(readlink -f "$work")
 source "$here/journey-writes.sh"
-if ! strace -qq -o /dev/null true 2>/dev/null; then
-  echo "$desktop_test: strace may not trace here (ptrace is not allowed)" >&2
-  [ "${VELLOMAR_REQUIRE_DESKTOP:-0}" = 1 ] && exit 1
-  exit 77
-fi
+require_tracing
 
 start_x_server
 unset WAYLAND_DISPLAY
@@ -102,12 +98,7 @@ main=$(window_named "KVX Vellomar")
 wait_for 10 focused "KVX Vellomar" || xdotool windowactivate "$main"
 
 # Open a template.
-xdotool key ctrl+o
-wait_for "$hang" focused "Choose a template" || fail "Ctrl+O did not open the file dialog"
-xdotool type --delay 30 "$template"
-xdotool key Return
-wait_for "$hang" gone "Choose a template" || fail "the file dialog did not close on Enter"
-wait_for "$hang" focused "KVX Vellomar" || fail "the window did not take the keyboard back"
+open_template_with_keys "$template"
 
 # Where a control of the layout is on screen: the tab control's top is the menu bar's bottom;
 # twips / 15 are pixels.

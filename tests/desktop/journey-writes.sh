@@ -15,11 +15,20 @@
 #                          PATH.XXXXXX while it is saved). What the process runs once it has
 #                          started STAND_IN (the test's own stand-in for a desktop tool) is the
 #                          test's, not the program's, and is left out.
+#   require_tracing        skips the test (77), or fails it when VELLOMAR_REQUIRE_DESKTOP=1,
+#                          where strace may not trace (ptrace is not allowed)
 #   start_session_bus      a session bus of the test's own (pids, the socket in $work), so
 #                          that Qt does not autolaunch one that outlives the test, inside
 #                          the traced tree, writing into the home
 # Every path the test hands out must be free of links itself (readlink -f), so that a
 # resolved path can be compared with the one asked for.
+
+require_tracing() {
+  strace -qq -o /dev/null true 2>/dev/null && return 0
+  echo "$desktop_test: strace may not trace here (ptrace is not allowed)" >&2
+  [ "${VELLOMAR_REQUIRE_DESKTOP:-0}" = 1 ] && exit 1
+  exit 77
+}
 
 traced_calls=execve,chdir,fchdir,clone,clone3,fork,vfork
 traced_calls+=,open,openat,openat2,creat,write,pwrite64,writev,pwritev,pwritev2

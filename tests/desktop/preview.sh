@@ -58,12 +58,7 @@ wait_for "$hang" shown "KVX Vellomar" || fail "the window did not appear: $(cat 
 main=$(window_named "KVX Vellomar")
 wait_for 10 focused "KVX Vellomar" || xdotool windowactivate "$main"
 
-xdotool key ctrl+o
-wait_for "$hang" focused "Choose a template" || fail "Ctrl+O did not open the file dialog"
-xdotool type --delay 30 "$template"
-xdotool key Return
-wait_for "$hang" gone "Choose a template" || fail "the file dialog did not close on Enter"
-wait_for "$hang" focused "KVX Vellomar" || fail "the window did not take the keyboard back"
+open_template_with_keys "$template"
 
 preview=$work/cache/kvx-vellomar/preview/Gallery1
 first="file://$work/cache/kvx-vellomar/preview/Gallery1/page1.html" # the path is plain

@@ -125,12 +125,7 @@ start_program
 wait_for "$hang" shown "KVX Vellomar" || fail "the window did not appear again: $(cat "$work/program.log")"
 main=$(window_named "KVX Vellomar")
 wait_for 10 focused "KVX Vellomar" || xdotool windowactivate "$main"
-xdotool key ctrl+o
-wait_for "$hang" focused "Choose a template" || fail "Ctrl+O did not open the file dialog"
-xdotool type --delay 30 "$template"
-xdotool key Return
-wait_for "$hang" gone "Choose a template" || fail "the file dialog did not close on Enter"
-wait_for "$hang" focused "KVX Vellomar" || fail "the window did not take the keyboard back"
+open_template_with_keys "$template"
 xdotool key alt+F4 # openbox's Close: the window is asked to close, as by its close button
 expect_clean_end "$program_pid" "$work/program.log"
 echo "desktop test passed"

@@ -122,6 +122,17 @@ browser_sandbox_usable() {
   [ "$(id -u)" -ne 0 ] && unshare --user --pid --net --fork true 2>/dev/null
 }
 
+# Opens the template at path $1 as a person does: Ctrl+O, its path typed into the file
+# dialog, Enter; the window "KVX Vellomar" then has the keyboard again.
+open_template_with_keys() {
+  xdotool key ctrl+o
+  wait_for "$hang" focused "Choose a template" || fail "Ctrl+O did not open the file dialog"
+  xdotool type --delay 30 "$1"
+  xdotool key Return
+  wait_for "$hang" gone "Choose a template" || fail "the file dialog did not close on Enter"
+  wait_for "$hang" focused "KVX Vellomar" || fail "the window did not take the keyboard back"
+}
+
 # Five pictures in $work/pics, the settings that point at them, and a template ($template).
 make_gallery_inputs() {
   mkdir -p "$work/home" "$work/config/kvx-vellomar" "$work/pics"
