@@ -279,15 +279,35 @@ void Form1::wireEvents()
     connect(txtRemotePath, &QLineEdit::textChanged, this, &Form1::txtRemotePath_Change);
 }
 
+void Form1::setVisible(bool visible)
+{
+    // Placed before the window is made, at its final size, the place is the frame's: the
+    // window manager puts its frame there, whose size only it knows until the window is on
+    // the screen. Placed later, the place is the window's, with the frame above and left.
+    if (visible && !m_centred && !testAttribute(Qt::WA_WState_Created)) {
+        m_centred = true;
+        ensurePolished();
+        adjustSize();
+        setAttribute(Qt::WA_Resized, false);
+        placeOnScreen();
+    }
+    QMainWindow::setVisible(visible);
+}
+
 void Form1::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (m_centred)
+    if (m_watched)
         return;
-    m_centred = true;
-    placeOnScreen();
-    // The window manager's frame is often known only once the window is on the screen: the
-    // window is placed again then, should its title bar be off the screen.
+    m_watched = true;
+    // Placed again where the frame is known by now (the platform draws it itself); else the
+    // window manager's frame is left to it.
+    if (!m_centred || frameGeometry() != geometry()) {
+        m_centred = true;
+        placeOnScreen();
+    }
+    // Should the frame still come to lie off the screen, the window is placed again once the
+    // frame is known.
     if (QWindow *handle = windowHandle())
         handle->installEventFilter(this);
 }

@@ -41,6 +41,8 @@ public:
     // Turns the digits-only rule of a text field on or off.
     static void SetNumericOnly(QLineEdit *field, bool digitsOnly);
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -76,6 +78,7 @@ private:
     shared::PictureList m_pictures; // what File1 shows; the build reads it from here
     setup::TemplateChooser m_templates;
     bool m_centred = false;
+    bool m_watched = false; // the placement looked at again once shown
     int m_placementLooks = 0; // shown or moved events seen before the frame was known
     void placeOnScreen();
 
