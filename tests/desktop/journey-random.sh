@@ -47,19 +47,9 @@ tell_failure() {
   tail -n 60 "$work/program$runs.log" 2>/dev/null || true
 }
 
-start_x_server
-unset WAYLAND_DISPLAY
-start_openbox
-start_session_bus
-
-home=$work/home
-config=$home/.config
-cache=$home/.cache
-app=$work/app
+start_journey_session
 scratch=$work/scratch
-mkdir -p "$work/bin" "$config/kvx-vellomar" "$app" "$scratch/templates"
-mkdir -m 700 "$work/runtime"
-cp "$program" "$app/kvx-vellomar"
+mkdir -p "$scratch/templates"
 cat >"$work/bin/xdg-open" <<EOF
 #!/bin/sh
 printf '%s\n' "\$1" >>"$work/opened"

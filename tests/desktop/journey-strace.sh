@@ -22,22 +22,11 @@ work=$(readlink -f "$work")
 source "$here/journey-writes.sh"
 require_tracing
 
-start_x_server
-unset WAYLAND_DISPLAY
-start_openbox
-start_session_bus
-
 # The session's own home, settings, cache and program folder.
-home=$work/home
-config=$home/.config
-cache=$home/.cache
-app=$work/app
+start_journey_session
 settings=$config/kvx-vellomar
 gallery=$app/Journey
 preview=$cache/kvx-vellomar/preview/Journey
-mkdir -p "$work/bin" "$home" "$settings" "$app"
-mkdir -m 700 "$work/runtime"
-cp "$program" "$app/kvx-vellomar"
 
 # The desktop's opener, as the program finds it: it keeps every address it is handed.
 stand_in=$work/bin/xdg-open

@@ -17,11 +17,28 @@
 #                          test's, not the program's, and is left out.
 #   require_tracing        skips the test (77), or fails it when VELLOMAR_REQUIRE_DESKTOP=1,
 #                          where strace may not trace (ptrace is not allowed)
+#   start_journey_session  the X server, openbox, start_session_bus, and the session's own
+#                          home, settings, cache and program folders ($home, $config, $cache,
+#                          $app, with $program copied in as $app/kvx-vellomar)
 #   start_session_bus      a session bus of the test's own (pids, the socket in $work), so
 #                          that Qt does not autolaunch one that outlives the test, inside
 #                          the traced tree, writing into the home
 # Every path the test hands out must be free of links itself (readlink -f), so that a
 # resolved path can be compared with the one asked for.
+
+start_journey_session() {
+  start_x_server
+  unset WAYLAND_DISPLAY
+  start_openbox
+  start_session_bus
+  home=$work/home
+  config=$home/.config
+  cache=$home/.cache
+  app=$work/app
+  mkdir -p "$work/bin" "$home" "$config/kvx-vellomar" "$app"
+  mkdir -m 700 "$work/runtime"
+  cp "$program" "$app/kvx-vellomar"
+}
 
 require_tracing() {
   strace -qq -o /dev/null true 2>/dev/null && return 0
