@@ -51,7 +51,7 @@ fail() {
   exit 1
 }
 
-# The program an Exec value starts, read as the desktop entry specification says: first the
+# The program an Exec value starts, unquoted as a menu unquotes it: first the
 # escapes of a string value, then one argument in double quotes, in which \" \` \$ and \\
 # stand for the character itself, and %% for %. Fails on anything else.
 exec_program() {
