@@ -30,7 +30,6 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTabBar>
-#include <QWindow>
 
 #include <array>
 #include <limits>
@@ -301,44 +300,17 @@ void Form1::showEvent(QShowEvent *event)
         return;
     m_watched = true;
     // Placed again where the frame is known by now (the platform draws it itself); else the
-    // window manager's frame is left to it.
+    // window manager puts its frame at the place given before the window was made.
     if (!m_centred || frameGeometry() != geometry()) {
         m_centred = true;
         placeOnScreen();
     }
-    // Should the frame still come to lie off the screen, the window is placed again once the
-    // frame is known.
-    if (QWindow *handle = windowHandle())
-        handle->installEventFilter(this);
 }
 
 void Form1::placeOnScreen()
 {
     if (const QScreen *display = screen())
         move(layout::framePlace(frameGeometry().size(), display->availableGeometry()));
-}
-
-bool Form1::eventFilter(QObject *watched, QEvent *event)
-{
-    QWindow *handle = windowHandle();
-    // Shown, moved, or given the keyboard: the window manager gives it once the frame is
-    // around the window.
-    const QEvent::Type type = event->type();
-    const bool looked = (type == QEvent::Expose || type == QEvent::Move || type == QEvent::FocusIn)
-        && handle->isExposed();
-    if (watched == handle && looked) {
-        const QScreen *display = screen();
-        const QRect frame = frameGeometry();
-        if (display
-            && (frame.left() < display->availableGeometry().left()
-                || frame.top() < display->availableGeometry().top()))
-            placeOnScreen();
-        // On a busy machine the window manager may put its frame around the window only after
-        // the window is shown: looked at until the frame is known, a few times at most.
-        if (frame != geometry() || ++m_placementLooks >= 8)
-            handle->removeEventFilter(this);
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void Form1::Form_Load()

@@ -45,7 +45,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();
@@ -79,7 +78,6 @@ private:
     setup::TemplateChooser m_templates;
     bool m_centred = false;
     bool m_watched = false; // the placement looked at again once shown
-    int m_placementLooks = 0; // shown or moved events seen before the frame was known
     void placeOnScreen();
 
     QMenu *mnuFile2 = nullptr;
