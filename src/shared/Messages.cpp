@@ -557,68 +557,70 @@ Message previewInsideProgramFolder(const QString &previewFolder, const QString &
          {}});
 }
 
+namespace {
+// A folder of the previews refused: what is wrong with it, that nothing was written, and what
+// the user may do.
+Message previewFolderRefused(const QString &wrong, const QString &remedy)
+{
+    return previewRefused({wrong + QStringLiteral(" Nothing was written.") + CrLf + remedy, {}});
+}
+
+const QString ChoosePreviewAgain = QStringLiteral(", then choose Preview in Browser again.");
+} // namespace
+
 Message previewFolderIsLink(const QString &folder)
 {
-    return previewRefused(
-        {QStringLiteral("The preview folder %1 is a symbolic link. KVX Vellomar writes previews "
-                        "only into folders it made itself, never through a link. Nothing was "
-                        "written.")
-                 .arg(named(folder))
-             + CrLf + QStringLiteral("Move the link away, then choose Preview in Browser again."),
-         {}});
+    return previewFolderRefused(
+        QStringLiteral("The preview folder %1 is a symbolic link. KVX Vellomar writes previews "
+                       "only into folders it made itself, never through a link.")
+            .arg(named(folder)),
+        QStringLiteral("Move the link away") + ChoosePreviewAgain);
 }
 
 Message previewFolderInTheWay(const QString &folder)
 {
-    return previewRefused(
-        {QStringLiteral("The preview folder %1 cannot be made, because a file of that name is in "
-                        "the way. Nothing was written.")
-                 .arg(named(folder))
-             + CrLf + QStringLiteral("Move the file away, then choose Preview in Browser again."),
-         {}});
+    return previewFolderRefused(
+        QStringLiteral("The preview folder %1 cannot be made, because a file of that name is in "
+                       "the way.")
+            .arg(named(folder)),
+        QStringLiteral("Move the file away") + ChoosePreviewAgain);
 }
 
 Message previewFolderOfOthers(const QString &folder, quint32 owner)
 {
-    return previewRefused(
-        {QStringLiteral("The preview folder %1 belongs to %2, not to you. KVX Vellomar writes "
-                        "previews only into folders of your own. Nothing was written.")
-                 .arg(named(folder), userName(owner))
-             + CrLf + QStringLiteral("Move the folder away, then choose Preview in Browser again."),
-         {}});
+    return previewFolderRefused(
+        QStringLiteral("The preview folder %1 belongs to %2, not to you. KVX Vellomar writes "
+                       "previews only into folders of your own.")
+            .arg(named(folder), userName(owner)),
+        QStringLiteral("Move the folder away") + ChoosePreviewAgain);
 }
 
 Message previewFolderOpenToOthers(const QString &folder)
 {
-    return previewRefused(
-        {QStringLiteral("Others may write in the preview folder %1. KVX Vellomar writes previews "
-                        "only into folders that nobody else may change. Nothing was written.")
-                 .arg(named(folder))
-             + CrLf
-             + QStringLiteral("Let only yourself write there (chmod go-w), or move the folder "
-                              "away, then choose Preview in Browser again."),
-         {}});
+    return previewFolderRefused(
+        QStringLiteral("Others may write in the preview folder %1. KVX Vellomar writes previews "
+                       "only into folders that nobody else may change.")
+            .arg(named(folder)),
+        QStringLiteral("Let only yourself write there (chmod go-w), or move the folder away")
+            + ChoosePreviewAgain);
 }
 
 Message cacheFolderOfOthers(const QString &folder, quint32 owner)
 {
-    return previewRefused(
-        {QStringLiteral("The folder %1, which holds the previews, belongs to %2, not to you. "
-                        "Nothing was written.")
-                 .arg(named(folder), userName(owner))
-             + CrLf + CacheFolderHint,
-         {}});
+    return previewFolderRefused(
+        QStringLiteral("The folder %1, which holds the previews, belongs to %2, not to you.")
+            .arg(named(folder), userName(owner)),
+        CacheFolderHint);
 }
 
 Message cacheFolderOpenToOthers(const QString &folder)
 {
-    return previewRefused(
-        {QStringLiteral("Others may write in the folder %1, which holds the previews, and its "
-                        "sticky bit is not set, so they could put folders of their own in place "
-                        "of the preview's. Nothing was written.")
-                 .arg(named(folder))
-             + CrLf + CacheFolderHint,
-         {}});
+    return previewFolderRefused(
+        QStringLiteral("Others may write in the folder %1, which holds the previews, and its "
+                       "sticky bit is not set, so they could put folders of their own in place "
+                       "of the preview's.")
+            .arg(named(folder)),
+        CacheFolderHint);
 }
 
 Message browserNotStarted(const QString &firstPage)
