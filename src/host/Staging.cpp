@@ -263,6 +263,8 @@ Error DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piece
                 return fail(errno);
             const AccessAcl acl = accessAclOf(fd);
             m_madeAs = MadeAs {mode_t(made.st_mode & 07777), made.st_gid, !acl.bytes.isEmpty()};
+            // A file system that keeps no ACLs has none on the earlier pages to look up either.
+            m_keepsNoAcls = !acl.supported;
         }
         // The group first: a change of group may clear the set-group-ID bit.
         const bool regrouped = earlier.group != m_madeAs->group;
