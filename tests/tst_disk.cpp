@@ -482,8 +482,6 @@ void TestDisk::namesThatAreNotUtf8KeepTheirBytes()
 
     QCOMPARE(sortedNames(m_disk->listFolder(folder + "/")),
              (QStringList {shared::decodeFileName("p\xff.html")}));
-    QVERIFY(m_disk->removeFile(page).ok());
-    QCOMPARE(rawnames::fileBytes(base + "/d\xe9/p\xff.html"), QByteArray("<missing>"));
 }
 
 void TestDisk::applicationDirectoryHoldsTheExecutable()

@@ -355,13 +355,6 @@ shared::Result<QString> Disk::moveAside(const QString &path, const QString &suff
     return Error::system(EEXIST);
 }
 
-Error Disk::removeFile(const QString &path)
-{
-    if (::unlink(encodeFileName(path).constData()) != 0)
-        return Error::system(errno);
-    return {};
-}
-
 FileContent Disk::readFile(const QString &path, FileUse use)
 {
     const QByteArray name = encodeFileName(path);

@@ -41,7 +41,6 @@ public:
     shared::Error createDirectory(const QString &path) override;
     FileContent readFile(const QString &path,
                          shared::FileUse use = shared::FileUse::Template) override;
-    shared::Error removeFile(const QString &path) override;
     QString resolveLinks(const QString &path) override;
     std::unique_ptr<FolderHold> holdForReplacing(const QString &path) override;
     shared::Error replaceFile(const QString &path, const QByteArray &bytes,

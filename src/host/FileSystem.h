@@ -244,7 +244,6 @@ public:
     virtual FileContent readFile(const QString &path,
                                  shared::FileUse use = shared::FileUse::Template)
         = 0;
-    virtual shared::Error removeFile(const QString &path) = 0;
     // Where a chain of links that starts at path ends; path itself when it is no link.
     virtual QString resolveLinks(const QString &path) = 0;
     // Holds the folder of path for one save of it: waits while another save, in this process

@@ -113,11 +113,6 @@ public:
     {
         return {{}, shared::Error::system(EIO)}; // nothing to read here
     }
-    shared::Error removeFile(const QString &path) override
-    {
-        removed.append(path);
-        return {};
-    }
     QString resolveLinks(const QString &path) override { return path; }
     std::unique_ptr<host::FolderHold> holdForReplacing(const QString &) override
     {
@@ -189,7 +184,6 @@ public:
 
     QList<Box> boxes;
     QStringList created;
-    QStringList removed;
     QList<File> files;
 };
 
@@ -695,7 +689,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                     c.names, request, host));
     EXPECT((host.created == QStringList {QStringLiteral("/app/Gallery1")}),
            "gallery folder not created exactly once");
-    EXPECT(host.removed.isEmpty(), "a file was removed from a new, empty gallery folder");
     EXPECT(host.files.size() == totalPages,
            QByteArray::number(host.files.size()) + " pages written, expected "
                + QByteArray::number(totalPages));

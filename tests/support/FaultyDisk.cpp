@@ -111,11 +111,6 @@ host::FileContent FaultyDisk::readFile(const QString &path, shared::FileUse use)
     return m_disk.readFile(path, use);
 }
 
-shared::Error FaultyDisk::removeFile(const QString &path)
-{
-    return m_disk.removeFile(path);
-}
-
 QString FaultyDisk::resolveLinks(const QString &path)
 {
     return m_disk.resolveLinks(path);
