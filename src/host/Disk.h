@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <optional>
 
 // The real disk, in plain Qt Core and POSIX so that failures come back with the system's own
 // reason.
@@ -72,6 +73,8 @@ std::unique_ptr<PageStaging> stagePagesIn(PageCalls &calls, const std::function<
 // before renaming it: "." target ".tmp-" and eight random letters or digits. One that is
 // still there was left by a write that never finished.
 bool isUnfinishedReplacement(QStringView entryName, QStringView target);
+// The target whose unfinished replacement entryName is, or nothing when it is none.
+std::optional<QStringView> replacementTarget(QStringView entryName);
 
 // The folder that holds the program's executable, without a separator at the end; empty when
 // it cannot be told.

@@ -134,4 +134,16 @@ bool isUnfinishedReplacement(QStringView entryName, QStringView target)
     });
 }
 
+std::optional<QStringView> replacementTarget(QStringView entryName)
+{
+    const qsizetype targetLength
+        = entryName.size() - 1 - qsizetype(sizeof(TemporaryInfix) - 1) - TemporaryRandomLength;
+    if (targetLength <= 0)
+        return std::nullopt;
+    const QStringView target = entryName.sliced(1, targetLength);
+    if (!isUnfinishedReplacement(entryName, target))
+        return std::nullopt;
+    return target;
+}
+
 } // namespace host

@@ -566,13 +566,8 @@ int listAndSweep(const QByteArray &path, int fd, const OwnName &isOwnName, bool 
             if (!sweep || entry[0] != '.') // every staged name is hidden
                 return;
             const QString name = decodeFileName(entry);
-            const qsizetype targetLength
-                = name.size() - 1 - qsizetype(sizeof(TemporaryInfix) - 1) - TemporaryRandomLength;
-            if (targetLength <= 0)
-                return;
-            const QStringView target = QStringView(name).sliced(1, targetLength);
-            if (isUnfinishedReplacement(name, target)
-                && (isOwnName(target) || target == QLatin1String(CommitRecordStem)))
+            const std::optional<QStringView> target = replacementTarget(name);
+            if (target && (isOwnName(*target) || *target == QLatin1String(CommitRecordStem)))
                 leftovers.append(QByteArray(entry));
         },
         fd);
