@@ -2,6 +2,8 @@
 #include "FormDriver.h"
 #include "RootOnly.h"
 
+#include "app/GenerateMessages.h"
+#include "app/PreviewMessages.h"
 #include "desktop/QtHost.h"
 #include "gallery/Preview.h"
 #include "shared/FileNames.h"
@@ -101,6 +103,7 @@ private slots:
     void noBrowserIsExplained();
     void galleryCreatedBoxOpensTheFolderOrThePreview_data();
     void galleryCreatedBoxOpensTheFolderOrThePreview();
+    void buildThatReplacedNothingOffersNothingToOpen();
     void realGalleryCreatedBox_data();
     void realGalleryCreatedBox();
 
@@ -235,10 +238,10 @@ void TestPreview::previewsGoIntoTheCache()
     const shared::PictureList pictures;
     gallery::GalleryRequest request;
     request.galleryName = "Gallery1";
-    const gallery::PreviewOutcome made
-        = gallery::buildPreview(session, pictures, request, m_app->host);
+    const gallery::PreviewOutcome made = gallery::buildPreview(
+        session, pictures, request, m_app->host, app::tellingRecovery(m_app->host));
     qputenv("HOME", home);
-    QCOMPARE(made.refused.text,
+    QCOMPARE(app::previewRefusal(made).text,
              shared::messages::previewInsideProgramFolder(
                  shared::decodeFileName(folder) + "Gallery1/", "/")
                  .text);
@@ -656,6 +659,23 @@ void TestPreview::galleryCreatedBoxOpensTheFolderOrThePreview()
              opened.isEmpty() ? QStringList() : QStringList {"file://" + m_dir->path() + opened});
     QCOMPARE(pageFilesIn(m_app->host.appDir + "/Gallery1").size(), 4);
     QCOMPARE(pageFilesIn(previewFolder()).size(), answer == host::Answer::Preview ? 4 : 0);
+}
+
+// Only a created gallery is offered to be opened: a build that replaced nothing ends with a
+// plain box, whatever the Gallery Created box would have been answered.
+void TestPreview::buildThatReplacedNothingOffersNothingToOpen()
+{
+    startWithPictures();
+    QVERIFY(QDir().mkpath(m_app->host.appDir + "/Gallery1/page2.html"));
+    m_app->host.answers = {host::Answer::Yes};
+    m_app->host.createdAnswers = {host::Answer::OpenFolder};
+    m_app->pressGenerate();
+    QCOMPARE(m_app->host.titles(), (QStringList {"Gallery exists", "No gallery"}));
+    QVERIFY(m_app->host.shown.last().text.contains("page2.html"));
+    QCOMPARE(m_app->host.shown.last().buttons, host::Buttons::Ok);
+    QCOMPARE(m_app->host.createdAnswers, QList<host::Answer> {host::Answer::OpenFolder});
+    QVERIFY(m_app->host.opened.isEmpty());
+    QCOMPARE(pageFilesIn(m_app->host.appDir + "/Gallery1").size(), 0);
 }
 
 void TestPreview::realGalleryCreatedBox_data()

@@ -3,9 +3,11 @@
 #include "app/Artwork.h"
 #include "app/DirListBox.h"
 #include "app/FileListBox.h"
+#include "app/GenerateMessages.h"
 #include "app/HelpText.h"
 #include "app/Layout.h"
 #include "app/ListCombo.h"
+#include "app/PreviewMessages.h"
 #include "app/TabControl.h"
 #include "desktop/QtHost.h"
 #include "desktop/WindowStyle.h"
@@ -381,10 +383,10 @@ void Form1::mnuPreview_Click()
                                            cmbRows->selectedNumber(),
                                            cmbColumns->selectedNumber(),
                                            false};
-    const gallery::PreviewOutcome preview
-        = gallery::buildPreview(m_session, m_pictures, request, m_host);
-    if (!preview.refused.text.isEmpty()) {
-        m_host.desktop.tell(preview.refused);
+    const gallery::PreviewOutcome preview = gallery::buildPreview(
+        m_session, m_pictures, request, m_host, tellingRecovery(m_host.desktop));
+    if (preview.what != gallery::PreviewOutcome::What::Made) {
+        m_host.desktop.tell(previewRefusal(preview));
         return;
     }
     m_host.desktop.openUrl(preview.firstPage,
@@ -402,15 +404,18 @@ void Form1::Command1_Click()
     showPagesRequired();
 
     const QString galleryName = Text1->text();
-    const GetReadyResult folder = GetReady(galleryName, m_host);
+    const GetReadyOutcome folder = GetReady(galleryName, m_host);
+    const bool refused = folder.result == GetReadyResult::Refused;
+    if (refused) // before the web path is written back
+        m_host.desktop.tell(getReadyMessage(folder));
 
     const QString webPath = gallery::normaliseWebPath(txtRemotePath->text());
     txtRemotePath->setText(webPath);
 
-    if (folder == GetReadyResult::Refused) // the reason has been shown
+    if (refused)
         return;
-    if (folder == GetReadyResult::Declined) {
-        m_host.desktop.tell(shared::messages::galleryNotCreated());
+    if (folder.result == GetReadyResult::Declined) {
+        m_host.desktop.tell(getReadyMessage(folder));
         return;
     }
     const gallery::GalleryRequest request {galleryName,
@@ -419,11 +424,12 @@ void Form1::Command1_Click()
                                            txtGraphicH->text(),
                                            cmbRows->selectedNumber(),
                                            cmbColumns->selectedNumber(),
-                                           folder == GetReadyResult::Created};
+                                           folder.result == GetReadyResult::Created};
     const QString made = gallery::galleryFolder(m_host, galleryName);
-    const shared::messages::Message done
-        = gallery::buildGallery(made, m_session, m_pictures, request, m_host);
-    if (!shared::messages::isGalleryCreated(done)) {
+    const gallery::BuildOutcome built = gallery::buildGallery(
+        made, m_session, m_pictures, request, m_host, tellingRecovery(m_host.desktop));
+    const shared::messages::Message done = buildMessage(built);
+    if (built.what != gallery::BuildOutcome::What::Created) {
         m_host.desktop.tell(done);
         return;
     }

@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "app/GenerateMessages.h"
 #include "app/Version.h"
 #include "gallery/StoppedCommits.h"
 
@@ -36,7 +37,8 @@ void showAndFinishStoppedGalleries(QWidget &window, host::Host host)
     // Before anything else the user may do, and after the window is there to carry the
     // progress and the messages.
     window.show();
-    for (const shared::messages::Message &message : gallery::finishStoppedGalleries(host))
+    for (const shared::messages::Message &message :
+         recoveryMessages(gallery::finishStoppedGalleries(host)))
         host.desktop.tell(message);
 }
 

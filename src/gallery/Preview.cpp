@@ -8,8 +8,6 @@
 
 #include <QDir>
 
-namespace messages = shared::messages;
-
 namespace gallery {
 
 namespace {
@@ -43,37 +41,6 @@ bool within(const QString &path, const QString &folder)
         || path.startsWith(folder + QLatin1Char('/'));
 }
 
-// Why the preview's folders were not opened, as the user reads it; folder: the preview's.
-messages::Message refusal(const host::OwnFolderOpening &opening, const QString &folder,
-                          const QString &programFolder)
-{
-    using Refusal = host::OwnFolderRefusal;
-    const QString &refused = opening.refusedPath;
-    switch (opening.refusal) {
-    case Refusal::None:
-        break;
-    case Refusal::Failed:
-        return messages::previewRefused(
-            opening.creating ? messages::galleryFolderNotCreated(refused + QLatin1Char('/'),
-                                                                 messages::reason(opening.error))
-                             : messages::galleryFolderNotOpened(refused + QLatin1Char('/'),
-                                                                messages::reason(opening.error)));
-    case Refusal::Link:
-        return messages::previewFolderIsLink(refused);
-    case Refusal::NotAFolder:
-        return messages::previewFolderInTheWay(refused);
-    case Refusal::OthersFolder:
-        return opening.start ? messages::cacheFolderOfOthers(refused, opening.owner)
-                             : messages::previewFolderOfOthers(refused, opening.owner);
-    case Refusal::OpenToOthers:
-        return opening.start ? messages::cacheFolderOpenToOthers(refused)
-                             : messages::previewFolderOpenToOthers(refused);
-    case Refusal::Inside:
-        return messages::previewInsideProgramFolder(folder, programFolder);
-    }
-    return {};
-}
-
 } // namespace
 
 QString folderUrl(const QString &folder)
@@ -98,43 +65,61 @@ QString folderUrl(const QString &folder)
 
 PreviewOutcome buildPreview(const shared::GallerySession &session,
                             const shared::PictureList &pictures, const GalleryRequest &request,
-                            host::Host host)
+                            host::Host host, const RecoveryTold &told)
 {
-    if (!isUsableGalleryName(request.galleryName))
-        return {messages::previewRefused(messages::unusableGalleryName(request.galleryName)), {}};
+    using What = PreviewOutcome::What;
+    PreviewOutcome outcome;
+    outcome.galleryName = request.galleryName;
+    if (!isUsableGalleryName(request.galleryName)) {
+        outcome.what = What::UnusableName;
+        return outcome;
+    }
     const QString cache = cacheFolder();
     const QStringList below = previewFolders(request.galleryName);
-    const QString folder
-        = cache + QLatin1Char('/') + below.join(QLatin1Char('/')) + QLatin1Char('/');
+    outcome.folder = cache + QLatin1Char('/') + below.join(QLatin1Char('/')) + QLatin1Char('/');
 
     // Never among the galleries, nor inside one: a preview is thrown away by the next. Told
     // here before anything is made; where links lead there, the folders' walk tells.
-    const QString programFolder = host.desktop.applicationDirectory();
-    if (!programFolder.isEmpty() && within(QDir::cleanPath(folder), QDir::cleanPath(programFolder)))
-        return {messages::previewInsideProgramFolder(folder, programFolder), {}};
+    outcome.programFolder = host.desktop.applicationDirectory();
+    const QString &programFolder = outcome.programFolder;
+    if (!programFolder.isEmpty()
+        && within(QDir::cleanPath(outcome.folder), QDir::cleanPath(programFolder))) {
+        outcome.what = What::InsideProgramFolder;
+        return outcome;
+    }
 
     // Held from here on, so that every page written or removed goes into that very folder.
     const host::OwnFolderOpening opening = host.files.openOwnFolder(cache, below, programFolder);
-    if (!opening.folder)
-        return {refusal(opening, folder, programFolder), {}};
+    if (!opening.folder) {
+        outcome.what = opening.refusal == host::OwnFolderRefusal::Inside ? What::InsideProgramFolder
+                                                                         : What::FolderRefused;
+        outcome.refusal = opening.refusal;
+        outcome.refusedPath = opening.refusedPath;
+        outcome.creating = opening.creating;
+        outcome.error = opening.error;
+        outcome.owner = opening.owner;
+        outcome.start = opening.start;
+        return outcome;
+    }
 
     GalleryRequest preview = request;
     preview.webPath = folderUrl(session.PictureFolder);
     preview.newFolder = opening.created;
-    const messages::Message built
-        = buildGallery(folder, opening.folder->stagePages(shared::isPageFileName), session,
-                       pictures, preview, host);
-    if (!messages::isGalleryCreated(built)) {
+    outcome.built = buildGallery(outcome.folder, opening.folder->stagePages(shared::isPageFileName),
+                                 session, pictures, preview, host, told);
+    if (outcome.built.what != BuildOutcome::What::Created) {
         if (opening.created)
             opening.folder->removeIfEmpty();
-        return {messages::previewRefused(built), {}};
+        outcome.what = What::BuildFailed;
+        return outcome;
     }
 
     // An earlier preview's pages beyond this one's last are no part of it.
     const qint64 totalPages = session.TotalPages.toLongLong();
     opening.folder->removeFiles(
         [&](QStringView name) { return shared::pageNumberOf(name) > totalPages; });
-    return {{}, folderUrl(folder) + QString::fromLatin1(shared::pageFileName(1))};
+    outcome.firstPage = folderUrl(outcome.folder) + QString::fromLatin1(shared::pageFileName(1));
+    return outcome;
 }
 
 } // namespace gallery

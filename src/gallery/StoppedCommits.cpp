@@ -1,10 +1,7 @@
 #include "gallery/StoppedCommits.h"
 
 #include "gallery/PageText.h"
-#include "host/CommitRecord.h"
 #include "host/Host.h"
-
-namespace messages = shared::messages;
 
 namespace gallery {
 
@@ -29,25 +26,9 @@ host::CommitSteps RecoveryProgress::steps()
     };
 }
 
-messages::Message recoveryMessage(const QString &galleryName, const QString &galleryFolder,
-                                  const host::CommitRecovery &recovery)
+QList<RecoveryOutcome> finishStoppedGalleries(host::Host host)
 {
-    if (!recovery.found)
-        return {};
-    if (recovery.ok()) {
-        if (recovery.finished == 0) // only the record's removal was lost: nothing to tell
-            return {};
-        return messages::galleryCompleted(galleryName, recovery.finished);
-    }
-    return messages::galleryNotCompleted(
-        galleryName, galleryFolder + QLatin1String(host::CommitRecordName), recovery.refused,
-        recovery.failedName.isEmpty() ? QString() : galleryFolder + recovery.failedName,
-        messages::reason(recovery.error), recovery.left);
-}
-
-QList<messages::Message> finishStoppedGalleries(host::Host host)
-{
-    QList<messages::Message> told;
+    QList<RecoveryOutcome> told;
     const QString applicationFolder = host.desktop.applicationDirectory();
     if (applicationFolder.isEmpty())
         return told;
@@ -55,17 +36,14 @@ QList<messages::Message> finishStoppedGalleries(host::Host host)
     for (qsizetype i = 0; i < listing.size(); ++i) {
         if (!listing.isDirectory(i))
             continue;
-        const QString name = listing.name(i);
-        const QString folder = applicationFolder + QLatin1Char('/') + name + QLatin1Char('/');
-        host::CommitRecovery recovery;
-        {
-            RecoveryProgress progress(host.desktop);
-            recovery
-                = host.files.finishStoppedCommit(folder, shared::isPageFileName, progress.steps());
-        }
-        const messages::Message message = recoveryMessage(name, folder, recovery);
-        if (!message.text.isEmpty())
-            told.append(message);
+        RecoveryOutcome outcome {listing.name(i), {}, {}};
+        outcome.galleryFolder
+            = applicationFolder + QLatin1Char('/') + outcome.galleryName + QLatin1Char('/');
+        RecoveryProgress progress(host.desktop);
+        outcome.recovery = host.files.finishStoppedCommit(outcome.galleryFolder,
+                                                          shared::isPageFileName, progress.steps());
+        if (outcome.toTell())
+            told.append(outcome);
     }
     return told;
 }

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "host/FileSystem.h"
 #include "host/Progress.h"
-#include "shared/Messages.h"
 
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace host {
 struct Host;
-struct CommitRecovery;
 class Desktop;
 } // namespace host
 
@@ -33,16 +34,27 @@ private:
     bool m_begun = false;
 };
 
-// What to tell about a commit of the gallery galleryName, in galleryFolder (ending in the
-// separator), that a staging or the start-up found stopped: an empty message when there was
-// none, or when nothing was left to put in place.
-shared::messages::Message recoveryMessage(const QString &galleryName, const QString &galleryFolder,
-                                          const host::CommitRecovery &recovery);
+// What became of a commit of the gallery galleryName, in galleryFolder (ending in the
+// separator), that a staging or the start-up found stopped.
+struct RecoveryOutcome
+{
+    QString galleryName;
+    QString galleryFolder;
+    host::CommitRecovery recovery;
+    // False when there was none, or when nothing was left to put in place.
+    [[nodiscard]] bool toTell() const
+    {
+        return recovery.found && (!recovery.ok() || recovery.finished > 0);
+    }
+};
+
+// Tells a recovery that a build's staging found, while the build goes on.
+using RecoveryTold = std::function<void(const RecoveryOutcome &)>;
 
 // At start-up: finishes every gallery beside the program whose replacement was stopped after
 // it was committed, each with its renames' progress, and removes the hidden files of builds
 // killed before their commit. One listing of the application folder and one of each folder
-// in it. Returns what to tell, one message per gallery.
-QList<shared::messages::Message> finishStoppedGalleries(host::Host host);
+// in it. Returns the recoveries to tell of, one per gallery.
+QList<RecoveryOutcome> finishStoppedGalleries(host::Host host);
 
 } // namespace gallery

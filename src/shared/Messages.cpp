@@ -150,11 +150,6 @@ Message galleryCreated(const QString &galleryFolder)
             QStringLiteral("Gallery Created")};
 }
 
-bool isGalleryCreated(const Message &message)
-{
-    return message.title == galleryCreated({}).title;
-}
-
 Message galleryNotCreated()
 {
     return {QStringLiteral("Gallery could not be created"), NoGalleryTitle};

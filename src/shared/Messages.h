@@ -16,8 +16,6 @@ struct Message
 // Generate
 Message galleryExists(const QString &galleryName);
 Message galleryCreated(const QString &galleryFolder);
-// Whether a build's closing message is galleryCreated's: every page in place.
-bool isGalleryCreated(const Message &message);
 Message galleryNotCreated();
 Message noPictureFolderYet();
 Message unusableGalleryName(const QString &galleryName);

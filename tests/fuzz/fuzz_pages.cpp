@@ -6,6 +6,7 @@
 //        [web path][width][height][names separated by '/'], rows and columns modulo 10.
 
 #include "PlainStaging.h"
+#include "app/GenerateMessages.h"
 #include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
 #include "gallery/PageText.h"
@@ -680,13 +681,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     request.columns = c.columns;
 
     MemoryHost host;
-    EXPECT(GetReady(request.galleryName, host) == GetReadyResult::Created, "folder not made");
+    EXPECT(GetReady(request.galleryName, host).result == GetReadyResult::Created,
+           "folder not made");
     request.newFolder = true;
     request.webPath = gallery::normaliseWebPath(request.webPath);
     EXPECT(request.webPath.toUtf8() == withSlashes(c.webPath),
            "web path normalised as " + shown(request.webPath.toUtf8()));
-    host.tell(gallery::buildGallery(gallery::galleryFolder(host, request.galleryName), session,
-                                    c.names, request, host));
+    host.tell(app::buildMessage(
+        gallery::buildGallery(gallery::galleryFolder(host, request.galleryName), session, c.names,
+                              request, host, app::tellingRecovery(host))));
     EXPECT((host.created == QStringList {QStringLiteral("/app/Gallery1")}),
            "gallery folder not created exactly once");
     EXPECT(host.files.size() == totalPages,
