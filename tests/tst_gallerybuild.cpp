@@ -174,7 +174,10 @@ rlimit openFilesLimit()
 // "only ... are free".
 QString onlyFree(qint64 free)
 {
-    const QString text = shared::messages::galleryTooLarge(QString(), 0, free, false).text;
+    gallery::BuildOutcome tooLarge;
+    tooLarge.what = gallery::BuildOutcome::What::TooLarge;
+    tooLarge.available = free;
+    const QString text = app::buildMessage(tooLarge).text;
     const qsizetype from = text.indexOf("only ");
     const QString end = " are free";
     return text.mid(from, text.indexOf(end, from) + end.size() - from);

@@ -27,6 +27,36 @@ namespace settingkeys = shared::settingkeys;
 
 namespace {
 
+// The refusals as the window words them, from the outcomes that carry them.
+shared::messages::Message previewInsideProgramFolder(const QString &folder,
+                                                     const QString &programFolder)
+{
+    gallery::PreviewOutcome outcome;
+    outcome.what = gallery::PreviewOutcome::What::InsideProgramFolder;
+    outcome.folder = folder;
+    outcome.programFolder = programFolder;
+    return app::previewRefusal(outcome);
+}
+
+shared::messages::Message folderRefused(host::OwnFolderRefusal refusal, const QString &folder,
+                                        bool cache, quint32 owner = 0)
+{
+    gallery::PreviewOutcome outcome;
+    outcome.what = gallery::PreviewOutcome::What::FolderRefused;
+    outcome.refusal = refusal;
+    outcome.refusedPath = folder;
+    outcome.start = cache;
+    outcome.owner = owner;
+    return app::previewRefusal(outcome);
+}
+
+shared::messages::Message galleryCreated(const QString &folder)
+{
+    gallery::BuildOutcome outcome;
+    outcome.galleryFolder = folder;
+    return app::buildMessage(outcome);
+}
+
 QStringList pageFilesIn(const QString &folder)
 {
     return QDir(folder).entryList({"*.html"}, QDir::Files, QDir::Name);
@@ -242,9 +272,7 @@ void TestPreview::previewsGoIntoTheCache()
         session, pictures, request, m_app->host, app::tellingRecovery(m_app->host));
     qputenv("HOME", home);
     QCOMPARE(app::previewRefusal(made).text,
-             shared::messages::previewInsideProgramFolder(
-                 shared::decodeFileName(folder) + "Gallery1/", "/")
-                 .text);
+             previewInsideProgramFolder(shared::decodeFileName(folder) + "Gallery1/", "/").text);
     QVERIFY(made.firstPage.isEmpty());
 }
 
@@ -340,8 +368,15 @@ void TestPreview::previewThatWouldNotFitWritesNothing()
     QCOMPARE(m_app->host.titles(), QStringList {"No preview"});
     // Generate's own message, about the preview's folder.
     if (freeFiles >= 0)
-        QCOMPARE(m_app->host.shown.first().text,
-                 shared::messages::tooManyFiles(previewFolder(), 4, 2, earlierPreview).text);
+        QCOMPARE(m_app->host.shown.first().text, [&] {
+            gallery::BuildOutcome tooMany;
+            tooMany.what = gallery::BuildOutcome::What::TooManyFiles;
+            tooMany.galleryFolder = previewFolder();
+            tooMany.earlier = earlierPreview;
+            tooMany.needed = 4;
+            tooMany.available = 2;
+            return app::buildMessage(tooMany).text;
+        }());
     else
         QVERIFY(m_app->host.shown.first().text.contains(
             " are free on the disk of " + previewFolder() + ".\r\nNothing was written."));
@@ -362,7 +397,7 @@ void TestPreview::cacheInsideTheProgramFolderIsRefused()
     const QString folder = m_app->host.appDir + "/cache/kvx-vellomar/preview/Gallery1/";
     QCOMPARE(m_app->host.titles(), QStringList {"No preview"});
     QCOMPARE(m_app->host.shown.first().text,
-             shared::messages::previewInsideProgramFolder(folder, m_app->host.appDir).text);
+             previewInsideProgramFolder(folder, m_app->host.appDir).text);
     QVERIFY(QDir(m_app->host.appDir).isEmpty());
     QVERIFY(m_app->host.opened.isEmpty());
 
@@ -416,8 +451,8 @@ void TestPreview::cacheInsideTheProgramsRealFolderIsRefused()
     qputenv("XDG_CACHE_HOME", m_dir->filePath(cache).toUtf8());
     startWithPictures();
     refusedWithNothingChanged(
-        shared::messages::previewInsideProgramFolder(
-            m_dir->filePath(cache) + "/kvx-vellomar/preview/Gallery1/", m_app->host.appDir),
+        previewInsideProgramFolder(m_dir->filePath(cache) + "/kvx-vellomar/preview/Gallery1/",
+                                   m_app->host.appDir),
         m_app->host.appDir);
     QVERIFY(QDir(m_dir->filePath("real/app")).isEmpty());
 }
@@ -506,12 +541,11 @@ void TestPreview::foldersThatOthersMayChangeAreRefused()
     if (mode < 0) {
         fillWithOwnFiles(m_dir->filePath("Documents"));
         QVERIFY(QFile::link(m_dir->filePath("Documents"), refused));
-        refusal = messages::previewFolderIsLink(refused);
+        refusal = folderRefused(host::OwnFolderRefusal::Link, refused, false);
     } else {
         fillWithOwnFiles(refused);
         QVERIFY(::chmod(QFile::encodeName(refused).constData(), mode_t(mode)) == 0);
-        refusal = level == 0 ? messages::cacheFolderOpenToOthers(refused)
-                             : messages::previewFolderOpenToOthers(refused);
+        refusal = folderRefused(host::OwnFolderRefusal::OpenToOthers, refused, level == 0);
     }
     refusedWithNothingChanged(refusal, refused);
 }
@@ -551,10 +585,9 @@ void TestPreview::foldersOfAnotherUserAreRefused()
         fillWithOwnFiles(refused);
         QVERIFY(::chmod(QFile::encodeName(refused).constData(), 0700) == 0 && giveAway(refused));
     }
-    refusedWithNothingChanged(level == 0
-                                  ? shared::messages::cacheFolderOfOthers(refused, OtherUser)
-                                  : shared::messages::previewFolderOfOthers(refused, OtherUser),
-                              refused);
+    refusedWithNothingChanged(
+        folderRefused(host::OwnFolderRefusal::OthersFolder, refused, level == 0, OtherUser),
+        refused);
 }
 
 // Of what an earlier preview's folder holds, only the pages this one does not write again and
@@ -601,7 +634,7 @@ void TestPreview::previewNeedsAPictureFolder()
     QVERIFY(preview->isEnabled());
     m_app->chooseFileCommand(1);
     QCOMPARE(m_app->host.titles(), QStringList {"No preview"});
-    QCOMPARE(m_app->host.shown.first().text, shared::messages::noPictureFolderForPreview().text);
+    QCOMPARE(m_app->host.shown.first().text, app::noPictureFolderForPreview().text);
     QVERIFY(!QDir(m_dir->filePath("cache")).exists());
 }
 
@@ -614,7 +647,7 @@ void TestPreview::noBrowserIsExplained()
         = "file://" + m_dir->path() + "/cache/kvx-vellomar/preview/Gallery1/page1.html";
     QCOMPARE(m_app->host.opened, QStringList {page});
     QCOMPARE(m_app->host.titles(), QStringList {"Preview in Browser"});
-    QCOMPARE(m_app->host.shown.first().text, shared::messages::browserNotStarted(page).text);
+    QCOMPARE(m_app->host.shown.first().text, app::browserNotStarted(page).text);
     QVERIFY(m_app->host.shown.first().text.endsWith(page));
 }
 
@@ -651,7 +684,7 @@ void TestPreview::galleryCreatedBoxOpensTheFolderOrThePreview()
     QCOMPARE(m_app->host.titles(), titles);
     if (answer == host::Answer::OpenFolder && nothingTakesIt)
         QCOMPARE(m_app->host.shown.last().text,
-                 shared::messages::fileManagerNotStarted(m_app->host.appDir + "/Gallery1/").text);
+                 app::fileManagerNotStarted(m_app->host.appDir + "/Gallery1/").text);
     QCOMPARE(m_app->host.shown.first().text,
              "Gallery created in:\r\n" + m_app->host.appDir + "/Gallery1/");
     QCOMPARE(m_app->host.shown.first().buttons, host::Buttons::GalleryCreated);
@@ -728,7 +761,7 @@ void TestPreview::realGalleryCreatedBox()
             }
         },
         Qt::QueuedConnection);
-    const shared::messages::Message done = shared::messages::galleryCreated("/x/Gallery1/");
+    const shared::messages::Message done = galleryCreated("/x/Gallery1/");
     QCOMPARE(host.messageBox(done.text, done.title, host::Buttons::GalleryCreated), answer);
     QCOMPARE(text, QString("Gallery created in:\n/x/Gallery1/"));
     captions.replaceInStrings("&", "");

@@ -7,7 +7,6 @@
 #include "app/HelpText.h"
 #include "app/Layout.h"
 #include "app/ListCombo.h"
-#include "app/PreviewMessages.h"
 #include "app/TabControl.h"
 #include "desktop/QtHost.h"
 #include "desktop/WindowStyle.h"
@@ -19,7 +18,7 @@
 #include "setup/PictureFolder.h"
 #include "setup/SettingsStore.h"
 #include "shared/FileNames.h"
-#include "shared/Messages.h"
+#include "shared/SettingsMessages.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -372,7 +371,7 @@ void Form1::mnuOpenTemplate_Click()
 void Form1::mnuPreview_Click()
 {
     if (m_session.TotalPictures.isEmpty()) {
-        m_host.desktop.tell(shared::messages::noPictureFolderForPreview());
+        m_host.desktop.tell(noPictureFolderForPreview());
         return;
     }
     showPagesRequired(); // as Generate counts them
@@ -389,14 +388,13 @@ void Form1::mnuPreview_Click()
         m_host.desktop.tell(previewRefusal(preview));
         return;
     }
-    m_host.desktop.openUrl(preview.firstPage,
-                           shared::messages::browserNotStarted(preview.firstPage));
+    m_host.desktop.openUrl(preview.firstPage, browserNotStarted(preview.firstPage));
 }
 
 void Form1::Command1_Click()
 {
     if (m_session.TotalPictures.isEmpty()) {
-        m_host.desktop.tell(shared::messages::noPictureFolderYet());
+        m_host.desktop.tell(noPictureFolderYet());
         return;
     }
     // The pages the pictures need now: a new folder opened with Enter alone is counted
@@ -435,8 +433,7 @@ void Form1::Command1_Click()
     }
     switch (m_host.desktop.messageBox(done.text, done.title, host::Buttons::GalleryCreated)) {
     case host::Answer::OpenFolder:
-        m_host.desktop.openUrl(gallery::folderUrl(made),
-                               shared::messages::fileManagerNotStarted(made));
+        m_host.desktop.openUrl(gallery::folderUrl(made), fileManagerNotStarted(made));
         break;
     case host::Answer::Preview:
         mnuPreview_Click();

@@ -1,24 +1,20 @@
 #pragma once
 
+#include "app/PreviewMessages.h"
 #include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
-#include "gallery/StoppedCommits.h"
-#include "shared/Messages.h"
 
-#include <QList>
-
-// What Generate and the start-up tell of the outcomes of their steps.
+// What Generate tells: of GetReady's outcome and of the build's.
 namespace app {
 
-// Why GetReady let no page be written: its refusal, or galleryNotCreated when declined;
-// empty when Ready or Created.
+shared::messages::Message noPictureFolderYet();
+shared::messages::Message unusableGalleryName(const QString &galleryName);
+// Why GetReady let no page be written: its refusal, or that the user declined; empty when
+// Ready or Created.
 shared::messages::Message getReadyMessage(const GetReadyOutcome &outcome);
-// What a recovery did; empty when there is nothing to tell.
-shared::messages::Message recoveryMessage(const gallery::RecoveryOutcome &outcome);
-QList<shared::messages::Message> recoveryMessages(const QList<gallery::RecoveryOutcome> &outcomes);
-// For a build to tell the recovery its staging found, in a box of its own.
-gallery::RecoveryTold tellingRecovery(host::Desktop &desktop);
-// A build's closing message: "Gallery Created" only when created.
+// A build's closing message: "Gallery Created" only when created, with what the staging
+// could not do as the user expects.
 shared::messages::Message buildMessage(const gallery::BuildOutcome &outcome);
+shared::messages::Message fileManagerNotStarted(const QString &folder);
 
 } // namespace app

@@ -2,7 +2,7 @@
 
 #include "host/Host.h"
 #include "shared/FileNames.h"
-#include "shared/Messages.h"
+#include "shared/SettingsMessages.h"
 
 #include <QFileInfo>
 

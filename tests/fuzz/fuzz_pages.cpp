@@ -695,8 +695,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     EXPECT(host.files.size() == totalPages,
            QByteArray::number(host.files.size()) + " pages written, expected "
                + QByteArray::number(totalPages));
-    const shared::messages::Message done
-        = shared::messages::galleryCreated(QStringLiteral("/app/Gallery1/"));
+    gallery::BuildOutcome created;
+    created.galleryFolder = QStringLiteral("/app/Gallery1/");
+    const shared::messages::Message done = app::buildMessage(created);
     EXPECT(host.boxes.size() == 1 && host.boxes.first().title == done.title
                && host.boxes.first().text == done.text
                && host.boxes.first().buttons == host::Buttons::Ok,
