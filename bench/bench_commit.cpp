@@ -144,13 +144,15 @@ void BM_CommitRenamesBesideBareLoop(benchmark::State &state)
                 ok = makeEarlierGallery(folder) && ok;
                 TimedHost host(qtHost);
                 host.appDir = dir.path();
-                const GetReadyResult ready = GetReady(request.galleryName, host).result;
+                const GetReadyResult ready
+                    = GetReady(request.galleryName, host.programFolder(), host).result;
                 ok = ready == GetReadyResult::Ready && ok;
-                host.lastTitle = app::buildMessage(
-                                     gallery::buildGallery(
-                                         gallery::galleryFolder(host, request.galleryName), session,
-                                         pictures, request, host, app::tellingRecovery(host)))
-                                     .title;
+                host.lastTitle
+                    = app::buildMessage(
+                          gallery::buildGallery(
+                              gallery::galleryFolder(host.programFolder(), request.galleryName),
+                              session, pictures, request, host, app::tellingRecovery(host)))
+                          .title;
                 ok = host.lastTitle == QLatin1String("Gallery Created") && host.renames == Pages
                     && ok;
                 programRenames.push_back(secondsBetween(host.firstRename, host.commitEnds));
@@ -280,8 +282,8 @@ void BM_RecoveryBesideBareLoop(benchmark::State &state)
                 RecoveryHost host(qtHost);
                 host.appDir = recovered.path();
                 const auto start = Clock::now();
-                const QList<shared::messages::Message> told
-                    = app::recoveryMessages(gallery::finishStoppedGalleries(host));
+                const QList<shared::messages::Message> told = app::recoveryMessages(
+                    gallery::finishStoppedGalleries(host.programFolder(), host));
                 recoveries.push_back(secondsBetween(start, Clock::now()));
                 ok = told.size() == 1 && told.first().title == QLatin1String("Gallery Completed")
                     && ok;

@@ -48,13 +48,16 @@ void BM_PreviewBesideGenerate(benchmark::State &state)
                     generate.push_back(secondsOf(
                         [&] {
                             gallery::GalleryRequest made = request;
-                            const GetReadyResult folder = GetReady(made.galleryName, host).result;
+                            const GetReadyResult folder
+                                = GetReady(made.galleryName, host.programFolder(), host).result;
                             made.newFolder = folder == GetReadyResult::Created;
                             return folder == GetReadyResult::Created
                                 && app::buildMessage(
                                        gallery::buildGallery(
-                                           gallery::galleryFolder(host, made.galleryName), session,
-                                           pictures, made, host, app::tellingRecovery(host)))
+                                           gallery::galleryFolder(host.programFolder(),
+                                                                  made.galleryName),
+                                           session, pictures, made, host,
+                                           app::tellingRecovery(host)))
                                        .title
                                 == QLatin1String("Gallery Created");
                         },
@@ -63,7 +66,8 @@ void BM_PreviewBesideGenerate(benchmark::State &state)
                     preview.push_back(secondsOf(
                         [&] {
                             return app::previewRefusal(
-                                       gallery::buildPreview(session, pictures, request, host,
+                                       gallery::buildPreview(session, pictures, request,
+                                                             host.programFolder(), host,
                                                              app::tellingRecovery(host)))
                                 .text.isEmpty();
                         },

@@ -393,7 +393,7 @@ void TestCommitRecord::startUpLooksOnlyIntoTheGalleryFolders()
 
     // Only the application folder is listed for the galleries; Other's record is refused.
     const QList<shared::messages::Message> told
-        = app::recoveryMessages(gallery::finishStoppedGalleries(disk));
+        = app::recoveryMessages(gallery::finishStoppedGalleries(disk.programFolder(), disk));
     QCOMPARE(disk.listed, QStringList {dir.path()});
     QCOMPARE(told.size(), 2);
     QCOMPARE(told.at(0).title, QString("Gallery Completed"));
@@ -408,7 +408,9 @@ void TestCommitRecord::startUpLooksOnlyIntoTheGalleryFolders()
         QCOMPARE(fileBytes(dir.filePath("Gallery1/") + page), "new " + QByteArray(page));
 
     // Told once: the next start finds nothing more in Gallery1.
-    QCOMPARE(app::recoveryMessages(gallery::finishStoppedGalleries(disk)).size(), 1);
+    QCOMPARE(
+        app::recoveryMessages(gallery::finishStoppedGalleries(disk.programFolder(), disk)).size(),
+        1);
 }
 
 void TestCommitRecord::startUpShowsTheWindowThenTheRenamesThenTheMessage()
@@ -419,10 +421,10 @@ void TestCommitRecord::startUpShowsTheWindowThenTheRenamesThenTheMessage()
     disk.appDir = dir.path();
     RecordingStore store;
     shared::GallerySession session;
-    app::Form1 window(disk, store, session);
+    app::Form1 window(disk, store, session, disk.programFolder());
     disk.window = &window;
 
-    app::showAndFinishStoppedGalleries(window, disk);
+    app::showAndFinishStoppedGalleries(window, disk.programFolder(), disk);
     // The renames in the progress window of a commit's renames, which cannot be cancelled.
     QCOMPARE(disk.log,
              (QStringList {"begin 2 (shown)", "replacing 0 of 2", "replacing 2 of 2", "end",
@@ -444,11 +446,12 @@ void TestCommitRecord::generateShowsTheRenamesOfTheCommitItFinishesFirst()
     session.TotalPictures = "1";
     session.TotalPages = "1";
     const gallery::GalleryRequest request {"Gallery1", "/av/", "32", "40", 1, 1};
-    QCOMPARE(GetReady(request.galleryName, disk).result, GetReadyResult::Ready);
+    QCOMPARE(GetReady(request.galleryName, disk.programFolder(), disk).result,
+             GetReadyResult::Ready);
     disk.log.clear();
     disk.tell(app::buildMessage(
-        gallery::buildGallery(gallery::galleryFolder(disk, request.galleryName), session, {"a.gif"},
-                              request, disk, app::tellingRecovery(disk))));
+        gallery::buildGallery(gallery::galleryFolder(disk.programFolder(), request.galleryName),
+                              session, {"a.gif"}, request, disk, app::tellingRecovery(disk))));
 
     // The stopped commit's last page first, then the build of its own one page.
     QCOMPARE(
@@ -494,7 +497,7 @@ void TestCommitRecord::startUpRemovesWhatABuildKilledBeforeItsCommitLeft()
     TestHost disk;
     disk.appDir = dir.path();
     const QList<shared::messages::Message> told
-        = app::recoveryMessages(gallery::finishStoppedGalleries(disk));
+        = app::recoveryMessages(gallery::finishStoppedGalleries(disk.programFolder(), disk));
     ::close(held);
     QCOMPARE(told.size(), folder == "refused" ? 1 : 0);
     QStringList expected = kept + (removed ? QStringList() : leftovers);

@@ -286,14 +286,14 @@ void TestGalleryBuild::build(const shared::PictureList &pictures, int rows, int 
     m_request.webPath = gallery::normaliseWebPath(m_request.webPath);
     m_session.TotalPictures = QString::number(pictures.size());
     m_session.TotalPages = QString::number(setup::pagesRequired(pictures.size(), rows, columns));
-    const GetReadyOutcome folder = GetReady(name, m_host);
+    const GetReadyOutcome folder = GetReady(name, m_host.programFolder(), m_host);
     if (folder.result == GetReadyResult::Refused)
         m_host.tell(app::getReadyMessage(folder));
     m_request.newFolder = folder.result == GetReadyResult::Created;
     if (folder.result == GetReadyResult::Ready || m_request.newFolder)
-        m_host.tell(app::buildMessage(gallery::buildGallery(gallery::galleryFolder(m_host, name),
-                                                            m_session, pictures, m_request, m_host,
-                                                            app::tellingRecovery(m_host))));
+        m_host.tell(app::buildMessage(
+            gallery::buildGallery(gallery::galleryFolder(m_host.programFolder(), name), m_session,
+                                  pictures, m_request, m_host, app::tellingRecovery(m_host))));
 }
 
 bool TestGalleryBuild::buildInChild(const std::function<bool()> &setUp,

@@ -23,7 +23,7 @@ namespace {
 // GetReady as Generate runs it: a refusal is told as the window tells it.
 GetReadyResult getReady(const QString &TheDir, TestHost &host)
 {
-    const GetReadyOutcome outcome = GetReady(TheDir, host);
+    const GetReadyOutcome outcome = GetReady(TheDir, host.programFolder(), host);
     if (outcome.result == GetReadyResult::Refused)
         host.tell(app::getReadyMessage(outcome));
     return outcome.result;
@@ -285,15 +285,13 @@ void TestGetReady::takesCharactersBesideTheRefusedOnes()
 
 void TestGetReady::unknownApplicationFolderCreatesNothing()
 {
-    class NoFolderHost : public TestHost
-    {
-    public:
-        [[nodiscard]] QString applicationDirectory() const override { return {}; }
-    } host;
+    TestHost host;
     const QString name
         = "kvx-vellomar-nowhere-" + QString::number(QCoreApplication::applicationPid());
 
-    QCOMPARE(getReady(name, host), GetReadyResult::Refused);
+    const GetReadyOutcome outcome = GetReady(name, QString(), host);
+    QCOMPARE(outcome.result, GetReadyResult::Refused);
+    host.tell(app::getReadyMessage(outcome));
 
     QCOMPARE(host.titles(), QStringList {"No gallery"});
     QCOMPARE(host.shown.first().text,

@@ -268,8 +268,9 @@ void TestPreview::previewsGoIntoTheCache()
     const shared::PictureList pictures;
     gallery::GalleryRequest request;
     request.galleryName = "Gallery1";
-    const gallery::PreviewOutcome made = gallery::buildPreview(
-        session, pictures, request, m_app->host, app::tellingRecovery(m_app->host));
+    const gallery::PreviewOutcome made
+        = gallery::buildPreview(session, pictures, request, m_app->host.programFolder(),
+                                m_app->host, app::tellingRecovery(m_app->host));
     qputenv("HOME", home);
     QCOMPARE(app::previewRefusal(made).text,
              previewInsideProgramFolder(shared::decodeFileName(folder) + "Gallery1/", "/").text);

@@ -129,9 +129,10 @@ void setCountText(QLabel *label, const QString &text)
 } // namespace
 
 Form1::Form1(host::Host host, setup::SettingsStore &store, shared::GallerySession &session,
-             QWidget *parent)
+             QString programFolder, QWidget *parent)
     : QMainWindow(parent)
     , m_host(host)
+    , m_programFolder(std::move(programFolder))
     , m_store(store)
     , m_session(session)
 {
@@ -356,7 +357,7 @@ void Form1::SetNumericOnly(QLineEdit *field, bool digitsOnly)
 
 void Form1::mnuOpenTemplate_Click()
 {
-    const std::optional<QByteArray> text = m_templates.choose(m_host);
+    const std::optional<QByteArray> text = m_templates.choose(m_host, m_programFolder);
     if (!text)
         return;
     m_session.WorkingPage = *text;
@@ -383,7 +384,7 @@ void Form1::mnuPreview_Click()
                                            cmbColumns->selectedNumber(),
                                            false};
     const gallery::PreviewOutcome preview = gallery::buildPreview(
-        m_session, m_pictures, request, m_host, tellingRecovery(m_host.desktop));
+        m_session, m_pictures, request, m_programFolder, m_host, tellingRecovery(m_host.desktop));
     if (preview.what != gallery::PreviewOutcome::What::Made) {
         m_host.desktop.tell(previewRefusal(preview));
         return;
@@ -402,7 +403,7 @@ void Form1::Command1_Click()
     showPagesRequired();
 
     const QString galleryName = Text1->text();
-    const GetReadyOutcome folder = GetReady(galleryName, m_host);
+    const GetReadyOutcome folder = GetReady(galleryName, m_programFolder, m_host);
     const bool refused = folder.result == GetReadyResult::Refused;
     if (refused) // before the web path is written back
         m_host.desktop.tell(getReadyMessage(folder));
@@ -423,7 +424,7 @@ void Form1::Command1_Click()
                                            cmbRows->selectedNumber(),
                                            cmbColumns->selectedNumber(),
                                            folder.result == GetReadyResult::Created};
-    const QString made = gallery::galleryFolder(m_host, galleryName);
+    const QString made = gallery::galleryFolder(m_programFolder, galleryName);
     const gallery::BuildOutcome built = gallery::buildGallery(
         made, m_session, m_pictures, request, m_host, tellingRecovery(m_host.desktop));
     const shared::messages::Message done = buildMessage(built);

@@ -23,12 +23,12 @@ bool isUsableGalleryName(const QString &name)
 
 } // namespace gallery
 
-QString gallery::galleryFolder(host::Host host, const QString &galleryName)
+QString gallery::galleryFolder(const QString &programFolder, const QString &galleryName)
 {
-    return host.desktop.applicationDirectory() + QLatin1Char('/') + galleryName + QLatin1Char('/');
+    return programFolder + QLatin1Char('/') + galleryName + QLatin1Char('/');
 }
 
-GetReadyOutcome GetReady(const QString &TheDir, host::Host host)
+GetReadyOutcome GetReady(const QString &TheDir, const QString &programFolder, host::Host host)
 {
     using Refusal = GetReadyOutcome::Refusal;
     GetReadyOutcome outcome;
@@ -41,7 +41,7 @@ GetReadyOutcome GetReady(const QString &TheDir, host::Host host)
     if (!gallery::isUsableGalleryName(TheDir))
         return refuse(Refusal::UnusableName);
 
-    outcome.programFolder = host.desktop.applicationDirectory();
+    outcome.programFolder = programFolder;
     if (outcome.programFolder.isEmpty()) // never a gallery in "/" or the current folder
         return refuse(Refusal::ProgramFolderUnknown);
     const QString basePath = outcome.programFolder + QLatin1Char('/');
@@ -74,7 +74,7 @@ GetReadyOutcome GetReady(const QString &TheDir, host::Host host)
     if (matched)
         return outcome;
 
-    outcome.folder = gallery::galleryFolder(host, TheDir);
+    outcome.folder = gallery::galleryFolder(programFolder, TheDir);
     outcome.folder.chop(1); // named in the messages without its last "/"
     if (fileInTheWay)
         return refuse(Refusal::FileInTheWay);

@@ -12,9 +12,9 @@ namespace gallery {
 
 // True when the name is one plain folder name: it must stay inside the application folder.
 bool isUsableGalleryName(const QString &name);
-// Where the gallery of that name goes: inside the folder that holds the program, with a "/"
-// at its end.
-QString galleryFolder(host::Host host, const QString &galleryName);
+// Where the gallery of that name goes: inside programFolder, the folder that holds the
+// program, with a "/" at its end.
+QString galleryFolder(const QString &programFolder, const QString &galleryName);
 
 } // namespace gallery
 
@@ -44,7 +44,7 @@ struct GetReadyOutcome
     shared::Error error;
 };
 
-// Makes the gallery folder TheDir inside the application folder ready for the pages.
+// Makes the gallery folder TheDir inside programFolder (empty when unknown) ready for the pages.
 // An existing folder of exactly that name is reused only when the user agrees; otherwise
 // the folder is created. Unless Ready, nothing on disk has changed.
-GetReadyOutcome GetReady(const QString &TheDir, host::Host host);
+GetReadyOutcome GetReady(const QString &TheDir, const QString &programFolder, host::Host host);

@@ -65,7 +65,7 @@ QString folderUrl(const QString &folder)
 
 PreviewOutcome buildPreview(const shared::GallerySession &session,
                             const shared::PictureList &pictures, const GalleryRequest &request,
-                            host::Host host, const RecoveryTold &told)
+                            const QString &programFolder, host::Host host, const RecoveryTold &told)
 {
     using What = PreviewOutcome::What;
     PreviewOutcome outcome;
@@ -80,8 +80,7 @@ PreviewOutcome buildPreview(const shared::GallerySession &session,
 
     // Never among the galleries, nor inside one: a preview is thrown away by the next. Told
     // here before anything is made; where links lead there, the folders' walk tells.
-    outcome.programFolder = host.desktop.applicationDirectory();
-    const QString &programFolder = outcome.programFolder;
+    outcome.programFolder = programFolder;
     if (!programFolder.isEmpty()
         && within(QDir::cleanPath(outcome.folder), QDir::cleanPath(programFolder))) {
         outcome.what = What::InsideProgramFolder;

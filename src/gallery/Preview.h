@@ -52,6 +52,7 @@ struct PreviewOutcome
 // is changed; the gallery's own folder is not read.
 PreviewOutcome buildPreview(const shared::GallerySession &session,
                             const shared::PictureList &pictures, const GalleryRequest &request,
-                            host::Host host, const RecoveryTold &told);
+                            const QString &programFolder, host::Host host,
+                            const RecoveryTold &told);
 
 } // namespace gallery

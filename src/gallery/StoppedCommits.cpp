@@ -1,5 +1,6 @@
 #include "gallery/StoppedCommits.h"
 
+#include "gallery/GetReady.h"
 #include "gallery/PageText.h"
 #include "host/Host.h"
 
@@ -26,19 +27,17 @@ host::CommitSteps RecoveryProgress::steps()
     };
 }
 
-QList<RecoveryOutcome> finishStoppedGalleries(host::Host host)
+QList<RecoveryOutcome> finishStoppedGalleries(const QString &programFolder, host::Host host)
 {
     QList<RecoveryOutcome> told;
-    const QString applicationFolder = host.desktop.applicationDirectory();
-    if (applicationFolder.isEmpty())
+    if (programFolder.isEmpty())
         return told;
-    const host::FolderListing listing = host.files.listFolder(applicationFolder);
+    const host::FolderListing listing = host.files.listFolder(programFolder);
     for (qsizetype i = 0; i < listing.size(); ++i) {
         if (!listing.isDirectory(i))
             continue;
-        RecoveryOutcome outcome {listing.name(i), {}, {}};
-        outcome.galleryFolder
-            = applicationFolder + QLatin1Char('/') + outcome.galleryName + QLatin1Char('/');
+        RecoveryOutcome outcome {
+            listing.name(i), galleryFolder(programFolder, listing.name(i)), {}};
         RecoveryProgress progress(host.desktop);
         outcome.recovery = host.files.finishStoppedCommit(outcome.galleryFolder,
                                                           shared::isPageFileName, progress.steps());

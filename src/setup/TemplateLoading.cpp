@@ -8,12 +8,11 @@
 
 namespace setup {
 
-std::optional<QByteArray> TemplateChooser::choose(host::Host host)
+std::optional<QByteArray> TemplateChooser::choose(host::Host host, const QString &programFolder)
 {
     QString startFolder = m_lastFolder;
     if (startFolder.isEmpty()) {
         // The starter template is installed beside the program: a first template to open.
-        const QString programFolder = host.desktop.applicationDirectory();
         const QString starters = programFolder + QLatin1String("/templates");
         startFolder = !programFolder.isEmpty() && host.files.isDirectory(starters)
             ? starters

@@ -87,7 +87,7 @@ int main(int argc, char **argv)
             host.termAtRename = args.at(3).mid(5).toInt();
         QTextStream out(stdout);
         for (const shared::messages::Message &message :
-             app::recoveryMessages(gallery::finishStoppedGalleries(host)))
+             app::recoveryMessages(gallery::finishStoppedGalleries(host.programFolder(), host)))
             out << message.title << ": "
                 << QString(message.text).replace(u'\r', u' ').replace(u'\n', u' ') << '\n';
         return 0;
@@ -136,12 +136,12 @@ int main(int argc, char **argv)
         host.killAtSync = args.at(6).mid(5).toInt();
     else if (args.size() == 7)
         host.killAtRename = args.at(6).toInt();
-    const GetReadyResult folder = GetReady(request.galleryName, host).result;
+    const GetReadyResult folder = GetReady(request.galleryName, host.programFolder(), host).result;
     if (folder != GetReadyResult::Ready && folder != GetReadyResult::Created)
         return fail(QStringLiteral("the gallery folder is not ready"));
     host.tell(app::buildMessage(
-        gallery::buildGallery(gallery::galleryFolder(host, request.galleryName), session, pictures,
-                              request, host, app::tellingRecovery(host))));
+        gallery::buildGallery(gallery::galleryFolder(host.programFolder(), request.galleryName),
+                              session, pictures, request, host, app::tellingRecovery(host))));
 
     if (host.lastTitle != QLatin1String("Gallery Created"))
         return fail(QStringLiteral("build ended with \"%1\"").arg(host.lastTitle));

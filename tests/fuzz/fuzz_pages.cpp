@@ -102,7 +102,6 @@ public:
     {
         fail("a build opened an address");
     }
-    [[nodiscard]] QString applicationDirectory() const override { return QStringLiteral("/app"); }
     host::FolderListing listFolder(const QString &) override { return {}; }
     bool isDirectory(const QString &) override { return true; }
     shared::Error createDirectory(const QString &path) override
@@ -681,15 +680,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     request.columns = c.columns;
 
     MemoryHost host;
-    EXPECT(GetReady(request.galleryName, host).result == GetReadyResult::Created,
+    EXPECT(GetReady(request.galleryName, QStringLiteral("/app"), host).result
+               == GetReadyResult::Created,
            "folder not made");
     request.newFolder = true;
     request.webPath = gallery::normaliseWebPath(request.webPath);
     EXPECT(request.webPath.toUtf8() == withSlashes(c.webPath),
            "web path normalised as " + shown(request.webPath.toUtf8()));
     host.tell(app::buildMessage(
-        gallery::buildGallery(gallery::galleryFolder(host, request.galleryName), session, c.names,
-                              request, host, app::tellingRecovery(host))));
+        gallery::buildGallery(gallery::galleryFolder(QStringLiteral("/app"), request.galleryName),
+                              session, c.names, request, host, app::tellingRecovery(host))));
     EXPECT((host.created == QStringList {QStringLiteral("/app/Gallery1")}),
            "gallery folder not created exactly once");
     EXPECT(host.files.size() == totalPages,
