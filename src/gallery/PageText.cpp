@@ -23,15 +23,18 @@ const QByteArray RowEnd = QByteArrayLiteral("</tr>\r\n");
 const QByteArray TableEnd = QByteArrayLiteral("</table>\r\n");
 const QByteArray CellEnd = QByteArrayLiteral("\"></td>\r\n");
 
+constexpr bool unreserved(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
+        || c == '.' || c == '_' || c == '~';
+}
+
+// Unreserved and sub-delimiter bytes, ":" and "@".
 constexpr bool keptInPathSegment(unsigned char c)
 {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+    if (unreserved(c))
         return true;
     switch (c) {
-    case '-':
-    case '.':
-    case '_':
-    case '~':
     case '!':
     case '$':
     case '&':
@@ -101,18 +104,19 @@ QByteArray attributeText(const QString &text)
     return out;
 }
 
-// Appends the name as one URL path segment (unreserved and sub-delimiter bytes, ":" and "@"
-// stay, every other byte becomes %XX), escaped for markup, in one pass and without a copy
-// per name: the build writes thousands of cells.
-void appendEscapedSegment(QByteArray &out, QByteArrayView name)
+// Appends bytes with each byte that keep() refuses as %XX and, when escaped, each kept byte
+// that markup needs as an entity as that entity: in one pass and without a copy per name, as
+// the build writes thousands of cells.
+template <typename Keep>
+void appendPercentEncoded(QByteArray &out, QByteArrayView name, Keep keep, bool escaped)
 {
     static constexpr const auto &Hex = shared::HexDigits;
     qsizetype plainFrom = 0;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char c = name[i];
         const auto byte = static_cast<unsigned char>(c);
-        const bool kept = keptInPathSegment(byte);
-        const char *entity = kept ? entityFor(c) : nullptr;
+        const bool kept = keep(byte);
+        const char *entity = kept && escaped ? entityFor(c) : nullptr;
         if (kept && !entity)
             continue;
         out.append(name.sliced(plainFrom, i - plainFrom));
@@ -125,6 +129,12 @@ void appendEscapedSegment(QByteArray &out, QByteArrayView name)
         }
     }
     out.append(name.sliced(plainFrom));
+}
+
+// The name as one URL path segment, escaped for markup.
+void appendEscapedSegment(QByteArray &out, QByteArrayView name)
+{
+    appendPercentEncoded(out, name, keptInPathSegment, true);
 }
 
 void appendNumber(QByteArray &out, qint64 number)
@@ -234,6 +244,17 @@ private:
 };
 
 } // namespace
+
+QString folderUrl(const QString &folder)
+{
+    QByteArray address = QByteArrayLiteral("file://");
+    appendPercentEncoded(
+        address, shared::encodeFileName(folder),
+        [](unsigned char c) { return unreserved(c) || c == '/'; }, false);
+    if (!address.endsWith('/'))
+        address.append('/');
+    return QString::fromLatin1(address);
+}
 
 QString normaliseWebPath(const QString &path)
 {

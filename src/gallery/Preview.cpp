@@ -4,19 +4,12 @@
 #include "gallery/PageText.h"
 #include "host/Host.h"
 #include "shared/FileNames.h"
-#include "shared/HexDigits.h"
 
 #include <QDir>
 
 namespace gallery {
 
 namespace {
-
-constexpr bool unreserved(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-        || c == '.' || c == '_' || c == '~';
-}
 
 // The cache folder, which holds the program's own folder of previews; clean, without "/" at
 // the end.
@@ -42,26 +35,6 @@ bool within(const QString &path, const QString &folder)
 }
 
 } // namespace
-
-QString folderUrl(const QString &folder)
-{
-    static constexpr const auto &Hex = shared::HexDigits;
-    QByteArray address = QByteArrayLiteral("file://");
-    const QByteArray path = shared::encodeFileName(folder);
-    address.reserve(address.size() + path.size() * 3 + 1);
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (unreserved(byte) || c == '/') {
-            address.append(c);
-        } else {
-            const char encoded[] = {'%', Hex[byte >> 4], Hex[byte & 0x0F]};
-            address.append(encoded, 3);
-        }
-    }
-    if (!address.endsWith('/'))
-        address.append('/');
-    return QString::fromLatin1(address);
-}
 
 PreviewOutcome buildPreview(const shared::GallerySession &session,
                             const shared::PictureList &pictures, const GalleryRequest &request,

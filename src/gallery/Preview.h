@@ -1,8 +1,7 @@
 #pragma once
 
 #include "gallery/GalleryBuild.h"
-
-#include <QString>
+#include "gallery/PageText.h"
 
 namespace host {
 struct Host;
@@ -11,11 +10,6 @@ struct Host;
 // A look at the gallery before it is uploaded: its pages as Generate makes them, kept in the
 // user's cache, with the pictures taken straight from the picture folder.
 namespace gallery {
-
-// The file:// address of a folder given by its lossless path (shared/FileNames.h), ending in
-// "/": every byte of the path but the unreserved ones and "/" is percent-encoded, so that a
-// name that is not UTF-8, or that holds "%", "#" or "?", still names that folder.
-QString folderUrl(const QString &folder);
 
 struct PreviewOutcome
 {

@@ -1,11 +1,10 @@
 #include "shared/Messages.h"
 
+#include "shared/FileNames.h"
 #include "shared/ReadLimits.h"
 
 #include <algorithm>
-#include <array>
 #include <iterator>
-#include <pwd.h>
 
 namespace shared::messages {
 
@@ -37,11 +36,8 @@ QString named(const QString &text)
 
 QString userName(quint32 uid)
 {
-    std::array<char, 4096> buffer {};
-    passwd entry = {};
-    passwd *found = nullptr;
-    if (::getpwuid_r(uid_t(uid), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return QStringLiteral("the user %1").arg(named(QString::fromLocal8Bit(found->pw_name)));
+    if (const std::optional<UserEntry> user = userEntry(uid))
+        return QStringLiteral("the user %1").arg(named(QString::fromLocal8Bit(user->name)));
     return QStringLiteral("the user with number %1").arg(uid);
 }
 
