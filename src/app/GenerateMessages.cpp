@@ -9,16 +9,12 @@
 #include <array>
 #include <grp.h>
 
-using shared::messages::Message;
-using shared::messages::named;
-using shared::messages::readableSize;
-using shared::messages::reason;
+using namespace shared::messages;
 
 namespace app {
 
 namespace {
 
-const QString CrLf = QStringLiteral("\r\n");
 const QString Unchanged = QStringLiteral("The earlier gallery is unchanged.");
 
 Message noGallery(const QString &text)
@@ -219,6 +215,12 @@ Message closing(const gallery::BuildOutcome &built)
     return {};
 }
 
+// The sentence for one, or the one for n with n as its %1.
+QString counted(qsizetype n, const QString &one, const QString &many)
+{
+    return n == 1 ? one : many.arg(n);
+}
+
 // Sentences added to a closing message: replaced pages that could not keep their group (the
 // first one's) or their access ACL, and staged files that could not be removed again. A
 // group or an ACL lost on a page that never went in place is nothing to tell.
@@ -226,35 +228,29 @@ QString notes(const host::StagingNotes &notes, bool replaced)
 {
     const QString gap = CrLf + CrLf;
     QString text;
-    if (replaced && notes.groupsNotKept == 1)
+    if (replaced && notes.groupsNotKept > 0)
         text += gap
-            + QStringLiteral("One replaced page could not keep its group %1 and now has your own "
-                             "group.")
+            + counted(notes.groupsNotKept,
+                      QStringLiteral("One replaced page could not keep its group %1 and now has "
+                                     "your own group."),
+                      QStringLiteral("%1 replaced pages could not keep their group %2 and now "
+                                     "have your own group."))
                   .arg(groupName(notes.group));
-    else if (replaced && notes.groupsNotKept > 1)
+    if (replaced && notes.aclsNotKept > 0)
         text += gap
-            + QStringLiteral("%1 replaced pages could not keep their group %2 and now have your "
-                             "own group.")
-                  .arg(QString::number(notes.groupsNotKept), groupName(notes.group));
-    if (replaced && notes.aclsNotKept == 1)
+            + counted(notes.aclsNotKept,
+                      QStringLiteral("One replaced page could not keep its access list (ACL); "
+                                     "see getfacl for who may read or change it now."),
+                      QStringLiteral("%1 replaced pages could not keep their access lists "
+                                     "(ACLs); see getfacl for who may read or change them now."));
+    if (notes.leftBehind > 0)
         text += gap
-            + QStringLiteral("One replaced page could not keep its access list (ACL); see getfacl "
-                             "for who may read or change it now.");
-    else if (replaced && notes.aclsNotKept > 1)
-        text += gap
-            + QStringLiteral("%1 replaced pages could not keep their access lists (ACLs); see "
-                             "getfacl for who may read or change them now.")
-                  .arg(QString::number(notes.aclsNotKept));
-    if (notes.leftBehind == 1)
-        text += gap
-            + QStringLiteral("One hidden file of the new pages could not be removed from the "
-                             "folder (%1); remove it yourself.")
+            + counted(notes.leftBehind,
+                      QStringLiteral("One hidden file of the new pages could not be removed from "
+                                     "the folder (%1); remove it yourself."),
+                      QStringLiteral("%1 hidden files of the new pages could not be removed from "
+                                     "the folder (%2); remove them yourself."))
                   .arg(reason(notes.leftReason));
-    else if (notes.leftBehind > 1)
-        text += gap
-            + QStringLiteral("%1 hidden files of the new pages could not be removed from the "
-                             "folder (%2); remove them yourself.")
-                  .arg(QString::number(notes.leftBehind), reason(notes.leftReason));
     return text;
 }
 

@@ -4,16 +4,11 @@
 #include "host/CommitRecord.h"
 #include "host/Desktop.h"
 
-using shared::messages::Message;
-using shared::messages::named;
-using shared::messages::reason;
-using shared::messages::userName;
+using namespace shared::messages;
 
 namespace app {
 
 namespace {
-
-const QString CrLf = QStringLiteral("\r\n");
 
 Message noPreview(const QString &text)
 {

@@ -17,6 +17,17 @@ namespace {
 
 using What = BuildOutcome::What;
 
+// outcome, ended by what.
+BuildOutcome ended(BuildOutcome &outcome, What what, const shared::Error &error = {},
+                   qint64 needed = 0, qint64 available = 0)
+{
+    outcome.what = what;
+    outcome.error = error;
+    outcome.needed = needed;
+    outcome.available = available;
+    return outcome;
+}
+
 // Stages each page as it is made. A page is never put together in memory: it goes to the
 // disk as the pieces of the template between its placeholders and the texts that replace
 // them, so that the link bar, which grows with the page count, is not copied once per page.
@@ -43,23 +54,14 @@ public:
     {
         const QString name = QString::fromLatin1(shared::pageFileName(building));
         const shared::Error staged = m_staging.stage(name, m_pieces);
-        if (!staged.ok()) {
-            failed = true;
-            m_outcome.what = What::PageNotWritten;
-            m_outcome.page = name;
-            m_outcome.error = staged;
-            return false;
-        }
-        if (!m_desktop.progress(host::ProgressStage::Writing, building, m_totalPages)) {
-            failed = true;
-            m_outcome.what = What::Cancelled;
-            return false;
-        }
-        return true;
+        if (staged.ok() && m_desktop.progress(host::ProgressStage::Writing, building, m_totalPages))
+            return true;
+        m_outcome.page = name;
+        ended(m_outcome, staged.ok() ? What::Cancelled : What::PageNotWritten, staged);
+        return false;
     }
 
     qint64 building = 0; // the page under way, for a failed allocation
-    bool failed = false;
 
 private:
     BuildOutcome &m_outcome;
@@ -92,36 +94,6 @@ void commitOutcome(const host::CommitStatus &committed, qint64 totalPages, Build
         outcome.what = What::PageNotPutInPlace;
 }
 
-// Refusals that need the folder held but nothing written: the space, the files and every
-// page's name. False when the build may go ahead.
-bool refusedBeforeStaging(qint64 totalPages, const GallerySize &sized, const host::FreeSpace &free,
-                          host::PageStaging &staging, BuildOutcome &outcome)
-{
-    if (sized.diskBytes > free.bytes) {
-        outcome.what = What::TooLarge;
-        outcome.needed = sized.diskBytes;
-        outcome.available = free.bytes;
-        return true;
-    }
-    if (free.files >= 0 && totalPages > free.files) {
-        outcome.what = What::TooManyFiles;
-        outcome.needed = totalPages;
-        outcome.available = free.files;
-        return true;
-    }
-    for (qint64 number = 1; number <= totalPages; ++number) {
-        const QString name = QString::fromLatin1(shared::pageFileName(number));
-        const shared::Error obstacle = staging.inTheWay(name);
-        if (!obstacle.ok()) {
-            outcome.what = What::InTheWay;
-            outcome.page = name;
-            outcome.error = obstacle;
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 BuildOutcome buildGallery(const QString &galleryFolder, const shared::GallerySession &session,
@@ -130,11 +102,10 @@ BuildOutcome buildGallery(const QString &galleryFolder, const shared::GallerySes
 {
     // Held from here to the end; another window's build of the same gallery is refused at
     // once rather than waited for. A stopped commit it finishes first shows its renames.
-    std::unique_ptr<host::PageStaging> staging;
-    {
-        RecoveryProgress progress(host.desktop);
-        staging = host.files.stagePages(galleryFolder, shared::isPageFileName, progress.steps());
-    }
+    std::unique_ptr<host::PageStaging> staging
+        = withRecoveryProgress(host.desktop, [&](const host::CommitSteps &steps) {
+              return host.files.stagePages(galleryFolder, shared::isPageFileName, steps);
+          });
     return buildGallery(galleryFolder, std::move(staging), session, pictures, request, host, told);
 }
 
@@ -151,23 +122,18 @@ BuildOutcome buildGallery(const QString &galleryFolder,
     BuildOutcome outcome;
     outcome.galleryFolder = galleryFolder;
     outcome.earlier = !request.newFolder;
-    const auto ended = [&](What what, shared::Error error = {}) {
-        outcome.what = what;
-        outcome.error = error;
-        return outcome;
-    };
 
     const host::StagingLock lock = staging->lock();
     if (lock.busy)
-        return ended(What::Busy);
+        return ended(outcome, What::Busy);
     if (!lock.ok())
-        return ended(What::NotOpened, lock.error);
+        return ended(outcome, What::NotOpened, lock.error);
     // An earlier replacement of this gallery that was stopped after its commit is finished
     // first; one that cannot be is not built over.
     outcome.recovery = {request.galleryName, galleryFolder, staging->recovery()};
     if (outcome.recovery.toTell()) {
         if (!outcome.recovery.recovery.ok())
-            return ended(What::RecoveryFailed);
+            return ended(outcome, What::RecoveryFailed);
         told(outcome.recovery);
     }
     // Whatever ends this build without a gallery leaves no empty folder it made.
@@ -176,43 +142,44 @@ BuildOutcome buildGallery(const QString &galleryFolder,
             staging->removeFolderIfEmpty();
     });
 
-    // Refused before anything is written or built. A larger gallery's commit could not be
-    // finished after a stop: its record would be larger than a record is read.
-    outcome.needed = totalPages;
+    // Refused before anything is written: a larger gallery's commit could not be finished
+    // after a stop, as its record would be larger than a record is read; then the space, the
+    // files and every page's name.
     if (totalPages > shared::MaxGalleryPages)
-        return ended(What::TooManyPages);
+        return ended(outcome, What::TooManyPages, {}, totalPages);
     const host::FreeSpace free = staging->freeSpace();
     if (!free.ok())
-        return ended(What::FreeSpaceUnknown, free.error);
+        return ended(outcome, What::FreeSpaceUnknown, free.error);
     const GallerySize size = measureGallery(pages, free.blockSize);
-    if (size.largestPage > shared::MaxPageBytes) {
-        outcome.pageNumber = size.largestPageNumber;
-        outcome.needed = size.largestPage;
-        return ended(What::PageTooLarge);
+    outcome.pageNumber = size.largestPageNumber;
+    if (size.largestPage > shared::MaxPageBytes)
+        return ended(outcome, What::PageTooLarge, {}, size.largestPage);
+    if (size.diskBytes > free.bytes)
+        return ended(outcome, What::TooLarge, {}, size.diskBytes, free.bytes);
+    if (free.files >= 0 && totalPages > free.files)
+        return ended(outcome, What::TooManyFiles, {}, totalPages, free.files);
+    for (qint64 number = 1; number <= totalPages; ++number) {
+        outcome.page = QString::fromLatin1(shared::pageFileName(number));
+        if (const shared::Error obstacle = staging->inTheWay(outcome.page); !obstacle.ok())
+            return ended(outcome, What::InTheWay, obstacle);
     }
-    if (refusedBeforeStaging(totalPages, size, free, *staging, outcome))
-        return outcome;
 
     host.desktop.beginProgress(totalPages);
     auto endProgress = qScopeGuard([&] { host.desktop.endProgress(); });
-
     StagingSink stager(outcome, totalPages, *staging, host.desktop);
     try {
         pages.generate(stager);
     } catch (const std::bad_alloc &) {
-        outcome.what = What::OutOfMemory;
         outcome.pageNumber = stager.building;
-        stager.failed = true;
+        ended(outcome, What::OutOfMemory);
     }
-    if (stager.failed) {
+    if (outcome.what == What::Created)
+        commitOutcome(staging->commit([&](host::ProgressStage stage, qint64 done, qint64 total) {
+            return host.desktop.progress(stage, done, total);
+        }),
+                      totalPages, outcome);
+    else
         staging->discard();
-        outcome.notes = staging->notes();
-        return outcome;
-    }
-    commitOutcome(staging->commit([&](host::ProgressStage stage, qint64 done, qint64 total) {
-        return host.desktop.progress(stage, done, total);
-    }),
-                  totalPages, outcome);
     outcome.notes = staging->notes();
     return outcome;
 }

@@ -6,27 +6,6 @@
 
 namespace gallery {
 
-RecoveryProgress::RecoveryProgress(host::Desktop &desktop)
-    : m_desktop(desktop)
-{ }
-
-RecoveryProgress::~RecoveryProgress()
-{
-    if (m_begun)
-        m_desktop.endProgress();
-}
-
-host::CommitSteps RecoveryProgress::steps()
-{
-    return [this](host::ProgressStage stage, qint64 done, qint64 total) {
-        if (!m_begun) {
-            m_desktop.beginProgress(total);
-            m_begun = true;
-        }
-        return m_desktop.progress(stage, done, total);
-    };
-}
-
 QList<RecoveryOutcome> finishStoppedGalleries(const QString &programFolder, host::Host host)
 {
     QList<RecoveryOutcome> told;
@@ -38,9 +17,10 @@ QList<RecoveryOutcome> finishStoppedGalleries(const QString &programFolder, host
             continue;
         RecoveryOutcome outcome {
             listing.name(i), galleryFolder(programFolder, listing.name(i)), {}};
-        RecoveryProgress progress(host.desktop);
-        outcome.recovery = host.files.finishStoppedCommit(outcome.galleryFolder,
-                                                          shared::isPageFileName, progress.steps());
+        outcome.recovery = withRecoveryProgress(host.desktop, [&](const host::CommitSteps &steps) {
+            return host.files.finishStoppedCommit(outcome.galleryFolder, shared::isPageFileName,
+                                                  steps);
+        });
         if (outcome.toTell())
             told.append(outcome);
     }

@@ -1,38 +1,39 @@
 #pragma once
 
+#include "host/Desktop.h"
 #include "host/FileSystem.h"
 #include "host/Progress.h"
 
 #include <QList>
+#include <QScopeGuard>
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 namespace host {
 struct Host;
-class Desktop;
 } // namespace host
 
 namespace gallery {
 
-// A stopped commit's renames in the progress window that a commit's renames use: begun when
-// the recovery first tells how many pages it puts in place, ended when this ends. Nothing is
-// shown when there is nothing to rename.
-class RecoveryProgress
+// Runs recover with the steps of a stopped commit's renames, shown in the progress window
+// that a commit's renames use: begun when the recovery first tells how many pages it puts in
+// place, ended once recover returns. Nothing is shown when there is nothing to rename.
+template <typename Recover>
+auto withRecoveryProgress(host::Desktop &desktop, Recover recover)
 {
-public:
-    explicit RecoveryProgress(host::Desktop &desktop);
-    ~RecoveryProgress();
-    RecoveryProgress(const RecoveryProgress &) = delete;
-    RecoveryProgress &operator=(const RecoveryProgress &) = delete;
-
-    // For the recovery to tell its renames to; lives as long as this.
-    [[nodiscard]] host::CommitSteps steps();
-
-private:
-    host::Desktop &m_desktop;
-    bool m_begun = false;
-};
+    bool begun = false;
+    const auto end = qScopeGuard([&] {
+        if (begun)
+            desktop.endProgress();
+    });
+    return recover([&](host::ProgressStage stage, qint64 done, qint64 total) {
+        if (!std::exchange(begun, true))
+            desktop.beginProgress(total);
+        return desktop.progress(stage, done, total);
+    });
+}
 
 // What became of a commit of the gallery galleryName, in galleryFolder (ending in the
 // separator), that a staging or the start-up found stopped.

@@ -8,6 +8,8 @@
 // themselves; each flow's own messages are beside it (app/, shared/SettingsMessages.h).
 namespace shared::messages {
 
+inline const QString CrLf = QStringLiteral("\r\n");
+
 struct Message
 {
     QString text;

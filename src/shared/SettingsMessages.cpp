@@ -6,7 +6,6 @@ namespace shared::messages {
 
 namespace {
 
-const QString CrLf = QStringLiteral("\r\n");
 const QString KeptForThisRun
     = QStringLiteral("Settings changed now are kept for this run only, until the settings file "
                      "can be read and written again.");
@@ -67,24 +66,30 @@ Message settingsSetAside(const QString &path, const QString &keptAs)
             QStringLiteral("Settings not read")};
 }
 
-Message settingsNotRead(const QString &path, const QString &reason)
+namespace {
+// The settings file unread: why, then what KVX Vellomar does now.
+Message unread(const QString &path, const QString &reason, const QString &now, const QString &title)
 {
     return {QStringLiteral("The settings file %1 could not be read:").arg(named(path)) + CrLf
-                + reason + CrLf + CrLf
-                + QStringLiteral("KVX Vellomar starts with its default settings and leaves the "
-                                 "file as it is. ")
-                + KeptForThisRun,
-            QStringLiteral("Settings not read")};
+                + reason + CrLf + CrLf + now + KeptForThisRun,
+            title};
+}
+} // namespace
+
+Message settingsNotRead(const QString &path, const QString &reason)
+{
+    return unread(path, reason,
+                  QStringLiteral("KVX Vellomar starts with its default settings and leaves the "
+                                 "file as it is. "),
+                  QStringLiteral("Settings not read"));
 }
 
 Message settingsNotSavedToFile(const QString &path, const QString &reason)
 {
-    return {QStringLiteral("The settings file %1 could not be read:").arg(named(path)) + CrLf
-                + reason + CrLf + CrLf
-                + QStringLiteral("Your settings are not being saved: KVX Vellomar leaves the "
-                                 "file as it is. ")
-                + KeptForThisRun,
-            QStringLiteral("Settings not saved")};
+    return unread(path, reason,
+                  QStringLiteral("Your settings are not being saved: KVX Vellomar leaves the file "
+                                 "as it is. "),
+                  QStringLiteral("Settings not saved"));
 }
 
 Message settingTooLarge(const QString &section, const QString &key, const QString &path,
