@@ -67,8 +67,8 @@ void TestMessages::namesThatTurnTheTextAreIsolated_data()
          [](const QString &n) {
              gallery::PreviewOutcome link;
              link.what = gallery::PreviewOutcome::What::FolderRefused;
-             link.refusal = host::OwnFolderRefusal::Link;
-             link.refusedPath = n;
+             link.refused.refusal = host::OwnFolderRefusal::Link;
+             link.refused.refusedPath = n;
              return app::previewRefusal(link);
          }},
     };

@@ -43,10 +43,10 @@ shared::messages::Message folderRefused(host::OwnFolderRefusal refusal, const QS
 {
     gallery::PreviewOutcome outcome;
     outcome.what = gallery::PreviewOutcome::What::FolderRefused;
-    outcome.refusal = refusal;
-    outcome.refusedPath = folder;
-    outcome.start = cache;
-    outcome.owner = owner;
+    outcome.refused.refusal = refusal;
+    outcome.refused.refusedPath = folder;
+    outcome.refused.start = cache;
+    outcome.refused.owner = owner;
     return app::previewRefusal(outcome);
 }
 

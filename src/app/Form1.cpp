@@ -376,15 +376,10 @@ void Form1::mnuPreview_Click()
         return;
     }
     showPagesRequired(); // as Generate counts them
-    const gallery::GalleryRequest request {Text1->text(),
-                                           QString(), // the picture folder's address instead
-                                           txtGraphicW->text(),
-                                           txtGraphicH->text(),
-                                           cmbRows->selectedNumber(),
-                                           cmbColumns->selectedNumber(),
-                                           false};
-    const gallery::PreviewOutcome preview = gallery::buildPreview(
-        m_session, m_pictures, request, m_programFolder, m_host, tellingRecovery(m_host.desktop));
+    // The picture folder's address for the web path.
+    const gallery::PreviewOutcome preview
+        = gallery::buildPreview(m_session, m_pictures, request(Text1->text(), QString(), false),
+                                m_programFolder, m_host, tellingRecovery(m_host.desktop));
     if (preview.what != gallery::PreviewOutcome::What::Made) {
         m_host.desktop.tell(previewRefusal(preview));
         return;
@@ -404,29 +399,21 @@ void Form1::Command1_Click()
 
     const QString galleryName = Text1->text();
     const GetReadyOutcome folder = GetReady(galleryName, m_programFolder, m_host);
-    const bool refused = folder.result == GetReadyResult::Refused;
-    if (refused) // before the web path is written back
+    if (folder.result == GetReadyResult::Refused) // told before the web path is written back
         m_host.desktop.tell(getReadyMessage(folder));
 
     const QString webPath = gallery::normaliseWebPath(txtRemotePath->text());
     txtRemotePath->setText(webPath);
 
-    if (refused)
-        return;
-    if (folder.result == GetReadyResult::Declined) {
+    if (folder.result == GetReadyResult::Declined)
         m_host.desktop.tell(getReadyMessage(folder));
+    if (folder.result == GetReadyResult::Declined || folder.result == GetReadyResult::Refused)
         return;
-    }
-    const gallery::GalleryRequest request {galleryName,
-                                           webPath,
-                                           txtGraphicW->text(),
-                                           txtGraphicH->text(),
-                                           cmbRows->selectedNumber(),
-                                           cmbColumns->selectedNumber(),
-                                           folder.result == GetReadyResult::Created};
     const QString made = gallery::galleryFolder(m_programFolder, galleryName);
     const gallery::BuildOutcome built = gallery::buildGallery(
-        made, m_session, m_pictures, request, m_host, tellingRecovery(m_host.desktop));
+        made, m_session, m_pictures,
+        request(galleryName, webPath, folder.result == GetReadyResult::Created), m_host,
+        tellingRecovery(m_host.desktop));
     const shared::messages::Message done = buildMessage(built);
     if (built.what != gallery::BuildOutcome::What::Created) {
         m_host.desktop.tell(done);
@@ -442,6 +429,18 @@ void Form1::Command1_Click()
     default:
         break;
     }
+}
+
+gallery::GalleryRequest Form1::request(const QString &name, const QString &webPath,
+                                       bool newFolder) const
+{
+    return {name,
+            webPath,
+            txtGraphicW->text(),
+            txtGraphicH->text(),
+            cmbRows->selectedNumber(),
+            cmbColumns->selectedNumber(),
+            newFolder};
 }
 
 void Form1::Dir1_Change()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gallery/GalleryBuild.h"
 #include "host/Host.h"
 #include "setup/TemplateLoading.h"
 #include "shared/GallerySession.h"
@@ -70,6 +71,9 @@ private:
     bool RecomputePages(bool earlyStop);
     // The pages the counted pictures need at the chosen rows and columns, stored and shown.
     void showPagesRequired();
+    // What Generate and Preview build from the fields.
+    gallery::GalleryRequest request(const QString &name, const QString &webPath,
+                                    bool newFolder) const;
     void writeRowsPosition();
 
     host::Host m_host;

@@ -37,7 +37,7 @@ Message cacheFolderRefused(const QString &wrong)
 }
 
 // Why the preview's folders were not opened, as the user reads it.
-Message folderRefusal(const gallery::PreviewOutcome &outcome)
+Message folderRefusal(const host::OwnFolderOpening &outcome)
 {
     using Refusal = host::OwnFolderRefusal;
     const QString folder = named(outcome.refusedPath);
@@ -119,7 +119,7 @@ Message previewRefusal(const gallery::PreviewOutcome &outcome)
             + QStringLiteral("Previews go into the cache folder, $XDG_CACHE_HOME or ~/.cache: let "
                              "it be a folder outside the program's."));
     case What::FolderRefused:
-        return folderRefusal(outcome);
+        return folderRefusal(outcome.refused);
     case What::BuildFailed:
         return noPreview(buildMessage(outcome.built).text);
     }

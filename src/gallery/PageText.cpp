@@ -170,32 +170,12 @@ void setHeaderText(QByteArray &out, qint64 page, qint64 totalPages)
     appendNumber(out, totalPages);
 }
 
-qint64 previousPage(qint64 page, qint64 totalPages)
-{
-    return page == 1 ? totalPages : page - 1;
-}
-
-qint64 nextPage(qint64 page, qint64 totalPages)
-{
-    return page == totalPages ? 1 : page + 1;
-}
-
 // The placeholder's text.
 const QByteArray &placeholderText(Placeholder which)
 {
-    switch (which) {
-    case Placeholder::Header:
-        return HeaderPlaceholder;
-    case Placeholder::Pages:
-        return PagesPlaceholder;
-    case Placeholder::Prev:
-        return PrevPlaceholder;
-    case Placeholder::Next:
-        return NextPlaceholder;
-    case Placeholder::Table:
-        break;
-    }
-    return TablePlaceholder;
+    static const std::array<QByteArray, PlaceholderCount> Texts {
+        HeaderPlaceholder, PagesPlaceholder, PrevPlaceholder, NextPlaceholder, TablePlaceholder};
+    return Texts[size_t(which)];
 }
 
 constexpr qint64 Largest = std::numeric_limits<qint64>::max();
@@ -405,9 +385,9 @@ void PageGenerator::generate(PageSink &sink) const
         sink.pageBegins(number);
         setHeaderText(header, number, m_totalPages);
         previous.resize(0);
-        shared::appendPageFileName(previous, previousPage(number, m_totalPages));
+        shared::appendPageFileName(previous, number == 1 ? m_totalPages : number - 1);
         next.resize(0);
-        shared::appendPageFileName(next, nextPage(number, m_totalPages));
+        shared::appendPageFileName(next, number == m_totalPages ? 1 : number + 1);
         m_markup.writeTable(table, m_pictures, cursor, m_rows, m_columns);
         m_page.pagePieces(sink, {header, m_links, previous, next, table});
         sink.piece(CrLf);

@@ -61,16 +61,11 @@ PreviewOutcome buildPreview(const shared::GallerySession &session,
     }
 
     // Held from here on, so that every page written or removed goes into that very folder.
-    const host::OwnFolderOpening opening = host.files.openOwnFolder(cache, below, programFolder);
+    host::OwnFolderOpening opening = host.files.openOwnFolder(cache, below, programFolder);
     if (!opening.folder) {
         outcome.what = opening.refusal == host::OwnFolderRefusal::Inside ? What::InsideProgramFolder
                                                                          : What::FolderRefused;
-        outcome.refusal = opening.refusal;
-        outcome.refusedPath = opening.refusedPath;
-        outcome.creating = opening.creating;
-        outcome.error = opening.error;
-        outcome.owner = opening.owner;
-        outcome.start = opening.start;
+        outcome.refused = std::move(opening);
         return outcome;
     }
 

@@ -24,12 +24,7 @@ struct PreviewOutcome
     QString galleryName;
     QString folder; // the preview's, ending in "/"
     QString programFolder;
-    host::OwnFolderRefusal refusal = host::OwnFolderRefusal::None;
-    QString refusedPath; // the folder refused, or that could not be made or opened
-    bool creating = false; // with Failed: the folder could not be made (else opened)
-    shared::Error error; // with Failed
-    quint32 owner = 0; // with OthersFolder
-    bool start = false; // the folder refused is the cache folder, not one of the preview's own
+    host::OwnFolderOpening refused; // with FolderRefused; its folder is null
     BuildOutcome built; // with Made and BuildFailed
     QString firstPage; // the address of its page 1
 };
