@@ -61,23 +61,17 @@ struct BuildOutcome
     shared::Error error;
     qsizetype replaced = 0; // new pages in place
     qsizetype kept = 0;
-    // What the staging could not do as the user expects: groups and ACLs not kept, hidden
-    // files left.
-    host::StagingNotes notes;
+    host::StagingNotes notes; // what the staging could not do as the user expects
     RecoveryOutcome recovery; // with RecoveryFailed
 };
 
-// Builds the session.TotalPages pages of the gallery and writes them into its folder, which
-// GetReady has made ready, as one transaction: every page is staged first, then made
-// durable, and only then do they replace the earlier pages; progress is shown throughout,
-// and Cancel works until the first page is replaced. Holds the folder against other builds
-// throughout, and checks first that the gallery fits on the disk and that nothing keeps a
-// page from being replaced (something on its name, the folder's marks, another user's page).
-// A stopped commit the staging finished first is handed to told. A new folder that ends empty
-// is removed again.
-// WorkingPage equals TemplateText before, during and after: pages are written from the
-// template's pieces and never put together in it. galleryFolder ends in "/": galleryFolder()
-// for a gallery, the preview's own folder for a preview.
+// Writes the session.TotalPages pages into galleryFolder (ending in "/"), which GetReady has
+// made ready, as one transaction: every page is staged, then made durable, and only then do
+// they replace the earlier pages; Cancel works until the first is replaced. The folder is held
+// against other builds throughout; the space and whatever keeps a page from being replaced are
+// checked first. A stopped commit the staging finished first is handed to told; a new folder
+// that ends empty is removed. WorkingPage stays equal to TemplateText: pages are written from
+// the template's pieces, never put together in it.
 BuildOutcome buildGallery(const QString &galleryFolder, const shared::GallerySession &session,
                           const shared::PictureList &pictures, const GalleryRequest &request,
                           host::Host host, const RecoveryTold &told);

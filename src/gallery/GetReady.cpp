@@ -57,9 +57,7 @@ GetReadyOutcome GetReady(const QString &TheDir, const QString &programFolder, ho
         const QString name = listing.name(i);
         if (name != TheDir)
             continue;
-        constexpr int DirectoryAttribute = 16; // the entry-attribute bit that marks a directory
-        const int attributes = listing.isDirectory(i) ? DirectoryAttribute : 0;
-        if (!(attributes & DirectoryAttribute)) {
+        if (!listing.isDirectory(i)) {
             fileInTheWay = true;
             continue;
         }

@@ -52,10 +52,9 @@ struct RecoveryOutcome
 // Tells a recovery that a build's staging found, while the build goes on.
 using RecoveryTold = std::function<void(const RecoveryOutcome &)>;
 
-// At start-up: finishes every gallery in programFolder whose replacement was stopped after
-// it was committed, each with its renames' progress, and removes the hidden files of builds
-// killed before their commit. One listing of the application folder and one of each folder
-// in it. Returns the recoveries to tell of, one per gallery.
+// At start-up: finishes every gallery in programFolder whose replacement was stopped after its
+// commit, with its renames' progress, and removes what builds killed before theirs left.
+// Returns the recoveries to tell of, one per gallery.
 QList<RecoveryOutcome> finishStoppedGalleries(const QString &programFolder, host::Host host);
 
 } // namespace gallery
