@@ -21,12 +21,6 @@ QString cacheFolder()
     return QDir::cleanPath(cache);
 }
 
-// The program's folders in the cache, one below the other, the gallery's last.
-QStringList previewFolders(const QString &galleryName)
-{
-    return {QStringLiteral("kvx-vellomar"), QStringLiteral("preview"), galleryName};
-}
-
 // True when path is folder or lies below it; both absolute and clean.
 bool within(const QString &path, const QString &folder)
 {
@@ -48,7 +42,9 @@ PreviewOutcome buildPreview(const shared::GallerySession &session,
         return outcome;
     }
     const QString cache = cacheFolder();
-    const QStringList below = previewFolders(request.galleryName);
+    // The program's folders in the cache, one below the other, the gallery's last.
+    const QStringList below {QStringLiteral("kvx-vellomar"), QStringLiteral("preview"),
+                             request.galleryName};
     outcome.folder = cache + QLatin1Char('/') + below.join(QLatin1Char('/')) + QLatin1Char('/');
 
     // Never among the galleries, nor inside one: a preview is thrown away by the next. Told

@@ -12,24 +12,12 @@ namespace shared::messages {
 // any other is left as it is, to be copied from the box as it stands.
 QString named(const QString &text)
 {
+    static constexpr QChar::Direction Turning[] = {
+        QChar::DirR,   QChar::DirAL,  QChar::DirAN,  QChar::DirRLE, QChar::DirRLO, QChar::DirLRE,
+        QChar::DirLRO, QChar::DirPDF, QChar::DirRLI, QChar::DirLRI, QChar::DirFSI, QChar::DirPDI};
     const bool turns = std::any_of(text.begin(), text.end(), [](QChar c) {
-        switch (c.direction()) {
-        case QChar::DirR:
-        case QChar::DirAL:
-        case QChar::DirAN:
-        case QChar::DirRLE:
-        case QChar::DirRLO:
-        case QChar::DirLRE:
-        case QChar::DirLRO:
-        case QChar::DirPDF:
-        case QChar::DirRLI:
-        case QChar::DirLRI:
-        case QChar::DirFSI:
-        case QChar::DirPDI:
-            return true;
-        default:
-            return false;
-        }
+        return std::find(std::begin(Turning), std::end(Turning), c.direction())
+            != std::end(Turning);
     });
     return turns ? QChar(0x2068) + text + QChar(0x2069) : text;
 }
