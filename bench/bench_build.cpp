@@ -22,6 +22,7 @@
 // --busy-disk=GB writes that many GB instead, e.g. less than the kernel's background write-back
 // threshold.
 #include "GalleryBench.h"
+#include "app/GenerateMessages.h"
 
 #include "FaultyDisk.h"
 #include "PlainStaging.h"
@@ -134,11 +135,12 @@ void build(BenchHost &bench, const shared::PictureList &pictures, int rows, int 
     const host::Host host = bench;
     const shared::GallerySession session = sessionFor(pictures, rows, columns);
     const gallery::GalleryRequest request = requestFor(rows, columns);
-    const GetReadyResult folder = GetReady(request.galleryName, host);
+    const GetReadyResult folder = GetReady(request.galleryName, bench.programFolder(), host).result;
     if (folder != GetReadyResult::Ready && folder != GetReadyResult::Created)
         return;
-    const shared::messages::Message closing = gallery::buildGallery(
-        gallery::galleryFolder(host, request.galleryName), session, pictures, request, host);
+    const shared::messages::Message closing = app::buildMessage(gallery::buildGallery(
+        gallery::galleryFolder(bench.programFolder(), request.galleryName), session, pictures,
+        request, host, app::tellingRecovery(host.desktop)));
     bench.lastTitle = closing.title;
 }
 

@@ -15,6 +15,7 @@
 // to its return), the loop from its first rename to the sync, each first in every other round.
 // Both folders are made and on the disk before either is timed, and deleted after.
 #include "GalleryBench.h"
+#include "app/GenerateMessages.h"
 
 #include "FaultyDisk.h"
 #include "desktop/QtHost.h"
@@ -143,11 +144,14 @@ void BM_CommitRenamesBesideBareLoop(benchmark::State &state)
                 ok = makeEarlierGallery(folder) && ok;
                 TimedHost host(qtHost);
                 host.appDir = dir.path();
-                const GetReadyResult ready = GetReady(request.galleryName, host);
+                const GetReadyResult ready
+                    = GetReady(request.galleryName, host.programFolder(), host).result;
                 ok = ready == GetReadyResult::Ready && ok;
                 host.lastTitle
-                    = gallery::buildGallery(gallery::galleryFolder(host, request.galleryName),
-                                            session, pictures, request, host)
+                    = app::buildMessage(
+                          gallery::buildGallery(
+                              gallery::galleryFolder(host.programFolder(), request.galleryName),
+                              session, pictures, request, host, app::tellingRecovery(host)))
                           .title;
                 ok = host.lastTitle == QLatin1String("Gallery Created") && host.renames == Pages
                     && ok;
@@ -278,7 +282,8 @@ void BM_RecoveryBesideBareLoop(benchmark::State &state)
                 RecoveryHost host(qtHost);
                 host.appDir = recovered.path();
                 const auto start = Clock::now();
-                const QList<shared::messages::Message> told = gallery::finishStoppedGalleries(host);
+                const QList<shared::messages::Message> told = app::recoveryMessages(
+                    gallery::finishStoppedGalleries(host.programFolder(), host));
                 recoveries.push_back(secondsBetween(start, Clock::now()));
                 ok = told.size() == 1 && told.first().title == QLatin1String("Gallery Completed")
                     && ok;

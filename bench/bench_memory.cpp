@@ -58,7 +58,7 @@ qint64 windowHeap(const QString &folder)
     shared::GallerySession session;
     store.values[{QStringLiteral("Dir"), QStringLiteral("Path")}] = folder;
     const qint64 before = heapInUse();
-    auto window = std::make_unique<app::Form1>(host, store, session);
+    auto window = std::make_unique<app::Form1>(host, store, session, host.programFolder());
     window->show();
     waitPainted(*window);
     const qint64 used = heapInUse() - before;

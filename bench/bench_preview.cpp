@@ -4,6 +4,8 @@
 // folder; the folders are deleted and the disk synced outside the timed part. The counters
 // give each one's seconds and the preview-to-Generate ratio, min and median over the rounds.
 #include "GalleryBench.h"
+#include "app/GenerateMessages.h"
+#include "app/PreviewMessages.h"
 
 #include "gallery/GetReady.h"
 #include "gallery/Preview.h"
@@ -46,12 +48,16 @@ void BM_PreviewBesideGenerate(benchmark::State &state)
                     generate.push_back(secondsOf(
                         [&] {
                             gallery::GalleryRequest made = request;
-                            const GetReadyResult folder = GetReady(made.galleryName, host);
+                            const GetReadyResult folder
+                                = GetReady(made.galleryName, host.programFolder(), host).result;
                             made.newFolder = folder == GetReadyResult::Created;
                             return folder == GetReadyResult::Created
-                                && gallery::buildGallery(
-                                       gallery::galleryFolder(host, made.galleryName), session,
-                                       pictures, made, host)
+                                && app::buildMessage(
+                                       gallery::buildGallery(
+                                           gallery::galleryFolder(host.programFolder(),
+                                                                  made.galleryName),
+                                           session, pictures, made, host,
+                                           app::tellingRecovery(host)))
                                        .title
                                 == QLatin1String("Gallery Created");
                         },
@@ -59,8 +65,11 @@ void BM_PreviewBesideGenerate(benchmark::State &state)
                 } else {
                     preview.push_back(secondsOf(
                         [&] {
-                            return gallery::buildPreview(session, pictures, request, host)
-                                .refused.text.isEmpty();
+                            return app::previewRefusal(
+                                       gallery::buildPreview(session, pictures, request,
+                                                             host.programFolder(), host,
+                                                             app::tellingRecovery(host)))
+                                .text.isEmpty();
                         },
                         ok));
                 }

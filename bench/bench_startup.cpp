@@ -41,7 +41,7 @@ qint64 startUp(const QString &folder)
     store.values[{QStringLiteral("Dir"), QStringLiteral("Path")}] = folder;
     QElapsedTimer timer;
     timer.start();
-    auto window = std::make_unique<app::Form1>(host, store, session);
+    auto window = std::make_unique<app::Form1>(host, store, session, host.programFolder());
     window->show();
     waitExposed(*window);
     const qint64 elapsed = timer.nsecsElapsed();

@@ -1,6 +1,7 @@
 // The record that makes a build's renames a commit: what it accepts, and what the recovery
 // does with the folder it finds.
 #include "app/Form1.h"
+#include "app/GenerateMessages.h"
 #include "app/Program.h"
 #include "desktop/QtHost.h"
 #include "gallery/GalleryBuild.h"
@@ -300,7 +301,7 @@ void TestCommitRecord::recoveryRefusesWhatTheCommitCannotHaveLeft()
     QCOMPARE(entriesOf(folder), before);
     QCOMPARE(fileBytes(folder + "/page1.html"), QByteArray("earlier page1.html"));
     const shared::messages::Message told
-        = gallery::recoveryMessage("Gallery1", folder + "/", recovery);
+        = app::recoveryMessage({"Gallery1", folder + "/", recovery});
     QCOMPARE(told.title, QString("Gallery not completed"));
     QVERIFY2(told.text.contains("Nothing was renamed."), qPrintable(told.text));
 }
@@ -332,7 +333,7 @@ void TestCommitRecord::recoveryRenamesEveryStagedPageStillThere()
     QCOMPARE(entriesOf(folder), (QStringList {"page1.html", "page2.html", "page3.html"}));
     for (const char *page : {"page1.html", "page2.html", "page3.html"})
         QCOMPARE(fileBytes(folder + "/" + page), "new " + QByteArray(page));
-    QCOMPARE(gallery::recoveryMessage("Gallery1", folder + "/", recovery).title,
+    QCOMPARE(app::recoveryMessage({"Gallery1", folder + "/", recovery}).title,
              QString("Gallery Completed"));
 }
 
@@ -348,7 +349,7 @@ void TestCommitRecord::recoveryOfACommitWhoseRenamesAllWentIsSilent()
     QVERIFY(recovery.ok());
     QCOMPARE(recovery.finished, 0);
     QCOMPARE(entriesOf(folder), (QStringList {"page1.html", "page2.html", "page3.html"}));
-    QCOMPARE(gallery::recoveryMessage("Gallery1", folder + "/", recovery).text, QString());
+    QCOMPARE(app::recoveryMessage({"Gallery1", folder + "/", recovery}).text, QString());
 }
 
 void TestCommitRecord::recoveryThatFailsIsFinishedByTheNext()
@@ -362,7 +363,7 @@ void TestCommitRecord::recoveryThatFailsIsFinishedByTheNext()
     QCOMPARE(recovery.finished, 1);
     QCOMPARE(recovery.left, 1);
     QCOMPARE(recovery.failedName, QString("page3.html"));
-    QCOMPARE(gallery::recoveryMessage("Gallery1", folder + "/", recovery).text,
+    QCOMPARE(app::recoveryMessage({"Gallery1", folder + "/", recovery}).text,
              "Gallery1 was being replaced when KVX Vellomar was stopped, and the page " + folder
                  + "/page3.html could not be put in place:\r\n" + reasonOf(EIO)
                  + "\r\n\r\n1 new pages are kept ready in the folder; they are put in place when "
@@ -391,7 +392,8 @@ void TestCommitRecord::startUpLooksOnlyIntoTheGalleryFolders()
     disk.appDir = dir.path();
 
     // Only the application folder is listed for the galleries; Other's record is refused.
-    const QList<shared::messages::Message> told = gallery::finishStoppedGalleries(disk);
+    const QList<shared::messages::Message> told
+        = app::recoveryMessages(gallery::finishStoppedGalleries(disk.programFolder(), disk));
     QCOMPARE(disk.listed, QStringList {dir.path()});
     QCOMPARE(told.size(), 2);
     QCOMPARE(told.at(0).title, QString("Gallery Completed"));
@@ -406,7 +408,9 @@ void TestCommitRecord::startUpLooksOnlyIntoTheGalleryFolders()
         QCOMPARE(fileBytes(dir.filePath("Gallery1/") + page), "new " + QByteArray(page));
 
     // Told once: the next start finds nothing more in Gallery1.
-    QCOMPARE(gallery::finishStoppedGalleries(disk).size(), 1);
+    QCOMPARE(
+        app::recoveryMessages(gallery::finishStoppedGalleries(disk.programFolder(), disk)).size(),
+        1);
 }
 
 void TestCommitRecord::startUpShowsTheWindowThenTheRenamesThenTheMessage()
@@ -417,10 +421,10 @@ void TestCommitRecord::startUpShowsTheWindowThenTheRenamesThenTheMessage()
     disk.appDir = dir.path();
     RecordingStore store;
     shared::GallerySession session;
-    app::Form1 window(disk, store, session);
+    app::Form1 window(disk, store, session, disk.programFolder());
     disk.window = &window;
 
-    app::showAndFinishStoppedGalleries(window, disk);
+    app::showAndFinishStoppedGalleries(window, disk.programFolder(), disk);
     // The renames in the progress window of a commit's renames, which cannot be cancelled.
     QCOMPARE(disk.log,
              (QStringList {"begin 2 (shown)", "replacing 0 of 2", "replacing 2 of 2", "end",
@@ -442,10 +446,12 @@ void TestCommitRecord::generateShowsTheRenamesOfTheCommitItFinishesFirst()
     session.TotalPictures = "1";
     session.TotalPages = "1";
     const gallery::GalleryRequest request {"Gallery1", "/av/", "32", "40", 1, 1};
-    QCOMPARE(GetReady(request.galleryName, disk), GetReadyResult::Ready);
+    QCOMPARE(GetReady(request.galleryName, disk.programFolder(), disk).result,
+             GetReadyResult::Ready);
     disk.log.clear();
-    disk.tell(gallery::buildGallery(gallery::galleryFolder(disk, request.galleryName), session,
-                                    {"a.gif"}, request, disk));
+    disk.tell(app::buildMessage(
+        gallery::buildGallery(gallery::galleryFolder(disk.programFolder(), request.galleryName),
+                              session, {"a.gif"}, request, disk, app::tellingRecovery(disk))));
 
     // The stopped commit's last page first, then the build of its own one page.
     QCOMPARE(
@@ -490,7 +496,8 @@ void TestCommitRecord::startUpRemovesWhatABuildKilledBeforeItsCommitLeft()
 
     TestHost disk;
     disk.appDir = dir.path();
-    const QList<shared::messages::Message> told = gallery::finishStoppedGalleries(disk);
+    const QList<shared::messages::Message> told
+        = app::recoveryMessages(gallery::finishStoppedGalleries(disk.programFolder(), disk));
     ::close(held);
     QCOMPARE(told.size(), folder == "refused" ? 1 : 0);
     QStringList expected = kept + (removed ? QStringList() : leftovers);

@@ -228,7 +228,7 @@ void TestExactBytes::startUpWithUnchangedSettingsWritesNothing()
         first.write(settingkeys::Rows, "1");
         first.write(settingkeys::Columns, "3");
         shared::GallerySession firstSession;
-        const app::Form1 firstRun(firstHost, first, firstSession);
+        const app::Form1 firstRun(firstHost, first, firstSession, firstHost.programFolder());
         QVERIFY(firstHost.shown.isEmpty());
     }
     const QByteArray before = fileBytes(filePath);
@@ -237,7 +237,7 @@ void TestExactBytes::startUpWithUnchangedSettingsWritesNothing()
     TestHost host;
     setup::IniSettingsStore store(filePath, host);
     shared::GallerySession session;
-    const app::Form1 window(host, store, session);
+    const app::Form1 window(host, store, session, host.programFolder());
 
     QCOMPARE(shared::encodeFileName(session.PictureFolder), pictures + "/");
     QCOMPARE(session.TotalPictures, QString("30"));

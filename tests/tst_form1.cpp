@@ -2,6 +2,7 @@
 #include "OddFiles.h"
 #include "PageCells.h"
 #include "WriteList.h"
+#include "app/GenerateMessages.h"
 #include "app/Layout.h"
 #include "app/TabControl.h"
 
@@ -894,7 +895,7 @@ void TestForm1::returnAndEnterPressAFocusedGenerate()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
     QCOMPARE(m_app->host.shown.size(), boxes);
     if (boxes > 0) // the run itself: refused before any folder is chosen
-        QCOMPARE(m_app->host.shown.first().text, shared::messages::noPictureFolderYet().text);
+        QCOMPARE(m_app->host.shown.first().text, app::noPictureFolderYet().text);
 }
 
 void TestForm1::wholeRunFromStartToPages()

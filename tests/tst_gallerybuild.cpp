@@ -1,3 +1,4 @@
+#include "app/GenerateMessages.h"
 #include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
 #include "gallery/PageText.h"
@@ -173,7 +174,10 @@ rlimit openFilesLimit()
 // "only ... are free".
 QString onlyFree(qint64 free)
 {
-    const QString text = shared::messages::galleryTooLarge(QString(), 0, free, false).text;
+    gallery::BuildOutcome tooLarge;
+    tooLarge.what = gallery::BuildOutcome::What::TooLarge;
+    tooLarge.available = free;
+    const QString text = app::buildMessage(tooLarge).text;
     const qsizetype from = text.indexOf("only ");
     const QString end = " are free";
     return text.mid(from, text.indexOf(end, from) + end.size() - from);
@@ -282,11 +286,14 @@ void TestGalleryBuild::build(const shared::PictureList &pictures, int rows, int 
     m_request.webPath = gallery::normaliseWebPath(m_request.webPath);
     m_session.TotalPictures = QString::number(pictures.size());
     m_session.TotalPages = QString::number(setup::pagesRequired(pictures.size(), rows, columns));
-    const GetReadyResult folder = GetReady(name, m_host);
-    m_request.newFolder = folder == GetReadyResult::Created;
-    if (folder == GetReadyResult::Ready || m_request.newFolder)
-        m_host.tell(gallery::buildGallery(gallery::galleryFolder(m_host, name), m_session, pictures,
-                                          m_request, m_host));
+    const GetReadyOutcome folder = GetReady(name, m_host.programFolder(), m_host);
+    if (folder.result == GetReadyResult::Refused)
+        m_host.tell(app::getReadyMessage(folder));
+    m_request.newFolder = folder.result == GetReadyResult::Created;
+    if (folder.result == GetReadyResult::Ready || m_request.newFolder)
+        m_host.tell(app::buildMessage(
+            gallery::buildGallery(gallery::galleryFolder(m_host.programFolder(), name), m_session,
+                                  pictures, m_request, m_host, app::tellingRecovery(m_host))));
 }
 
 bool TestGalleryBuild::buildInChild(const std::function<bool()> &setUp,

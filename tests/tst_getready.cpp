@@ -1,3 +1,4 @@
+#include "app/GenerateMessages.h"
 #include "gallery/GetReady.h"
 #include "shared/Messages.h"
 
@@ -19,6 +20,15 @@
 
 namespace {
 
+// GetReady as Generate runs it: a refusal is told as the window tells it.
+GetReadyResult getReady(const QString &TheDir, TestHost &host)
+{
+    const GetReadyOutcome outcome = GetReady(TheDir, host.programFolder(), host);
+    if (outcome.result == GetReadyResult::Refused)
+        host.tell(app::getReadyMessage(outcome));
+    return outcome.result;
+}
+
 // The box an ordinary user is shown when the application folder cannot be written.
 QString notWritableText(const QString &appFolder, const QString &reason)
 {
@@ -38,7 +48,7 @@ std::optional<std::pair<GetReadyResult, QStringList>> getReadyAsNobody(const QSt
     constexpr uid_t Nobody = 65534;
     // The result, then each box shown as "title|text", each ended by a zero byte.
     const auto work = [&] {
-        QByteArray bytes = QByteArray::number(int(GetReady(TheDir, host))) + '\0';
+        QByteArray bytes = QByteArray::number(int(getReady(TheDir, host))) + '\0';
         for (const TestHost::Shown &box : host.shown)
             bytes += box.title.toUtf8() + '|' + box.text.toUtf8() + '\0';
         return bytes;
@@ -102,7 +112,7 @@ void TestGetReady::init()
 
 void TestGetReady::createsAMissingFolderWithoutAsking()
 {
-    QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Created);
+    QCOMPARE(getReady("Gallery1", m_host), GetReadyResult::Created);
     QVERIFY(QFileInfo(m_appDir->filePath("Gallery1")).isDir());
     QVERIFY(m_host.shown.isEmpty());
 }
@@ -125,7 +135,7 @@ void TestGetReady::asksBeforeReusingAnExistingFolder()
     const QStringList before = entriesOf(m_appDir->path());
 
     m_host.answers = {answer};
-    QCOMPARE(GetReady("My Gallery", m_host),
+    QCOMPARE(getReady("My Gallery", m_host),
              expected ? GetReadyResult::Ready : GetReadyResult::Declined);
 
     QCOMPARE(m_host.shown.size(), 1);
@@ -142,10 +152,10 @@ void TestGetReady::asksBeforeReusingAnExistingFolder()
 
 void TestGetReady::secondRunWithTheSameNameAsks()
 {
-    QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Created);
+    QCOMPARE(getReady("Gallery1", m_host), GetReadyResult::Created);
     QVERIFY(m_host.shown.isEmpty());
     m_host.answers = {host::Answer::Yes};
-    QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Ready);
+    QCOMPARE(getReady("Gallery1", m_host), GetReadyResult::Ready);
     QCOMPARE(m_host.titles(), QStringList {"Gallery exists"});
 }
 
@@ -167,7 +177,7 @@ void TestGetReady::matchesOnlyTheExactName()
     QFETCH(QString, name);
     QVERIFY(QDir(m_appDir->path()).mkdir(existing));
 
-    QCOMPARE(GetReady(name, m_host), GetReadyResult::Created);
+    QCOMPARE(getReady(name, m_host), GetReadyResult::Created);
     QVERIFY(m_host.shown.isEmpty());
     QVERIFY(QFileInfo(m_appDir->filePath(name)).isDir());
     QVERIFY(QFileInfo(m_appDir->filePath(existing)).isDir());
@@ -190,7 +200,7 @@ void TestGetReady::refusesNamesThatAreNotOneFolder()
     QFETCH(QString, name);
     const QString parent = m_sandbox->path();
 
-    QCOMPARE(GetReady(name, m_host), GetReadyResult::Refused);
+    QCOMPARE(getReady(name, m_host), GetReadyResult::Refused);
 
     QCOMPARE(m_host.shown.size(), 1);
     QCOMPARE(m_host.shown.first().title, QString("No gallery"));
@@ -240,7 +250,7 @@ void TestGetReady::refusesControlCharactersAndSaysWhy()
     QFETCH(QString, name);
     QFETCH(QString, named);
 
-    QCOMPARE(GetReady(name, m_host), GetReadyResult::Refused);
+    QCOMPARE(getReady(name, m_host), GetReadyResult::Refused);
 
     QCOMPARE(m_host.titles(), QStringList {"No gallery"});
     QVERIFY2(m_host.shown.first().text.contains(" cannot be used as a gallery name. It contains "
@@ -251,7 +261,7 @@ void TestGetReady::refusesControlCharactersAndSaysWhy()
         m_host.shown.first().text.contains("a control character such as a line break or a tab"));
     QVERIFY(entriesOf(m_appDir->path()).isEmpty());
     // Names next to the refused ones are fine.
-    QCOMPARE(GetReady(QString::fromUtf8("Cats \xc3\xa9 ~ Dogs"), m_host), GetReadyResult::Created);
+    QCOMPARE(getReady(QString::fromUtf8("Cats \xc3\xa9 ~ Dogs"), m_host), GetReadyResult::Created);
 }
 
 void TestGetReady::takesCharactersBesideTheRefusedOnes_data()
@@ -268,22 +278,20 @@ void TestGetReady::takesCharactersBesideTheRefusedOnes_data()
 void TestGetReady::takesCharactersBesideTheRefusedOnes()
 {
     QFETCH(QString, name);
-    QCOMPARE(GetReady(name, m_host), GetReadyResult::Created);
+    QCOMPARE(getReady(name, m_host), GetReadyResult::Created);
     QVERIFY(m_host.shown.isEmpty());
     QCOMPARE(entriesOf(m_appDir->path()), QStringList {name});
 }
 
 void TestGetReady::unknownApplicationFolderCreatesNothing()
 {
-    class NoFolderHost : public TestHost
-    {
-    public:
-        [[nodiscard]] QString applicationDirectory() const override { return {}; }
-    } host;
+    TestHost host;
     const QString name
         = "kvx-vellomar-nowhere-" + QString::number(QCoreApplication::applicationPid());
 
-    QCOMPARE(GetReady(name, host), GetReadyResult::Refused);
+    const GetReadyOutcome outcome = GetReady(name, QString(), host);
+    QCOMPARE(outcome.result, GetReadyResult::Refused);
+    host.tell(app::getReadyMessage(outcome));
 
     QCOMPARE(host.titles(), QStringList {"No gallery"});
     QCOMPARE(host.shown.first().text,
@@ -297,7 +305,7 @@ void TestGetReady::plainFileInTheWayIsExplained()
 {
     QVERIFY(writeBytes(m_appDir->filePath("Gallery1"), "not a folder"));
 
-    QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Refused);
+    QCOMPARE(getReady("Gallery1", m_host), GetReadyResult::Refused);
 
     QCOMPARE(m_host.shown.size(), 1);
     QVERIFY(m_host.shown.first().text.contains(m_appDir->filePath("Gallery1")));
@@ -310,7 +318,7 @@ void TestGetReady::unreadableApplicationFolderIsExplained()
 {
     m_host.appDir = m_appDir->filePath("gone");
 
-    QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Refused);
+    QCOMPARE(getReady("Gallery1", m_host), GetReadyResult::Refused);
 
     QCOMPARE(m_host.shown.size(), 1);
     QCOMPARE(
@@ -325,7 +333,7 @@ void TestGetReady::readOnlyMediumIsExplained()
     const QString folder = m_appDir->path();
     auto cleanup = qScopeGuard([&] { mounts::unmount(folder); });
 
-    QCOMPARE(GetReady("Gallery1", m_host), GetReadyResult::Refused);
+    QCOMPARE(getReady("Gallery1", m_host), GetReadyResult::Refused);
 
     QCOMPARE(m_host.shown.size(), 1);
     QCOMPARE(m_host.shown.first().title, QString("No gallery"));

@@ -1,4 +1,5 @@
-#include "shared/Messages.h"
+#include "app/GenerateMessages.h"
+#include "shared/SettingsMessages.h"
 
 #include <QTest>
 
@@ -34,20 +35,42 @@ void TestMessages::namesThatTurnTheTextAreIsolated_data()
 
     const QList<std::pair<const char *, Writer>> writers {
         {"gallery exists", [](const QString &n) { return messages::galleryExists(n); }},
-        {"gallery created", [](const QString &n) { return messages::galleryCreated(n); }},
-        {"unusable name", [](const QString &n) { return messages::unusableGalleryName(n); }},
-        {"gallery completed", [](const QString &n) { return messages::galleryCompleted(n, 3); }},
+        {"gallery created",
+         [](const QString &n) {
+             gallery::BuildOutcome created;
+             created.galleryFolder = n;
+             return app::buildMessage(created);
+         }},
+        {"unusable name", [](const QString &n) { return app::unusableGalleryName(n); }},
+        {"gallery completed",
+         [](const QString &n) {
+             gallery::RecoveryOutcome completed {n, "/app/" + n + "/", {}};
+             completed.recovery.found = true;
+             completed.recovery.finished = 3;
+             return app::recoveryMessage(completed);
+         }},
         {"template unreadable",
          [](const QString &n) { return messages::templateUnreadable(n, "it is gone"); }},
         {"settings not saved",
          [](const QString &n) { return messages::settingsNotSaved(n, "it is gone"); }},
         {"page in the way",
          [](const QString &n) {
-             return messages::cannotReplace(
-                 n, "page1.html", shared::Error::of(shared::Error::Code::FolderImmutable), true);
+             gallery::BuildOutcome inTheWay;
+             inTheWay.what = gallery::BuildOutcome::What::InTheWay;
+             inTheWay.galleryFolder = n;
+             inTheWay.page = "page1.html";
+             inTheWay.error = shared::Error::of(shared::Error::Code::FolderImmutable);
+             inTheWay.earlier = true;
+             return app::buildMessage(inTheWay);
          }},
         {"preview folder a link",
-         [](const QString &n) { return messages::previewFolderIsLink(n); }},
+         [](const QString &n) {
+             gallery::PreviewOutcome link;
+             link.what = gallery::PreviewOutcome::What::FolderRefused;
+             link.refused.refusal = host::OwnFolderRefusal::Link;
+             link.refused.refusedPath = n;
+             return app::previewRefusal(link);
+         }},
     };
     const QList<std::tuple<const char *, QString, bool>> names {
         {"right-to-left override", QString::fromUtf8("/home/u/app/\u202Eabc.lmth/"), true},

@@ -2,6 +2,8 @@
 #include "FormDriver.h"
 #include "RootOnly.h"
 
+#include "app/GenerateMessages.h"
+#include "app/PreviewMessages.h"
 #include "desktop/QtHost.h"
 #include "gallery/Preview.h"
 #include "shared/FileNames.h"
@@ -24,6 +26,36 @@
 namespace settingkeys = shared::settingkeys;
 
 namespace {
+
+// The refusals as the window words them, from the outcomes that carry them.
+shared::messages::Message previewInsideProgramFolder(const QString &folder,
+                                                     const QString &programFolder)
+{
+    gallery::PreviewOutcome outcome;
+    outcome.what = gallery::PreviewOutcome::What::InsideProgramFolder;
+    outcome.folder = folder;
+    outcome.programFolder = programFolder;
+    return app::previewRefusal(outcome);
+}
+
+shared::messages::Message folderRefused(host::OwnFolderRefusal refusal, const QString &folder,
+                                        bool cache, quint32 owner = 0)
+{
+    gallery::PreviewOutcome outcome;
+    outcome.what = gallery::PreviewOutcome::What::FolderRefused;
+    outcome.refused.refusal = refusal;
+    outcome.refused.refusedPath = folder;
+    outcome.refused.start = cache;
+    outcome.refused.owner = owner;
+    return app::previewRefusal(outcome);
+}
+
+shared::messages::Message galleryCreated(const QString &folder)
+{
+    gallery::BuildOutcome outcome;
+    outcome.galleryFolder = folder;
+    return app::buildMessage(outcome);
+}
 
 QStringList pageFilesIn(const QString &folder)
 {
@@ -101,6 +133,7 @@ private slots:
     void noBrowserIsExplained();
     void galleryCreatedBoxOpensTheFolderOrThePreview_data();
     void galleryCreatedBoxOpensTheFolderOrThePreview();
+    void buildThatReplacedNothingOffersNothingToOpen();
     void realGalleryCreatedBox_data();
     void realGalleryCreatedBox();
 
@@ -236,12 +269,11 @@ void TestPreview::previewsGoIntoTheCache()
     gallery::GalleryRequest request;
     request.galleryName = "Gallery1";
     const gallery::PreviewOutcome made
-        = gallery::buildPreview(session, pictures, request, m_app->host);
+        = gallery::buildPreview(session, pictures, request, m_app->host.programFolder(),
+                                m_app->host, app::tellingRecovery(m_app->host));
     qputenv("HOME", home);
-    QCOMPARE(made.refused.text,
-             shared::messages::previewInsideProgramFolder(
-                 shared::decodeFileName(folder) + "Gallery1/", "/")
-                 .text);
+    QCOMPARE(app::previewRefusal(made).text,
+             previewInsideProgramFolder(shared::decodeFileName(folder) + "Gallery1/", "/").text);
     QVERIFY(made.firstPage.isEmpty());
 }
 
@@ -337,8 +369,15 @@ void TestPreview::previewThatWouldNotFitWritesNothing()
     QCOMPARE(m_app->host.titles(), QStringList {"No preview"});
     // Generate's own message, about the preview's folder.
     if (freeFiles >= 0)
-        QCOMPARE(m_app->host.shown.first().text,
-                 shared::messages::tooManyFiles(previewFolder(), 4, 2, earlierPreview).text);
+        QCOMPARE(m_app->host.shown.first().text, [&] {
+            gallery::BuildOutcome tooMany;
+            tooMany.what = gallery::BuildOutcome::What::TooManyFiles;
+            tooMany.galleryFolder = previewFolder();
+            tooMany.earlier = earlierPreview;
+            tooMany.needed = 4;
+            tooMany.available = 2;
+            return app::buildMessage(tooMany).text;
+        }());
     else
         QVERIFY(m_app->host.shown.first().text.contains(
             " are free on the disk of " + previewFolder() + ".\r\nNothing was written."));
@@ -359,7 +398,7 @@ void TestPreview::cacheInsideTheProgramFolderIsRefused()
     const QString folder = m_app->host.appDir + "/cache/kvx-vellomar/preview/Gallery1/";
     QCOMPARE(m_app->host.titles(), QStringList {"No preview"});
     QCOMPARE(m_app->host.shown.first().text,
-             shared::messages::previewInsideProgramFolder(folder, m_app->host.appDir).text);
+             previewInsideProgramFolder(folder, m_app->host.appDir).text);
     QVERIFY(QDir(m_app->host.appDir).isEmpty());
     QVERIFY(m_app->host.opened.isEmpty());
 
@@ -413,8 +452,8 @@ void TestPreview::cacheInsideTheProgramsRealFolderIsRefused()
     qputenv("XDG_CACHE_HOME", m_dir->filePath(cache).toUtf8());
     startWithPictures();
     refusedWithNothingChanged(
-        shared::messages::previewInsideProgramFolder(
-            m_dir->filePath(cache) + "/kvx-vellomar/preview/Gallery1/", m_app->host.appDir),
+        previewInsideProgramFolder(m_dir->filePath(cache) + "/kvx-vellomar/preview/Gallery1/",
+                                   m_app->host.appDir),
         m_app->host.appDir);
     QVERIFY(QDir(m_dir->filePath("real/app")).isEmpty());
 }
@@ -503,12 +542,11 @@ void TestPreview::foldersThatOthersMayChangeAreRefused()
     if (mode < 0) {
         fillWithOwnFiles(m_dir->filePath("Documents"));
         QVERIFY(QFile::link(m_dir->filePath("Documents"), refused));
-        refusal = messages::previewFolderIsLink(refused);
+        refusal = folderRefused(host::OwnFolderRefusal::Link, refused, false);
     } else {
         fillWithOwnFiles(refused);
         QVERIFY(::chmod(QFile::encodeName(refused).constData(), mode_t(mode)) == 0);
-        refusal = level == 0 ? messages::cacheFolderOpenToOthers(refused)
-                             : messages::previewFolderOpenToOthers(refused);
+        refusal = folderRefused(host::OwnFolderRefusal::OpenToOthers, refused, level == 0);
     }
     refusedWithNothingChanged(refusal, refused);
 }
@@ -548,10 +586,9 @@ void TestPreview::foldersOfAnotherUserAreRefused()
         fillWithOwnFiles(refused);
         QVERIFY(::chmod(QFile::encodeName(refused).constData(), 0700) == 0 && giveAway(refused));
     }
-    refusedWithNothingChanged(level == 0
-                                  ? shared::messages::cacheFolderOfOthers(refused, OtherUser)
-                                  : shared::messages::previewFolderOfOthers(refused, OtherUser),
-                              refused);
+    refusedWithNothingChanged(
+        folderRefused(host::OwnFolderRefusal::OthersFolder, refused, level == 0, OtherUser),
+        refused);
 }
 
 // Of what an earlier preview's folder holds, only the pages this one does not write again and
@@ -598,7 +635,7 @@ void TestPreview::previewNeedsAPictureFolder()
     QVERIFY(preview->isEnabled());
     m_app->chooseFileCommand(1);
     QCOMPARE(m_app->host.titles(), QStringList {"No preview"});
-    QCOMPARE(m_app->host.shown.first().text, shared::messages::noPictureFolderForPreview().text);
+    QCOMPARE(m_app->host.shown.first().text, app::noPictureFolderForPreview().text);
     QVERIFY(!QDir(m_dir->filePath("cache")).exists());
 }
 
@@ -611,7 +648,7 @@ void TestPreview::noBrowserIsExplained()
         = "file://" + m_dir->path() + "/cache/kvx-vellomar/preview/Gallery1/page1.html";
     QCOMPARE(m_app->host.opened, QStringList {page});
     QCOMPARE(m_app->host.titles(), QStringList {"Preview in Browser"});
-    QCOMPARE(m_app->host.shown.first().text, shared::messages::browserNotStarted(page).text);
+    QCOMPARE(m_app->host.shown.first().text, app::browserNotStarted(page).text);
     QVERIFY(m_app->host.shown.first().text.endsWith(page));
 }
 
@@ -648,7 +685,7 @@ void TestPreview::galleryCreatedBoxOpensTheFolderOrThePreview()
     QCOMPARE(m_app->host.titles(), titles);
     if (answer == host::Answer::OpenFolder && nothingTakesIt)
         QCOMPARE(m_app->host.shown.last().text,
-                 shared::messages::fileManagerNotStarted(m_app->host.appDir + "/Gallery1/").text);
+                 app::fileManagerNotStarted(m_app->host.appDir + "/Gallery1/").text);
     QCOMPARE(m_app->host.shown.first().text,
              "Gallery created in:\r\n" + m_app->host.appDir + "/Gallery1/");
     QCOMPARE(m_app->host.shown.first().buttons, host::Buttons::GalleryCreated);
@@ -656,6 +693,23 @@ void TestPreview::galleryCreatedBoxOpensTheFolderOrThePreview()
              opened.isEmpty() ? QStringList() : QStringList {"file://" + m_dir->path() + opened});
     QCOMPARE(pageFilesIn(m_app->host.appDir + "/Gallery1").size(), 4);
     QCOMPARE(pageFilesIn(previewFolder()).size(), answer == host::Answer::Preview ? 4 : 0);
+}
+
+// Only a created gallery is offered to be opened: a build that replaced nothing ends with a
+// plain box, whatever the Gallery Created box would have been answered.
+void TestPreview::buildThatReplacedNothingOffersNothingToOpen()
+{
+    startWithPictures();
+    QVERIFY(QDir().mkpath(m_app->host.appDir + "/Gallery1/page2.html"));
+    m_app->host.answers = {host::Answer::Yes};
+    m_app->host.createdAnswers = {host::Answer::OpenFolder};
+    m_app->pressGenerate();
+    QCOMPARE(m_app->host.titles(), (QStringList {"Gallery exists", "No gallery"}));
+    QVERIFY(m_app->host.shown.last().text.contains("page2.html"));
+    QCOMPARE(m_app->host.shown.last().buttons, host::Buttons::Ok);
+    QCOMPARE(m_app->host.createdAnswers, QList<host::Answer> {host::Answer::OpenFolder});
+    QVERIFY(m_app->host.opened.isEmpty());
+    QCOMPARE(pageFilesIn(m_app->host.appDir + "/Gallery1").size(), 0);
 }
 
 void TestPreview::realGalleryCreatedBox_data()
@@ -708,7 +762,7 @@ void TestPreview::realGalleryCreatedBox()
             }
         },
         Qt::QueuedConnection);
-    const shared::messages::Message done = shared::messages::galleryCreated("/x/Gallery1/");
+    const shared::messages::Message done = galleryCreated("/x/Gallery1/");
     QCOMPARE(host.messageBox(done.text, done.title, host::Buttons::GalleryCreated), answer);
     QCOMPARE(text, QString("Gallery created in:\n/x/Gallery1/"));
     captions.replaceInStrings("&", "");

@@ -55,7 +55,7 @@ QString TestTemplateLoading::writeTemplate(const QString &name, const QByteArray
 
 void TestTemplateLoading::cancelChangesNothing()
 {
-    QVERIFY(!m_chooser.choose(m_host).has_value());
+    QVERIFY(!m_chooser.choose(m_host, m_host.programFolder()).has_value());
     QCOMPARE(m_host.dialogRequests.size(), 1);
     QCOMPARE(m_host.dialogRequests.first().title, QString("Choose a template"));
     QCOMPARE(m_host.dialogRequests.first().filter, QString("HTML Templates|*.html;*.htm"));
@@ -77,7 +77,7 @@ void TestTemplateLoading::contentArrivesByteForByte()
 {
     QFETCH(QByteArray, bytes);
     m_host.fileDialogAnswers = {writeTemplate("t.htm", bytes)};
-    const std::optional<QByteArray> text = m_chooser.choose(m_host);
+    const std::optional<QByteArray> text = m_chooser.choose(m_host, m_host.programFolder());
     QVERIFY(text.has_value());
     QCOMPARE(*text, bytes);
 }
@@ -86,7 +86,7 @@ void TestTemplateLoading::unreadableFileIsExplained()
 {
     const QString path = m_dir->filePath("typed-name.html");
     m_host.fileDialogAnswers = {path};
-    QVERIFY(!m_chooser.choose(m_host).has_value());
+    QVERIFY(!m_chooser.choose(m_host, m_host.programFolder()).has_value());
     QCOMPARE(m_host.shown.size(), 1);
     QCOMPARE(m_host.shown.first().title, QString("Template"));
     QVERIFY(
@@ -98,12 +98,13 @@ void TestTemplateLoading::opensWhereTheLastTemplateWas()
 {
     const QString first = writeTemplate("one/a.html", "a");
     m_host.fileDialogAnswers = {first, QString(), writeTemplate("two/b.html", "b")};
-    QCOMPARE(m_chooser.choose(m_host).value(), QByteArray("a"));
-    QVERIFY(!m_chooser.choose(m_host).has_value()); // a cancel keeps the folder
-    QCOMPARE(m_chooser.choose(m_host).value(), QByteArray("b"));
+    QCOMPARE(m_chooser.choose(m_host, m_host.programFolder()).value(), QByteArray("a"));
+    QVERIFY(
+        !m_chooser.choose(m_host, m_host.programFolder()).has_value()); // a cancel keeps the folder
+    QCOMPARE(m_chooser.choose(m_host, m_host.programFolder()).value(), QByteArray("b"));
     QCOMPARE(m_host.dialogRequests.at(1).startFolder, m_dir->filePath("one"));
     QCOMPARE(m_host.dialogRequests.at(2).startFolder, m_dir->filePath("one"));
-    QVERIFY(!m_chooser.choose(m_host).has_value());
+    QVERIFY(!m_chooser.choose(m_host, m_host.programFolder()).has_value());
     QCOMPARE(m_host.dialogRequests.at(3).startFolder, m_dir->filePath("two"));
 }
 
@@ -128,9 +129,9 @@ void TestTemplateLoading::opensBesideTheProgramFirst()
         writeTemplate("app/" + made, "not a folder");
     const QString chosen = writeTemplate("mine/t.html", "t");
     m_host.fileDialogAnswers = {QString(), chosen};
-    QVERIFY(!m_chooser.choose(m_host).has_value());
-    QCOMPARE(m_chooser.choose(m_host).value(), QByteArray("t"));
-    QVERIFY(!m_chooser.choose(m_host).has_value());
+    QVERIFY(!m_chooser.choose(m_host, m_host.programFolder()).has_value());
+    QCOMPARE(m_chooser.choose(m_host, m_host.programFolder()).value(), QByteArray("t"));
+    QVERIFY(!m_chooser.choose(m_host, m_host.programFolder()).has_value());
     const QString first = there ? m_host.appDir + "/templates" : QDir::homePath();
     QCOMPARE(m_host.dialogRequests.at(0).startFolder, first);
     QCOMPARE(m_host.dialogRequests.at(1).startFolder, first); // a cancel chose nothing
@@ -154,7 +155,7 @@ void TestTemplateLoading::refusesWhatIsNotAPlainFile()
     std::optional<QByteArray> text;
     {
         oddfiles::PipeWatchdog watchdog(path);
-        text = m_chooser.choose(m_host);
+        text = m_chooser.choose(m_host, m_host.programFolder());
         QVERIFY2(!watchdog.finish(), "the read waited on the pipe");
     }
     QVERIFY(!text.has_value());
@@ -163,7 +164,8 @@ void TestTemplateLoading::refusesWhatIsNotAPlainFile()
     QCOMPARE(m_host.shown.first().text,
              "The template " + path + " could not be read:\r\n" + reason);
 
-    QCOMPARE(m_chooser.choose(m_host).value_or("<none>"), QByteArray("<p>##TABLE##</p>"));
+    QCOMPARE(m_chooser.choose(m_host, m_host.programFolder()).value_or("<none>"),
+             QByteArray("<p>##TABLE##</p>"));
     QCOMPARE(m_host.shown.size(), 1);
 }
 
@@ -178,7 +180,7 @@ void TestTemplateLoading::readsAFileAtTheLimit()
         file.write("!");
     }
     m_host.fileDialogAnswers = {path};
-    const std::optional<QByteArray> text = m_chooser.choose(m_host);
+    const std::optional<QByteArray> text = m_chooser.choose(m_host, m_host.programFolder());
     QVERIFY(m_host.shown.isEmpty());
     QVERIFY(text.has_value());
     QCOMPARE(text->size(), shared::MaxReadBytes);
@@ -189,7 +191,7 @@ void TestTemplateLoading::readsAFileAtTheLimit()
 void TestTemplateLoading::starterTemplateUsesEveryPlaceholder()
 {
     m_host.fileDialogAnswers = {QStringLiteral(VELLOMAR_STARTER_TEMPLATE)};
-    const QByteArray text = m_chooser.choose(m_host).value_or("<not read>");
+    const QByteArray text = m_chooser.choose(m_host, m_host.programFolder()).value_or("<not read>");
     QVERIFY(text.startsWith("<!DOCTYPE html>\n<html lang=\"en\">\n"));
     QVERIFY(text.contains("<meta charset=\"utf-8\">"));
     for (const char *placeholder : {"##HEADER##", "##PAGES##", "##PREV##", "##NEXT##", "##TABLE##"})

@@ -3,6 +3,7 @@
 #include "app/Artwork.h"
 #include "app/DirListBox.h"
 #include "app/FileListBox.h"
+#include "app/GenerateMessages.h"
 #include "app/HelpText.h"
 #include "app/Layout.h"
 #include "app/ListCombo.h"
@@ -17,7 +18,7 @@
 #include "setup/PictureFolder.h"
 #include "setup/SettingsStore.h"
 #include "shared/FileNames.h"
-#include "shared/Messages.h"
+#include "shared/SettingsMessages.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -128,9 +129,10 @@ void setCountText(QLabel *label, const QString &text)
 } // namespace
 
 Form1::Form1(host::Host host, setup::SettingsStore &store, shared::GallerySession &session,
-             QWidget *parent)
+             QString programFolder, QWidget *parent)
     : QMainWindow(parent)
     , m_host(host)
+    , m_programFolder(std::move(programFolder))
     , m_store(store)
     , m_session(session)
 {
@@ -355,7 +357,7 @@ void Form1::SetNumericOnly(QLineEdit *field, bool digitsOnly)
 
 void Form1::mnuOpenTemplate_Click()
 {
-    const std::optional<QByteArray> text = m_templates.choose(m_host);
+    const std::optional<QByteArray> text = m_templates.choose(m_host, m_programFolder);
     if (!text)
         return;
     m_session.WorkingPage = *text;
@@ -370,31 +372,25 @@ void Form1::mnuOpenTemplate_Click()
 void Form1::mnuPreview_Click()
 {
     if (m_session.TotalPictures.isEmpty()) {
-        m_host.desktop.tell(shared::messages::noPictureFolderForPreview());
+        m_host.desktop.tell(noPictureFolderForPreview());
         return;
     }
     showPagesRequired(); // as Generate counts them
-    const gallery::GalleryRequest request {Text1->text(),
-                                           QString(), // the picture folder's address instead
-                                           txtGraphicW->text(),
-                                           txtGraphicH->text(),
-                                           cmbRows->selectedNumber(),
-                                           cmbColumns->selectedNumber(),
-                                           false};
+    // The picture folder's address for the web path.
     const gallery::PreviewOutcome preview
-        = gallery::buildPreview(m_session, m_pictures, request, m_host);
-    if (!preview.refused.text.isEmpty()) {
-        m_host.desktop.tell(preview.refused);
+        = gallery::buildPreview(m_session, m_pictures, request(Text1->text(), QString(), false),
+                                m_programFolder, m_host, tellingRecovery(m_host.desktop));
+    if (preview.what != gallery::PreviewOutcome::What::Made) {
+        m_host.desktop.tell(previewRefusal(preview));
         return;
     }
-    m_host.desktop.openUrl(preview.firstPage,
-                           shared::messages::browserNotStarted(preview.firstPage));
+    m_host.desktop.openUrl(preview.firstPage, browserNotStarted(preview.firstPage));
 }
 
 void Form1::Command1_Click()
 {
     if (m_session.TotalPictures.isEmpty()) {
-        m_host.desktop.tell(shared::messages::noPictureFolderYet());
+        m_host.desktop.tell(noPictureFolderYet());
         return;
     }
     // The pages the pictures need now: a new folder opened with Enter alone is counted
@@ -402,35 +398,30 @@ void Form1::Command1_Click()
     showPagesRequired();
 
     const QString galleryName = Text1->text();
-    const GetReadyResult folder = GetReady(galleryName, m_host);
+    const GetReadyOutcome folder = GetReady(galleryName, m_programFolder, m_host);
+    if (folder.result == GetReadyResult::Refused) // told before the web path is written back
+        m_host.desktop.tell(getReadyMessage(folder));
 
     const QString webPath = gallery::normaliseWebPath(txtRemotePath->text());
     txtRemotePath->setText(webPath);
 
-    if (folder == GetReadyResult::Refused) // the reason has been shown
+    if (folder.result == GetReadyResult::Declined)
+        m_host.desktop.tell(getReadyMessage(folder));
+    if (folder.result == GetReadyResult::Declined || folder.result == GetReadyResult::Refused)
         return;
-    if (folder == GetReadyResult::Declined) {
-        m_host.desktop.tell(shared::messages::galleryNotCreated());
-        return;
-    }
-    const gallery::GalleryRequest request {galleryName,
-                                           webPath,
-                                           txtGraphicW->text(),
-                                           txtGraphicH->text(),
-                                           cmbRows->selectedNumber(),
-                                           cmbColumns->selectedNumber(),
-                                           folder == GetReadyResult::Created};
-    const QString made = gallery::galleryFolder(m_host, galleryName);
-    const shared::messages::Message done
-        = gallery::buildGallery(made, m_session, m_pictures, request, m_host);
-    if (!shared::messages::isGalleryCreated(done)) {
+    const QString made = gallery::galleryFolder(m_programFolder, galleryName);
+    const gallery::BuildOutcome built = gallery::buildGallery(
+        made, m_session, m_pictures,
+        request(galleryName, webPath, folder.result == GetReadyResult::Created), m_host,
+        tellingRecovery(m_host.desktop));
+    const shared::messages::Message done = buildMessage(built);
+    if (built.what != gallery::BuildOutcome::What::Created) {
         m_host.desktop.tell(done);
         return;
     }
     switch (m_host.desktop.messageBox(done.text, done.title, host::Buttons::GalleryCreated)) {
     case host::Answer::OpenFolder:
-        m_host.desktop.openUrl(gallery::folderUrl(made),
-                               shared::messages::fileManagerNotStarted(made));
+        m_host.desktop.openUrl(gallery::folderUrl(made), fileManagerNotStarted(made));
         break;
     case host::Answer::Preview:
         mnuPreview_Click();
@@ -438,6 +429,18 @@ void Form1::Command1_Click()
     default:
         break;
     }
+}
+
+gallery::GalleryRequest Form1::request(const QString &name, const QString &webPath,
+                                       bool newFolder) const
+{
+    return {name,
+            webPath,
+            txtGraphicW->text(),
+            txtGraphicH->text(),
+            cmbRows->selectedNumber(),
+            cmbColumns->selectedNumber(),
+            newFolder};
 }
 
 void Form1::Dir1_Change()

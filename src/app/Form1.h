@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gallery/GalleryBuild.h"
 #include "host/Host.h"
 #include "setup/TemplateLoading.h"
 #include "shared/GallerySession.h"
@@ -34,8 +35,9 @@ class Form1 : public QMainWindow
 public:
     // Builds every control, wires the events and runs Form_Load; the caller shows it.
     // session: the gallery's state, which the window fills in as the user goes.
+    // programFolder: the folder that holds the program, where the galleries go.
     Form1(host::Host host, setup::SettingsStore &store, shared::GallerySession &session,
-          QWidget *parent = nullptr);
+          QString programFolder, QWidget *parent = nullptr);
     ~Form1() override;
 
     // Turns the digits-only rule of a text field on or off.
@@ -69,9 +71,13 @@ private:
     bool RecomputePages(bool earlyStop);
     // The pages the counted pictures need at the chosen rows and columns, stored and shown.
     void showPagesRequired();
+    // What Generate and Preview build from the fields.
+    gallery::GalleryRequest request(const QString &name, const QString &webPath,
+                                    bool newFolder) const;
     void writeRowsPosition();
 
     host::Host m_host;
+    const QString m_programFolder;
     setup::SettingsStore &m_store;
     shared::GallerySession &m_session;
     shared::PictureList m_pictures; // what File1 shows; the build reads it from here

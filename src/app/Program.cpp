@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "app/GenerateMessages.h"
 #include "app/Version.h"
 #include "gallery/StoppedCommits.h"
 
@@ -31,12 +32,13 @@ int &quietWhileStarting(int &argc)
 
 } // namespace
 
-void showAndFinishStoppedGalleries(QWidget &window, host::Host host)
+void showAndFinishStoppedGalleries(QWidget &window, const QString &programFolder, host::Host host)
 {
     // Before anything else the user may do, and after the window is there to carry the
     // progress and the messages.
     window.show();
-    for (const shared::messages::Message &message : gallery::finishStoppedGalleries(host))
+    for (const shared::messages::Message &message :
+         recoveryMessages(gallery::finishStoppedGalleries(programFolder, host)))
         host.desktop.tell(message);
 }
 
@@ -53,10 +55,10 @@ Program::Application::Application(int &argc, char **argv)
 Program::Program(int &argc, char **argv)
     : m_application(argc, argv)
     , m_store(setup::IniSettingsStore::defaultFilePath(), m_host)
-    , m_window(m_host, m_store, m_session)
+    , m_window(m_host, m_store, m_session, m_programFolder)
 {
     m_desktop.setWindow(&m_window);
-    showAndFinishStoppedGalleries(m_window, m_host);
+    showAndFinishStoppedGalleries(m_window, m_programFolder, m_host);
 }
 
 int Program::run()

@@ -12,7 +12,7 @@ namespace app {
 // The last step of the start-up: the window is shown, then every gallery whose replacement
 // was stopped half way is finished, its renames in the progress window over it, and the
 // user told once of each.
-void showAndFinishStoppedGalleries(QWidget &window, host::Host host);
+void showAndFinishStoppedGalleries(QWidget &window, const QString &programFolder, host::Host host);
 
 // The whole program as main() runs it, in the order it starts: the application, the
 // settings and the window are made, and the window is shown.
@@ -40,6 +40,7 @@ private:
     desktop::QtHost m_desktop {desktop::steadyMilliseconds, 1000};
     host::Host m_host {m_desktop, m_disk};
     setup::IniSettingsStore m_store;
+    const QString m_programFolder = host::programFolder(); // where the galleries go
     shared::GallerySession m_session;
     Form1 m_window;
 };

@@ -1,7 +1,6 @@
 #include "desktop/QtHost.h"
 
 #include "desktop/Opener.h"
-#include "host/Disk.h"
 
 #include "shared/FileNames.h"
 
@@ -123,11 +122,6 @@ host::Answer QtHost::messageBox(const QString &text, const QString &title, host:
     if (buttons != host::Buttons::YesNo)
         return host::Answer::Ok;
     return pressed == QMessageBox::Yes ? host::Answer::Yes : host::Answer::No;
-}
-
-QString QtHost::applicationDirectory() const
-{
-    return host::programFolder();
 }
 
 void QtHost::openUrl(const QString &address, const shared::messages::Message &ifNothingOpens)

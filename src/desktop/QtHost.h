@@ -40,7 +40,6 @@ public:
     QString openFileDialog(const QString &title, const QString &filter,
                            const QString &startFolder) override;
     void openUrl(const QString &address, const shared::messages::Message &ifNothingOpens) override;
-    [[nodiscard]] QString applicationDirectory() const override;
     void beginProgress(qint64 total) override;
     bool progress(host::ProgressStage stage, qint64 done, qint64 total) override;
     void endProgress() override;

@@ -11,18 +11,22 @@
 #include <memory>
 #include <new>
 
-namespace messages = shared::messages;
-
 namespace gallery {
 
 namespace {
 
-struct PageRun
+using What = BuildOutcome::What;
+
+// outcome, ended by what.
+BuildOutcome ended(BuildOutcome &outcome, What what, const shared::Error &error = {},
+                   qint64 needed = 0, qint64 available = 0)
 {
-    qint64 totalPages;
-    QString galleryFolder;
-    bool earlier; // there is an earlier gallery to keep
-};
+    outcome.what = what;
+    outcome.error = error;
+    outcome.needed = needed;
+    outcome.available = available;
+    return outcome;
+}
 
 // Stages each page as it is made. A page is never put together in memory: it goes to the
 // disk as the pieces of the template between its placeholders and the texts that replace
@@ -32,8 +36,10 @@ struct PageRun
 class StagingSink final : public PageSink
 {
 public:
-    StagingSink(const PageRun &run, host::PageStaging &staging, host::Desktop &desktop)
-        : m_run(run)
+    StagingSink(BuildOutcome &outcome, qint64 totalPages, host::PageStaging &staging,
+                host::Desktop &desktop)
+        : m_outcome(outcome)
+        , m_totalPages(totalPages)
         , m_staging(staging)
         , m_desktop(desktop)
     { }
@@ -48,172 +54,134 @@ public:
     {
         const QString name = QString::fromLatin1(shared::pageFileName(building));
         const shared::Error staged = m_staging.stage(name, m_pieces);
-        if (!staged.ok()) {
-            failed = messages::pageNotWritten(m_run.galleryFolder + name, messages::reason(staged),
-                                              m_run.earlier);
-            return false;
-        }
-        if (!m_desktop.progress(host::ProgressStage::Writing, building, m_run.totalPages)) {
-            failed = messages::buildCancelled(m_run.earlier);
-            return false;
-        }
-        return true;
+        if (staged.ok() && m_desktop.progress(host::ProgressStage::Writing, building, m_totalPages))
+            return true;
+        m_outcome.page = name;
+        ended(m_outcome, staged.ok() ? What::Cancelled : What::PageNotWritten, staged);
+        return false;
     }
 
     qint64 building = 0; // the page under way, for a failed allocation
-    messages::Message failed; // empty while every page is staged
 
 private:
-    const PageRun &m_run;
+    BuildOutcome &m_outcome;
+    qint64 m_totalPages;
     host::PageStaging &m_staging;
     host::Desktop &m_desktop;
     QList<QByteArrayView> m_pieces;
 };
 
-messages::Message commitMessage(const host::CommitStatus &committed, const PageRun &run)
+// What the commit did, into outcome.
+void commitOutcome(const host::CommitStatus &committed, qint64 totalPages, BuildOutcome &outcome)
 {
+    outcome.page = committed.failedName;
+    outcome.error = committed.error;
+    outcome.replaced = committed.replaced;
+    outcome.kept = committed.keptStaged;
     if (committed.ok())
-        return messages::galleryCreated(run.galleryFolder);
-    if (committed.cancelled)
-        return messages::buildCancelled(run.earlier);
-    if (committed.replaced == run.totalPages)
-        return messages::folderNotSaved(run.galleryFolder, messages::reason(committed.error));
-    if (committed.error.inTheWay())
-        return messages::cannotReplace(run.galleryFolder, committed.failedName, committed.error,
-                                       run.earlier);
-    if (committed.keptStaged > 0)
-        return messages::pagesKeptToPutInPlace(run.galleryFolder + committed.failedName,
-                                               messages::reason(committed.error),
-                                               committed.replaced, committed.keptStaged);
-    if (committed.failedName.isEmpty())
-        return messages::pagesNotSaved(run.galleryFolder, messages::reason(committed.error),
-                                       run.earlier);
-    return messages::pageNotPutInPlace(run.galleryFolder + committed.failedName,
-                                       messages::reason(committed.error), committed.replaced,
-                                       run.earlier);
-}
-
-// Refusals that need the folder held but nothing written: the space, the files and every
-// page's name. An empty message when the build may go ahead.
-messages::Message refusalBeforeStaging(const PageRun &run, const GallerySize &sized,
-                                       const host::FreeSpace &free, host::PageStaging &staging)
-{
-    if (sized.diskBytes > free.bytes)
-        return messages::galleryTooLarge(run.galleryFolder, sized.diskBytes, free.bytes,
-                                         run.earlier);
-    if (free.files >= 0 && run.totalPages > free.files)
-        return messages::tooManyFiles(run.galleryFolder, run.totalPages, free.files, run.earlier);
-    for (qint64 number = 1; number <= run.totalPages; ++number) {
-        const QString name = QString::fromLatin1(shared::pageFileName(number));
-        const shared::Error obstacle = staging.inTheWay(name);
-        if (!obstacle.ok())
-            return messages::cannotReplace(run.galleryFolder, name, obstacle, run.earlier);
-    }
-    return {};
-}
-
-// The closing message with what the staging could not do as the user expects: pages that
-// lost their group or their access ACL, and hidden files that are still in the folder.
-// replaced: whether any new page went in place; a group or an ACL lost on a page that never
-// did is nothing to tell.
-messages::Message withNotes(messages::Message message, const host::StagingNotes &notes,
-                            bool replaced)
-{
-    if (replaced && notes.groupsNotKept > 0)
-        message.text += QStringLiteral("\r\n\r\n")
-            + messages::groupsNotKept(notes.groupsNotKept, notes.group);
-    if (replaced && notes.aclsNotKept > 0)
-        message.text += QStringLiteral("\r\n\r\n") + messages::aclsNotKept(notes.aclsNotKept);
-    if (notes.leftBehind > 0)
-        message.text += QStringLiteral("\r\n\r\n")
-            + messages::stagedFilesLeft(notes.leftBehind, messages::reason(notes.leftReason));
-    return message;
+        outcome.what = What::Created;
+    else if (committed.cancelled)
+        outcome.what = What::Cancelled;
+    else if (committed.replaced == totalPages)
+        outcome.what = What::FolderNotSaved;
+    else if (committed.error.inTheWay())
+        outcome.what = What::InTheWay;
+    else if (committed.keptStaged > 0)
+        outcome.what = What::PagesKept;
+    else if (committed.failedName.isEmpty())
+        outcome.what = What::PagesNotSaved;
+    else
+        outcome.what = What::PageNotPutInPlace;
 }
 
 } // namespace
 
-messages::Message buildGallery(const QString &galleryFolder, const shared::GallerySession &session,
-                               const shared::PictureList &pictures, const GalleryRequest &request,
-                               host::Host host)
+BuildOutcome buildGallery(const QString &galleryFolder, const shared::GallerySession &session,
+                          const shared::PictureList &pictures, const GalleryRequest &request,
+                          host::Host host, const RecoveryTold &told)
 {
     // Held from here to the end; another window's build of the same gallery is refused at
     // once rather than waited for. A stopped commit it finishes first shows its renames.
-    std::unique_ptr<host::PageStaging> staging;
-    {
-        RecoveryProgress progress(host.desktop);
-        staging = host.files.stagePages(galleryFolder, shared::isPageFileName, progress.steps());
-    }
-    return buildGallery(galleryFolder, std::move(staging), session, pictures, request, host);
+    std::unique_ptr<host::PageStaging> staging
+        = withRecoveryProgress(host.desktop, [&](const host::CommitSteps &steps) {
+              return host.files.stagePages(galleryFolder, shared::isPageFileName, steps);
+          });
+    return buildGallery(galleryFolder, std::move(staging), session, pictures, request, host, told);
 }
 
-messages::Message buildGallery(const QString &galleryFolder,
-                               const std::unique_ptr<host::PageStaging> staging,
-                               const shared::GallerySession &session,
-                               const shared::PictureList &pictures, const GalleryRequest &request,
-                               host::Host host)
+BuildOutcome buildGallery(const QString &galleryFolder,
+                          const std::unique_ptr<host::PageStaging> staging,
+                          const shared::GallerySession &session,
+                          const shared::PictureList &pictures, const GalleryRequest &request,
+                          host::Host host, const RecoveryTold &told)
 {
     const qint64 totalPages = session.TotalPages.toLongLong();
     const PageTemplate page(session.TemplateText);
     const TableMarkup markup(request.width, request.height, request.webPath);
     const PageGenerator pages(page, markup, pictures, request.rows, request.columns, totalPages);
-    const PageRun run {totalPages, galleryFolder, !request.newFolder};
+    BuildOutcome outcome;
+    outcome.galleryFolder = galleryFolder;
+    outcome.earlier = !request.newFolder;
 
     const host::StagingLock lock = staging->lock();
     if (lock.busy)
-        return messages::galleryBusy(galleryFolder);
+        return ended(outcome, What::Busy);
     if (!lock.ok())
-        return messages::galleryFolderNotOpened(galleryFolder, messages::reason(lock.error));
+        return ended(outcome, What::NotOpened, lock.error);
     // An earlier replacement of this gallery that was stopped after its commit is finished
     // first; one that cannot be is not built over.
-    const host::CommitRecovery recovery = staging->recovery();
-    if (messages::Message told = recoveryMessage(request.galleryName, galleryFolder, recovery);
-        !told.text.isEmpty()) {
-        if (!recovery.ok())
-            return told;
-        host.desktop.tell(told);
+    outcome.recovery = {request.galleryName, galleryFolder, staging->recovery()};
+    if (outcome.recovery.toTell()) {
+        if (!outcome.recovery.recovery.ok())
+            return ended(outcome, What::RecoveryFailed);
+        told(outcome.recovery);
     }
     // Whatever ends this build without a gallery leaves no empty folder it made.
-    bool created = false;
     auto removeNewFolder = qScopeGuard([&] {
-        if (request.newFolder && !created)
+        if (request.newFolder && outcome.replaced == 0)
             staging->removeFolderIfEmpty();
     });
 
-    // Refused before anything is written or built. A larger gallery's commit could not be
-    // finished after a stop: its record would be larger than a record is read.
+    // Refused before anything is written: a larger gallery's commit could not be finished
+    // after a stop, as its record would be larger than a record is read; then the space, the
+    // files and every page's name.
     if (totalPages > shared::MaxGalleryPages)
-        return messages::tooManyPages(totalPages);
+        return ended(outcome, What::TooManyPages, {}, totalPages);
     const host::FreeSpace free = staging->freeSpace();
     if (!free.ok())
-        return messages::freeSpaceUnknown(galleryFolder, messages::reason(free.error));
+        return ended(outcome, What::FreeSpaceUnknown, free.error);
     const GallerySize size = measureGallery(pages, free.blockSize);
+    outcome.pageNumber = size.largestPageNumber;
     if (size.largestPage > shared::MaxPageBytes)
-        return messages::pageTooLarge(size.largestPageNumber, size.largestPage);
-    if (messages::Message refused = refusalBeforeStaging(run, size, free, *staging);
-        !refused.text.isEmpty())
-        return refused;
+        return ended(outcome, What::PageTooLarge, {}, size.largestPage);
+    if (size.diskBytes > free.bytes)
+        return ended(outcome, What::TooLarge, {}, size.diskBytes, free.bytes);
+    if (free.files >= 0 && totalPages > free.files)
+        return ended(outcome, What::TooManyFiles, {}, totalPages, free.files);
+    for (qint64 number = 1; number <= totalPages; ++number) {
+        outcome.page = QString::fromLatin1(shared::pageFileName(number));
+        if (const shared::Error obstacle = staging->inTheWay(outcome.page); !obstacle.ok())
+            return ended(outcome, What::InTheWay, obstacle);
+    }
 
     host.desktop.beginProgress(totalPages);
     auto endProgress = qScopeGuard([&] { host.desktop.endProgress(); });
-
-    StagingSink stager(run, *staging, host.desktop);
+    StagingSink stager(outcome, totalPages, *staging, host.desktop);
     try {
         pages.generate(stager);
-        if (!stager.failed.text.isEmpty()) {
-            staging->discard();
-            return withNotes(stager.failed, staging->notes(), false);
-        }
     } catch (const std::bad_alloc &) {
-        staging->discard();
-        return withNotes(messages::outOfMemory(stager.building, run.earlier), staging->notes(),
-                         false);
+        outcome.pageNumber = stager.building;
+        ended(outcome, What::OutOfMemory);
     }
-    const host::CommitStatus committed
-        = staging->commit([&](host::ProgressStage stage, qint64 done, qint64 total) {
-              return host.desktop.progress(stage, done, total);
-          });
-    created = committed.replaced > 0;
-    return withNotes(commitMessage(committed, run), staging->notes(), committed.replaced > 0);
+    if (outcome.what == What::Created)
+        commitOutcome(staging->commit([&](host::ProgressStage stage, qint64 done, qint64 total) {
+            return host.desktop.progress(stage, done, total);
+        }),
+                      totalPages, outcome);
+    else
+        staging->discard();
+    outcome.notes = staging->notes();
+    return outcome;
 }
 
 } // namespace gallery

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "gallery/StoppedCommits.h"
 #include "shared/GallerySession.h"
-#include "shared/Messages.h"
 #include "shared/PictureList.h"
 #include "shared/ReadLimits.h"
 
@@ -28,27 +28,57 @@ struct GalleryRequest
     bool newFolder = false; // GetReady made the folder for this Generate: no earlier gallery
 };
 
-// Builds the session.TotalPages pages of the gallery and writes them into its folder, which
-// GetReady has made ready, as one transaction: every page is staged first, then made
-// durable, and only then do they replace the earlier pages; progress is shown throughout,
-// and Cancel works until the first page is replaced. Holds the folder against other builds
-// throughout, and checks first that the gallery fits on the disk and that nothing keeps a
-// page from being replaced (something on its name, the folder's marks, another user's page).
-// Returns the closing message: "Gallery Created", or why nothing (or, when the folder changed
-// under it, only a part) was replaced, with what could not be kept (a page's group, hidden
-// files the folder would not let go). A new folder that ends empty is removed again.
-// WorkingPage equals TemplateText before, during and after: pages are written from the
-// template's pieces and never put together in it. galleryFolder ends in "/": galleryFolder()
-// for a gallery, the preview's own folder for a preview.
-shared::messages::Message buildGallery(const QString &galleryFolder,
-                                       const shared::GallerySession &session,
-                                       const shared::PictureList &pictures,
-                                       const GalleryRequest &request, host::Host host);
+// What a build did: Created, or why nothing (or, when the folder changed under it, only a
+// part) was replaced.
+struct BuildOutcome
+{
+    enum class What {
+        Created,
+        Busy, // another build holds the folder
+        NotOpened, // error
+        RecoveryFailed, // recovery: a stopped commit that could not be finished
+        TooManyPages, // needed
+        FreeSpaceUnknown, // error
+        PageTooLarge, // page number, needed (bytes)
+        TooLarge, // needed and available bytes
+        TooManyFiles, // needed and available files
+        InTheWay, // page, error: what keeps it from being replaced
+        PageNotWritten, // page, error
+        OutOfMemory, // page number
+        Cancelled,
+        FolderNotSaved, // error: every page in place, the folder not on the disk
+        PagesKept, // page, error, replaced; kept: staged for the recovery
+        PagesNotSaved, // error
+        PageNotPutInPlace, // page, error, replaced
+    };
+    What what = What::Created;
+    QString galleryFolder;
+    bool earlier = false; // there is an earlier gallery to keep
+    QString page; // a page's name in galleryFolder
+    qint64 pageNumber = 0;
+    qint64 needed = 0;
+    qint64 available = 0;
+    shared::Error error;
+    qsizetype replaced = 0; // new pages in place
+    qsizetype kept = 0;
+    host::StagingNotes notes; // what the staging could not do as the user expects
+    RecoveryOutcome recovery; // with RecoveryFailed
+};
+
+// Writes the session.TotalPages pages into galleryFolder (ending in "/"), which GetReady has
+// made ready, as one transaction: every page is staged, then made durable, and only then do
+// they replace the earlier pages; Cancel works until the first is replaced. The folder is held
+// against other builds throughout; the space and whatever keeps a page from being replaced are
+// checked first. A stopped commit the staging finished first is handed to told; a new folder
+// that ends empty is removed. WorkingPage stays equal to TemplateText: pages are written from
+// the template's pieces, never put together in it.
+BuildOutcome buildGallery(const QString &galleryFolder, const shared::GallerySession &session,
+                          const shared::PictureList &pictures, const GalleryRequest &request,
+                          host::Host host, const RecoveryTold &told);
 // The same, in the staging of galleryFolder taken already (a preview's, in the folder it holds).
-shared::messages::Message buildGallery(const QString &galleryFolder,
-                                       std::unique_ptr<host::PageStaging> staging,
-                                       const shared::GallerySession &session,
-                                       const shared::PictureList &pictures,
-                                       const GalleryRequest &request, host::Host host);
+BuildOutcome buildGallery(const QString &galleryFolder, std::unique_ptr<host::PageStaging> staging,
+                          const shared::GallerySession &session,
+                          const shared::PictureList &pictures, const GalleryRequest &request,
+                          host::Host host, const RecoveryTold &told);
 
 } // namespace gallery

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace messages = shared::messages;
-
 namespace gallery {
 
 bool isUsableGalleryName(const QString &name)
@@ -25,73 +23,68 @@ bool isUsableGalleryName(const QString &name)
 
 } // namespace gallery
 
-QString gallery::galleryFolder(host::Host host, const QString &galleryName)
+QString gallery::galleryFolder(const QString &programFolder, const QString &galleryName)
 {
-    return host.desktop.applicationDirectory() + QLatin1Char('/') + galleryName + QLatin1Char('/');
+    return programFolder + QLatin1Char('/') + galleryName + QLatin1Char('/');
 }
 
-GetReadyResult GetReady(const QString &TheDir, host::Host host)
+GetReadyOutcome GetReady(const QString &TheDir, const QString &programFolder, host::Host host)
 {
-    if (!gallery::isUsableGalleryName(TheDir)) {
-        host.desktop.tell(messages::unusableGalleryName(TheDir));
-        return GetReadyResult::Refused;
-    }
+    using Refusal = GetReadyOutcome::Refusal;
+    GetReadyOutcome outcome;
+    outcome.folder = TheDir;
+    const auto refuse = [&](Refusal refusal, shared::Error error = {}) {
+        outcome.refusal = refusal;
+        outcome.error = error;
+        return outcome;
+    };
+    if (!gallery::isUsableGalleryName(TheDir))
+        return refuse(Refusal::UnusableName);
 
-    const QString applicationFolder = host.desktop.applicationDirectory();
-    if (applicationFolder.isEmpty()) { // never a gallery in "/" or the current folder
-        host.desktop.tell(messages::applicationFolderUnknown());
-        return GetReadyResult::Refused;
-    }
-    const QString basePath = applicationFolder + QLatin1Char('/');
+    outcome.programFolder = programFolder;
+    if (outcome.programFolder.isEmpty()) // never a gallery in "/" or the current folder
+        return refuse(Refusal::ProgramFolderUnknown);
+    const QString basePath = outcome.programFolder + QLatin1Char('/');
     const host::FolderListing listing = host.files.listFolder(basePath);
     if (!listing.ok()) {
-        host.desktop.tell(
-            messages::applicationFolderUnreadable(basePath, messages::reason(listing.error)));
-        return GetReadyResult::Refused;
+        outcome.folder = basePath;
+        return refuse(Refusal::ProgramFolderUnreadable, listing.error);
     }
 
     bool matched = false;
-    GetReadyResult result = GetReadyResult::Declined;
     bool fileInTheWay = false;
     for (qsizetype i = 0; i < listing.size(); ++i) {
         const QString name = listing.name(i);
         if (name != TheDir)
             continue;
-        constexpr int DirectoryAttribute = 16; // the entry-attribute bit that marks a directory
-        const int attributes = listing.isDirectory(i) ? DirectoryAttribute : 0;
-        if (!(attributes & DirectoryAttribute)) {
+        if (!listing.isDirectory(i)) {
             fileInTheWay = true;
             continue;
         }
-        const messages::Message question = messages::galleryExists(name);
-        result = host.desktop.messageBox(question.text, question.title, host::Buttons::YesNo)
+        const shared::messages::Message question = shared::messages::galleryExists(name);
+        outcome.result
+            = host.desktop.messageBox(question.text, question.title, host::Buttons::YesNo)
                 == host::Answer::Yes
             ? GetReadyResult::Ready
             : GetReadyResult::Declined;
         matched = true;
     }
     if (matched)
-        return result;
+        return outcome;
 
-    QString galleryFolder = gallery::galleryFolder(host, TheDir);
-    galleryFolder.chop(1); // named in the messages without its last "/"
-    if (fileInTheWay) {
-        host.desktop.tell(messages::fileInTheWay(galleryFolder));
-        return GetReadyResult::Refused;
-    }
-    const shared::Error created = host.files.createDirectory(galleryFolder);
+    outcome.folder = gallery::galleryFolder(programFolder, TheDir);
+    outcome.folder.chop(1); // named in the messages without its last "/"
+    if (fileInTheWay)
+        return refuse(Refusal::FileInTheWay);
+    const shared::Error created = host.files.createDirectory(outcome.folder);
     if (!created.ok()) {
         // The gallery folder goes straight into the application folder, so these are about
         // that folder: the user needs to know where else the program can be kept.
         const int code = created.systemError;
-        if (code == EACCES || code == EPERM || code == EROFS) {
-            host.desktop.tell(messages::applicationFolderNotWritable(
-                applicationFolder, galleryFolder, messages::reason(created)));
-            return GetReadyResult::Refused;
-        }
-        host.desktop.tell(
-            messages::galleryFolderNotCreated(galleryFolder, messages::reason(created)));
-        return GetReadyResult::Refused;
+        const bool notWritable = code == EACCES || code == EPERM || code == EROFS;
+        return refuse(notWritable ? Refusal::ProgramFolderNotWritable : Refusal::FolderNotCreated,
+                      created);
     }
-    return GetReadyResult::Created;
+    outcome.result = GetReadyResult::Created;
+    return outcome;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/DiskError.h"
+
 #include <QString>
 
 namespace host {
@@ -10,21 +12,39 @@ namespace gallery {
 
 // True when the name is one plain folder name: it must stay inside the application folder.
 bool isUsableGalleryName(const QString &name);
-// Where the gallery of that name goes: inside the folder that holds the program, with a "/"
-// at its end.
-QString galleryFolder(host::Host host, const QString &galleryName);
+// Where the gallery of that name goes: inside programFolder, the folder that holds the
+// program, with a "/" at its end.
+QString galleryFolder(const QString &programFolder, const QString &galleryName);
 
 } // namespace gallery
 
-// The outcome of GetReady: only Ready and Created let pages be written.
+// What GetReady did: only Ready and Created let pages be written.
 enum class GetReadyResult {
     Ready, // the folder was there, and the user agreed that it take the pages
     Created, // the folder was made just now for the pages
     Declined, // the folder exists and the user answered No
-    Refused, // the folder cannot be used; the user has been told why
+    Refused, // the folder cannot be used, for the refusal's reason
 };
 
-// Makes the gallery folder TheDir inside the application folder ready for the pages.
+struct GetReadyOutcome
+{
+    enum class Refusal {
+        None,
+        UnusableName,
+        ProgramFolderUnknown,
+        ProgramFolderUnreadable, // folder: the program's, with its "/"
+        FileInTheWay,
+        ProgramFolderNotWritable,
+        FolderNotCreated,
+    };
+    GetReadyResult result = GetReadyResult::Refused;
+    Refusal refusal = Refusal::None;
+    QString folder; // the gallery folder without its last "/", unless said otherwise
+    QString programFolder;
+    shared::Error error;
+};
+
+// Makes the gallery folder TheDir inside programFolder (empty when unknown) ready for the pages.
 // An existing folder of exactly that name is reused only when the user agrees; otherwise
 // the folder is created. Unless Ready, nothing on disk has changed.
-GetReadyResult GetReady(const QString &TheDir, host::Host host);
+GetReadyOutcome GetReady(const QString &TheDir, const QString &programFolder, host::Host host);

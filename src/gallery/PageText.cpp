@@ -23,15 +23,18 @@ const QByteArray RowEnd = QByteArrayLiteral("</tr>\r\n");
 const QByteArray TableEnd = QByteArrayLiteral("</table>\r\n");
 const QByteArray CellEnd = QByteArrayLiteral("\"></td>\r\n");
 
+constexpr bool unreserved(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
+        || c == '.' || c == '_' || c == '~';
+}
+
+// Unreserved and sub-delimiter bytes, ":" and "@".
 constexpr bool keptInPathSegment(unsigned char c)
 {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+    if (unreserved(c))
         return true;
     switch (c) {
-    case '-':
-    case '.':
-    case '_':
-    case '~':
     case '!':
     case '$':
     case '&':
@@ -101,18 +104,19 @@ QByteArray attributeText(const QString &text)
     return out;
 }
 
-// Appends the name as one URL path segment (unreserved and sub-delimiter bytes, ":" and "@"
-// stay, every other byte becomes %XX), escaped for markup, in one pass and without a copy
-// per name: the build writes thousands of cells.
-void appendEscapedSegment(QByteArray &out, QByteArrayView name)
+// Appends bytes with each byte that keep() refuses as %XX and, when escaped, each kept byte
+// that markup needs as an entity as that entity: in one pass and without a copy per name, as
+// the build writes thousands of cells.
+template <typename Keep>
+void appendPercentEncoded(QByteArray &out, QByteArrayView name, Keep keep, bool escaped)
 {
     static constexpr const auto &Hex = shared::HexDigits;
     qsizetype plainFrom = 0;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char c = name[i];
         const auto byte = static_cast<unsigned char>(c);
-        const bool kept = keptInPathSegment(byte);
-        const char *entity = kept ? entityFor(c) : nullptr;
+        const bool kept = keep(byte);
+        const char *entity = kept && escaped ? entityFor(c) : nullptr;
         if (kept && !entity)
             continue;
         out.append(name.sliced(plainFrom, i - plainFrom));
@@ -125,6 +129,12 @@ void appendEscapedSegment(QByteArray &out, QByteArrayView name)
         }
     }
     out.append(name.sliced(plainFrom));
+}
+
+// The name as one URL path segment, escaped for markup.
+void appendEscapedSegment(QByteArray &out, QByteArrayView name)
+{
+    appendPercentEncoded(out, name, keptInPathSegment, true);
 }
 
 void appendNumber(QByteArray &out, qint64 number)
@@ -160,32 +170,12 @@ void setHeaderText(QByteArray &out, qint64 page, qint64 totalPages)
     appendNumber(out, totalPages);
 }
 
-qint64 previousPage(qint64 page, qint64 totalPages)
-{
-    return page == 1 ? totalPages : page - 1;
-}
-
-qint64 nextPage(qint64 page, qint64 totalPages)
-{
-    return page == totalPages ? 1 : page + 1;
-}
-
 // The placeholder's text.
 const QByteArray &placeholderText(Placeholder which)
 {
-    switch (which) {
-    case Placeholder::Header:
-        return HeaderPlaceholder;
-    case Placeholder::Pages:
-        return PagesPlaceholder;
-    case Placeholder::Prev:
-        return PrevPlaceholder;
-    case Placeholder::Next:
-        return NextPlaceholder;
-    case Placeholder::Table:
-        break;
-    }
-    return TablePlaceholder;
+    static const std::array<QByteArray, PlaceholderCount> Texts {
+        HeaderPlaceholder, PagesPlaceholder, PrevPlaceholder, NextPlaceholder, TablePlaceholder};
+    return Texts[size_t(which)];
 }
 
 constexpr qint64 Largest = std::numeric_limits<qint64>::max();
@@ -234,6 +224,17 @@ private:
 };
 
 } // namespace
+
+QString folderUrl(const QString &folder)
+{
+    QByteArray address = QByteArrayLiteral("file://");
+    appendPercentEncoded(
+        address, shared::encodeFileName(folder),
+        [](unsigned char c) { return unreserved(c) || c == '/'; }, false);
+    if (!address.endsWith('/'))
+        address.append('/');
+    return QString::fromLatin1(address);
+}
 
 QString normaliseWebPath(const QString &path)
 {
@@ -384,9 +385,9 @@ void PageGenerator::generate(PageSink &sink) const
         sink.pageBegins(number);
         setHeaderText(header, number, m_totalPages);
         previous.resize(0);
-        shared::appendPageFileName(previous, previousPage(number, m_totalPages));
+        shared::appendPageFileName(previous, number == 1 ? m_totalPages : number - 1);
         next.resize(0);
-        shared::appendPageFileName(next, nextPage(number, m_totalPages));
+        shared::appendPageFileName(next, number == m_totalPages ? 1 : number + 1);
         m_markup.writeTable(table, m_pictures, cursor, m_rows, m_columns);
         m_page.pagePieces(sink, {header, m_links, previous, next, table});
         sink.piece(CrLf);

@@ -19,6 +19,11 @@ inline const QByteArray PrevPlaceholder = QByteArrayLiteral("##PREV##");
 inline const QByteArray NextPlaceholder = QByteArrayLiteral("##NEXT##");
 inline const QByteArray TablePlaceholder = QByteArrayLiteral("##TABLE##");
 
+// The file:// address of a folder given by its lossless path (shared/FileNames.h), ending in
+// "/": every byte of the path but the unreserved ones and "/" is percent-encoded, so that a
+// name that is not UTF-8, or that holds "%", "#" or "?", still names that folder.
+QString folderUrl(const QString &folder);
+
 // Turns every backslash into "/", then puts "/" in front unless it starts with one, then at
 // the end unless it ends with one.
 QString normaliseWebPath(const QString &path);

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "gallery/GalleryBuild.h"
-
-#include <QString>
+#include "gallery/PageText.h"
 
 namespace host {
 struct Host;
@@ -12,29 +11,34 @@ struct Host;
 // user's cache, with the pictures taken straight from the picture folder.
 namespace gallery {
 
-// The file:// address of a folder given by its lossless path (shared/FileNames.h), ending in
-// "/": every byte of the path but the unreserved ones and "/" is percent-encoded, so that a
-// name that is not UTF-8, or that holds "%", "#" or "?", still names that folder.
-QString folderUrl(const QString &folder);
-
 struct PreviewOutcome
 {
-    shared::messages::Message refused; // empty text when the preview was made
+    enum class What {
+        Made,
+        UnusableName,
+        InsideProgramFolder, // folder inside programFolder
+        FolderRefused, // refused
+        BuildFailed, // built
+    };
+    What what = What::Made;
+    QString galleryName;
+    QString folder; // the preview's, ending in "/"
+    QString programFolder;
+    host::OwnFolderOpening refused; // with FolderRefused; its folder is null
+    BuildOutcome built; // with Made and BuildFailed
     QString firstPage; // the address of its page 1
 };
 
-// Builds the pages that Generate would build for request, with the same page generator,
-// checks and messages, but with the picture folder's address for the web path (the one in
-// request is not used), into $XDG_CACHE_HOME/kvx-vellomar/preview/ + the gallery name + "/",
-// with ~/.cache for XDG_CACHE_HOME when it is not set or not an absolute path. Those three
-// folders are the program's own, made with mode 0700 and held open one below the other
-// (FileSystem::openOwnFolder): a link, another user's folder or one that others may write,
-// there or as the cache folder, is refused with a message naming it, and so is a cache inside
-// the program's folder, however it is reached. Afterwards that folder holds this preview's
-// pages and no page of an earlier, longer one. Nothing is asked and nothing outside that folder
-// is changed; the gallery's own folder is not read.
+// Builds what Generate would for request, but with the picture folder's address for the web
+// path, into $XDG_CACHE_HOME (else ~/.cache)/kvx-vellomar/preview/ + the gallery name + "/".
+// Those three folders are the program's own, made with mode 0700 and held open one below the
+// other: a link, another user's folder or one that others may write, there or as the cache
+// folder, is refused, and so is a cache inside programFolder however it is reached. The folder
+// then holds this preview's pages and none of an earlier, longer one; nothing outside it is
+// changed, and nothing is asked.
 PreviewOutcome buildPreview(const shared::GallerySession &session,
                             const shared::PictureList &pictures, const GalleryRequest &request,
-                            host::Host host);
+                            const QString &programFolder, host::Host host,
+                            const RecoveryTold &told);
 
 } // namespace gallery

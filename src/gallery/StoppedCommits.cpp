@@ -1,71 +1,28 @@
 #include "gallery/StoppedCommits.h"
 
+#include "gallery/GetReady.h"
 #include "gallery/PageText.h"
-#include "host/CommitRecord.h"
 #include "host/Host.h"
-
-namespace messages = shared::messages;
 
 namespace gallery {
 
-RecoveryProgress::RecoveryProgress(host::Desktop &desktop)
-    : m_desktop(desktop)
-{ }
-
-RecoveryProgress::~RecoveryProgress()
+QList<RecoveryOutcome> finishStoppedGalleries(const QString &programFolder, host::Host host)
 {
-    if (m_begun)
-        m_desktop.endProgress();
-}
-
-host::CommitSteps RecoveryProgress::steps()
-{
-    return [this](host::ProgressStage stage, qint64 done, qint64 total) {
-        if (!m_begun) {
-            m_desktop.beginProgress(total);
-            m_begun = true;
-        }
-        return m_desktop.progress(stage, done, total);
-    };
-}
-
-messages::Message recoveryMessage(const QString &galleryName, const QString &galleryFolder,
-                                  const host::CommitRecovery &recovery)
-{
-    if (!recovery.found)
-        return {};
-    if (recovery.ok()) {
-        if (recovery.finished == 0) // only the record's removal was lost: nothing to tell
-            return {};
-        return messages::galleryCompleted(galleryName, recovery.finished);
-    }
-    return messages::galleryNotCompleted(
-        galleryName, galleryFolder + QLatin1String(host::CommitRecordName), recovery.refused,
-        recovery.failedName.isEmpty() ? QString() : galleryFolder + recovery.failedName,
-        messages::reason(recovery.error), recovery.left);
-}
-
-QList<messages::Message> finishStoppedGalleries(host::Host host)
-{
-    QList<messages::Message> told;
-    const QString applicationFolder = host.desktop.applicationDirectory();
-    if (applicationFolder.isEmpty())
+    QList<RecoveryOutcome> told;
+    if (programFolder.isEmpty())
         return told;
-    const host::FolderListing listing = host.files.listFolder(applicationFolder);
+    const host::FolderListing listing = host.files.listFolder(programFolder);
     for (qsizetype i = 0; i < listing.size(); ++i) {
         if (!listing.isDirectory(i))
             continue;
-        const QString name = listing.name(i);
-        const QString folder = applicationFolder + QLatin1Char('/') + name + QLatin1Char('/');
-        host::CommitRecovery recovery;
-        {
-            RecoveryProgress progress(host.desktop);
-            recovery
-                = host.files.finishStoppedCommit(folder, shared::isPageFileName, progress.steps());
-        }
-        const messages::Message message = recoveryMessage(name, folder, recovery);
-        if (!message.text.isEmpty())
-            told.append(message);
+        RecoveryOutcome outcome {
+            listing.name(i), galleryFolder(programFolder, listing.name(i)), {}};
+        outcome.recovery = withRecoveryProgress(host.desktop, [&](const host::CommitSteps &steps) {
+            return host.files.finishStoppedCommit(outcome.galleryFolder, shared::isPageFileName,
+                                                  steps);
+        });
+        if (outcome.toTell())
+            told.append(outcome);
     }
     return told;
 }

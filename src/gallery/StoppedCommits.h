@@ -1,48 +1,60 @@
 #pragma once
 
+#include "host/Desktop.h"
+#include "host/FileSystem.h"
 #include "host/Progress.h"
-#include "shared/Messages.h"
 
 #include <QList>
+#include <QScopeGuard>
 #include <QString>
+
+#include <functional>
+#include <utility>
 
 namespace host {
 struct Host;
-struct CommitRecovery;
-class Desktop;
 } // namespace host
 
 namespace gallery {
 
-// A stopped commit's renames in the progress window that a commit's renames use: begun when
-// the recovery first tells how many pages it puts in place, ended when this ends. Nothing is
-// shown when there is nothing to rename.
-class RecoveryProgress
+// Runs recover with the steps of a stopped commit's renames, shown in the progress window
+// that a commit's renames use: begun when the recovery first tells how many pages it puts in
+// place, ended once recover returns. Nothing is shown when there is nothing to rename.
+template <typename Recover>
+auto withRecoveryProgress(host::Desktop &desktop, Recover recover)
 {
-public:
-    explicit RecoveryProgress(host::Desktop &desktop);
-    ~RecoveryProgress();
-    RecoveryProgress(const RecoveryProgress &) = delete;
-    RecoveryProgress &operator=(const RecoveryProgress &) = delete;
+    bool begun = false;
+    const auto end = qScopeGuard([&] {
+        if (begun)
+            desktop.endProgress();
+    });
+    return recover([&](host::ProgressStage stage, qint64 done, qint64 total) {
+        if (!std::exchange(begun, true))
+            desktop.beginProgress(total);
+        return desktop.progress(stage, done, total);
+    });
+}
 
-    // For the recovery to tell its renames to; lives as long as this.
-    [[nodiscard]] host::CommitSteps steps();
-
-private:
-    host::Desktop &m_desktop;
-    bool m_begun = false;
+// What became of a commit of the gallery galleryName, in galleryFolder (ending in the
+// separator), that a staging or the start-up found stopped.
+struct RecoveryOutcome
+{
+    QString galleryName;
+    QString galleryFolder;
+    host::CommitRecovery recovery;
+    // False when there was none, or when nothing was left to put in place.
+    [[nodiscard]] bool toTell() const
+    {
+        return recovery.found && (!recovery.ok() || recovery.finished > 0);
+    }
 };
 
-// What to tell about a commit of the gallery galleryName, in galleryFolder (ending in the
-// separator), that a staging or the start-up found stopped: an empty message when there was
-// none, or when nothing was left to put in place.
-shared::messages::Message recoveryMessage(const QString &galleryName, const QString &galleryFolder,
-                                          const host::CommitRecovery &recovery);
+// Tells a recovery that a build's staging found, while the build goes on.
+using RecoveryTold = std::function<void(const RecoveryOutcome &)>;
 
-// At start-up: finishes every gallery beside the program whose replacement was stopped after
-// it was committed, each with its renames' progress, and removes the hidden files of builds
-// killed before their commit. One listing of the application folder and one of each folder
-// in it. Returns what to tell, one message per gallery.
-QList<shared::messages::Message> finishStoppedGalleries(host::Host host);
+// At start-up: finishes every gallery in programFolder whose replacement was stopped after its
+// commit, with its renames' progress, and removes what builds killed before theirs left.
+// Returns the recoveries to tell of, one per gallery.
+QList<RecoveryOutcome> finishStoppedGalleries(const QString &programFolder, host::Host host);
 
 } // namespace gallery

@@ -36,10 +36,6 @@ public:
     virtual void openUrl(const QString &address, const shared::messages::Message &ifNothingOpens)
         = 0;
 
-    // The folder that holds the program's executable, without a separator at the end;
-    // empty when it cannot be told.
-    [[nodiscard]] virtual QString applicationDirectory() const = 0;
-
     // A long task's progress, window-modal: beginProgress, then progress after each step
     // of each stage (false once the user has cancelled; from Replacing on, Cancel is
     // disabled), then endProgress. Shown once the whole task has run about a second.

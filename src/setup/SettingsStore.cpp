@@ -3,7 +3,7 @@
 #include "host/Host.h"
 #include "setup/SettingValue.h"
 #include "shared/FileNames.h"
-#include "shared/Messages.h"
+#include "shared/SettingsMessages.h"
 
 #include <QScopeGuard>
 

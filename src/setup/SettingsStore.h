@@ -2,8 +2,8 @@
 
 #include "host/Host.h"
 #include "setup/IniDocument.h"
-#include "shared/Messages.h"
 #include "shared/SettingKeys.h"
+#include "shared/SettingsMessages.h"
 
 #include <QByteArray>
 #include <QString>

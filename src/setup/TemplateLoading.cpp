@@ -2,18 +2,17 @@
 
 #include "host/Host.h"
 #include "shared/FileNames.h"
-#include "shared/Messages.h"
+#include "shared/SettingsMessages.h"
 
 #include <QFileInfo>
 
 namespace setup {
 
-std::optional<QByteArray> TemplateChooser::choose(host::Host host)
+std::optional<QByteArray> TemplateChooser::choose(host::Host host, const QString &programFolder)
 {
     QString startFolder = m_lastFolder;
     if (startFolder.isEmpty()) {
         // The starter template is installed beside the program: a first template to open.
-        const QString programFolder = host.desktop.applicationDirectory();
         const QString starters = programFolder + QLatin1String("/templates");
         startFolder = !programFolder.isEmpty() && host.files.isDirectory(starters)
             ? starters

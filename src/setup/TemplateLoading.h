@@ -22,7 +22,7 @@ class TemplateChooser
 public:
     // The chosen file's bytes exactly as stored; nothing when the user cancelled or the
     // file could not be read (the user has then been told why).
-    std::optional<QByteArray> choose(host::Host host);
+    std::optional<QByteArray> choose(host::Host host, const QString &programFolder);
 
 private:
     QString m_lastFolder;

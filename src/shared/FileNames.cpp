@@ -65,26 +65,25 @@ qsizetype sequenceLength(const unsigned char *data, qsizetype left, char32_t &co
     return length;
 }
 
-// The home folder of the effective user in the user database, or empty.
-QByteArray userDatabaseHome()
+} // namespace
+
+std::optional<UserEntry> userEntry(quint32 uid)
 {
     const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(suggested > 0 ? size_t(suggested) : size_t(1024));
     for (;;) {
         passwd entry = {};
         passwd *found = nullptr;
-        const int error = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found);
+        const int error = ::getpwuid_r(uid_t(uid), &entry, buffer.data(), buffer.size(), &found);
         if (error == ERANGE && buffer.size() < (size_t(1) << 20)) {
             buffer.resize(buffer.size() * 2);
             continue;
         }
-        if (error != 0 || found == nullptr || entry.pw_dir == nullptr)
-            return {};
-        return {entry.pw_dir};
+        if (error != 0 || found == nullptr)
+            return std::nullopt;
+        return UserEntry {entry.pw_name, entry.pw_dir};
     }
 }
-
-} // namespace
 
 QString decodeFileName(QByteArrayView bytes)
 {
@@ -195,7 +194,7 @@ QString homeFolder()
     if (!home.startsWith('/')) {
         // Unset, empty or relative (a service, su without -l, env -i): the user database,
         // as the shell would. Qt's own answer here is "/", which made "//.config".
-        home = userDatabaseHome();
+        home = userEntry(::geteuid()).value_or(UserEntry {}).home;
     }
     if (!home.startsWith('/'))
         home = "/"; // no entry either: nowhere better that is certain to exist

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 // File names, paths and setting values are bytes on this system, and not every name is
 // UTF-8 (pictures unpacked from old archives, folders named in Latin-1). Qt's own
 // conversions replace such bytes with U+FFFD, so two names can collapse into one. These
@@ -20,6 +22,14 @@ QString displayFileName(QStringView name);
 
 // The path with each run of slashes made one, and no slash at its end unless it is "/".
 QString withoutDoubledSlashes(QStringView path);
+
+// A user's entry in the user database: the name and the home folder.
+struct UserEntry
+{
+    QByteArray name;
+    QByteArray home;
+};
+std::optional<UserEntry> userEntry(quint32 uid);
 
 // The user's home folder, the one place the program asks for it: $HOME by its own bytes when
 // it is an absolute path, else the effective user's entry in the user database, else "/".

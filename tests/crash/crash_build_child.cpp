@@ -16,6 +16,7 @@
 
 #include "FakeDesktop.h"
 #include "FaultyDisk.h"
+#include "app/GenerateMessages.h"
 #include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
 #include "gallery/StoppedCommits.h"
@@ -85,7 +86,8 @@ int main(int argc, char **argv)
         if (args.size() == 4 && args.at(3).startsWith(QLatin1String("term:")))
             host.termAtRename = args.at(3).mid(5).toInt();
         QTextStream out(stdout);
-        for (const shared::messages::Message &message : gallery::finishStoppedGalleries(host))
+        for (const shared::messages::Message &message :
+             app::recoveryMessages(gallery::finishStoppedGalleries(host.programFolder(), host)))
             out << message.title << ": "
                 << QString(message.text).replace(u'\r', u' ').replace(u'\n', u' ') << '\n';
         return 0;
@@ -134,11 +136,12 @@ int main(int argc, char **argv)
         host.killAtSync = args.at(6).mid(5).toInt();
     else if (args.size() == 7)
         host.killAtRename = args.at(6).toInt();
-    const GetReadyResult folder = GetReady(request.galleryName, host);
+    const GetReadyResult folder = GetReady(request.galleryName, host.programFolder(), host).result;
     if (folder != GetReadyResult::Ready && folder != GetReadyResult::Created)
         return fail(QStringLiteral("the gallery folder is not ready"));
-    host.tell(gallery::buildGallery(gallery::galleryFolder(host, request.galleryName), session,
-                                    pictures, request, host));
+    host.tell(app::buildMessage(
+        gallery::buildGallery(gallery::galleryFolder(host.programFolder(), request.galleryName),
+                              session, pictures, request, host, app::tellingRecovery(host))));
 
     if (host.lastTitle != QLatin1String("Gallery Created"))
         return fail(QStringLiteral("build ended with \"%1\"").arg(host.lastTitle));

@@ -10,6 +10,7 @@
 
 #include "FakeDesktop.h"
 #include "FaultyDisk.h"
+#include "app/GenerateMessages.h"
 #include "desktop/QtHost.h"
 #include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
@@ -134,11 +135,12 @@ int main(int argc, char **argv)
                                            QStringLiteral("40"),
                                            1,
                                            1};
-    const GetReadyResult folder = GetReady(request.galleryName, host);
+    const GetReadyResult folder = GetReady(request.galleryName, desktop.appDir, host).result;
     if (folder != GetReadyResult::Ready && folder != GetReadyResult::Created)
         return 2;
-    const shared::messages::Message closing = gallery::buildGallery(
-        gallery::galleryFolder(host, request.galleryName), session, pictures, request, host);
+    const shared::messages::Message closing = app::buildMessage(
+        gallery::buildGallery(gallery::galleryFolder(desktop.appDir, request.galleryName), session,
+                              pictures, request, host, app::tellingRecovery(host.desktop)));
     std::printf("%s\n", qPrintable(closing.title));
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "FaultyDisk.h"
 #include "PowerLoss.h"
 #include "Strace.h"
+#include "app/GenerateMessages.h"
 #include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
 #include "gallery/StoppedCommits.h"
@@ -189,11 +190,12 @@ QString generate(const QString &appDir, const QByteArray &templateText, int page
     const gallery::GalleryRequest request {
         QStringLiteral("Gallery1"), webPath, QStringLiteral("32"), QStringLiteral("40"), 1, 1};
     YesHost host(appDir);
-    const GetReadyResult ready = GetReady(request.galleryName, host);
+    const GetReadyResult ready = GetReady(request.galleryName, host.programFolder(), host).result;
     if (ready != GetReadyResult::Ready && ready != GetReadyResult::Created)
         return QStringLiteral("(the gallery folder is not ready)");
-    host.tell(gallery::buildGallery(gallery::galleryFolder(host, request.galleryName), session,
-                                    pictures, request, host));
+    host.tell(app::buildMessage(
+        gallery::buildGallery(gallery::galleryFolder(host.programFolder(), request.galleryName),
+                              session, pictures, request, host, app::tellingRecovery(host))));
     return host.lastTitle;
 }
 
@@ -473,7 +475,8 @@ void TestCrashStates::galleryIsWhollyOldOrNew()
         const QString gallery = state + u'/' + Gallery;
         YesHost host(stateApp);
         QStringList told;
-        for (const shared::messages::Message &message : gallery::finishStoppedGalleries(host))
+        for (const shared::messages::Message &message :
+             app::recoveryMessages(gallery::finishStoppedGalleries(host.programFolder(), host)))
             told.append(message.title + QStringLiteral(": ")
                         + message.text.simplified().left(ToldUpTo));
         const QString toldText = told.isEmpty()

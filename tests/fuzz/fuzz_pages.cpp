@@ -6,6 +6,7 @@
 //        [web path][width][height][names separated by '/'], rows and columns modulo 10.
 
 #include "PlainStaging.h"
+#include "app/GenerateMessages.h"
 #include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
 #include "gallery/PageText.h"
@@ -101,7 +102,6 @@ public:
     {
         fail("a build opened an address");
     }
-    [[nodiscard]] QString applicationDirectory() const override { return QStringLiteral("/app"); }
     host::FolderListing listFolder(const QString &) override { return {}; }
     bool isDirectory(const QString &) override { return true; }
     shared::Error createDirectory(const QString &path) override
@@ -680,20 +680,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     request.columns = c.columns;
 
     MemoryHost host;
-    EXPECT(GetReady(request.galleryName, host) == GetReadyResult::Created, "folder not made");
+    EXPECT(GetReady(request.galleryName, QStringLiteral("/app"), host).result
+               == GetReadyResult::Created,
+           "folder not made");
     request.newFolder = true;
     request.webPath = gallery::normaliseWebPath(request.webPath);
     EXPECT(request.webPath.toUtf8() == withSlashes(c.webPath),
            "web path normalised as " + shown(request.webPath.toUtf8()));
-    host.tell(gallery::buildGallery(gallery::galleryFolder(host, request.galleryName), session,
-                                    c.names, request, host));
+    host.tell(app::buildMessage(
+        gallery::buildGallery(gallery::galleryFolder(QStringLiteral("/app"), request.galleryName),
+                              session, c.names, request, host, app::tellingRecovery(host))));
     EXPECT((host.created == QStringList {QStringLiteral("/app/Gallery1")}),
            "gallery folder not created exactly once");
     EXPECT(host.files.size() == totalPages,
            QByteArray::number(host.files.size()) + " pages written, expected "
                + QByteArray::number(totalPages));
-    const shared::messages::Message done
-        = shared::messages::galleryCreated(QStringLiteral("/app/Gallery1/"));
+    gallery::BuildOutcome created;
+    created.galleryFolder = QStringLiteral("/app/Gallery1/");
+    const shared::messages::Message done = app::buildMessage(created);
     EXPECT(host.boxes.size() == 1 && host.boxes.first().title == done.title
                && host.boxes.first().text == done.text
                && host.boxes.first().buttons == host::Buttons::Ok,

@@ -33,7 +33,7 @@ void FakeDesktop::openUrl(const QString &address, const shared::messages::Messag
         tell(ifNothingOpens);
 }
 
-QString FakeDesktop::applicationDirectory() const
+QString FakeDesktop::programFolder() const
 {
     return appDir.isEmpty() ? host::programFolder() : appDir;
 }

@@ -32,7 +32,8 @@ public:
     QString openFileDialog(const QString &title, const QString &filter,
                            const QString &startFolder) override;
     void openUrl(const QString &address, const shared::messages::Message &ifNothingOpens) override;
-    [[nodiscard]] QString applicationDirectory() const override;
+    // The program folder to hand to the code under test: appDir, else the real one.
+    [[nodiscard]] QString programFolder() const;
     void beginProgress(qint64 total) override;
     bool progress(host::ProgressStage stage, qint64 done, qint64 total) override;
     void endProgress() override;
@@ -78,7 +79,7 @@ public:
         return {};
     }
     void openUrl(const QString &, const shared::messages::Message &) override { } // unseen
-    [[nodiscard]] QString applicationDirectory() const override { return appDir; }
+    [[nodiscard]] QString programFolder() const { return appDir; }
     void beginProgress(qint64) override { }
     bool progress(host::ProgressStage, qint64, qint64) override { return true; }
     void endProgress() override { }

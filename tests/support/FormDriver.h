@@ -33,7 +33,8 @@ public:
     // Creates the window (which runs its start-up) and shows it.
     void start()
     {
-        form = std::make_unique<app::Form1>(host, realStore ? *realStore : store, session);
+        form = std::make_unique<app::Form1>(host, realStore ? *realStore : store, session,
+                                            host.programFolder());
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get(), ExposedWithinMs));
     }

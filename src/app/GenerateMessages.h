@@ -1,0 +1,20 @@
+#pragma once
+
+#include "app/PreviewMessages.h"
+#include "gallery/GalleryBuild.h"
+#include "gallery/GetReady.h"
+
+// What Generate tells: of GetReady's outcome and of the build's.
+namespace app {
+
+shared::messages::Message noPictureFolderYet();
+shared::messages::Message unusableGalleryName(const QString &galleryName);
+// Why GetReady let no page be written: its refusal, or that the user declined; empty when
+// Ready or Created.
+shared::messages::Message getReadyMessage(const GetReadyOutcome &outcome);
+// A build's closing message: "Gallery Created" only when created, with what the staging
+// could not do as the user expects.
+shared::messages::Message buildMessage(const gallery::BuildOutcome &outcome);
+shared::messages::Message fileManagerNotStarted(const QString &folder);
+
+} // namespace app
