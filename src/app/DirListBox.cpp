@@ -6,8 +6,6 @@
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
 
-#include <utility>
-
 namespace app {
 
 // Folders are listed and opened by their lossless paths (shared/FileNames.h) through the host:
@@ -81,9 +79,10 @@ void DirListBox::setPath(const QString &folder)
     if (cleaned == m_path)
         return;
     m_path = cleaned;
-    list(m_path, m_host->files.listFolder(m_path));
-    emit pathChanged();
-    m_listing = {}; // a big folder's names are many: they are not held past their use
+    // Not kept: a big folder's names are many.
+    const host::FolderListing entries = m_host->files.listFolder(m_path);
+    list(m_path, entries);
+    emit pathChanged(entries);
 }
 
 int DirListBox::selectedIndex() const
@@ -97,12 +96,7 @@ QString DirListBox::entryPath(int index) const
     return entry ? entry->data(PathRole).toString() : QString();
 }
 
-const host::FolderListing &DirListBox::listing() const
-{
-    return m_listing;
-}
-
-void DirListBox::list(const QString &folder, host::FolderListing entries)
+void DirListBox::list(const QString &folder, const host::FolderListing &entries)
 {
     clear();
 
@@ -128,8 +122,7 @@ void DirListBox::list(const QString &folder, host::FolderListing entries)
 
     // Its visible sub-folders, links to folders included.
     const QString base = setup::withTrailingSeparator(folder);
-    m_listing = std::move(entries);
-    for (const QString &child : setup::subFoldersIn(m_listing))
+    for (const QString &child : setup::subFoldersIn(entries))
         add(m_closedIcon, depth, child, base + child);
     setCurrentRow(current);
 }

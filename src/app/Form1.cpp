@@ -440,10 +440,10 @@ void Form1::Command1_Click()
     }
 }
 
-void Form1::Dir1_Change()
+void Form1::Dir1_Change(const host::FolderListing &entries)
 {
     // Dir1 has just read the folder for its sub-folders: the pictures come from that read.
-    SetPictureFolder(Dir1->path(), Dir1->listing());
+    SetPictureFolder(Dir1->path(), entries);
 }
 
 void Form1::Dir1_Click()
