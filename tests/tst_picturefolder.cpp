@@ -1,3 +1,4 @@
+#include "setup/PageCount.h"
 #include "setup/PictureFolder.h"
 
 #include "shared/FileNames.h"

@@ -14,6 +14,7 @@
 #include "gallery/PageText.h"
 #include "gallery/Preview.h"
 #include "host/Host.h"
+#include "setup/PageCount.h"
 #include "setup/PictureFolder.h"
 #include "setup/SettingsStore.h"
 #include "shared/FileNames.h"
