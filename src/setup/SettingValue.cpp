@@ -26,18 +26,14 @@ QByteArray encodeValue(const QString &value)
     QByteArray out;
     out.reserve(bytes.size());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        const auto byte = static_cast<unsigned char>(c);
-        const bool spaceAtAnEnd = c == ' ' && (i == 0 || i == bytes.size() - 1);
-        if (c == '\\') {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        const bool spaceAtAnEnd = byte == ' ' && (i == 0 || i == bytes.size() - 1);
+        if (byte == '\\')
             out += "\\\\";
-        } else if (byte < 0x20 || byte == 0x7F || spaceAtAnEnd) {
-            out += "\\x";
-            out += shared::HexDigits[byte >> 4];
-            out += shared::HexDigits[byte & 0x0F];
-        } else {
-            out += c;
-        }
+        else if (byte < 0x20 || byte == 0x7F || spaceAtAnEnd)
+            out.append(shared::escapedByte(byte).data(), 4);
+        else
+            out += char(byte);
     }
     return out;
 }

@@ -163,14 +163,10 @@ QString displayFileName(QStringView name)
     shown.reserve(name.size());
     for (const QChar c : name) {
         const char16_t unit = c.unicode();
-        if (isEscapedByte(unit)) {
-            const unsigned byte = unit - EscapeBase;
-            shown += QStringLiteral("\\x");
-            shown += QLatin1Char(HexDigits[byte >> 4]);
-            shown += QLatin1Char(HexDigits[byte & 0x0F]);
-        } else {
+        if (isEscapedByte(unit))
+            shown += QLatin1String(escapedByte(uchar(unit - EscapeBase)).data(), 4);
+        else
             shown += c;
-        }
     }
     return shown;
 }
