@@ -55,16 +55,6 @@ DirListBox::DirListBox(QWidget *parent)
             [this](QListWidgetItem *item) { setPath(item->data(PathRole).toString()); });
 }
 
-void DirListBox::listThrough(host::Host host)
-{
-    m_host.emplace(host);
-}
-
-QString DirListBox::path() const
-{
-    return m_path;
-}
-
 void DirListBox::setPath(const QString &folder)
 {
     Q_ASSERT(m_host);
@@ -83,11 +73,6 @@ void DirListBox::setPath(const QString &folder)
     const host::FolderListing entries = m_host->files.listFolder(m_path);
     list(m_path, entries);
     emit pathChanged(entries);
-}
-
-int DirListBox::selectedIndex() const
-{
-    return currentRow();
 }
 
 QString DirListBox::entryPath(int index) const

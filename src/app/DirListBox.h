@@ -20,16 +20,16 @@ public:
     explicit DirListBox(QWidget *parent = nullptr);
 
     // The host that lists the folders; given once, before the first setPath().
-    void listThrough(host::Host host);
+    void listThrough(host::Host host) { m_host.emplace(host); }
 
-    [[nodiscard]] QString path() const;
+    [[nodiscard]] QString path() const { return m_path; }
     // Makes folder the current one and lists it; pathChanged() runs inside the call when
     // the path actually changes, handed the folder's entries so that no one reads it again.
     // A folder that does not exist is ignored, except that a list with no current folder yet
     // then shows the home folder, without pathChanged().
     void setPath(const QString &folder);
 
-    [[nodiscard]] int selectedIndex() const;
+    [[nodiscard]] int selectedIndex() const { return currentRow(); }
     [[nodiscard]] QString entryPath(int index) const;
 signals:
     // entries: the current folder as read when it was listed, or the reason it could not be.

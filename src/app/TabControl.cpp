@@ -3,9 +3,7 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QStyleOptionTabWidgetFrame>
-#include <QTabBar>
 
 namespace app {
 
@@ -45,26 +43,6 @@ QWidget *TabControl::addPage(const QString &caption)
     m_bar->addTab(caption);
     placeChildren();
     return page;
-}
-
-QWidget *TabControl::page(int index) const
-{
-    return m_pages->widget(index);
-}
-
-int TabControl::currentIndex() const
-{
-    return m_bar->currentIndex();
-}
-
-void TabControl::setCurrentIndex(int index)
-{
-    m_bar->setCurrentIndex(index);
-}
-
-QTabBar *TabControl::tabBar() const
-{
-    return m_bar;
 }
 
 void TabControl::resizeEvent(QResizeEvent *event)

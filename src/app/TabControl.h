@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QWidget>
-
-class QStackedWidget;
-class QTabBar;
 
 namespace app {
 
@@ -17,10 +16,10 @@ public:
     explicit TabControl(QWidget *parent = nullptr);
 
     QWidget *addPage(const QString &caption);
-    [[nodiscard]] QWidget *page(int index) const;
-    [[nodiscard]] int currentIndex() const;
-    void setCurrentIndex(int index);
-    [[nodiscard]] QTabBar *tabBar() const;
+    [[nodiscard]] QWidget *page(int index) const { return m_pages->widget(index); }
+    [[nodiscard]] int currentIndex() const { return m_bar->currentIndex(); }
+    void setCurrentIndex(int index) { m_bar->setCurrentIndex(index); }
+    [[nodiscard]] QTabBar *tabBar() const { return m_bar; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -2,20 +2,16 @@
 
 #include "desktop/Opener.h"
 #include "host/Disk.h"
-
 #include "shared/FileNames.h"
-
 #include "shared/Messages.h"
-#include <QAbstractItemView>
-#include <QCompleter>
-#include <QFileDialog>
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QFile>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSocketNotifier>

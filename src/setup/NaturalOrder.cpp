@@ -19,16 +19,6 @@ bool isAsciiDigit(char16_t unit)
     return unit >= u'0' && unit <= u'9';
 }
 
-bool isAscii(QStringView name)
-{
-    return std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
-}
-
-bool isAscii(QByteArrayView name)
-{
-    return std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; });
-}
-
 // A name is read as UTF-16 units, or as bytes when it is ASCII: then each byte is its unit.
 char16_t unitOf(QChar c)
 {
@@ -38,6 +28,11 @@ char16_t unitOf(QChar c)
 char16_t unitOf(char c)
 {
     return uchar(c);
+}
+
+bool isAscii(QByteArrayView name)
+{
+    return std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; });
 }
 
 // A character's place in the order: its UTF-16 unit, letter case folded, except that the
@@ -114,22 +109,14 @@ public:
         m_starts.reserve(size_t(names) + 1);
     }
 
-    void add(const QString &name)
-    {
-        if (isAscii(name))
-            appendPlaces(m_places, QStringView(name), m_narrow);
-        else
-            appendPlaces(m_places, QStringView(name.toCaseFolded()), false);
-        m_starts.push_back(m_places.size());
-    }
     // An ASCII name's bytes are its units: it needs no decoding to be placed.
     void add(QByteArrayView rawName)
     {
-        if (!m_narrow && !isAscii(rawName)) {
-            add(shared::decodeFileName(rawName));
-            return;
-        }
-        appendPlaces(m_places, rawName, m_narrow);
+        if (m_narrow || isAscii(rawName))
+            appendPlaces(m_places, rawName, m_narrow);
+        else
+            appendPlaces(m_places, QStringView(shared::decodeFileName(rawName).toCaseFolded()),
+                         false);
         m_starts.push_back(m_places.size());
     }
 
@@ -213,9 +200,8 @@ std::vector<qsizetype> inNaturalOrder(const host::FolderListing &listing,
     std::vector<Entry> entries;
     entries.reserve(size_t(places.size()));
     for (qsizetype i = 0; i < places.size(); ++i) {
-        const std::string_view placesOfName = places.of(i);
         std::array<char, 8> bytes {};
-        placesOfName.copy(bytes.data(), bytes.size(), shared);
+        places.of(i).copy(bytes.data(), bytes.size(), shared);
         entries.push_back({qFromBigEndian<quint64>(bytes.data()), i});
     }
     sortByHead(entries);

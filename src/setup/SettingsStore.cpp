@@ -31,23 +31,11 @@ shared::Error makeParentFolders(host::Host host, const QString &path)
     return {};
 }
 
-QString environmentPath(const char *name)
-{
-    return shared::decodeFileName(qgetenv(name));
-}
-
-QString valueIn(const IniDocument &document, const QString &section, const QString &key)
-{
-    const std::optional<QByteArray> stored
-        = document.value(shared::encodeFileName(section), shared::encodeFileName(key));
-    return stored ? decodeValue(*stored) : QString();
-}
-
 } // namespace
 
 QString IniSettingsStore::defaultFilePath()
 {
-    QString base = environmentPath("XDG_CONFIG_HOME");
+    QString base = shared::decodeFileName(qgetenv("XDG_CONFIG_HOME"));
     if (!base.startsWith(QLatin1Char('/')))
         base = shared::homeFolder() + QStringLiteral("/.config");
     // A home of "/" or a configuration folder given with a slash at its end.
@@ -136,12 +124,9 @@ void IniSettingsStore::WriteSetting(const QString &section, const QString &key,
 
 QString IniSettingsStore::ReadSetting(const QString &section, const QString &key) const
 {
-    return valueIn(m_document, section, key);
-}
-
-void IniSettingsStore::holdWrites()
-{
-    m_held = true;
+    const std::optional<QByteArray> stored
+        = m_document.value(shared::encodeFileName(section), shared::encodeFileName(key));
+    return stored ? decodeValue(*stored) : QString();
 }
 
 void IniSettingsStore::releaseWrites()
@@ -234,11 +219,6 @@ void IniSettingsStore::save(std::optional<FileNow> first)
         }
 
         const QByteArray bytes = m_document.bytes();
-        if (bytes == m_onDisk) {
-            m_unsaved.clear();
-            m_troubleTold = m_tooLargeTold = false;
-            return;
-        }
         if (bytes.size() > shared::MaxSettingsBytes) {
             // Only with edits made meanwhile: a value of ours that is too large is never taken.
             // The largest of ours is named; there is one, as what was read fits.
@@ -250,8 +230,10 @@ void IniSettingsStore::save(std::optional<FileNow> first)
                              shared::decodeFileName(largest->key), bytes.size());
             return;
         }
-        shared::Error written = makeParentFolders(m_host, m_filePath);
-        if (written.ok())
+        shared::Error written;
+        if (bytes != m_onDisk)
+            written = makeParentFolders(m_host, m_filePath);
+        if (bytes != m_onDisk && written.ok())
             written = m_host.files.replaceFile(target, bytes, now.identity);
         if (written.ok()) {
             m_onDisk = bytes;

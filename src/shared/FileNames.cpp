@@ -35,32 +35,19 @@ bool isContinuation(unsigned char byte)
 // (overlong forms, surrogates and code points past U+10FFFF are not).
 qsizetype sequenceLength(const unsigned char *data, qsizetype left, char32_t &codePoint)
 {
+    constexpr char32_t Minimum[] = {0, 0, 0x80, 0x800, 0x10000}; // by length
     const unsigned char lead = data[0];
-    qsizetype length = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1F;
-        minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0F;
-        minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07;
-        minimum = 0x10000;
-    } else {
+    const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (lead < 0xC2 || lead > 0xF4 || left < length)
         return 0;
-    }
-    if (left < length)
-        return 0;
+    codePoint = lead & (0x7F >> length); // the lead byte's bits of the code point
     for (qsizetype i = 1; i < length; ++i) {
         if (!isContinuation(data[i]))
             return 0;
         codePoint = (codePoint << 6) | (data[i] & 0x3F);
     }
-    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+    if (codePoint < Minimum[length] || codePoint > 0x10FFFF
+        || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
         return 0;
     return length;
 }
@@ -126,19 +113,12 @@ QByteArray encodeFileName(QStringView name)
     auto append = [&bytes](char32_t c) {
         if (c < 0x80) {
             bytes += char(c);
-        } else if (c < 0x800) {
-            bytes += char(0xC0 | (c >> 6));
-            bytes += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            bytes += char(0xE0 | (c >> 12));
-            bytes += char(0x80 | ((c >> 6) & 0x3F));
-            bytes += char(0x80 | (c & 0x3F));
-        } else {
-            bytes += char(0xF0 | (c >> 18));
-            bytes += char(0x80 | ((c >> 12) & 0x3F));
-            bytes += char(0x80 | ((c >> 6) & 0x3F));
-            bytes += char(0x80 | (c & 0x3F));
+            return;
         }
+        const int more = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3; // continuation bytes
+        bytes += char((0xFF00 >> (more + 1)) | (c >> (6 * more))); // 110..., 1110..., 11110...
+        for (int shift = 6 * (more - 1); shift >= 0; shift -= 6)
+            bytes += char(0x80 | ((c >> shift) & 0x3F));
     };
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char16_t unit = name[i].unicode();
