@@ -179,10 +179,9 @@ QString QtHost::openFileDialog(const QString &title, const QString &filter,
         m_dialog = new QFileDialog(m_window);
         m_dialog->setFileMode(QFileDialog::ExistingFile);
         m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
-        // The name field's completion list is a window of its own, not a child of the
-        // dialog. Enter typed while it is open reaches the field through the list, and the
-        // field accepts the dialog and takes the key while it still holds the keyboard, so
-        // the list is never told to close: it would stay on screen, catching the next click.
+        // The name field's completion list is a window of its own: Enter typed in it accepts
+        // the dialog while the list holds the keyboard, and the list, never told to close,
+        // would stay on screen catching the next click.
         QFileDialog *dialog = m_dialog.data();
         QObject::connect(dialog, &QDialog::finished, dialog, [dialog] {
             for (const QCompleter *completer : dialog->findChildren<QCompleter *>()) {

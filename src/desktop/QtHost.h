@@ -26,9 +26,8 @@ using host::steadyMilliseconds;
 class QtHost final : public host::Desktop
 {
 public:
-    // clock tells how long a task has run, in milliseconds; its progress is shown once it has
-    // run progressDelay. An opener still running after openerLimit milliseconds is taken to
-    // be the browser or file manager itself, showing the address.
+    // clock: milliseconds; a task's progress shows after progressDelay. An opener still
+    // running after openerLimit ms is taken to be the browser or file manager itself.
     QtHost(std::function<qint64()> clock, qint64 progressDelay, int openerLimit = 10000);
     ~QtHost() override;
 
@@ -54,8 +53,7 @@ private:
     void tellWhenIdle(const shared::messages::Message &message);
 
     QPointer<QWidget> m_window;
-    // Children of the window, which deletes them when it goes first; held here only while
-    // they are alive.
+    // Children of the window, which deletes them when it goes first.
     QPointer<QProgressDialog> m_progress;
     std::function<qint64()> m_clock;
     qint64 m_progressDelay;

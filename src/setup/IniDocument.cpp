@@ -9,20 +9,6 @@ namespace {
 const QByteArray ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 const QByteArray CrLf = QByteArrayLiteral("\r\n");
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-// [begin, end) without the spaces and tabs at either end.
-void trim(QByteArrayView text, qsizetype &begin, qsizetype &end)
-{
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-}
-
 qsizetype contentEnd(QByteArrayView line)
 {
     qsizetype end = line.size();
@@ -54,36 +40,29 @@ std::optional<IniDocument> IniDocument::parse(QByteArrayView bytes)
         const qsizetype next = newline < 0 ? bytes.size() : newline + 1;
         Line line;
         line.text = bytes.sliced(start, next - start).toByteArray();
-        qsizetype begin
+        const qsizetype begin
             = start == 0 && line.text.startsWith(ByteOrderMark) ? ByteOrderMark.size() : 0;
-        qsizetype end = contentEnd(line.text);
-        trim(line.text, begin, end);
-        const QByteArrayView content = QByteArrayView(line.text).sliced(begin, end - begin);
+        const QByteArrayView whole
+            = QByteArrayView(line.text).first(contentEnd(line.text)).sliced(begin);
         // Line breaks of another kind (a lone CR) or other control bytes: not a text file.
-        if (std::any_of(content.begin(), content.end(),
+        if (std::any_of(whole.begin(), whole.end(),
                         [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; }))
             return std::nullopt;
+        // Trimmed of spaces and tabs, the only blanks left.
+        const QByteArrayView content = whole.trimmed();
         if (content.isEmpty() || content.startsWith(';') || content.startsWith('#')) {
             // blank or a comment
         } else if (content.startsWith('[') && content.endsWith(']')) {
-            qsizetype nameBegin = begin + 1;
-            qsizetype nameEnd = end - 1;
-            trim(line.text, nameBegin, nameEnd);
             line.kind = Kind::Header;
-            section = line.text.sliced(nameBegin, nameEnd - nameBegin);
+            section = content.sliced(1, content.size() - 2).trimmed().toByteArray();
             line.section = section;
         } else if (const qsizetype equals = content.indexOf('='); equals > 0) {
-            qsizetype keyBegin = begin;
-            qsizetype keyEnd = begin + equals;
-            trim(line.text, keyBegin, keyEnd);
-            qsizetype valueBegin = begin + equals + 1;
-            qsizetype valueEnd = end;
-            trim(line.text, valueBegin, valueEnd);
+            const QByteArrayView value = content.sliced(equals + 1).trimmed();
             line.kind = Kind::Entry;
             line.section = section;
-            line.key = line.text.sliced(keyBegin, keyEnd - keyBegin);
-            line.valueStart = valueBegin;
-            line.valueEnd = valueEnd;
+            line.key = content.first(equals).trimmed().toByteArray();
+            line.valueStart = value.data() - line.text.constData();
+            line.valueEnd = line.valueStart + value.size();
         } else {
             return std::nullopt;
         }

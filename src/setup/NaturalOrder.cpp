@@ -35,12 +35,10 @@ bool isAscii(QByteArrayView name)
     return std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; });
 }
 
-// A character's place in the order: its UTF-16 unit, letter case folded, except that the
-// 128 lone units that stand for bytes that are not UTF-8 (shared/FileNames.h) take the top
-// 128 places, after every character, and the units above them move down to make room. The
-// second half of a character past U+FFFF keeps its place: only a lone unit can stand for a
-// byte. Folding a whole name is slow, and most names are ASCII, where it is only A to Z:
-// folded holds either the folded name or the ASCII name itself.
+// A character's place: its UTF-16 unit, case folded, except that the 128 lone units standing
+// for bytes (shared/FileNames.h) take the top 128 places and the units above move down; a
+// pair's second half is no byte. folded is the folded name, or an ASCII name as it is: most
+// names are ASCII, where folding is only A to Z, and folding a whole name is slow.
 template <typename Name>
 char16_t placeOf(Name folded, qsizetype i)
 {
@@ -58,16 +56,11 @@ char16_t placeOf(Name folded, qsizetype i)
     return char16_t(unit - 0x80);
 }
 
-// What natural order compares first: the name's places one after the other, each written
-// as two bytes, high byte first, so that the strings compare byte by byte as the places do.
-// A run of digits is DigitRun, the count of its digits without leading zeros, then those
-// digits. DigitRun stands where '0' would, so a run compares with a character as its first
-// digit would, and two runs compare first by length, then digit by digit, which is by
-// value. A name comes before the longer names it begins, as a string does.
-//
-// When every name sorted together is ASCII and at most 255 bytes long, every place is
-// below 256 and the high bytes are all zero: narrow places leave them out, which gives
-// the same order with half the bytes to compare.
+// What natural order compares: the name's places, two bytes each, high byte first, so that
+// the strings compare byte by byte as the places do. A run of digits is DigitRun (where '0'
+// would stand), its length without leading zeros, then its digits: runs compare by length,
+// then digit by digit, which is by value. Narrow places, for names all ASCII and at most 255
+// bytes long, leave out the high bytes, all zero: the same order, half the bytes.
 template <typename Name>
 void appendPlaces(std::string &places, Name folded, bool narrow)
 {
@@ -185,11 +178,9 @@ std::vector<qsizetype> inNaturalOrder(const host::FolderListing &listing,
     for (const qsizetype i : kept)
         places.add(listing.rawName(i));
 
-    // The names of one folder tend to begin alike ("IMG_", "picture"): the next eight bytes
-    // after the beginning they all share, as a number that compares as those bytes do,
-    // decide the order of most names without a look at the rest. A name that ends sooner is
-    // padded with zeros; it still does not come after a name it begins. Only names alike in
-    // those bytes are compared, among themselves.
+    // A folder's names tend to begin alike ("IMG_"): the eight bytes after the beginning they
+    // all share, as one number (zero-padded), decide the order of most names; only names
+    // alike in them are compared further, among themselves.
     size_t shared = places.size() == 0 ? 0 : places.of(0).size();
     for (qsizetype i = 1; i < places.size(); ++i) {
         const std::string_view first = places.of(0).substr(0, shared);

@@ -10,24 +10,19 @@
 #include <utility>
 
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 namespace setup {
 
 namespace {
 
-// Visible, and ending in ".gif" in any letter case: checked on the raw name, before it is
-// decoded.
+// Visible, and ending in ".gif" in any letter case: checked on the raw name, undecoded.
 bool isPictureName(QByteArrayView rawName)
 {
     if (rawName.size() < 4 || rawName.startsWith('.'))
         return false;
     // One test of all four bytes: the suffix differs from name to name in a mixed folder.
-    const QByteArrayView suffix = rawName.last(4);
-    quint32 folded = 0;
-    std::memcpy(&folded, suffix.data(), sizeof folded);
-    return (qFromLittleEndian(folded) | 0x20202000)
+    return (qFromLittleEndian<quint32>(rawName.last(4).data()) | 0x20202000)
         == quint32('.' | 'g' << 8 | 'i' << 16 | 'f' << 24);
 }
 

@@ -107,7 +107,9 @@ void IniSettingsStore::WriteSetting(const QString &section, const QString &key,
     IniDocument changed = m_document;
     changed.setValue(sectionBytes, keyBytes, encoded);
     if (const qsizetype size = changed.bytes().size(); size > shared::MaxSettingsBytes) {
-        tellTooLarge(section, key, size);
+        tellOnce(
+            m_tooLargeTold,
+            messages::settingTooLarge(section, key, m_filePath, size, shared::MaxSettingsBytes));
         return;
     }
     m_document = std::move(changed);
@@ -141,29 +143,17 @@ void IniSettingsStore::releaseWrites()
     releaseHold();
 }
 
-void IniSettingsStore::tellTooLarge(const QString &section, const QString &key, qint64 size)
+void IniSettingsStore::tellOnce(bool &told, const messages::Message &message)
 {
-    if (m_tooLargeTold)
+    if (told)
         return;
-    m_tooLargeTold = true;
+    told = true;
     releaseHold(); // another window's save need not wait for the user to read this
-    m_host.desktop.tell(
-        messages::settingTooLarge(section, key, m_filePath, size, shared::MaxSettingsBytes));
-}
-
-void IniSettingsStore::tellTrouble(const messages::Message &message)
-{
-    if (m_troubleTold)
-        return;
-    m_troubleTold = true;
-    releaseHold();
     m_host.desktop.tell(message);
 }
 
-// The file is read again before each write, through its links resolved once, and replaced
-// only when it is still the regular file read and understood here: edits made meanwhile are
-// kept, and nothing that is not a settings file is ever written over. Otherwise the values
-// stay in memory and a later save takes them along.
+// Read again before each write, through its links resolved once: edits made meanwhile are
+// kept, and only the regular file read and understood here is ever written over.
 IniSettingsStore::FileNow IniSettingsStore::readNow()
 {
     QString target = m_host.files.resolveLinks(m_filePath);
@@ -210,11 +200,13 @@ void IniSettingsStore::save(std::optional<FileNow> first)
         const QString &target = read.target;
         const host::FileContent &now = read.content;
         if (!now.ok() && !now.missing) {
-            tellTrouble(messages::settingsNotSavedToFile(m_filePath, messages::reason(now.error)));
+            tellOnce(m_troubleTold,
+                     messages::settingsNotSavedToFile(m_filePath, messages::reason(now.error)));
             return;
         }
         if (!catchUp(now)) {
-            tellTrouble(messages::settingsNotSavedToFile(m_filePath, messages::notASettingsFile()));
+            tellOnce(m_troubleTold,
+                     messages::settingsNotSavedToFile(m_filePath, messages::notASettingsFile()));
             return;
         }
 
@@ -226,8 +218,10 @@ void IniSettingsStore::save(std::optional<FileNow> first)
                 m_unsaved.begin(), m_unsaved.end(),
                 [](const Change &a, const Change &b) { return a.value.size() < b.value.size(); });
             if (largest != m_unsaved.end())
-                tellTooLarge(shared::decodeFileName(largest->section),
-                             shared::decodeFileName(largest->key), bytes.size());
+                tellOnce(m_tooLargeTold,
+                         messages::settingTooLarge(shared::decodeFileName(largest->section),
+                                                   shared::decodeFileName(largest->key), m_filePath,
+                                                   bytes.size(), shared::MaxSettingsBytes));
             return;
         }
         shared::Error written;
@@ -244,11 +238,13 @@ void IniSettingsStore::save(std::optional<FileNow> first)
         // Replaced or changed between the read and the rename: read it again.
         const host::FileContent after = m_host.files.readFile(target, shared::FileUse::Settings);
         if (after.identity == now.identity && after.missing == now.missing) {
-            tellTrouble(messages::settingsNotSaved(m_filePath, messages::reason(written)));
+            tellOnce(m_troubleTold,
+                     messages::settingsNotSaved(m_filePath, messages::reason(written)));
             return;
         }
     }
-    tellTrouble(messages::settingsNotSaved(m_filePath, messages::settingsFileChanged()));
+    tellOnce(m_troubleTold,
+             messages::settingsNotSaved(m_filePath, messages::settingsFileChanged()));
 }
 
 } // namespace setup

@@ -98,9 +98,8 @@ private:
     bool catchUp(const host::FileContent &now);
     // Takes the file as just read by the caller, when there is one.
     void save(std::optional<FileNow> first = {});
-    // Each told once, until a save works again; the save's hold ends first.
-    void tellTooLarge(const QString &section, const QString &key, qint64 size);
-    void tellTrouble(const shared::messages::Message &message);
+    // Told once while told is set (until a save works again); the save's hold ends first.
+    void tellOnce(bool &told, const shared::messages::Message &message);
 
     QString m_filePath;
     host::Host m_host;
