@@ -80,11 +80,6 @@ QtHost::~QtHost()
     delete m_dialog.data();
 }
 
-void QtHost::setWindow(QWidget *window)
-{
-    m_window = window;
-}
-
 host::Answer QtHost::messageBox(const QString &text, const QString &title, host::Buttons buttons)
 {
     QMessageBox box(m_window);

@@ -32,7 +32,7 @@ public:
     ~QtHost() override;
 
     // The window the dialogs belong to.
-    void setWindow(QWidget *window);
+    void setWindow(QWidget *window) { m_window = window; }
 
     host::Answer messageBox(const QString &text, const QString &title,
                             host::Buttons buttons) override;

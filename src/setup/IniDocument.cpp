@@ -96,15 +96,13 @@ void IniDocument::setValue(QByteArrayView section, QByteArrayView key, QByteArra
         return;
     }
 
-    Line entry;
-    entry.kind = Kind::Entry;
-    entry.section = section.toByteArray();
-    entry.key = key.toByteArray();
-    entry.text = entry.key + '=';
-    entry.valueStart = entry.text.size();
-    entry.text += value;
-    entry.valueEnd = entry.text.size();
-    entry.text += CrLf;
+    const qsizetype valueStart = key.size() + 1; // after "key="
+    Line entry {key.toByteArray() + '=' + value.toByteArray() + CrLf,
+                Kind::Entry,
+                section.toByteArray(),
+                key.toByteArray(),
+                valueStart,
+                valueStart + value.size()};
 
     // After the last entry under the section's last header.
     for (size_t i = m_lines.size(); i-- > 0;) {
@@ -125,11 +123,7 @@ void IniDocument::setValue(QByteArrayView section, QByteArrayView key, QByteArra
         if (contentEnd(m_lines.back().text) > 0)
             m_lines.push_back({CrLf, Kind::Other, {}, {}, 0, 0});
     }
-    Line header;
-    header.kind = Kind::Header;
-    header.section = entry.section;
-    header.text = '[' + header.section + ']' + CrLf;
-    m_lines.push_back(std::move(header));
+    m_lines.push_back({'[' + entry.section + ']' + CrLf, Kind::Header, entry.section, {}, 0, 0});
     m_lines.push_back(std::move(entry));
 }
 

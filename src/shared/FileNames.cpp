@@ -31,12 +31,16 @@ bool isContinuation(unsigned char byte)
     return (byte & 0xC0) == 0x80;
 }
 
-// Length of the well-formed UTF-8 sequence at data[0], or 0 when it is not one
+// Length of the well-formed UTF-8 sequence at data[0] (1 for ASCII), or 0 when it is not one
 // (overlong forms, surrogates and code points past U+10FFFF are not).
 qsizetype sequenceLength(const unsigned char *data, qsizetype left, char32_t &codePoint)
 {
     constexpr char32_t Minimum[] = {0, 0, 0x80, 0x800, 0x10000}; // by length
     const unsigned char lead = data[0];
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    }
     const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
     if (lead < 0xC2 || lead > 0xF4 || left < length)
         return 0;
@@ -83,25 +87,11 @@ QString decodeFileName(QByteArrayView bytes)
     QString name;
     name.reserve(size);
     for (qsizetype i = 0; i < size;) {
-        if (data[i] < 0x80) {
-            name += QChar(char16_t(data[i]));
-            ++i;
-            continue;
-        }
         char32_t codePoint = 0;
         const qsizetype length = sequenceLength(data + i, size - i, codePoint);
-        if (length == 0) {
-            name += QChar(char16_t(EscapeBase + data[i]));
-            ++i;
-            continue;
-        }
-        if (codePoint >= 0x10000) {
-            name += QChar(QChar::highSurrogate(codePoint));
-            name += QChar(QChar::lowSurrogate(codePoint));
-        } else {
-            name += QChar(char16_t(codePoint));
-        }
-        i += length;
+        // A byte of no sequence stands for itself, as one lone unit.
+        name += QChar::fromUcs4(length == 0 ? char32_t(EscapeBase + data[i]) : codePoint);
+        i += std::max<qsizetype>(length, 1);
     }
     return name;
 }
@@ -197,11 +187,9 @@ bool isPageFileName(QStringView name)
     const QLatin1String prefix(PagePrefix);
     const QLatin1String suffix(PageSuffix);
     if (name.size() <= prefix.size() + suffix.size() || !name.startsWith(prefix)
-        || !name.endsWith(suffix)) {
+        || !name.endsWith(suffix))
         return false;
-    }
-    const QStringView number
-        = name.sliced(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const QStringView number = name.sliced(prefix.size()).chopped(suffix.size());
     return number.front() != u'0' && std::all_of(number.begin(), number.end(), [](QChar c) {
                return c >= u'0' && c <= u'9';
            });
@@ -209,11 +197,9 @@ bool isPageFileName(QStringView name)
 
 qint64 pageNumberOf(QStringView name)
 {
-    if (!isPageFileName(name))
-        return 0;
-    const auto prefix = qsizetype(sizeof(PagePrefix) - 1);
-    return name.sliced(prefix, name.size() - prefix - qsizetype(sizeof(PageSuffix) - 1))
-        .toLongLong();
+    return isPageFileName(name)
+        ? name.sliced(sizeof(PagePrefix) - 1).chopped(sizeof(PageSuffix) - 1).toLongLong()
+        : 0;
 }
 
 } // namespace shared
