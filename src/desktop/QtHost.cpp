@@ -158,13 +158,11 @@ void QtHost::openerEnded(OpenerWatch *watch, bool succeeded)
 
 void QtHost::tellWhenIdle(const shared::messages::Message &message)
 {
-    // Never inside a task, whose progress window takes events: no box may come between
-    // its steps.
-    if (m_progress) {
+    // Never inside a task, whose progress window takes events: no box between its steps.
+    if (m_progress)
         m_toldAfterTask.push_back(message);
-        return;
-    }
-    tell(message);
+    else
+        tell(message);
 }
 
 QString QtHost::openFileDialog(const QString &title, const QString &filter,

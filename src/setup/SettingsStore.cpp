@@ -58,8 +58,7 @@ void IniSettingsStore::load()
         return;
     if (!file.ok()) {
         // Left as it is; every save looks again, and saves once it is fit.
-        m_refusedAtStart = true;
-        m_troubleTold = true;
+        m_refusedAtStart = m_troubleTold = true;
         m_host.desktop.tell(messages::settingsNotRead(m_filePath, messages::reason(file.error)));
         return;
     }
@@ -164,12 +163,6 @@ IniSettingsStore::FileNow IniSettingsStore::readNow()
     }
     host::FileContent content = m_host.files.readFile(target, shared::FileUse::Settings);
     return {std::move(target), std::move(content)};
-}
-
-void IniSettingsStore::releaseHold()
-{
-    m_hold.reset();
-    m_heldFor.clear();
 }
 
 bool IniSettingsStore::catchUp(const host::FileContent &now)

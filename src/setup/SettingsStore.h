@@ -92,7 +92,11 @@ private:
     // Reads the file, its links resolved now, holding its folder from here until the save
     // ends (releaseHold): a save of another window waits, and this one reads what that wrote.
     [[nodiscard]] FileNow readNow();
-    void releaseHold();
+    void releaseHold()
+    {
+        m_hold.reset();
+        m_heldFor.clear();
+    }
     // Brings the document up to what the file holds now, with our unsaved entries on top;
     // false when the file cannot be read or made sense of (the document stays as it was).
     bool catchUp(const host::FileContent &now);
