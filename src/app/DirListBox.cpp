@@ -69,7 +69,7 @@ void DirListBox::setPath(const QString &folder)
     if (cleaned == m_path)
         return;
     m_path = cleaned;
-    // Not kept: a big folder's names are many.
+    // Handed on, not kept: a big folder's names are many.
     const host::FolderListing entries = m_host->files.listFolder(m_path);
     list(m_path, entries);
     emit pathChanged(entries);

@@ -86,11 +86,10 @@ private:
     };
 
     void load();
-    // Moves the file it cannot make sense of at start-up to Gallery.ini.unreadable and tells
-    // the user; when it cannot be moved, says so and leaves it.
+    // Sets a file not understood at start-up aside as Gallery.ini.unreadable; the user is told.
     void setAside();
-    // Reads the file, its links resolved now, holding its folder from here until the save
-    // ends (releaseHold): a save of another window waits, and this one reads what that wrote.
+    // Reads the file, links resolved now, holding its folder until releaseHold(): another
+    // window's save waits, and this one reads what that wrote.
     [[nodiscard]] FileNow readNow();
     void releaseHold()
     {
