@@ -113,7 +113,8 @@ void IniDocument::setValue(QByteArrayView section, QByteArrayView key, QByteArra
             if (m_lines[j].kind == Kind::Entry)
                 after = j;
         }
-        insertLine(after + 1, std::move(entry));
+        endLine(m_lines[after].text); // it may be the file's last line, without an ending
+        m_lines.insert(m_lines.begin() + std::ptrdiff_t(after + 1), std::move(entry));
         return;
     }
 
@@ -125,14 +126,6 @@ void IniDocument::setValue(QByteArrayView section, QByteArrayView key, QByteArra
     }
     m_lines.push_back({'[' + entry.section + ']' + CrLf, Kind::Header, entry.section, {}, 0, 0});
     m_lines.push_back(std::move(entry));
-}
-
-void IniDocument::insertLine(size_t position, Line line)
-{
-    // The line before it may be the file's last, without a line ending.
-    if (position > 0)
-        endLine(m_lines[position - 1].text);
-    m_lines.insert(m_lines.begin() + std::ptrdiff_t(position), std::move(line));
 }
 
 QByteArray IniDocument::bytes() const

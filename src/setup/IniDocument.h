@@ -42,8 +42,6 @@ private:
         qsizetype valueEnd = 0;
     };
 
-    void insertLine(size_t position, Line line);
-
     std::vector<Line> m_lines;
 };
 

@@ -3,19 +3,18 @@
 #include "shared/FileNames.h"
 #include "shared/HexDigits.h"
 
+#include <cstring>
+
 namespace setup {
 
 namespace {
 
+// The value of a hexadecimal digit in either letter case, or -1.
 int hexDigit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    const char upper = c >= 'a' && c <= 'f' ? char(c - 'a' + 'A') : c;
+    const char *at = upper == '\0' ? nullptr : std::strchr(shared::HexDigits, upper);
+    return at ? int(at - shared::HexDigits) : -1;
 }
 
 } // namespace
