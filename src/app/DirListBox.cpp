@@ -8,8 +8,8 @@
 
 namespace app {
 
-// Folders are listed and opened by their lossless paths (shared/FileNames.h) through the host:
-// Qt's file classes would turn a name that is not UTF-8 into another name.
+// Folders go by lossless paths (shared/FileNames.h) through the host: Qt's file classes would
+// turn a name that is not UTF-8 into another.
 namespace {
 
 constexpr int PathRole = Qt::UserRole;

@@ -58,8 +58,7 @@ StartEnvironment current(int argc, char **argv)
     if (!environment.platformArgument && mayTry(plugins, false) && !environment.display.isEmpty())
         environment.x11Answers = x11Answers(environment.display);
     if (!environment.platformArgument && mayTry(plugins, true)) {
-        // A connection handed over by whoever started the program (WAYLAND_SOCKET) is taken
-        // as it is.
+        // A connection handed over at start (WAYLAND_SOCKET) is taken as it is.
         environment.waylandAnswers = !qgetenv("WAYLAND_SOCKET").isEmpty()
             || waylandAnswers(environment.waylandDisplay, qgetenv("XDG_RUNTIME_DIR"));
     }

@@ -28,8 +28,7 @@ constexpr bool SizesToText = true;
 const Control Controls[] = {
     {"Tab1",          Tabs,          Window,   nullptr,    {0, 0, 5925, 3885},      Fixed},
     {"Command1",      Button,        Window,   "Generate", {0, 3870, 5925, 375},    Fixed},
-    // Not a control of the working window: the one line in the blank area until a template
-    // is open, then removed.
+    // Not a control of the working window: the hint in the blank area until a template opens.
     {"lblHint",       Caption,       Window,   "Open a template with File > Open Template to begin.",
                                                            {780, 1995, 4365, 195},  SizesToText},
 

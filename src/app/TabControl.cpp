@@ -18,8 +18,7 @@ TabControl::TabControl(QWidget *parent)
     connect(m_bar, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
     setFocusProxy(m_bar);
 
-    // From anywhere in the window, as long as the control is shown; round from the last
-    // tab to the first.
+    // From anywhere in the window while the control shows; round from the last tab to the first.
     const auto step = [this](const QKeySequence &keys, int by) {
         auto *shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);

@@ -15,8 +15,7 @@ namespace desktop {
 
 // "Description|*.a;*.b" as Qt writes it: "Description (*.a *.b)".
 QString toQtFilter(const QString &filter);
-// Message text as a label shows it: CR LF line breaks become plain line breaks, and bytes of
-// a name that are not UTF-8 show as \xHH.
+// Message text as a label shows it: CR LF as a plain line break, undecodable bytes as \xHH.
 QString toDisplayText(const QString &text);
 
 // The real clock, for a QtHost; the disk is timed by the same.

@@ -19,8 +19,7 @@ qsizetype contentEnd(QByteArrayView line)
     return end;
 }
 
-// Gives the line a line ending if it has none. A last line may end in a lone CR, which the
-// reader takes as its ending too: it becomes CR LF, never CR then CR LF.
+// Ends a line that has no ending; a last line's lone CR, read as its ending, becomes CR LF.
 void endLine(QByteArray &line)
 {
     if (line.endsWith('\n'))

@@ -6,8 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-// Which of a folder's entries are pictures and sub-folders, and which folder to open.
-// Plain functions over text and the host's listing; no window.
+// Which of a folder's entries are pictures and sub-folders, which folder to open; no window.
 namespace setup {
 
 // The pictures among a folder's entries, in natural order (setup/NaturalOrder.h): the

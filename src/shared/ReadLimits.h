@@ -13,8 +13,7 @@ inline constexpr qint64 MaxSettingsBytes = qint64(1024) * 1024;
 // The largest page a build writes: a larger one would not fit in memory on many machines.
 inline constexpr qint64 MaxPageBytes = qint64(1) << 30;
 
-// The most pages a gallery has: a 16-bit picture count (32,767) at one a page. The commit
-// record, which lists every page, is sized for so many.
+// The most pages: a 16-bit picture count (32,767) at one a page; the commit record fits them.
 inline constexpr qint64 MaxGalleryPages = 32767;
 
 // What a file is read as, which sets how large it may be.
