@@ -91,41 +91,6 @@ void appendPlaces(std::string &places, Name folded, bool narrow)
     places.resize(size_t(out - places.data()));
 }
 
-// Every name's places, one name after the other in one string.
-class AllPlaces
-{
-public:
-    // narrow only when every name added will be ASCII and at most 255 bytes long.
-    AllPlaces(qsizetype names, bool narrow)
-        : m_narrow(narrow)
-    {
-        m_starts.reserve(size_t(names) + 1);
-    }
-
-    // An ASCII name's bytes are its units: it needs no decoding to be placed.
-    void add(QByteArrayView rawName)
-    {
-        if (m_narrow || isAscii(rawName))
-            appendPlaces(m_places, rawName, m_narrow);
-        else
-            appendPlaces(m_places, QStringView(shared::decodeFileName(rawName).toCaseFolded()),
-                         false);
-        m_starts.push_back(m_places.size());
-    }
-
-    [[nodiscard]] qsizetype size() const { return qsizetype(m_starts.size()) - 1; }
-    [[nodiscard]] std::string_view of(qsizetype i) const
-    {
-        return std::string_view(m_places).substr(m_starts[size_t(i)],
-                                                 m_starts[size_t(i) + 1] - m_starts[size_t(i)]);
-    }
-
-private:
-    bool m_narrow;
-    std::string m_places;
-    std::vector<size_t> m_starts {0};
-};
-
 // A name to sort: the eight bytes of its places that decide the order of most names, as one
 // number that compares as they do, and where it is among the placed names.
 struct Entry
@@ -174,30 +139,46 @@ std::vector<qsizetype> inNaturalOrder(const host::FolderListing &listing,
         const QByteArrayView rawName = listing.rawName(i);
         return rawName.size() <= 255 && isAscii(rawName);
     });
-    AllPlaces places(qsizetype(kept.size()), narrow);
-    for (const qsizetype i : kept)
-        places.add(listing.rawName(i));
+    // Every name's places, one after the other in one string. An ASCII name's bytes are its
+    // units: it needs no decoding to be placed.
+    std::string places;
+    std::vector<size_t> starts {0};
+    starts.reserve(kept.size() + 1);
+    for (const qsizetype i : kept) {
+        const QByteArrayView rawName = listing.rawName(i);
+        if (narrow || isAscii(rawName))
+            appendPlaces(places, rawName, narrow);
+        else
+            appendPlaces(places, QStringView(shared::decodeFileName(rawName).toCaseFolded()),
+                         false);
+        starts.push_back(places.size());
+    }
+    const auto names = qsizetype(kept.size());
+    const auto placesOf = [&places, &starts](qsizetype i) {
+        return std::string_view(places).substr(starts[size_t(i)],
+                                               starts[size_t(i) + 1] - starts[size_t(i)]);
+    };
 
     // A folder's names tend to begin alike ("IMG_"): the eight bytes after the beginning they
     // all share, as one number (zero-padded), decide the order of most names; only names
     // alike in them are compared further, among themselves.
-    size_t shared = places.size() == 0 ? 0 : places.of(0).size();
-    for (qsizetype i = 1; i < places.size(); ++i) {
-        const std::string_view first = places.of(0).substr(0, shared);
-        const std::string_view other = places.of(i);
+    size_t shared = names == 0 ? 0 : placesOf(0).size();
+    for (qsizetype i = 1; i < names; ++i) {
+        const std::string_view first = placesOf(0).substr(0, shared);
+        const std::string_view other = placesOf(i);
         shared = size_t(std::mismatch(first.begin(), first.end(), other.begin(), other.end()).first
                         - first.begin());
     }
     std::vector<Entry> entries;
-    entries.reserve(size_t(places.size()));
-    for (qsizetype i = 0; i < places.size(); ++i) {
+    entries.reserve(size_t(names));
+    for (qsizetype i = 0; i < names; ++i) {
         std::array<char, 8> bytes {};
-        places.of(i).copy(bytes.data(), bytes.size(), shared);
+        placesOf(i).copy(bytes.data(), bytes.size(), shared);
         entries.push_back({qFromBigEndian<quint64>(bytes.data()), i});
     }
     sortByHead(entries);
     const auto less = [&](const Entry &a, const Entry &b) {
-        if (const int order = places.of(a.index).compare(places.of(b.index)))
+        if (const int order = placesOf(a.index).compare(placesOf(b.index)))
             return order < 0;
         return listing.rawName(kept[size_t(a.index)]) < listing.rawName(kept[size_t(b.index)]);
     };
@@ -209,10 +190,9 @@ std::vector<qsizetype> inNaturalOrder(const host::FolderListing &listing,
         from = to;
     }
 
-    std::vector<qsizetype> order;
-    order.reserve(entries.size());
-    for (const Entry &entry : entries)
-        order.push_back(kept[size_t(entry.index)]);
+    std::vector<qsizetype> order(entries.size());
+    std::transform(entries.begin(), entries.end(), order.begin(),
+                   [&kept](const Entry &entry) { return kept[size_t(entry.index)]; });
     return order;
 }
 
