@@ -86,31 +86,27 @@ host::Answer QtHost::messageBox(const QString &text, const QString &title, host:
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText); // names from the disk are shown, never interpreted
     box.setText(toDisplayText(text));
+    const bool yesNo = buttons == host::Buttons::YesNo;
+    box.setStandardButtons(yesNo ? QMessageBox::Yes | QMessageBox::No
+                                 : QMessageBox::StandardButtons(QMessageBox::Ok));
     QPushButton *openFolder = nullptr;
     QPushButton *preview = nullptr;
-    if (buttons == host::Buttons::YesNo) {
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
-        box.setEscapeButton(QMessageBox::No);
-    } else {
-        box.setStandardButtons(QMessageBox::Ok);
-        if (buttons == host::Buttons::GalleryCreated) {
-            openFolder = box.addButton(QStringLiteral("&Open Folder"), QMessageBox::ActionRole);
-            openFolder->setObjectName(QStringLiteral("openFolder"));
-            preview = box.addButton(QStringLiteral("&Preview in Browser"), QMessageBox::ActionRole);
-            preview->setObjectName(QStringLiteral("preview"));
-        }
-        // O and P press them, as their underlined letters say; Return still closes the box:
-        // the added buttons would otherwise take the default.
-        box.setDefaultButton(QMessageBox::Ok);
-        box.setEscapeButton(QMessageBox::Ok);
+    if (buttons == host::Buttons::GalleryCreated) {
+        openFolder = box.addButton(QStringLiteral("&Open Folder"), QMessageBox::ActionRole);
+        openFolder->setObjectName(QStringLiteral("openFolder"));
+        preview = box.addButton(QStringLiteral("&Preview in Browser"), QMessageBox::ActionRole);
+        preview->setObjectName(QStringLiteral("preview"));
     }
+    // O and P press those, as their underlined letters say; Return still closes the box:
+    // the added buttons would otherwise take the default.
+    box.setDefaultButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
+    box.setEscapeButton(yesNo ? QMessageBox::No : QMessageBox::Ok);
     const int pressed = box.exec();
     if (openFolder && box.clickedButton() == openFolder)
         return host::Answer::OpenFolder;
     if (preview && box.clickedButton() == preview)
         return host::Answer::Preview;
-    if (buttons != host::Buttons::YesNo)
+    if (!yesNo)
         return host::Answer::Ok;
     return pressed == QMessageBox::Yes ? host::Answer::Yes : host::Answer::No;
 }

@@ -49,13 +49,11 @@ public:
 // hand, or by a second window) are kept; a write changes only its entry's line, atomically,
 // and only when the value differs from what the file holds right then. Two windows' saves take
 // turns, each holding the folder from its read to its rename (FileSystem::holdForReplacing).
-// A file not understood at start-up is kept as Gallery.ini.unreadable; the user is told.
-//
-// Only a regular settings file of at most MaxSettingsBytes that was read and understood is
-// replaced (for a link, its target). Anything else is left as it is: the values stay in memory,
-// the user is told once, and the first save once it is fit takes them along. A value that
-// would make the file too large is not taken; a failed write leaves the earlier file. Over a
-// file refused at start-up, start-up's restored defaults are never saved; later changes are.
+// Only a regular settings file of at most MaxSettingsBytes, read and understood, is replaced
+// (for a link, its target); anything else is left as it is, the values stay in memory, the
+// user is told once, and the first save once it is fit takes them along. Too large a value
+// is not taken; a failed write leaves the earlier file. Over a file refused at start-up,
+// start-up's restored defaults are never saved; later changes are.
 class IniSettingsStore final : public SettingsStore
 {
 public:
