@@ -23,16 +23,15 @@ public:
     void listThrough(host::Host host) { m_host.emplace(host); }
 
     [[nodiscard]] QString path() const { return m_path; }
-    // Makes folder the current one and lists it; pathChanged() runs inside the call when
-    // the path actually changes, handed the folder's entries so that no one reads it again.
-    // A folder that does not exist is ignored, except that a list with no current folder yet
-    // then shows the home folder, without pathChanged().
+    // Makes folder current and lists it; pathChanged() runs inside the call when the path
+    // changes. A missing folder is ignored; with no current folder yet, home is shown instead,
+    // without pathChanged().
     void setPath(const QString &folder);
 
     [[nodiscard]] int selectedIndex() const { return currentRow(); }
     [[nodiscard]] QString entryPath(int index) const;
 signals:
-    // entries: the current folder as read when it was listed, or the reason it could not be.
+    // entries: the folder as read for the list, or why it could not be; no one reads it again.
     void pathChanged(const host::FolderListing &entries);
     void entrySelected();
 

@@ -6,8 +6,8 @@
 
 namespace app {
 
-// A tab control whose pages cover the whole control, tab row included, so that controls
-// on a page are placed from the control's own top-left corner. The tab row sits on top.
+// Tabs whose pages cover the whole control, tab row (on top) included: controls on a page
+// are placed from the control's own top-left corner.
 class TabControl : public QWidget
 {
     Q_OBJECT
