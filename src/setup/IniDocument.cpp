@@ -11,12 +11,8 @@ const QByteArray CrLf = QByteArrayLiteral("\r\n");
 
 qsizetype contentEnd(QByteArrayView line)
 {
-    qsizetype end = line.size();
-    if (end > 0 && line[end - 1] == '\n')
-        --end;
-    if (end > 0 && line[end - 1] == '\r')
-        --end;
-    return end;
+    const qsizetype end = line.size() - (line.endsWith('\n') ? 1 : 0);
+    return end - (end > 0 && line[end - 1] == '\r' ? 1 : 0);
 }
 
 // Ends a line that has no ending; a last line's lone CR, read as its ending, becomes CR LF.

@@ -23,16 +23,13 @@ QString totalPagesText(const QString &pages)
 
 int storedListPosition(const QString &stored)
 {
-    if (stored.isEmpty() || !std::all_of(stored.begin(), stored.end(), [](QChar c) {
-            return c >= u'0' && c <= u'9';
-        }))
-        return DefaultListPosition;
-    qsizetype first = 0;
-    while (first < stored.size() - 1 && stored.at(first) == QLatin1Char('0'))
-        ++first;
-    if (stored.size() - first > 1)
-        return DefaultListPosition;
-    return stored.at(first).unicode() - '0';
+    // Digits alone, leading zeros allowed: no sign or space, which toInt() would take.
+    const bool digits = !stored.isEmpty() && std::all_of(stored.begin(), stored.end(), [](QChar c) {
+        return c >= u'0' && c <= u'9';
+    });
+    bool ok = false;
+    const int position = digits ? stored.toInt(&ok) : -1;
+    return ok && position <= 9 ? position : DefaultListPosition;
 }
 
 } // namespace setup

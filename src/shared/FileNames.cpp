@@ -26,11 +26,6 @@ bool isEscapedByte(char16_t unit)
     return unit >= EscapeBase + 0x80 && unit <= EscapeBase + 0xFF;
 }
 
-bool isContinuation(unsigned char byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
-
 // Length of the well-formed UTF-8 sequence at data[0] (1 for ASCII), or 0 when it is not one
 // (overlong forms, surrogates and code points past U+10FFFF are not).
 qsizetype sequenceLength(const unsigned char *data, qsizetype left, char32_t &codePoint)
@@ -46,7 +41,7 @@ qsizetype sequenceLength(const unsigned char *data, qsizetype left, char32_t &co
         return 0;
     codePoint = lead & (0x7F >> length); // the lead byte's bits of the code point
     for (qsizetype i = 1; i < length; ++i) {
-        if (!isContinuation(data[i]))
+        if ((data[i] & 0xC0) != 0x80) // not a continuation byte
             return 0;
         codePoint = (codePoint << 6) | (data[i] & 0x3F);
     }
