@@ -4,7 +4,7 @@
 #include "gallery/GalleryBuild.h"
 #include "host/Disk.h"
 #include "host/Host.h"
-#include "setup/PictureFolder.h"
+#include "setup/PageCount.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 #include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
 #include "gallery/PageText.h"
-#include "setup/PictureFolder.h"
+#include "setup/PageCount.h"
 
 #include "Acls.h"
 #include "InChild.h"

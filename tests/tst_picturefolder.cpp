@@ -1,3 +1,4 @@
+#include "setup/PageCount.h"
 #include "setup/PictureFolder.h"
 
 #include "shared/FileNames.h"
@@ -424,6 +425,7 @@ void TestPictureFolder::storedListPosition_data()
     QTest::newRow("0") << "0" << 0;
     QTest::newRow("9") << "9" << 9;
     QTest::newRow("leading zero") << "07" << 7;
+    QTest::newRow("many leading zeros") << QString(40, u'0') + "7" << 7;
     QTest::newRow("empty") << "" << 4;
     QTest::newRow("10 names no entry") << "10" << 4;
     QTest::newRow("negative") << "-1" << 4;

@@ -46,6 +46,14 @@ void fillFrame(QPainter &painter, const QRectF &rect)
     painter.fillPath(ring, Black);
 }
 
+// A one pixel black line just inside rect.
+void outline(QPainter &painter, const QRect &rect)
+{
+    painter.setPen(Black);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+}
+
 // One avatar: a head and shoulders on a coloured square.
 void paintAvatar(QPainter &painter, const QRect &tile, const TileColours &colours)
 {
@@ -60,9 +68,7 @@ void paintAvatar(QPainter &painter, const QRect &tile, const TileColours &colour
     painter.drawEllipse(QRect(tile.left() + (w - head) / 2, tile.top() + h / 8, head, head));
     painter.drawEllipse(QRect(tile.left() + w / 6, tile.top() + h * 5 / 8, w * 2 / 3, h * 3 / 4));
     painter.restore();
-    painter.setPen(Black);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(tile.adjusted(0, 0, -1, -1));
+    outline(painter, tile);
 }
 
 // A page of the gallery: title bar, a grid of avatars, a row of links.
@@ -95,9 +101,20 @@ void paintPage(QPainter &painter, const QRect &sheet, int grid, int gap, bool li
         for (int i = 0; i < 5; ++i)
             painter.fillRect(QRect(sheet.left() + margin + i * 30, y, 22, 2), Blue);
     }
-    painter.setPen(Black);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(sheet.adjusted(0, 0, -1, -1));
+    outline(painter, sheet);
+}
+
+// Drawn on whole pixels without smoothing, so that it keeps to the sixteen colours.
+QPixmap pagePicture(int size, const QColor &ground, const QRect &sheet, int grid, int gap,
+                    bool links)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(ground);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    paintPage(painter, sheet, grid, gap, links);
+    painter.end();
+    return pixmap;
 }
 
 } // namespace
@@ -145,25 +162,12 @@ void paintIcon(QPainter &painter, int size)
 
 QIcon windowIcon()
 {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    // Drawn on whole pixels without smoothing, so that it keeps to the sixteen colours.
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    paintPage(painter, QRect(1, 2, 28, 27), 2, 2, false);
-    painter.end();
-    return {pixmap};
+    return {pagePicture(32, Qt::transparent, QRect(1, 2, 28, 27), 2, 2, false)};
 }
 
 QPixmap galleryPicture()
 {
-    QPixmap pixmap(200, 200);
-    pixmap.fill(Silver);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    paintPage(painter, QRect(8, 8, 180, 180), 3, 8, true);
-    painter.end();
-    return pixmap;
+    return pagePicture(200, Silver, QRect(8, 8, 180, 180), 3, 8, true);
 }
 
 } // namespace app::artwork

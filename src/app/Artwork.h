@@ -10,8 +10,7 @@ namespace app::artwork {
 
 // 32 x 32, in the sixteen classic colours.
 QIcon windowIcon();
-// The same picture, smoothed, on a square of size pixels (or SVG units): the installed icons,
-// the PNGs of every size and the SVG, are all painted by it.
+// The same picture, smoothed, on a square of size pixels or SVG units: every installed icon.
 void paintIcon(QPainter &painter, int size);
 // 200 x 200, shown on the "Settings" page.
 QPixmap galleryPicture();

@@ -6,12 +6,10 @@
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
 
-#include <utility>
-
 namespace app {
 
-// Folders are listed and opened by their lossless paths (shared/FileNames.h) through the host:
-// Qt's file classes would turn a name that is not UTF-8 into another name.
+// Folders go by lossless paths (shared/FileNames.h) through the host: Qt's file classes would
+// turn a name that is not UTF-8 into another.
 namespace {
 
 constexpr int PathRole = Qt::UserRole;
@@ -57,16 +55,6 @@ DirListBox::DirListBox(QWidget *parent)
             [this](QListWidgetItem *item) { setPath(item->data(PathRole).toString()); });
 }
 
-void DirListBox::listThrough(host::Host host)
-{
-    m_host.emplace(host);
-}
-
-QString DirListBox::path() const
-{
-    return m_path;
-}
-
 void DirListBox::setPath(const QString &folder)
 {
     Q_ASSERT(m_host);
@@ -81,14 +69,10 @@ void DirListBox::setPath(const QString &folder)
     if (cleaned == m_path)
         return;
     m_path = cleaned;
-    list(m_path, m_host->files.listFolder(m_path));
-    emit pathChanged();
-    m_listing = {}; // a big folder's names are many: they are not held past their use
-}
-
-int DirListBox::selectedIndex() const
-{
-    return currentRow();
+    // Handed on, not kept: a big folder's names are many.
+    const host::FolderListing entries = m_host->files.listFolder(m_path);
+    list(m_path, entries);
+    emit pathChanged(entries);
 }
 
 QString DirListBox::entryPath(int index) const
@@ -97,12 +81,7 @@ QString DirListBox::entryPath(int index) const
     return entry ? entry->data(PathRole).toString() : QString();
 }
 
-const host::FolderListing &DirListBox::listing() const
-{
-    return m_listing;
-}
-
-void DirListBox::list(const QString &folder, host::FolderListing entries)
+void DirListBox::list(const QString &folder, const host::FolderListing &entries)
 {
     clear();
 
@@ -128,8 +107,7 @@ void DirListBox::list(const QString &folder, host::FolderListing entries)
 
     // Its visible sub-folders, links to folders included.
     const QString base = setup::withTrailingSeparator(folder);
-    m_listing = std::move(entries);
-    for (const QString &child : setup::subFoldersIn(m_listing))
+    for (const QString &child : setup::subFoldersIn(entries))
         add(m_closedIcon, depth, child, base + child);
     setCurrentRow(current);
 }

@@ -20,36 +20,31 @@ public:
     explicit DirListBox(QWidget *parent = nullptr);
 
     // The host that lists the folders; given once, before the first setPath().
-    void listThrough(host::Host host);
+    void listThrough(host::Host host) { m_host.emplace(host); }
 
-    [[nodiscard]] QString path() const;
-    // Makes folder the current one and lists it; pathChanged() runs inside the call when
-    // the path actually changes. A folder that does not exist is ignored, except that a
-    // list with no current folder yet then shows the home folder, without pathChanged().
+    [[nodiscard]] QString path() const { return m_path; }
+    // Makes folder current and lists it; pathChanged() runs inside the call when the path
+    // changes. A missing folder is ignored; with no current folder yet, home is shown instead,
+    // without pathChanged().
     void setPath(const QString &folder);
 
-    [[nodiscard]] int selectedIndex() const;
+    [[nodiscard]] int selectedIndex() const { return currentRow(); }
     [[nodiscard]] QString entryPath(int index) const;
-    // The entries of the current folder as read when it was listed, or the reason it could
-    // not be read, while pathChanged() is told: whoever needs its files takes them from here
-    // then rather than reading again. Empty afterwards.
-    [[nodiscard]] const host::FolderListing &listing() const;
-
 signals:
-    void pathChanged();
+    // entries: the folder as read for the list, or why it could not be; no one reads it again.
+    void pathChanged(const host::FolderListing &entries);
     void entrySelected();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void list(const QString &folder, host::FolderListing entries);
+    void list(const QString &folder, const host::FolderListing &entries);
 
     std::optional<host::Host> m_host;
     QIcon m_openIcon;
     QIcon m_closedIcon;
     QString m_path;
-    host::FolderListing m_listing;
 };
 
 } // namespace app

@@ -5,6 +5,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
@@ -34,13 +35,10 @@ QList<QByteArray> chosenPlugins(const QByteArray &platform)
 
 bool mayTry(const QList<QByteArray> &plugins, bool wayland)
 {
-    if (plugins.isEmpty())
-        return true;
-    for (const QByteArray &plugin : plugins) {
-        if (wayland ? plugin.startsWith("wayland") : plugin == "xcb")
-            return true;
-    }
-    return false;
+    return plugins.isEmpty()
+        || std::any_of(plugins.begin(), plugins.end(), [=](const auto &plugin) {
+               return wayland ? plugin.startsWith("wayland") : plugin == "xcb";
+           });
 }
 
 } // namespace
@@ -60,8 +58,7 @@ StartEnvironment current(int argc, char **argv)
     if (!environment.platformArgument && mayTry(plugins, false) && !environment.display.isEmpty())
         environment.x11Answers = x11Answers(environment.display);
     if (!environment.platformArgument && mayTry(plugins, true)) {
-        // A connection handed over by whoever started the program (WAYLAND_SOCKET) is taken
-        // as it is.
+        // A connection handed over at start (WAYLAND_SOCKET) is taken as it is.
         environment.waylandAnswers = !qgetenv("WAYLAND_SOCKET").isEmpty()
             || waylandAnswers(environment.waylandDisplay, qgetenv("XDG_RUNTIME_DIR"));
     }
@@ -76,13 +73,11 @@ bool desktopAvailable(const StartEnvironment &environment)
     const QList<QByteArray> plugins = chosenPlugins(environment.platform);
     if (plugins.isEmpty())
         return x11 || environment.waylandAnswers;
-    for (const QByteArray &plugin : plugins) {
-        if (plugin == "xcb"                    ? x11
-                : plugin.startsWith("wayland") ? environment.waylandAnswers
-                                               : !plugin.isEmpty())
-            return true;
-    }
-    return false;
+    return std::any_of(plugins.begin(), plugins.end(), [&](const QByteArray &plugin) {
+        return plugin == "xcb"             ? x11
+            : plugin.startsWith("wayland") ? environment.waylandAnswers
+                                           : !plugin.isEmpty();
+    });
 }
 
 bool x11Answers(const QByteArray &display)

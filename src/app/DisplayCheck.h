@@ -12,27 +12,24 @@ struct StartEnvironment
     QByteArray platform; // QT_QPA_PLATFORM
     QByteArray display; // DISPLAY (X11)
     QByteArray waylandDisplay; // WAYLAND_DISPLAY
-    // A compositor answers at WAYLAND_DISPLAY's socket or, without one, at
-    // $XDG_RUNTIME_DIR/wayland-0, which Qt tries then.
-    bool waylandAnswers = false;
+    bool waylandAnswers = false; // a compositor at WAYLAND_DISPLAY, else at XDG_RUNTIME_DIR
     bool platformArgument = false; // -platform on the command line
     bool x11Answers = false; // an X server answers at DISPLAY
 };
 
 StartEnvironment current(int argc, char **argv);
 
-// False only where Qt is sure to find no display: of the platforms chosen (none: X11 and
-// Wayland), none but X11 without a display that answers and Wayland without a compositor
-// that answers. Every other choice (offscreen, -platform, …) is Qt's to try.
+// False only where Qt is sure to find no display: the platforms chosen (none: X11 and
+// Wayland) are only X11 and Wayland, and none answers. Any other (offscreen, -platform, …)
+// is Qt's to try.
 bool desktopAvailable(const StartEnvironment &environment);
 
 // Whether an X server takes a connection at display (DISPLAY's form: ":0", "host:10.0"),
 // as Qt's X11 plugin makes it: a stale ssh forward or a server that ended does not.
 bool x11Answers(const QByteArray &display);
 
-// Whether a Wayland compositor takes a connection at the socket that WAYLAND_DISPLAY names
-// (a name in runtimeFolder, or a path), or at runtimeFolder's wayland-0 without one. A socket
-// left by a compositor that ended takes none.
+// Whether a compositor takes a connection at WAYLAND_DISPLAY's socket (a name in
+// runtimeFolder, or a path), else runtimeFolder's wayland-0; a stale socket takes none.
 bool waylandAnswers(const QByteArray &waylandDisplay, const QByteArray &runtimeFolder);
 
 // The one line printed to stderr, line break included, when there is none.

@@ -8,8 +8,7 @@ namespace app {
 
 class PictureNamesModel;
 
-// Shows the picture list it is handed; it never reads the disk. A name that is not UTF-8 is
-// shown with its undecodable bytes as \xHH.
+// Shows the picture list it is handed, never reading the disk; undecodable bytes as \xHH.
 class FileListBox : public QListView
 {
     Q_OBJECT

@@ -15,6 +15,7 @@
 #include "gallery/PageText.h"
 #include "gallery/Preview.h"
 #include "host/Host.h"
+#include "setup/PageCount.h"
 #include "setup/PictureFolder.h"
 #include "setup/SettingsStore.h"
 #include "shared/FileNames.h"
@@ -443,10 +444,10 @@ gallery::GalleryRequest Form1::request(const QString &name, const QString &webPa
             newFolder};
 }
 
-void Form1::Dir1_Change()
+void Form1::Dir1_Change(const host::FolderListing &entries)
 {
     // Dir1 has just read the folder for its sub-folders: the pictures come from that read.
-    SetPictureFolder(Dir1->path(), Dir1->listing());
+    SetPictureFolder(Dir1->path(), entries);
 }
 
 void Form1::Dir1_Click()

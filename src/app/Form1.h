@@ -56,7 +56,7 @@ private:
     void mnuOpenTemplate_Click();
     void mnuPreview_Click();
     void Command1_Click();
-    void Dir1_Change();
+    void Dir1_Change(const host::FolderListing &entries);
     void Dir1_Click();
     void File1_Click();
     void cmbRows_Click();

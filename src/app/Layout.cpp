@@ -4,15 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace app::layout {
 namespace {
 
-// The layout was measured for a narrower font than Debian's DejaVu Sans. Where a caption did
-// not fit, its field moved right rather than the caption being cut or shrunk: the settings
-// fields stand at 1815 twips instead of 1575 (so "Columns per page :" ends before its list),
-// the gallery name field is narrower so that it still ends where the picture begins, and the
-// web path field stands at 3090 instead of 2700 beside its long caption.
+// Measured for a narrower font than DejaVu Sans: where a caption did not fit, its field moved
+// right (settings fields at 1815 twips, not 1575; the web path at 3090, not 2700) and the
+// gallery name field narrowed to end where the picture begins, rather than cut a caption.
 constexpr int FieldColumn = 1815;
 constexpr int CaptionWidth = FieldColumn - 150 - 15;
 constexpr int PictureLeft = 2820;
@@ -29,8 +28,7 @@ constexpr bool SizesToText = true;
 const Control Controls[] = {
     {"Tab1",          Tabs,          Window,   nullptr,    {0, 0, 5925, 3885},      Fixed},
     {"Command1",      Button,        Window,   "Generate", {0, 3870, 5925, 375},    Fixed},
-    // Not a control of the working window: the one line in the blank area until a template
-    // is open, then removed.
+    // Not a control of the working window: the hint in the blank area until a template opens.
     {"lblHint",       Caption,       Window,   "Open a template with File > Open Template to begin.",
                                                            {780, 1995, 4365, 195},  SizesToText},
 
@@ -92,26 +90,11 @@ QRect pixels(const QRect &twips)
 
 const char *className(Kind kind)
 {
-    switch (kind) {
-    case Tabs:
-        return "app::TabControl";
-    case Button:
-        return "QPushButton";
-    case Caption:
-    case Picture:
-        return "QLabel";
-    case DirectoryList:
-        return "app::DirListBox";
-    case FileList:
-        return "app::FileListBox";
-    case DropDown:
-        return "app::ListCombo";
-    case TextField:
-        return "QLineEdit";
-    case TextBox:
-        return "QPlainTextEdit";
-    }
-    return "";
+    constexpr const char *Names[] // in the order of Kind
+        = {"app::TabControl", "QPushButton", "QLabel", "app::DirListBox", "app::FileListBox",
+           "app::ListCombo",  "QLineEdit",   "QLabel", "QPlainTextEdit"};
+    static_assert(std::size(Names) == size_t(TextBox) + 1, "one name for each kind, in order");
+    return Names[size_t(kind)];
 }
 
 QPoint framePlace(const QSize &frame, const QRect &available)

@@ -24,14 +24,4 @@ void ListCombo::select(int position)
     emit entrySelected();
 }
 
-int ListCombo::selectedPosition() const
-{
-    return currentIndex();
-}
-
-int ListCombo::selectedNumber() const
-{
-    return currentText().toInt();
-}
-
 } // namespace app

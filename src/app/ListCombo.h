@@ -17,9 +17,9 @@ public:
     void append(const QString &text);
     void select(int position);
     // -1 until the first selection.
-    [[nodiscard]] int selectedPosition() const;
+    [[nodiscard]] int selectedPosition() const { return currentIndex(); }
     // The number the selected entry shows.
-    [[nodiscard]] int selectedNumber() const;
+    [[nodiscard]] int selectedNumber() const { return currentText().toInt(); }
 
 signals:
     void entrySelected();

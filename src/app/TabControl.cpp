@@ -3,9 +3,7 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QStyleOptionTabWidgetFrame>
-#include <QTabBar>
 
 namespace app {
 
@@ -20,8 +18,7 @@ TabControl::TabControl(QWidget *parent)
     connect(m_bar, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
     setFocusProxy(m_bar);
 
-    // From anywhere in the window, as long as the control is shown; round from the last
-    // tab to the first.
+    // From anywhere in the window while the control shows; round from the last tab to the first.
     const auto step = [this](const QKeySequence &keys, int by) {
         auto *shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);
@@ -45,26 +42,6 @@ QWidget *TabControl::addPage(const QString &caption)
     m_bar->addTab(caption);
     placeChildren();
     return page;
-}
-
-QWidget *TabControl::page(int index) const
-{
-    return m_pages->widget(index);
-}
-
-int TabControl::currentIndex() const
-{
-    return m_bar->currentIndex();
-}
-
-void TabControl::setCurrentIndex(int index)
-{
-    m_bar->setCurrentIndex(index);
-}
-
-QTabBar *TabControl::tabBar() const
-{
-    return m_bar;
 }
 
 void TabControl::resizeEvent(QResizeEvent *event)

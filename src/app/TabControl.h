@@ -1,14 +1,13 @@
 #pragma once
 
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QWidget>
-
-class QStackedWidget;
-class QTabBar;
 
 namespace app {
 
-// A tab control whose pages cover the whole control, tab row included, so that controls
-// on a page are placed from the control's own top-left corner. The tab row sits on top.
+// Tabs whose pages cover the whole control, tab row (on top) included: controls on a page
+// are placed from the control's own top-left corner.
 class TabControl : public QWidget
 {
     Q_OBJECT
@@ -17,10 +16,10 @@ public:
     explicit TabControl(QWidget *parent = nullptr);
 
     QWidget *addPage(const QString &caption);
-    [[nodiscard]] QWidget *page(int index) const;
-    [[nodiscard]] int currentIndex() const;
-    void setCurrentIndex(int index);
-    [[nodiscard]] QTabBar *tabBar() const;
+    [[nodiscard]] QWidget *page(int index) const { return m_pages->widget(index); }
+    [[nodiscard]] int currentIndex() const { return m_bar->currentIndex(); }
+    void setCurrentIndex(int index) { m_bar->setCurrentIndex(index); }
+    [[nodiscard]] QTabBar *tabBar() const { return m_bar; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -23,8 +23,7 @@ pid_t waitFor(pid_t child, int *status)
 // Between fork and exec only what is safe in a forked child of a threaded process.
 [[noreturn]] void watch(int statusFd, const char *program, char *const argv[])
 {
-    // A grandchild of the program: nobody waits for it but the system, so the program may
-    // end first without a zombie or a killed browser.
+    // A grandchild, waited for by the system: the program may end first, no zombie left.
     if (const pid_t watcher = ::fork(); watcher != 0)
         ::_exit(watcher < 0 ? 1 : 0);
     const pid_t opener = ::fork();

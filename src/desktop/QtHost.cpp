@@ -1,20 +1,16 @@
 #include "desktop/QtHost.h"
 
 #include "desktop/Opener.h"
-
 #include "shared/FileNames.h"
-
 #include "shared/Messages.h"
-#include <QAbstractItemView>
-#include <QCompleter>
-#include <QFileDialog>
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QFile>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSocketNotifier>
@@ -35,9 +31,8 @@ QString toQtFilter(const QString &filter)
     const qsizetype bar = filter.indexOf(QLatin1Char('|'));
     if (bar < 0)
         return filter;
-    QString patterns = filter.mid(bar + 1);
-    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-    return filter.left(bar) + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    return filter.left(bar) + QStringLiteral(" (")
+        + filter.mid(bar + 1).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
 }
 
 QString toDisplayText(const QString &text)
@@ -83,11 +78,6 @@ QtHost::~QtHost()
     delete m_dialog.data();
 }
 
-void QtHost::setWindow(QWidget *window)
-{
-    m_window = window;
-}
-
 host::Answer QtHost::messageBox(const QString &text, const QString &title, host::Buttons buttons)
 {
     QMessageBox box(m_window);
@@ -95,31 +85,27 @@ host::Answer QtHost::messageBox(const QString &text, const QString &title, host:
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText); // names from the disk are shown, never interpreted
     box.setText(toDisplayText(text));
+    const bool yesNo = buttons == host::Buttons::YesNo;
+    box.setStandardButtons(yesNo ? QMessageBox::Yes | QMessageBox::No
+                                 : QMessageBox::StandardButtons(QMessageBox::Ok));
     QPushButton *openFolder = nullptr;
     QPushButton *preview = nullptr;
-    if (buttons == host::Buttons::YesNo) {
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
-        box.setEscapeButton(QMessageBox::No);
-    } else {
-        box.setStandardButtons(QMessageBox::Ok);
-        if (buttons == host::Buttons::GalleryCreated) {
-            openFolder = box.addButton(QStringLiteral("&Open Folder"), QMessageBox::ActionRole);
-            openFolder->setObjectName(QStringLiteral("openFolder"));
-            preview = box.addButton(QStringLiteral("&Preview in Browser"), QMessageBox::ActionRole);
-            preview->setObjectName(QStringLiteral("preview"));
-        }
-        // O and P press them, as their underlined letters say; Return still closes the box:
-        // the added buttons would otherwise take the default.
-        box.setDefaultButton(QMessageBox::Ok);
-        box.setEscapeButton(QMessageBox::Ok);
+    if (buttons == host::Buttons::GalleryCreated) {
+        openFolder = box.addButton(QStringLiteral("&Open Folder"), QMessageBox::ActionRole);
+        openFolder->setObjectName(QStringLiteral("openFolder"));
+        preview = box.addButton(QStringLiteral("&Preview in Browser"), QMessageBox::ActionRole);
+        preview->setObjectName(QStringLiteral("preview"));
     }
+    // O and P press those, as their underlined letters say; Return still closes the box:
+    // the added buttons would otherwise take the default.
+    box.setDefaultButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
+    box.setEscapeButton(yesNo ? QMessageBox::No : QMessageBox::Ok);
     const int pressed = box.exec();
     if (openFolder && box.clickedButton() == openFolder)
         return host::Answer::OpenFolder;
     if (preview && box.clickedButton() == preview)
         return host::Answer::Preview;
-    if (buttons != host::Buttons::YesNo)
+    if (!yesNo)
         return host::Answer::Ok;
     return pressed == QMessageBox::Yes ? host::Answer::Yes : host::Answer::No;
 }
@@ -161,13 +147,11 @@ void QtHost::openerEnded(OpenerWatch *watch, bool succeeded)
 
 void QtHost::tellWhenIdle(const shared::messages::Message &message)
 {
-    // Never inside a task, whose progress window takes events: no box may come between
-    // its steps.
-    if (m_progress) {
+    // Never inside a task, whose progress window takes events: no box between its steps.
+    if (m_progress)
         m_toldAfterTask.push_back(message);
-        return;
-    }
-    tell(message);
+    else
+        tell(message);
 }
 
 QString QtHost::openFileDialog(const QString &title, const QString &filter,
@@ -177,10 +161,9 @@ QString QtHost::openFileDialog(const QString &title, const QString &filter,
         m_dialog = new QFileDialog(m_window);
         m_dialog->setFileMode(QFileDialog::ExistingFile);
         m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
-        // The name field's completion list is a window of its own, not a child of the
-        // dialog. Enter typed while it is open reaches the field through the list, and the
-        // field accepts the dialog and takes the key while it still holds the keyboard, so
-        // the list is never told to close: it would stay on screen, catching the next click.
+        // The name field's completion list is a window of its own: Enter typed in it accepts
+        // the dialog while the list holds the keyboard, and the list, never told to close,
+        // would stay on screen catching the next click.
         QFileDialog *dialog = m_dialog.data();
         QObject::connect(dialog, &QDialog::finished, dialog, [dialog] {
             for (const QCompleter *completer : dialog->findChildren<QCompleter *>()) {

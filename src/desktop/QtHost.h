@@ -15,8 +15,7 @@ namespace desktop {
 
 // "Description|*.a;*.b" as Qt writes it: "Description (*.a *.b)".
 QString toQtFilter(const QString &filter);
-// Message text as a label shows it: CR LF line breaks become plain line breaks, and bytes of
-// a name that are not UTF-8 show as \xHH.
+// Message text as a label shows it: CR LF as a plain line break, undecodable bytes as \xHH.
 QString toDisplayText(const QString &text);
 
 // The real clock, for a QtHost; the disk is timed by the same.
@@ -26,14 +25,13 @@ using host::steadyMilliseconds;
 class QtHost final : public host::Desktop
 {
 public:
-    // clock tells how long a task has run, in milliseconds; its progress is shown once it has
-    // run progressDelay. An opener still running after openerLimit milliseconds is taken to
-    // be the browser or file manager itself, showing the address.
+    // clock: milliseconds; a task's progress shows after progressDelay. An opener still
+    // running after openerLimit ms is taken to be the browser or file manager itself.
     QtHost(std::function<qint64()> clock, qint64 progressDelay, int openerLimit = 10000);
     ~QtHost() override;
 
     // The window the dialogs belong to.
-    void setWindow(QWidget *window);
+    void setWindow(QWidget *window) { m_window = window; }
 
     host::Answer messageBox(const QString &text, const QString &title,
                             host::Buttons buttons) override;
@@ -53,8 +51,7 @@ private:
     void tellWhenIdle(const shared::messages::Message &message);
 
     QPointer<QWidget> m_window;
-    // Children of the window, which deletes them when it goes first; held here only while
-    // they are alive.
+    // Children of the window, which deletes them when it goes first.
     QPointer<QProgressDialog> m_progress;
     std::function<qint64()> m_clock;
     qint64 m_progressDelay;

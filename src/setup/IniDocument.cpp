@@ -9,32 +9,13 @@ namespace {
 const QByteArray ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 const QByteArray CrLf = QByteArrayLiteral("\r\n");
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-// [begin, end) without the spaces and tabs at either end.
-void trim(QByteArrayView text, qsizetype &begin, qsizetype &end)
-{
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-}
-
 qsizetype contentEnd(QByteArrayView line)
 {
-    qsizetype end = line.size();
-    if (end > 0 && line[end - 1] == '\n')
-        --end;
-    if (end > 0 && line[end - 1] == '\r')
-        --end;
-    return end;
+    const qsizetype end = line.size() - (line.endsWith('\n') ? 1 : 0);
+    return end - (end > 0 && line[end - 1] == '\r' ? 1 : 0);
 }
 
-// Gives the line a line ending if it has none. A last line may end in a lone CR, which the
-// reader takes as its ending too: it becomes CR LF, never CR then CR LF.
+// Ends a line that has no ending; a last line's lone CR, read as its ending, becomes CR LF.
 void endLine(QByteArray &line)
 {
     if (line.endsWith('\n'))
@@ -54,36 +35,29 @@ std::optional<IniDocument> IniDocument::parse(QByteArrayView bytes)
         const qsizetype next = newline < 0 ? bytes.size() : newline + 1;
         Line line;
         line.text = bytes.sliced(start, next - start).toByteArray();
-        qsizetype begin
+        const qsizetype begin
             = start == 0 && line.text.startsWith(ByteOrderMark) ? ByteOrderMark.size() : 0;
-        qsizetype end = contentEnd(line.text);
-        trim(line.text, begin, end);
-        const QByteArrayView content = QByteArrayView(line.text).sliced(begin, end - begin);
+        const QByteArrayView whole
+            = QByteArrayView(line.text).first(contentEnd(line.text)).sliced(begin);
         // Line breaks of another kind (a lone CR) or other control bytes: not a text file.
-        if (std::any_of(content.begin(), content.end(),
+        if (std::any_of(whole.begin(), whole.end(),
                         [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; }))
             return std::nullopt;
+        // Trimmed of spaces and tabs, the only blanks left.
+        const QByteArrayView content = whole.trimmed();
         if (content.isEmpty() || content.startsWith(';') || content.startsWith('#')) {
             // blank or a comment
         } else if (content.startsWith('[') && content.endsWith(']')) {
-            qsizetype nameBegin = begin + 1;
-            qsizetype nameEnd = end - 1;
-            trim(line.text, nameBegin, nameEnd);
             line.kind = Kind::Header;
-            section = line.text.sliced(nameBegin, nameEnd - nameBegin);
+            section = content.sliced(1, content.size() - 2).trimmed().toByteArray();
             line.section = section;
         } else if (const qsizetype equals = content.indexOf('='); equals > 0) {
-            qsizetype keyBegin = begin;
-            qsizetype keyEnd = begin + equals;
-            trim(line.text, keyBegin, keyEnd);
-            qsizetype valueBegin = begin + equals + 1;
-            qsizetype valueEnd = end;
-            trim(line.text, valueBegin, valueEnd);
+            const QByteArrayView value = content.sliced(equals + 1).trimmed();
             line.kind = Kind::Entry;
             line.section = section;
-            line.key = line.text.sliced(keyBegin, keyEnd - keyBegin);
-            line.valueStart = valueBegin;
-            line.valueEnd = valueEnd;
+            line.key = content.first(equals).trimmed().toByteArray();
+            line.valueStart = value.data() - line.text.constData();
+            line.valueEnd = line.valueStart + value.size();
         } else {
             return std::nullopt;
         }
@@ -117,15 +91,13 @@ void IniDocument::setValue(QByteArrayView section, QByteArrayView key, QByteArra
         return;
     }
 
-    Line entry;
-    entry.kind = Kind::Entry;
-    entry.section = section.toByteArray();
-    entry.key = key.toByteArray();
-    entry.text = entry.key + '=';
-    entry.valueStart = entry.text.size();
-    entry.text += value;
-    entry.valueEnd = entry.text.size();
-    entry.text += CrLf;
+    const qsizetype valueStart = key.size() + 1; // after "key="
+    Line entry {key.toByteArray() + '=' + value.toByteArray() + CrLf,
+                Kind::Entry,
+                section.toByteArray(),
+                key.toByteArray(),
+                valueStart,
+                valueStart + value.size()};
 
     // After the last entry under the section's last header.
     for (size_t i = m_lines.size(); i-- > 0;) {
@@ -136,7 +108,8 @@ void IniDocument::setValue(QByteArrayView section, QByteArrayView key, QByteArra
             if (m_lines[j].kind == Kind::Entry)
                 after = j;
         }
-        insertLine(after + 1, std::move(entry));
+        endLine(m_lines[after].text); // it may be the file's last line, without an ending
+        m_lines.insert(m_lines.begin() + std::ptrdiff_t(after + 1), std::move(entry));
         return;
     }
 
@@ -146,20 +119,8 @@ void IniDocument::setValue(QByteArrayView section, QByteArrayView key, QByteArra
         if (contentEnd(m_lines.back().text) > 0)
             m_lines.push_back({CrLf, Kind::Other, {}, {}, 0, 0});
     }
-    Line header;
-    header.kind = Kind::Header;
-    header.section = entry.section;
-    header.text = '[' + header.section + ']' + CrLf;
-    m_lines.push_back(std::move(header));
+    m_lines.push_back({'[' + entry.section + ']' + CrLf, Kind::Header, entry.section, {}, 0, 0});
     m_lines.push_back(std::move(entry));
-}
-
-void IniDocument::insertLine(size_t position, Line line)
-{
-    // The line before it may be the file's last, without a line ending.
-    if (position > 0)
-        endLine(m_lines[position - 1].text);
-    m_lines.insert(m_lines.begin() + std::ptrdiff_t(position), std::move(line));
 }
 
 QByteArray IniDocument::bytes() const

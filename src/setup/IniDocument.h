@@ -23,9 +23,9 @@ public:
     // The value's text after "=", spaces trimmed, of the last such entry.
     [[nodiscard]] std::optional<QByteArray> value(QByteArrayView section, QByteArrayView key) const;
 
-    // Puts the value on the entry's line (the last one, which is the one read), keeping what
-    // comes before the value. Without one, adds "key=value" after the last entry of the
-    // section's last header, or the section with it at the end. New lines end in CR LF.
+    // Puts the value on the entry's line (the last, which is read), keeping what precedes it;
+    // else adds "key=value" after the last entry under the section's last header, or both at
+    // the end. New lines end in CR LF.
     void setValue(QByteArrayView section, QByteArrayView key, QByteArrayView value);
 
     [[nodiscard]] QByteArray bytes() const;
@@ -41,8 +41,6 @@ private:
         qsizetype valueStart = 0; // an entry's value: from here up to valueEnd
         qsizetype valueEnd = 0;
     };
-
-    void insertLine(size_t position, Line line);
 
     std::vector<Line> m_lines;
 };

@@ -1,266 +1,34 @@
 #include "setup/PictureFolder.h"
 
+#include "setup/NaturalOrder.h"
 #include "shared/FileNames.h"
 
 #include <QDir>
 #include <QtEndian>
 
 #include <algorithm>
-#include <array>
-#include <string>
-#include <string_view>
 #include <utility>
-#include <vector>
 
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 namespace setup {
 
 namespace {
 
-bool isAsciiDigit(char16_t unit)
-{
-    return unit >= u'0' && unit <= u'9';
-}
-
-bool isAsciiDigit(QChar c)
-{
-    return isAsciiDigit(c.unicode());
-}
-
-bool isAscii(QStringView name)
-{
-    return std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
-}
-
-bool isAscii(QByteArrayView name)
-{
-    return std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; });
-}
-
-// A name is read as UTF-16 units, or as bytes when it is ASCII: then each byte is its unit.
-char16_t unitOf(QChar c)
-{
-    return c.unicode();
-}
-
-char16_t unitOf(char c)
-{
-    return uchar(c);
-}
-
-// A character's place in the order: its UTF-16 unit, letter case folded, except that the
-// 128 lone units that stand for bytes that are not UTF-8 (shared/FileNames.h) take the top
-// 128 places, after every character, and the units above them move down to make room. The
-// second half of a character past U+FFFF keeps its place: only a lone unit can stand for a
-// byte. Folding a whole name is slow, and most names are ASCII, where it is only A to Z:
-// folded holds either the folded name or the ASCII name itself.
-template <typename Name>
-char16_t placeOf(Name folded, qsizetype i)
-{
-    constexpr char16_t FirstByteUnit = 0xDC80;
-    constexpr char16_t LastByteUnit = 0xDCFF;
-    const char16_t unit = unitOf(folded[i]);
-    if (unit >= u'A' && unit <= u'Z')
-        return char16_t(unit | 0x20);
-    const bool secondHalf
-        = i > 0 && QChar::isLowSurrogate(unit) && QChar::isHighSurrogate(unitOf(folded[i - 1]));
-    if (secondHalf || unit < FirstByteUnit)
-        return unit;
-    if (unit <= LastByteUnit)
-        return char16_t(0xFF80 + (unit - FirstByteUnit));
-    return char16_t(unit - 0x80);
-}
-
-// What natural order compares first: the name's places one after the other, each written
-// as two bytes, high byte first, so that the strings compare byte by byte as the places do.
-// A run of digits is DigitRun, the count of its digits without leading zeros, then those
-// digits. DigitRun stands where '0' would, so a run compares with a character as its first
-// digit would, and two runs compare first by length, then digit by digit, which is by
-// value. A name comes before the longer names it begins, as a string does.
-//
-// When every name sorted together is ASCII and at most 255 bytes long, every place is
-// below 256 and the high bytes are all zero: narrow places leave them out, which gives
-// the same order with half the bytes to compare.
-template <typename Name>
-void appendPlaces(std::string &places, Name folded, bool narrow)
-{
-    constexpr char16_t DigitRun = u'0';
-    const size_t start = places.size();
-    places.resize(start + size_t(folded.size()) * 6); // a one-digit run takes three places
-    char *out = places.data() + start;
-    auto put = [&out, narrow](char16_t place) {
-        if (!narrow)
-            *out++ = char(place >> 8);
-        *out++ = char(place & 0xFF);
-    };
-    for (qsizetype i = 0; i < folded.size();) {
-        if (!isAsciiDigit(unitOf(folded[i]))) {
-            put(placeOf(folded, i++));
-            continue;
-        }
-        while (i < folded.size() && unitOf(folded[i]) == u'0')
-            ++i;
-        qsizetype end = i;
-        while (end < folded.size() && isAsciiDigit(unitOf(folded[end])))
-            ++end;
-        put(DigitRun);
-        put(char16_t(end - i));
-        for (; i < end; ++i)
-            put(unitOf(folded[i]));
-    }
-    places.resize(size_t(out - places.data()));
-}
-
-// Every name's places, one name after the other in one string.
-class AllPlaces
-{
-public:
-    // narrow only when every name added will be ASCII and at most 255 bytes long.
-    AllPlaces(qsizetype names, bool narrow)
-        : m_narrow(narrow)
-    {
-        m_starts.reserve(size_t(names) + 1);
-    }
-
-    void add(const QString &name)
-    {
-        if (isAscii(name))
-            appendPlaces(m_places, QStringView(name), m_narrow);
-        else
-            appendPlaces(m_places, QStringView(name.toCaseFolded()), false);
-        m_starts.push_back(m_places.size());
-    }
-    // An ASCII name's bytes are its units: it needs no decoding to be placed.
-    void add(QByteArrayView rawName)
-    {
-        if (!m_narrow && !isAscii(rawName)) {
-            add(shared::decodeFileName(rawName));
-            return;
-        }
-        appendPlaces(m_places, rawName, m_narrow);
-        m_starts.push_back(m_places.size());
-    }
-
-    [[nodiscard]] qsizetype size() const { return qsizetype(m_starts.size()) - 1; }
-    [[nodiscard]] std::string_view of(qsizetype i) const
-    {
-        return std::string_view(m_places).substr(m_starts[size_t(i)],
-                                                 m_starts[size_t(i) + 1] - m_starts[size_t(i)]);
-    }
-
-private:
-    bool m_narrow;
-    std::string m_places;
-    std::vector<size_t> m_starts {0};
-};
-
-// A name to sort: the eight bytes of its places that decide the order of most names, as one
-// number that compares as they do, and where it is among the placed names.
-struct Entry
-{
-    quint64 head;
-    qsizetype index;
-};
-
-// Sorted by head, entries alike in it left in the order given: a radix sort, one pass for
-// each eleven bits of the head, least significant first, and none for bits that every
-// entry has alike. On 30,000 picture names it took about a third of std::sort's time.
-void sortByHead(std::vector<Entry> &entries)
-{
-    constexpr int DigitBits = 11;
-    constexpr int Digits = (64 + DigitBits - 1) / DigitBits;
-    constexpr quint64 DigitMask = (quint64(1) << DigitBits) - 1;
-    std::vector<size_t> counts(size_t(Digits) << DigitBits);
-    const auto countOf = [&counts](int digit, quint64 head) -> size_t & {
-        return counts[(size_t(digit) << DigitBits) + ((head >> (digit * DigitBits)) & DigitMask)];
-    };
-    for (const Entry &entry : entries) {
-        for (int digit = 0; digit < Digits; ++digit)
-            ++countOf(digit, entry.head);
-    }
-    std::vector<Entry> sorted(entries.size());
-    for (int digit = 0; digit < Digits; ++digit) {
-        const auto first = counts.begin() + (ptrdiff_t(digit) << DigitBits);
-        const auto last = first + (ptrdiff_t(1) << DigitBits);
-        if (std::find(first, last, entries.size()) != last)
-            continue;
-        size_t at = 0;
-        for (auto count = first; count != last; ++count)
-            at += std::exchange(*count, at);
-        for (const Entry &entry : entries)
-            sorted[countOf(digit, entry.head)++] = entry;
-        entries.swap(sorted);
-    }
-}
-
-// The positions of the placed names in natural order. Names whose places are alike (they
-// differ only in letter case or leading zeros) go in the order bytesLess gives, the order
-// of their bytes.
-template <typename BytesLess>
-std::vector<qsizetype> naturalOrder(const AllPlaces &places, BytesLess bytesLess)
-{
-    // The names of one folder tend to begin alike ("IMG_", "picture"): the next eight bytes
-    // after the beginning they all share, as a number that compares as those bytes do,
-    // decide the order of most names without a look at the rest. A name that ends sooner is
-    // padded with zeros; it still does not come after a name it begins. Only names alike in
-    // those bytes are compared, among themselves.
-    size_t shared = places.size() == 0 ? 0 : places.of(0).size();
-    for (qsizetype i = 1; i < places.size(); ++i) {
-        const std::string_view first = places.of(0).substr(0, shared);
-        const std::string_view other = places.of(i);
-        shared = size_t(std::mismatch(first.begin(), first.end(), other.begin(), other.end()).first
-                        - first.begin());
-    }
-    std::vector<Entry> entries;
-    entries.reserve(size_t(places.size()));
-    for (qsizetype i = 0; i < places.size(); ++i) {
-        const std::string_view placesOfName = places.of(i);
-        std::array<char, 8> bytes {};
-        placesOfName.copy(bytes.data(), bytes.size(), shared);
-        entries.push_back({qFromBigEndian<quint64>(bytes.data()), i});
-    }
-    sortByHead(entries);
-    const auto less = [&](const Entry &a, const Entry &b) {
-        if (const int order = places.of(a.index).compare(places.of(b.index)))
-            return order < 0;
-        return bytesLess(a.index, b.index);
-    };
-    for (auto from = entries.begin(); from != entries.end();) {
-        const auto to = std::find_if(from + 1, entries.end(), [from](const Entry &entry) {
-            return entry.head != from->head;
-        });
-        std::sort(from, to, less);
-        from = to;
-    }
-
-    std::vector<qsizetype> order;
-    order.reserve(entries.size());
-    for (const Entry &entry : entries)
-        order.push_back(entry.index);
-    return order;
-}
-
-// Visible, and ending in ".gif" in any letter case: checked on the raw name, before it is
-// decoded.
+// Visible, and ending in ".gif" in any letter case: checked on the raw name, undecoded.
 bool isPictureName(QByteArrayView rawName)
 {
     if (rawName.size() < 4 || rawName.startsWith('.'))
         return false;
     // One test of all four bytes: the suffix differs from name to name in a mixed folder.
-    const QByteArrayView suffix = rawName.last(4);
-    quint32 folded = 0;
-    std::memcpy(&folded, suffix.data(), sizeof folded);
-    return (qFromLittleEndian(folded) | 0x20202000)
+    return (qFromLittleEndian<quint32>(rawName.last(4).data()) | 0x20202000)
         == quint32('.' | 'g' << 8 | 'i' << 16 | 'f' << 24);
 }
 
-// The entries keep() picks, in natural order, by their positions in the listing. They are
-// placed and sorted by their raw bytes; no name is decoded.
+// The entries keep() picks, in natural order, by their positions in the listing.
 template <typename Keep>
-std::vector<qsizetype> inNaturalOrder(const host::FolderListing &listing, Keep keep)
+std::vector<qsizetype> picked(const host::FolderListing &listing, Keep keep)
 {
     // Every entry is written down and only those kept are counted: in a folder of pictures
     // and other files mixed, a branch on keep() would be mispredicted half of the time.
@@ -271,20 +39,7 @@ std::vector<qsizetype> inNaturalOrder(const host::FolderListing &listing, Keep k
         keptCount += keep(i) ? 1 : 0;
     }
     kept.resize(keptCount);
-    const bool narrow = std::all_of(kept.begin(), kept.end(), [&listing](qsizetype i) {
-        const QByteArrayView rawName = listing.rawName(i);
-        return rawName.size() <= 255 && isAscii(rawName);
-    });
-    AllPlaces places(qsizetype(kept.size()), narrow);
-    for (const qsizetype i : kept)
-        places.add(listing.rawName(i));
-    std::vector<qsizetype> order
-        = naturalOrder(places, [&listing, &kept](qsizetype a, qsizetype b) {
-              return listing.rawName(kept[size_t(a)]) < listing.rawName(kept[size_t(b)]);
-          });
-    for (qsizetype &i : order)
-        i = kept[size_t(i)];
-    return order;
+    return inNaturalOrder(listing, kept);
 }
 
 } // namespace
@@ -292,7 +47,7 @@ std::vector<qsizetype> inNaturalOrder(const host::FolderListing &listing, Keep k
 shared::PictureList picturesIn(const host::FolderListing &listing)
 {
     // Most entries of a big folder are not pictures: look before decoding the name.
-    const std::vector<qsizetype> order = inNaturalOrder(listing, [&listing](qsizetype i) {
+    const std::vector<qsizetype> order = picked(listing, [&listing](qsizetype i) {
         return listing.isRegularFile(i) && isPictureName(listing.rawName(i));
     });
     qsizetype size = 0;
@@ -314,7 +69,7 @@ shared::PictureList picturesIn(const host::FolderListing &listing)
 
 QStringList subFoldersIn(const host::FolderListing &listing)
 {
-    const std::vector<qsizetype> order = inNaturalOrder(listing, [&listing](qsizetype i) {
+    const std::vector<qsizetype> order = picked(listing, [&listing](qsizetype i) {
         return listing.isDirectory(i) && !listing.rawName(i).startsWith('.');
     });
     QStringList folders;
@@ -343,36 +98,6 @@ QString folderToOpen(const QString &requested, host::Host host)
     }
     return QDir::cleanPath(shared::decodeFileName(current.constData()) + QLatin1Char('/')
                            + requested);
-}
-
-qint64 pagesRequired(qint64 pictures, int rows, int columns)
-{
-    const qint64 perPage = qint64(rows) * columns;
-    const qint64 pages = (pictures + perPage - 1) / perPage;
-    return std::max<qint64>(pages, 1);
-}
-
-QString totalPicturesText(qint64 pictures)
-{
-    return QStringLiteral("Total number of pictures : ") + QString::number(pictures);
-}
-
-QString totalPagesText(const QString &pages)
-{
-    return QStringLiteral("Total pages required : ") + pages;
-}
-
-int storedListPosition(const QString &stored)
-{
-    if (stored.isEmpty()
-        || !std::all_of(stored.begin(), stored.end(), [](QChar c) { return isAsciiDigit(c); }))
-        return DefaultListPosition;
-    qsizetype first = 0;
-    while (first < stored.size() - 1 && stored.at(first) == QLatin1Char('0'))
-        ++first;
-    if (stored.size() - first > 1)
-        return DefaultListPosition;
-    return stored.at(first).unicode() - '0';
 }
 
 } // namespace setup

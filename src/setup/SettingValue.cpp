@@ -3,19 +3,18 @@
 #include "shared/FileNames.h"
 #include "shared/HexDigits.h"
 
+#include <cstring>
+
 namespace setup {
 
 namespace {
 
+// The value of a hexadecimal digit in either letter case, or -1.
 int hexDigit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    const char upper = c >= 'a' && c <= 'f' ? char(c - 'a' + 'A') : c;
+    const char *at = upper == '\0' ? nullptr : std::strchr(shared::HexDigits, upper);
+    return at ? int(at - shared::HexDigits) : -1;
 }
 
 } // namespace
@@ -26,18 +25,14 @@ QByteArray encodeValue(const QString &value)
     QByteArray out;
     out.reserve(bytes.size());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        const auto byte = static_cast<unsigned char>(c);
-        const bool spaceAtAnEnd = c == ' ' && (i == 0 || i == bytes.size() - 1);
-        if (c == '\\') {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        const bool spaceAtAnEnd = byte == ' ' && (i == 0 || i == bytes.size() - 1);
+        if (byte == '\\')
             out += "\\\\";
-        } else if (byte < 0x20 || byte == 0x7F || spaceAtAnEnd) {
-            out += "\\x";
-            out += shared::HexDigits[byte >> 4];
-            out += shared::HexDigits[byte & 0x0F];
-        } else {
-            out += c;
-        }
+        else if (byte < 0x20 || byte == 0x7F || spaceAtAnEnd)
+            out.append(shared::escapedByte(byte).data(), 4);
+        else
+            out += char(byte);
     }
     return out;
 }

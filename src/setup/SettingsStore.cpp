@@ -31,23 +31,11 @@ shared::Error makeParentFolders(host::Host host, const QString &path)
     return {};
 }
 
-QString environmentPath(const char *name)
-{
-    return shared::decodeFileName(qgetenv(name));
-}
-
-QString valueIn(const IniDocument &document, const QString &section, const QString &key)
-{
-    const std::optional<QByteArray> stored
-        = document.value(shared::encodeFileName(section), shared::encodeFileName(key));
-    return stored ? decodeValue(*stored) : QString();
-}
-
 } // namespace
 
 QString IniSettingsStore::defaultFilePath()
 {
-    QString base = environmentPath("XDG_CONFIG_HOME");
+    QString base = shared::decodeFileName(qgetenv("XDG_CONFIG_HOME"));
     if (!base.startsWith(QLatin1Char('/')))
         base = shared::homeFolder() + QStringLiteral("/.config");
     // A home of "/" or a configuration folder given with a slash at its end.
@@ -70,8 +58,7 @@ void IniSettingsStore::load()
         return;
     if (!file.ok()) {
         // Left as it is; every save looks again, and saves once it is fit.
-        m_refusedAtStart = true;
-        m_troubleTold = true;
+        m_refusedAtStart = m_troubleTold = true;
         m_host.desktop.tell(messages::settingsNotRead(m_filePath, messages::reason(file.error)));
         return;
     }
@@ -119,7 +106,9 @@ void IniSettingsStore::WriteSetting(const QString &section, const QString &key,
     IniDocument changed = m_document;
     changed.setValue(sectionBytes, keyBytes, encoded);
     if (const qsizetype size = changed.bytes().size(); size > shared::MaxSettingsBytes) {
-        tellTooLarge(section, key, size);
+        tellOnce(
+            m_tooLargeTold,
+            messages::settingTooLarge(section, key, m_filePath, size, shared::MaxSettingsBytes));
         return;
     }
     m_document = std::move(changed);
@@ -136,12 +125,9 @@ void IniSettingsStore::WriteSetting(const QString &section, const QString &key,
 
 QString IniSettingsStore::ReadSetting(const QString &section, const QString &key) const
 {
-    return valueIn(m_document, section, key);
-}
-
-void IniSettingsStore::holdWrites()
-{
-    m_held = true;
+    const std::optional<QByteArray> stored
+        = m_document.value(shared::encodeFileName(section), shared::encodeFileName(key));
+    return stored ? decodeValue(*stored) : QString();
 }
 
 void IniSettingsStore::releaseWrites()
@@ -156,29 +142,17 @@ void IniSettingsStore::releaseWrites()
     releaseHold();
 }
 
-void IniSettingsStore::tellTooLarge(const QString &section, const QString &key, qint64 size)
+void IniSettingsStore::tellOnce(bool &told, const messages::Message &message)
 {
-    if (m_tooLargeTold)
+    if (told)
         return;
-    m_tooLargeTold = true;
+    told = true;
     releaseHold(); // another window's save need not wait for the user to read this
-    m_host.desktop.tell(
-        messages::settingTooLarge(section, key, m_filePath, size, shared::MaxSettingsBytes));
-}
-
-void IniSettingsStore::tellTrouble(const messages::Message &message)
-{
-    if (m_troubleTold)
-        return;
-    m_troubleTold = true;
-    releaseHold();
     m_host.desktop.tell(message);
 }
 
-// The file is read again before each write, through its links resolved once, and replaced
-// only when it is still the regular file read and understood here: edits made meanwhile are
-// kept, and nothing that is not a settings file is ever written over. Otherwise the values
-// stay in memory and a later save takes them along.
+// Read again before each write, through its links resolved once: edits made meanwhile are
+// kept, and only the regular file read and understood here is ever written over.
 IniSettingsStore::FileNow IniSettingsStore::readNow()
 {
     QString target = m_host.files.resolveLinks(m_filePath);
@@ -189,12 +163,6 @@ IniSettingsStore::FileNow IniSettingsStore::readNow()
     }
     host::FileContent content = m_host.files.readFile(target, shared::FileUse::Settings);
     return {std::move(target), std::move(content)};
-}
-
-void IniSettingsStore::releaseHold()
-{
-    m_hold.reset();
-    m_heldFor.clear();
 }
 
 bool IniSettingsStore::catchUp(const host::FileContent &now)
@@ -225,20 +193,17 @@ void IniSettingsStore::save(std::optional<FileNow> first)
         const QString &target = read.target;
         const host::FileContent &now = read.content;
         if (!now.ok() && !now.missing) {
-            tellTrouble(messages::settingsNotSavedToFile(m_filePath, messages::reason(now.error)));
+            tellOnce(m_troubleTold,
+                     messages::settingsNotSavedToFile(m_filePath, messages::reason(now.error)));
             return;
         }
         if (!catchUp(now)) {
-            tellTrouble(messages::settingsNotSavedToFile(m_filePath, messages::notASettingsFile()));
+            tellOnce(m_troubleTold,
+                     messages::settingsNotSavedToFile(m_filePath, messages::notASettingsFile()));
             return;
         }
 
         const QByteArray bytes = m_document.bytes();
-        if (bytes == m_onDisk) {
-            m_unsaved.clear();
-            m_troubleTold = m_tooLargeTold = false;
-            return;
-        }
         if (bytes.size() > shared::MaxSettingsBytes) {
             // Only with edits made meanwhile: a value of ours that is too large is never taken.
             // The largest of ours is named; there is one, as what was read fits.
@@ -246,12 +211,16 @@ void IniSettingsStore::save(std::optional<FileNow> first)
                 m_unsaved.begin(), m_unsaved.end(),
                 [](const Change &a, const Change &b) { return a.value.size() < b.value.size(); });
             if (largest != m_unsaved.end())
-                tellTooLarge(shared::decodeFileName(largest->section),
-                             shared::decodeFileName(largest->key), bytes.size());
+                tellOnce(m_tooLargeTold,
+                         messages::settingTooLarge(shared::decodeFileName(largest->section),
+                                                   shared::decodeFileName(largest->key), m_filePath,
+                                                   bytes.size(), shared::MaxSettingsBytes));
             return;
         }
-        shared::Error written = makeParentFolders(m_host, m_filePath);
-        if (written.ok())
+        shared::Error written;
+        if (bytes != m_onDisk)
+            written = makeParentFolders(m_host, m_filePath);
+        if (bytes != m_onDisk && written.ok())
             written = m_host.files.replaceFile(target, bytes, now.identity);
         if (written.ok()) {
             m_onDisk = bytes;
@@ -262,11 +231,13 @@ void IniSettingsStore::save(std::optional<FileNow> first)
         // Replaced or changed between the read and the rename: read it again.
         const host::FileContent after = m_host.files.readFile(target, shared::FileUse::Settings);
         if (after.identity == now.identity && after.missing == now.missing) {
-            tellTrouble(messages::settingsNotSaved(m_filePath, messages::reason(written)));
+            tellOnce(m_troubleTold,
+                     messages::settingsNotSaved(m_filePath, messages::reason(written)));
             return;
         }
     }
-    tellTrouble(messages::settingsNotSaved(m_filePath, messages::settingsFileChanged()));
+    tellOnce(m_troubleTold,
+             messages::settingsNotSaved(m_filePath, messages::settingsFileChanged()));
 }
 
 } // namespace setup

@@ -40,32 +40,20 @@ public:
     }
 };
 
-// Our own INI document (setup/IniDocument.h) rather than QSettings, for two reasons. QSettings
-// rewrites the whole file from its sorted map, so a person's comments, the order of entries
-// and lines it does not understand are lost at the first write. And in Qt 6.4.2 IniFormat
-// reported NoError while it replaced a 3 KiB settings file with a cut-off one when the disk
-// filled (tried on this system; no Qt bug report for it is known to us: QTBUG-21739, the
-// file truncated before writing in Qt 4 and early Qt 5, is an older, different fault).
+// Our own INI document (setup/IniDocument.h), not QSettings: QSettings rewrites the whole
+// file from its sorted map, losing a person's comments, order and unknown lines, and in Qt
+// 6.4.2 IniFormat reported NoError while it left a cut-off file on a full disk (tried here;
+// not QTBUG-21739, an older, different fault).
 //
-// The store in an INI file that a person may also edit: it is read when the store is made
-// and again before each write, so that edits made meanwhile (by hand, or by a second window)
-// are kept; a write changes only its entry's line and reaches the file at once, atomically,
-// and only when the value differs from what the file holds right then (not from what this
-// store last saw, which a second window may have changed since). Every other line stays as it
-// was. The saves of two windows take turns, each holding the file's folder from its read to
-// its rename (host::FileSystem::holdForReplacing), so that neither is lost. A file
-// that cannot be made sense of at start-up is kept beside as Gallery.ini.unreadable and the
-// store starts from the defaults; the user is told.
-//
-// A write replaces the file only when it is, right then, a regular settings file of at most
-// host::MaxSettingsBytes that was read and understood (for a link: the file it points to, and
-// the link stays). Anything else (a device, a pipe, a folder, a larger file, one it may not
-// read or cannot make sense of) is left exactly as it is: the values stay in memory, the user
-// is told once, and the first save after the file is fit again takes them along. A value that
-// would make the file larger than the reader takes is not taken. A write that fails leaves
-// the earlier file as it was and is told once, until a save works again. When the file was
-// refused at start-up, the values that start-up's restore wrote back are its defaults: they
-// stay in memory but are not saved over the file once it is fit; later changes are.
+// The file is read at start and again before each write, so that edits made meanwhile (by
+// hand, or by a second window) are kept; a write changes only its entry's line, atomically,
+// and only when the value differs from what the file holds right then. Two windows' saves take
+// turns, each holding the folder from its read to its rename (FileSystem::holdForReplacing).
+// Only a regular settings file of at most MaxSettingsBytes, read and understood, is replaced
+// (for a link, its target); anything else is left as it is, the values stay in memory, the
+// user is told once, and the first save once it is fit takes them along. Too large a value
+// is not taken; a failed write leaves the earlier file. Over a file refused at start-up,
+// start-up's restored defaults are never saved; later changes are.
 class IniSettingsStore final : public SettingsStore
 {
 public:
@@ -78,7 +66,7 @@ public:
 
     void WriteSetting(const QString &section, const QString &key, const QString &value) override;
     [[nodiscard]] QString ReadSetting(const QString &section, const QString &key) const override;
-    void holdWrites() override;
+    void holdWrites() override { m_held = true; }
     void releaseWrites() override;
 
 private:
@@ -96,21 +84,23 @@ private:
     };
 
     void load();
-    // Moves the file it cannot make sense of at start-up to Gallery.ini.unreadable and tells
-    // the user; when it cannot be moved, says so and leaves it.
+    // Sets a file not understood at start-up aside as Gallery.ini.unreadable; the user is told.
     void setAside();
-    // Reads the file, its links resolved now, holding its folder from here until the save
-    // ends (releaseHold): a save of another window waits, and this one reads what that wrote.
+    // Reads the file, links resolved now, holding its folder until releaseHold(): another
+    // window's save waits, and this one reads what that wrote.
     [[nodiscard]] FileNow readNow();
-    void releaseHold();
+    void releaseHold()
+    {
+        m_hold.reset();
+        m_heldFor.clear();
+    }
     // Brings the document up to what the file holds now, with our unsaved entries on top;
     // false when the file cannot be read or made sense of (the document stays as it was).
     bool catchUp(const host::FileContent &now);
     // Takes the file as just read by the caller, when there is one.
     void save(std::optional<FileNow> first = {});
-    // Each told once, until a save works again; the save's hold ends first.
-    void tellTooLarge(const QString &section, const QString &key, qint64 size);
-    void tellTrouble(const shared::messages::Message &message);
+    // Told once while told is set (until a save works again); the save's hold ends first.
+    void tellOnce(bool &told, const shared::messages::Message &message);
 
     QString m_filePath;
     host::Host m_host;

@@ -26,41 +26,27 @@ bool isEscapedByte(char16_t unit)
     return unit >= EscapeBase + 0x80 && unit <= EscapeBase + 0xFF;
 }
 
-bool isContinuation(unsigned char byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
-
-// Length of the well-formed UTF-8 sequence at data[0], or 0 when it is not one
+// Length of the well-formed UTF-8 sequence at data[0] (1 for ASCII), or 0 when it is not one
 // (overlong forms, surrogates and code points past U+10FFFF are not).
 qsizetype sequenceLength(const unsigned char *data, qsizetype left, char32_t &codePoint)
 {
+    constexpr char32_t Minimum[] = {0, 0, 0x80, 0x800, 0x10000}; // by length
     const unsigned char lead = data[0];
-    qsizetype length = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1F;
-        minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0F;
-        minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07;
-        minimum = 0x10000;
-    } else {
-        return 0;
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
     }
-    if (left < length)
+    const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (lead < 0xC2 || lead > 0xF4 || left < length)
         return 0;
+    codePoint = lead & (0x7F >> length); // the lead byte's bits of the code point
     for (qsizetype i = 1; i < length; ++i) {
-        if (!isContinuation(data[i]))
+        if ((data[i] & 0xC0) != 0x80) // not a continuation byte
             return 0;
         codePoint = (codePoint << 6) | (data[i] & 0x3F);
     }
-    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+    if (codePoint < Minimum[length] || codePoint > 0x10FFFF
+        || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
         return 0;
     return length;
 }
@@ -95,25 +81,11 @@ QString decodeFileName(QByteArrayView bytes)
     QString name;
     name.reserve(size);
     for (qsizetype i = 0; i < size;) {
-        if (data[i] < 0x80) {
-            name += QChar(char16_t(data[i]));
-            ++i;
-            continue;
-        }
         char32_t codePoint = 0;
         const qsizetype length = sequenceLength(data + i, size - i, codePoint);
-        if (length == 0) {
-            name += QChar(char16_t(EscapeBase + data[i]));
-            ++i;
-            continue;
-        }
-        if (codePoint >= 0x10000) {
-            name += QChar(QChar::highSurrogate(codePoint));
-            name += QChar(QChar::lowSurrogate(codePoint));
-        } else {
-            name += QChar(char16_t(codePoint));
-        }
-        i += length;
+        // A byte of no sequence stands for itself, as one lone unit.
+        name += QChar::fromUcs4(length == 0 ? char32_t(EscapeBase + data[i]) : codePoint);
+        i += std::max<qsizetype>(length, 1);
     }
     return name;
 }
@@ -125,19 +97,12 @@ QByteArray encodeFileName(QStringView name)
     auto append = [&bytes](char32_t c) {
         if (c < 0x80) {
             bytes += char(c);
-        } else if (c < 0x800) {
-            bytes += char(0xC0 | (c >> 6));
-            bytes += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            bytes += char(0xE0 | (c >> 12));
-            bytes += char(0x80 | ((c >> 6) & 0x3F));
-            bytes += char(0x80 | (c & 0x3F));
-        } else {
-            bytes += char(0xF0 | (c >> 18));
-            bytes += char(0x80 | ((c >> 12) & 0x3F));
-            bytes += char(0x80 | ((c >> 6) & 0x3F));
-            bytes += char(0x80 | (c & 0x3F));
+            return;
         }
+        const int more = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3; // continuation bytes
+        bytes += char((0xFF00 >> (more + 1)) | (c >> (6 * more))); // 110..., 1110..., 11110...
+        for (int shift = 6 * (more - 1); shift >= 0; shift -= 6)
+            bytes += char(0x80 | ((c >> shift) & 0x3F));
     };
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char16_t unit = name[i].unicode();
@@ -162,14 +127,10 @@ QString displayFileName(QStringView name)
     shown.reserve(name.size());
     for (const QChar c : name) {
         const char16_t unit = c.unicode();
-        if (isEscapedByte(unit)) {
-            const unsigned byte = unit - EscapeBase;
-            shown += QStringLiteral("\\x");
-            shown += QLatin1Char(HexDigits[byte >> 4]);
-            shown += QLatin1Char(HexDigits[byte & 0x0F]);
-        } else {
+        if (isEscapedByte(unit))
+            shown += QLatin1String(escapedByte(uchar(unit - EscapeBase)).data(), 4);
+        else
             shown += c;
-        }
     }
     return shown;
 }
@@ -220,11 +181,9 @@ bool isPageFileName(QStringView name)
     const QLatin1String prefix(PagePrefix);
     const QLatin1String suffix(PageSuffix);
     if (name.size() <= prefix.size() + suffix.size() || !name.startsWith(prefix)
-        || !name.endsWith(suffix)) {
+        || !name.endsWith(suffix))
         return false;
-    }
-    const QStringView number
-        = name.sliced(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const QStringView number = name.sliced(prefix.size()).chopped(suffix.size());
     return number.front() != u'0' && std::all_of(number.begin(), number.end(), [](QChar c) {
                return c >= u'0' && c <= u'9';
            });
@@ -232,11 +191,9 @@ bool isPageFileName(QStringView name)
 
 qint64 pageNumberOf(QStringView name)
 {
-    if (!isPageFileName(name))
-        return 0;
-    const auto prefix = qsizetype(sizeof(PagePrefix) - 1);
-    return name.sliced(prefix, name.size() - prefix - qsizetype(sizeof(PageSuffix) - 1))
-        .toLongLong();
+    return isPageFileName(name)
+        ? name.sliced(sizeof(PagePrefix) - 1).chopped(sizeof(PageSuffix) - 1).toLongLong()
+        : 0;
 }
 
 } // namespace shared

@@ -7,11 +7,10 @@
 
 #include <optional>
 
-// File names, paths and setting values are bytes on this system, and not every name is
-// UTF-8 (pictures unpacked from old archives, folders named in Latin-1). Qt's own
-// conversions replace such bytes with U+FFFD, so two names can collapse into one. These
-// carry every byte through a QString unchanged: valid UTF-8 becomes its characters, each
-// byte of an invalid sequence becomes the lone code unit U+DC00 + byte, and back.
+// File names, paths and setting values are bytes, and not every name is UTF-8 (old archives,
+// Latin-1 folders). Qt's conversions make such bytes U+FFFD, so two names could become one.
+// These keep every byte through a QString: valid UTF-8 becomes its characters, each byte of
+// an invalid sequence the lone code unit U+DC00 + byte, and back.
 namespace shared {
 
 QString decodeFileName(QByteArrayView bytes);
@@ -31,19 +30,17 @@ struct UserEntry
 };
 std::optional<UserEntry> userEntry(quint32 uid);
 
-// The user's home folder, the one place the program asks for it: $HOME by its own bytes when
-// it is an absolute path, else the effective user's entry in the user database, else "/".
-// Never ends in a slash unless it is "/", and holds no "//".
+// The user's home folder, the one place the program asks for it: $HOME when it is absolute,
+// else the effective user's entry in the user database, else "/". No "//", no slash at its
+// end unless it is "/".
 QString homeFolder();
 
-// A gallery page's file name, "page1.html" for page 1, appended to out: the page writer
-// reuses out's memory from page to page.
+// A page's file name, "page1.html" for page 1, appended to out (the writer reuses its memory).
 void appendPageFileName(QByteArray &out, qint64 page);
 QByteArray pageFileName(qint64 page);
 // True for a name that pageFileName gives.
 bool isPageFileName(QStringView name);
-// The page such a name is of; 0 for any other name, or a number past the largest qint64,
-// which no build writes.
+// The page such a name is of; 0 for any other name or one past the largest qint64.
 qint64 pageNumberOf(QStringView name);
 
 } // namespace shared

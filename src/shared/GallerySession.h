@@ -5,8 +5,7 @@
 
 namespace shared {
 
-// The main window's working state, alive from start-up to exit.
-// Counts are kept as decimal text and turned into numbers only where computed with.
+// The main window's working state from start-up to exit; counts are kept as decimal text.
 struct GallerySession
 {
     QByteArray TemplateText; // the template exactly as read; empty until one is opened

@@ -13,11 +13,10 @@
 
 namespace shared {
 
-// The picture folder's GIF names (without folder), in the order the file list shows them.
-// Positions count from 0. A folder may hold hundreds of thousands of pictures, and only a
-// screenful of names is ever shown at once: the names are kept as the disk gave them, one
-// after the other in one block, and decoded (shared/FileNames.h) only when asked for. About
-// four bytes a name over its own bytes. Copies share the names until one of them changes.
+// The picture folder's GIF names, in the file list's order, from 0. A folder may hold
+// hundreds of thousands, and a screenful is shown: the names are kept as the disk gave them
+// in one block, about four bytes a name over its own, and decoded (shared/FileNames.h) only
+// when asked for. Copies share the names until one of them changes.
 class PictureList
 {
 public:

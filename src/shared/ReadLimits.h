@@ -2,23 +2,18 @@
 
 #include <QtGlobal>
 
-// How large a file the program reads or writes may be. Below the host and the gallery, so
-// that the messages that tell a limit need not know them.
+// How large a file the program reads or writes may be; below the host, for the messages.
 namespace shared {
 
-// The largest file readFile() takes: far above any hand-written template, far below what
-// would strain the memory of the pages built from it.
+// The largest file readFile() takes: far above any template, far below straining memory.
 inline constexpr qint64 MaxReadBytes = qint64(64) * 1024 * 1024;
-// The largest settings file, for its reader and its writer alike: the six values are a few
-// folder paths and numbers, so anything near this is not a settings file a person keeps.
+// The largest settings file, read or written: six short values never come near it.
 inline constexpr qint64 MaxSettingsBytes = qint64(1024) * 1024;
 
 // The largest page a build writes: a larger one would not fit in memory on many machines.
 inline constexpr qint64 MaxPageBytes = qint64(1) << 30;
 
-// The most pages a gallery has: as many as a picture count of 16 bits, 32,767, gives at one
-// picture a page. The commit record, which lists every page, is written and read within the
-// size that so many pages need.
+// The most pages: a 16-bit picture count (32,767) at one a page; the commit record fits them.
 inline constexpr qint64 MaxGalleryPages = 32767;
 
 // What a file is read as, which sets how large it may be.

@@ -21,7 +21,7 @@
 #include "gallery/GetReady.h"
 #include "gallery/StoppedCommits.h"
 #include "host/Host.h"
-#include "setup/PictureFolder.h"
+#include "setup/PageCount.h"
 #include "shared/GallerySession.h"
 #include "shared/PictureList.h"
 

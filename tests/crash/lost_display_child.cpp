@@ -14,7 +14,8 @@
 #include "desktop/QtHost.h"
 #include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
-#include "setup/PictureFolder.h"
+#include "host/Host.h"
+#include "setup/PageCount.h"
 
 #include <QApplication>
 #include <QFile>

@@ -15,7 +15,7 @@
 #include "gallery/StoppedCommits.h"
 #include "host/Disk.h"
 #include "host/Host.h"
-#include "setup/PictureFolder.h"
+#include "setup/PageCount.h"
 #include "setup/SettingsStore.h"
 #include "shared/GallerySession.h"
 #include "shared/PictureList.h"
