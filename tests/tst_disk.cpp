@@ -1,4 +1,5 @@
 #include "host/Disk.h"
+#include "host/FileSteps.h"
 
 #include "shared/FileNames.h"
 

@@ -1,6 +1,5 @@
 #include "host/CommitRecordText.h"
 
-#include "host/Disk.h"
 #include "host/FileSteps.h"
 #include "shared/FileNames.h"
 #include "shared/ReadLimits.h"

@@ -1,35 +1,15 @@
 #pragma once
 
 #include "host/FileSystem.h"
+#include "host/PageCalls.h"
 
 #include <QStringView>
 
 #include <functional>
-#include <optional>
 
 // The real disk, in plain Qt Core and POSIX so that failures come back with the system's own
 // reason.
 namespace host {
-
-// What a staging does to each page on the disk, apart from the order it does it in: the
-// system's own calls. Handed to the disk, so that a test can hand it calls that fail or stop
-// at a page of its choosing.
-class PageCalls
-{
-public:
-    virtual ~PageCalls() = default;
-    // Makes the staged file of page name: a new hidden file beside target (a plain name in
-    // folderFd), open for writing in fd, its name put in temporary.
-    virtual shared::Error create(const QString &name, int folderFd, const QByteArray &target,
-                                 QByteArray &temporary, int &fd);
-    // Readies the staged file of page name (temporary, in folderFd) to be made durable: opens
-    // it again into fd unless fd is still open.
-    virtual shared::Error openToSync(const QString &name, int folderFd, const QByteArray &temporary,
-                                     int &fd);
-    // Puts the staged file of page name onto it, both plain names in folderFd.
-    virtual shared::Error rename(const QString &name, int folderFd, const QByteArray &staged,
-                                 const QByteArray &target);
-};
 
 class Disk final : public FileSystem
 {
@@ -68,13 +48,6 @@ std::unique_ptr<PageStaging> stagePagesIn(PageCalls &calls, const std::function<
                                           const CommitSteps &recoverySteps, const QByteArray &path,
                                           int fd, int openError,
                                           const std::function<bool(QStringView name)> &isOwnName);
-
-// True for the hidden name under which a staging or a replaced file's writer puts a new target
-// before renaming it: "." target ".tmp-" and eight random letters or digits. One that is
-// still there was left by a write that never finished.
-bool isUnfinishedReplacement(QStringView entryName, QStringView target);
-// The target whose unfinished replacement entryName is, or nothing when it is none.
-std::optional<QStringView> replacementTarget(QStringView entryName);
 
 // The folder that holds the program's executable, without a separator at the end; empty when
 // it cannot be told.

@@ -1,6 +1,5 @@
 #include "host/FileSteps.h"
 
-#include "host/Disk.h"
 #include "shared/FileNames.h"
 
 #include <QRandomGenerator>

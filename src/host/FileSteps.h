@@ -4,9 +4,11 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <sys/types.h>
 
 // The file steps every job of the disk shares: whole writes, hidden names, folder walks.
@@ -29,6 +31,13 @@ using EntryVisit = std::function<void(const char *name, unsigned char type, int 
 // folder, to look further from. Returns 0, or the system's error number when the folder
 // cannot be read. The folder by its path, or already open (folderFd, kept open).
 int forEachEntry(const QByteArray &folder, const EntryVisit &visit, int folderFd = -1);
+
+// True for the hidden name under which a staging or a replaced file's writer puts a new target
+// before renaming it: "." target ".tmp-" and eight random letters or digits. One that is
+// still there was left by a write that never finished.
+bool isUnfinishedReplacement(QStringView entryName, QStringView target);
+// The target whose unfinished replacement entryName is, or nothing when it is none.
+std::optional<QStringView> replacementTarget(QStringView entryName);
 
 // The folder's path in the disk's bytes, ending in '/'.
 QByteArray folderBytes(const QString &folder);
