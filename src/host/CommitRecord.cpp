@@ -1,7 +1,7 @@
 #include "host/CommitRecord.h"
 
-#include "host/PageCalls.h"
 #include "host/FileSteps.h"
+#include "host/PageCalls.h"
 #include "shared/FileNames.h"
 
 #include <cerrno>
@@ -42,21 +42,12 @@ Error readRecord(int folderFd, QByteArray &text)
     else if (!S_ISREG(info.st_mode) || info.st_size > maxCommitRecordBytes())
         refused = Error::of(Error::Code::CommitRecordDamaged);
     if (refused.ok()) {
-        text.resize(qsizetype(info.st_size) + 1); // one more, to see that it grew
-        qsizetype filled = 0;
-        while (filled < text.size()) {
-            const ssize_t got = ::read(fd, text.data() + filled, size_t(text.size() - filled));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                refused = Error::system(errno);
-                break;
-            }
-            if (got == 0)
-                break;
-            filled += got;
-        }
-        text.truncate(filled);
+        shared::Result<QByteArray> read = readWhole(fd, info.st_size, maxCommitRecordBytes());
+        text = read.value();
+        if (!read.ok())
+            refused = read.error().code == Error::Code::TooLarge
+                ? Error::of(Error::Code::CommitRecordDamaged)
+                : read.error();
     }
     ::close(fd);
     return refused;
@@ -71,29 +62,17 @@ int writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves)
         return EFBIG;
     // Written whole under another name first, so that a kill while writing it never leaves a
     // cut-off record, which would be refused.
-    QByteArray temporary;
-    const int fd = createTemporaryBeside(CommitRecordStem, temporary, folderFd, 0644);
-    if (fd < 0)
-        return errno;
-    int error = 0;
-    if (!writeAllPieces(fd, {text}) || ::fdatasync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
     // Every staged page's name on the disk before the record's: a file system may keep a
     // folder's operations out of order, and a record seen without one of its pages would
     // leave that page old in a gallery told complete.
-    if (error == 0 && ::fsync(folderFd) != 0)
-        error = errno;
-    if (error == 0 && ::renameat(folderFd, temporary.constData(), folderFd, CommitRecordName) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlinkat(folderFd, temporary.constData(), 0);
-        return error;
-    }
+    auto syncFolder
+        = [folderFd] { return ::fsync(folderFd) == 0 ? Error() : Error::system(errno); };
+    const WholeReplacement how {folderFd, CommitRecordStem, 0644, {}, syncFolder};
+    if (const Error error = replaceWhole(CommitRecordName, {text}, how); !error.ok())
+        return error.systemError;
     // The record's name on the disk before any page is renamed.
     if (::fsync(folderFd) != 0) {
-        error = errno;
+        const int error = errno;
         removeCommitRecord(folderFd);
         return error;
     }
@@ -109,6 +88,34 @@ bool hasCommitRecord(int folderFd)
 void removeCommitRecord(int folderFd)
 {
     ::unlinkat(folderFd, CommitRecordName, 0);
+}
+
+shared::Result<qsizetype> renameStaged(PageCalls &calls, int folderFd,
+                                       const std::vector<CommitMove> &moves, bool recorded,
+                                       const std::function<qint64()> &clock,
+                                       const std::function<void(qint64 done)> &shown)
+{
+    constexpr qint64 ShownEvery = 50; // milliseconds: the renames run at the disk's pace
+    qint64 last = clock();
+    for (size_t i = 0; i < moves.size(); ++i) {
+        const CommitMove &move = moves[i];
+        const Error reason
+            = calls.rename(decodeFileName(move.target), folderFd, move.staged, move.target);
+        if (!reason.ok())
+            return {reason, qsizetype(i)};
+        if (i + 1 < moves.size() && clock() - last >= ShownEvery) {
+            shown(qint64(i + 1));
+            last = clock();
+        }
+    }
+    const auto done = qsizetype(moves.size());
+    // The renames themselves on the disk: without this a power cut can bring back old pages.
+    // Until then the record stays, for the recovery to sync the folder again.
+    if (::fsync(folderFd) != 0)
+        return {Error::system(errno), done};
+    if (recorded)
+        removeCommitRecord(folderFd);
+    return done;
 }
 
 CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, PageCalls &calls,
@@ -135,10 +142,10 @@ CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, Page
     // order: a staged file still there is a rename still to do, whatever came before it, and
     // one gone was renamed. Anything else (a staged file that is a link or a folder) is not
     // what the commit left, and nothing is renamed.
-    std::vector<size_t> toDo;
-    for (size_t i = 0; i < moves.size(); ++i) {
+    std::vector<CommitMove> toDo;
+    for (const CommitMove &move : moves) {
         struct stat info = {};
-        if (::fstatat(folderFd, moves[i].staged.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(folderFd, move.staged.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
                 return refuse(Error::system(errno));
             continue;
@@ -147,40 +154,26 @@ CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, Page
         // not what the commit left.
         if (!S_ISREG(info.st_mode) || info.st_nlink != 1 || info.st_uid != ::geteuid())
             return refuse(Error::of(Error::Code::CommitRecordNamesOthers));
-        toDo.push_back(i);
+        toDo.push_back(move);
     }
-    recovery.left = qsizetype(toDo.size());
     const auto total = qint64(toDo.size());
     auto step = [&](qint64 done) {
         if (steps && total > 0)
             steps(ProgressStage::Replacing, done, total);
     };
-
     {
         const SignalsHeld held;
         step(0);
-        constexpr qint64 ShownEvery = 50; // milliseconds, as a commit's renames
-        qint64 shown = clock();
-        for (const size_t i : toDo) {
-            const QString target = decodeFileName(moves[i].target);
-            const Error reason = calls.rename(target, folderFd, moves[i].staged, moves[i].target);
-            if (!reason.ok()) {
-                recovery.error = reason;
-                recovery.failedName = target;
-                return recovery;
-            }
-            ++recovery.finished;
-            --recovery.left;
-            if (recovery.finished < total && clock() - shown >= ShownEvery) {
-                step(recovery.finished);
-                shown = clock();
-            }
-        }
-        if (::fsync(folderFd) != 0) {
-            recovery.error = Error::system(errno);
+        const shared::Result<qsizetype> renamed
+            = renameStaged(calls, folderFd, toDo, true, clock, step);
+        recovery.finished = renamed.value();
+        recovery.left = total - recovery.finished;
+        if (!renamed.ok()) {
+            recovery.error = renamed.error();
+            if (recovery.finished < total)
+                recovery.failedName = decodeFileName(toDo[size_t(recovery.finished)].target);
             return recovery;
         }
-        removeCommitRecord(folderFd);
     }
     step(total);
     return recovery;

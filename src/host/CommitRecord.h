@@ -32,6 +32,14 @@ int writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves);
 bool hasCommitRecord(int folderFd);
 void removeCommitRecord(int folderFd);
 
+// Renames each staged file onto its target through calls, in order, then syncs the folder and
+// removes the record if recorded. Between renames, tells shown how many are done, at most every
+// 50 ms by clock. How many were renamed, also when one or the sync failed.
+shared::Result<qsizetype> renameStaged(PageCalls &calls, int folderFd,
+                                       const std::vector<CommitMove> &moves, bool recorded,
+                                       const std::function<qint64()> &clock,
+                                       const std::function<void(qint64 done)> &shown);
+
 // Finishes the commit recorded in the open folder, which the caller holds: renames every
 // staged file still there onto its name, in order, syncs the folder and removes the record.
 // A refused record renames nothing. Each rename goes through calls. The renames are told to

@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <new>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -45,9 +43,7 @@ Error refusalFor(const struct stat &info, FileUse use)
     return {};
 }
 
-// Reads an open file whole into one buffer of its size (and one byte more, to see that it
-// did not grow meanwhile). A file that shrank while being read ends where it ended; one
-// that grew is read on, up to the limit.
+// Reads an open file whole, with the identity of the file read.
 FileContent readOpenFile(int fd, FileUse use)
 {
     struct stat info = {};
@@ -56,110 +52,31 @@ FileContent readOpenFile(int fd, FileUse use)
     // The name may have been replaced by something else between stat() and open().
     if (Error refusal = refusalFor(info, use); !refusal.ok())
         return {{}, refusal};
-    const qint64 limit = maxReadBytes(use);
-
-    QByteArray bytes;
-    try {
-        bytes = QByteArray(qsizetype(info.st_size) + 1, Qt::Uninitialized);
-    } catch (const std::bad_alloc &) {
-        return {{}, Error::notEnoughMemory(info.st_size)};
-    }
-    qsizetype filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (filled > limit)
-                return {{}, Error::tooLarge(filled, use)};
-            try {
-                bytes.resize(std::min<qsizetype>(filled * 2, limit + 1));
-            } catch (const std::bad_alloc &) {
-                return {{}, Error::notEnoughMemory(filled)};
-            }
-        }
-        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return {{}, Error::system(errno)};
-        }
-        if (got == 0)
-            break;
-        filled += got;
-    }
-    bytes.truncate(filled);
-    return {std::move(bytes), {}, false, {quint64(info.st_dev), quint64(info.st_ino)}};
+    shared::Result<QByteArray> bytes = readWhole(fd, info.st_size, maxReadBytes(use), use);
+    if (!bytes.ok())
+        return {{}, bytes.error()};
+    return {bytes.value(), {}, false, {quint64(info.st_dev), quint64(info.st_ino)}};
 }
 
-// Writes the pieces one after the other into a hidden temporary file beside path, syncs it,
-// checks with beforeRename and renames it over path (with mustBeNew never over a file that
-// appeared there meanwhile). Any failure removes the temporary file and leaves path as it was.
-// Our own rather than QSaveFile because of a fault in Qt 6.4.2: on a full tmpfs,
-// QSaveFile::commit() returned true after only 28 KiB of a 40 KiB page had been written,
-// and the page was replaced by the cut-off copy (tried on this system; no Qt bug report
-// for it is known to us). Every write(), fdatasync() and close() here is checked, so a
-// full disk leaves the earlier file. With a Qt that reports the failure, QSaveFile can
-// take this over.
-Error replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces,
-                            const std::function<Error()> &beforeRename, bool mustBeNew)
+// The replaced file keeps the permissions, the group and the access ACL the user gave the
+// earlier one; a group or an ACL the user may not give it stays as for any file they make.
+// Looked at through a descriptor, so that all three are the same file's.
+Error keepRightsOf(const QByteArray &earlier, int fd)
 {
-    const QByteArray target = encodeFileName(path);
-
-    QByteArray temporary;
-    int fd = createTemporaryBeside(target, temporary);
-    if (fd < 0)
+    const int earlierFd = ::open(earlier.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (earlierFd < 0)
+        return {};
+    struct stat existing = {};
+    const bool regular = ::fstat(earlierFd, &existing) == 0 && S_ISREG(existing.st_mode);
+    const AccessAcl acl = regular ? accessAclOf(earlierFd) : AccessAcl();
+    ::close(earlierFd);
+    if (!regular)
+        return {};
+    keepGroup(fd, existing.st_gid);
+    if (::fchmod(fd, existing.st_mode & 07777) != 0)
         return Error::system(errno);
-
-    auto fail = [&](int error) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temporary.constData());
-        return Error::system(error);
-    };
-
-    // The replaced file keeps the permissions, the group and the access ACL the user gave the
-    // earlier one; a group or an ACL the user may not give it stays as for any file they make.
-    // Looked at through a descriptor, so that all three are the same file's.
-    if (const int earlierFd
-        = ::open(target.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        earlierFd >= 0) {
-        struct stat existing = {};
-        const bool regular = ::fstat(earlierFd, &existing) == 0 && S_ISREG(existing.st_mode);
-        const AccessAcl acl = regular ? accessAclOf(earlierFd) : AccessAcl();
-        ::close(earlierFd);
-        if (regular) {
-            keepGroup(fd, existing.st_gid);
-            if (::fchmod(fd, existing.st_mode & 07777) != 0)
-                return fail(errno);
-            // Last: it sets the mode's group bits too, to what they were.
-            keepAccessAcl(fd, acl, true);
-        }
-    }
-
-    if (!writeAllPieces(fd, QList<QByteArrayView>(pieces)))
-        return fail(errno);
-    // On the disk before the rename, so that a crash leaves the old page or the new one.
-    if (::fdatasync(fd) != 0)
-        return fail(errno);
-    const int closeResult = ::close(fd);
-    fd = -1;
-    if (closeResult != 0)
-        return fail(errno);
-    if (beforeRename) {
-        if (Error check = beforeRename(); !check.ok()) {
-            ::unlink(temporary.constData());
-            return check;
-        }
-    }
-    if (mustBeNew) {
-        if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(),
-                        RENAME_NOREPLACE)
-            == 0)
-            return {};
-        if (errno != EINVAL && errno != ENOSYS)
-            return fail(errno);
-        // A file system without that flag: the check above is all there is.
-    }
-    if (::rename(temporary.constData(), target.constData()) != 0)
-        return fail(errno);
+    // Last: it sets the mode's group bits too, to what they were.
+    keepAccessAcl(fd, acl, true);
     return {};
 }
 
@@ -276,32 +193,22 @@ FolderAndName folderAndName(const QString &path)
 // small file.
 std::unique_ptr<FolderHold> Disk::holdForReplacing(const QString &path)
 {
-    const FolderAndName where = folderAndName(path);
-    const QByteArray &folder = where.folder;
-    const QString &name = where.name;
+    const auto [folder, name] = folderAndName(path);
     const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0)
         return nullptr;
     auto hold = std::make_unique<DiskFolderHold>(folderFd);
-    int locked = -1;
-    do {
-        locked = ::flock(folderFd, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0)
+    if (lockFolder(folderFd, true) != FolderLock::Held)
         return nullptr;
-    QList<QByteArray> leftovers;
-    forEachEntry(
-        folder,
-        [&](const char *entry, unsigned char, int) {
-            struct stat info = {};
-            if (isUnfinishedReplacement(decodeFileName(entry), name)
-                && ::fstatat(folderFd, entry, &info, AT_SYMLINK_NOFOLLOW) == 0
-                && S_ISREG(info.st_mode))
-                leftovers.append(entry);
-        },
-        folderFd);
-    for (const QByteArray &leftover : leftovers)
-        ::unlinkat(folderFd, leftover.constData(), 0);
+    const shared::Result<QList<QByteArray>> leftovers
+        = pickEntries(folderFd, [&](const char *entry, unsigned char, int) {
+              struct stat info = {};
+              return isUnfinishedReplacement(decodeFileName(entry), name)
+                  && ::fstatat(folderFd, entry, &info, AT_SYMLINK_NOFOLLOW) == 0
+                  && S_ISREG(info.st_mode);
+          });
+    // One that cannot be removed is tried again by the next save; this one goes ahead.
+    (void)removeEntries(folderFd, leftovers.value());
     return hold;
 }
 
@@ -326,7 +233,11 @@ Error Disk::replaceFile(const QString &path, const QByteArray &bytes, const File
     };
     if (Error now = stillExpected(); !now.ok())
         return now;
-    return replaceFileAtomically(path, {bytes}, stillExpected, expected.inode == 0);
+    WholeReplacement how;
+    how.prepare = [&](int fd) { return keepRightsOf(target, fd); };
+    how.beforeRename = stillExpected;
+    how.mustBeNew = expected.inode == 0;
+    return replaceWhole(target, {bytes}, how);
 }
 
 shared::Result<QString> Disk::moveAside(const QString &path, const QString &suffix)

@@ -8,11 +8,17 @@
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
+#include <new>
+#include <sys/file.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
 namespace host {
+
+using shared::Error;
+using shared::FileUse;
+using shared::Result;
 
 bool writeAllPieces(int fd, const QList<QByteArrayView> &pieces)
 {
@@ -82,6 +88,94 @@ int createTemporaryBeside(const QByteArray &target, QByteArray &temporary, int f
     return fd;
 }
 
+// Our own rather than QSaveFile: in Qt 6.4.2, on a full tmpfs, QSaveFile::commit() returned
+// true after only 28 KiB of a 40 KiB page had been written, and the page was replaced by the
+// cut-off copy. Every write(), fdatasync() and close() here is checked.
+Error replaceWhole(const QByteArray &target, const QList<QByteArrayView> &pieces,
+                   const WholeReplacement &how)
+{
+    QByteArray temporary;
+    const int fd = createTemporaryBeside(how.stem.isEmpty() ? target : how.stem, temporary,
+                                         how.folderFd, how.mode);
+    if (fd < 0)
+        return Error::system(errno);
+    Error error = how.prepare ? how.prepare(fd) : Error();
+    if (error.ok() && !writeAllPieces(fd, pieces))
+        error = Error::system(errno);
+    // On the disk before the rename, so that a crash leaves the old file or the new one.
+    if (error.ok() && ::fdatasync(fd) != 0)
+        error = Error::system(errno);
+    if (::close(fd) != 0 && error.ok())
+        error = Error::system(errno);
+    if (error.ok() && how.beforeRename)
+        error = how.beforeRename();
+    auto renamed = [&]() -> Error {
+        const char *from = temporary.constData();
+        if (how.mustBeNew) {
+            if (::renameat2(how.folderFd, from, how.folderFd, target.constData(), RENAME_NOREPLACE)
+                == 0)
+                return {};
+            if (errno != EINVAL && errno != ENOSYS)
+                return Error::system(errno);
+            // A file system without that flag: the check before is all there is.
+        }
+        if (::renameat(how.folderFd, from, how.folderFd, target.constData()) != 0)
+            return Error::system(errno);
+        return {};
+    };
+    if (error.ok())
+        error = renamed();
+    if (!error.ok())
+        ::unlinkat(how.folderFd, temporary.constData(), 0);
+    return error;
+}
+
+// One buffer of the expected size and one byte more, to see that the file did not grow. One
+// that shrank while being read ends where it ended; one that grew is read on, up to the limit.
+Result<QByteArray> readWhole(int fd, qint64 size, qint64 limit, FileUse use)
+{
+    QByteArray bytes;
+    try {
+        bytes = QByteArray(qsizetype(size) + 1, Qt::Uninitialized);
+    } catch (const std::bad_alloc &) {
+        return Error::notEnoughMemory(size);
+    }
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled > limit)
+                return Error::tooLarge(filled, use);
+            try {
+                bytes.resize(std::min<qsizetype>(filled * 2, limit + 1));
+            } catch (const std::bad_alloc &) {
+                return Error::notEnoughMemory(filled);
+            }
+        }
+        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return Error::system(errno);
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    bytes.truncate(filled);
+    return bytes;
+}
+
+FolderLock lockFolder(int folderFd, bool wait)
+{
+    for (;;) {
+        if (::flock(folderFd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) == 0)
+            return FolderLock::Held;
+        if (errno == EWOULDBLOCK)
+            return FolderLock::Busy;
+        if (errno != EINTR)
+            return FolderLock::Unsupported;
+    }
+}
+
 int forEachEntry(const QByteArray &folder, const EntryVisit &visit, int folderFd)
 {
     DIR *dir = nullptr;
@@ -108,6 +202,31 @@ int forEachEntry(const QByteArray &folder, const EntryVisit &visit, int folderFd
     const int readError = errno;
     ::closedir(dir);
     return readError;
+}
+
+Result<QList<QByteArray>> pickEntries(int folderFd, const EntryChoice &choose)
+{
+    QList<QByteArray> chosen;
+    const int error = forEachEntry(
+        {},
+        [&](const char *name, unsigned char type, int fd) {
+            if (choose(name, type, fd))
+                chosen.append(QByteArray(name));
+        },
+        folderFd);
+    if (error != 0)
+        return Error::system(error);
+    return chosen;
+}
+
+Error removeEntries(int folderFd, const QList<QByteArray> &names)
+{
+    Error first;
+    for (const QByteArray &name : names) {
+        if (::unlinkat(folderFd, name.constData(), 0) != 0 && first.ok())
+            first = Error::system(errno);
+    }
+    return first;
 }
 
 QByteArray folderBytes(const QString &folder)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/DiskError.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -25,12 +27,45 @@ inline constexpr char TemporaryInfix[] = ".tmp-";
 int createTemporaryBeside(const QByteArray &target, QByteArray &temporary, int folderFd = AT_FDCWD,
                           mode_t mode = 0666);
 
+// How replaceWhole() puts a file in place.
+struct WholeReplacement
+{
+    int folderFd = AT_FDCWD; // the folder a relative target is in
+    QByteArray stem; // the name the hidden one is made from; the target's when empty
+    mode_t mode = 0666;
+    std::function<shared::Error(int fd)> prepare; // on the new file, before it is written
+    std::function<shared::Error()> beforeRename; // once it is durable
+    bool mustBeNew = false; // never renamed over a file that appeared meanwhile
+};
+// Writes the pieces into a new hidden file beside target, makes it durable and renames it onto
+// target: a crash leaves the old file or the new one. Any failure removes the new file.
+shared::Error replaceWhole(const QByteArray &target, const QList<QByteArrayView> &pieces,
+                           const WholeReplacement &how = {});
+
+// The rest of the open file, expected to hold size bytes, read whole: more is read up to
+// limit bytes, beyond which it is refused as too large for use.
+shared::Result<QByteArray> readWhole(int fd, qint64 size, qint64 limit,
+                                     shared::FileUse use = shared::FileUse::Template);
+
+enum class FolderLock { Held, Busy, Unsupported };
+// Locks the open folder until its descriptor is closed (and so when the process ends),
+// waiting for another holder when wait says so. Busy: another holds it. Unsupported: the
+// file system has no such locks (NFS without local locks refuses one on a folder).
+FolderLock lockFolder(int folderFd, bool wait);
+
 using EntryVisit = std::function<void(const char *name, unsigned char type, int folderFd)>;
 // The one walk through a folder: calls visit for every entry but "." and "..", with its
 // type as the folder gives it (DT_UNKNOWN on file systems that tell none) and the open
 // folder, to look further from. Returns 0, or the system's error number when the folder
 // cannot be read. The folder by its path, or already open (folderFd, kept open).
 int forEachEntry(const QByteArray &folder, const EntryVisit &visit, int folderFd = -1);
+
+using EntryChoice = std::function<bool(const char *name, unsigned char type, int folderFd)>;
+// The names of the open folder's entries that choose picks (as forEachEntry visits them), the
+// whole listing first: removals amid the walk could make it skip entries.
+shared::Result<QList<QByteArray>> pickEntries(int folderFd, const EntryChoice &choose);
+// Removes each of names from the open folder: the first failure, once all were tried.
+shared::Error removeEntries(int folderFd, const QList<QByteArray> &names);
 
 // True for the hidden name under which a staging or a replaced file's writer puts a new target
 // before renaming it: "." target ".tmp-" and eight random letters or digits. One that is

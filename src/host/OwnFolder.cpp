@@ -89,21 +89,15 @@ public:
 
     void removeFiles(const std::function<bool(QStringView name)> &remove) override
     {
-        QList<QByteArray> chosen;
-        forEachEntry(
-            {},
-            [&](const char *name, unsigned char type, int folderFd) {
-                if (type != DT_REG && type != DT_UNKNOWN)
-                    return;
-                struct stat info = {};
-                if (remove(decodeFileName(name))
-                    && ::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0
-                    && S_ISREG(info.st_mode))
-                    chosen.append(QByteArray(name));
-            },
-            m_folder.fd());
-        for (const QByteArray &name : chosen)
-            ::unlinkat(m_folder.fd(), name.constData(), 0);
+        const int folderFd = m_folder.fd();
+        (void)removeEntries(folderFd,
+                            pickEntries(folderFd, [&](const char *name, unsigned char type, int) {
+                                struct stat info = {};
+                                return (type == DT_REG || type == DT_UNKNOWN)
+                                    && remove(decodeFileName(name))
+                                    && ::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0
+                                    && S_ISREG(info.st_mode);
+                            }).value());
     }
 
     void removeIfEmpty() override

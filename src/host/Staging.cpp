@@ -354,57 +354,38 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
             return fail(Error::system(written), 0);
     }
 
-    constexpr qint64 ShownEvery = 50; // milliseconds
     {
         // A shutdown or Ctrl+C now acts once the commit has ended; a single rename cannot be
-        // stopped half way.
+        // stopped half way. In the folder the record and the lock are in, even if its path
+        // now names another.
         std::optional<SignalsHeld> held;
         if (total > 1)
             held.emplace();
-        qint64 shown = m_clock();
-        for (size_t i = 0; i < total; ++i) {
-            const Staged &staged = m_staged[i];
-            // In the folder the record and the lock are in, even if its path now names
-            // another.
-            const Error reason
-                = m_calls.rename(staged.name, m_folderFd, moves[i].staged, moves[i].target);
-            if (!reason.ok()) {
-                status.failedName = staged.name;
-                status.replaced = qsizetype(i);
-                if (i == 0) { // nothing replaced yet: undone instead, the record first
-                    if (recorded)
-                        removeCommitRecord(m_folderFd);
-                    fail(reason, 0);
-                    // Durably: a record back after a power cut would finish what the user
-                    // was told had not been replaced.
-                    ::fsync(m_folderFd);
-                    return status;
-                }
-                if (!recorded || !hasCommitRecord(m_folderFd)) // nothing left to finish
-                    return fail(reason, i);
-                // The rest stay staged for the recovery, as after a kill.
-                status.keptStaged = qsizetype(total - i);
-                status.error = reason;
-                m_staged.clear();
+        const shared::Result<qsizetype> renamed
+            = renameStaged(m_calls, m_folderFd, moves, recorded, m_clock,
+                           [&](qint64 done) { step(ProgressStage::Replacing, size_t(done)); });
+        const auto i = size_t(renamed.value());
+        status.replaced = renamed.value();
+        if (!renamed.ok() && i < total) {
+            status.failedName = m_staged[i].name;
+            if (i == 0) { // nothing replaced yet: undone instead, the record first
+                if (recorded)
+                    removeCommitRecord(m_folderFd);
+                fail(renamed.error(), 0);
+                // Durably: a record back after a power cut would finish what the user
+                // was told had not been replaced.
+                ::fsync(m_folderFd);
                 return status;
             }
-            // At most every 50 ms: the renames run at the disk's pace, not the window's.
-            if (i + 1 < total && m_clock() - shown >= ShownEvery) {
-                step(ProgressStage::Replacing, i + 1);
-                shown = m_clock();
-            }
+            if (!recorded || !hasCommitRecord(m_folderFd)) // nothing left to finish
+                return fail(renamed.error(), i);
+            // The rest stay staged for the recovery, as after a kill.
+            status.keptStaged = qsizetype(total - i);
         }
-        status.replaced = qsizetype(total);
+        status.error = renamed.error();
         m_staged.clear();
-
-        // The renames themselves on the disk: without this a power cut can bring back old
-        // pages. Until then the record stays, for the recovery to sync the folder again.
-        if (::fsync(m_folderFd) != 0) {
-            status.error = Error::system(errno);
+        if (!renamed.ok())
             return status;
-        }
-        if (recorded)
-            removeCommitRecord(m_folderFd);
     }
     step(ProgressStage::Replacing, qint64(total));
     return status;
@@ -553,27 +534,22 @@ FreeSpace DiskStaging::freeSpace()
 // and so remove them (sweep); and not while a stopped commit's record stays, whose files they
 // are. Lists the folder that fd holds, even if path names another by now; listed, when
 // given, gets every entry in ASCII lower case, as a folder that ignores case (vfat, ext4
-// casefold) finds it. 0, or the error of the listing.
-int listAndSweep(const QByteArray &path, int fd, const OwnName &isOwnName, bool sweep,
-                 QSet<QByteArray> *listed)
+// casefold) finds it. The error of the listing.
+Error listAndSweep(int fd, const OwnName &isOwnName, bool sweep, QSet<QByteArray> *listed)
 {
-    QList<QByteArray> leftovers;
-    const int listError = forEachEntry(
-        path,
-        [&](const char *entry, unsigned char, int) {
-            if (listed)
-                listed->insert(QByteArray(entry).toLower());
-            if (!sweep || entry[0] != '.') // every staged name is hidden
-                return;
-            const QString name = decodeFileName(entry);
-            const std::optional<QStringView> target = replacementTarget(name);
-            if (target && (isOwnName(*target) || *target == QLatin1String(CommitRecordStem)))
-                leftovers.append(QByteArray(entry));
-        },
-        fd);
-    for (const QByteArray &leftover : leftovers)
-        ::unlinkat(fd, leftover.constData(), 0);
-    return listError;
+    const shared::Result<QList<QByteArray>> leftovers
+        = pickEntries(fd, [&](const char *entry, unsigned char, int) {
+              if (listed)
+                  listed->insert(QByteArray(entry).toLower());
+              if (!sweep || entry[0] != '.') // every staged name is hidden
+                  return false;
+              const QString name = decodeFileName(entry);
+              const std::optional<QStringView> target = replacementTarget(name);
+              return target && (isOwnName(*target) || *target == QLatin1String(CommitRecordStem));
+          });
+    // One that cannot be removed now is swept again by the next holder.
+    (void)removeEntries(fd, leftovers.value());
+    return leftovers.error();
 }
 
 } // namespace
@@ -594,20 +570,11 @@ std::unique_ptr<PageStaging> stagePagesIn(PageCalls &calls, const std::function<
     StagingLock lock;
     if (fd < 0)
         lock.error = Error::system(openError);
-    // Never waits: the other build may take minutes, and the user is told at once instead.
-    bool held = false;
-    while (fd >= 0 && !held) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            held = true;
-        } else if (errno == EWOULDBLOCK) {
-            lock.busy = true;
-            break;
-        } else if (errno != EINTR) {
-            // A file system that has no such locks (NFS without local locks refuses one on a
-            // folder): the build goes on as before, without them.
-            break;
-        }
-    }
+    // Never waits: the other build may take minutes, and the user is told at once instead. A
+    // file system without such locks: the build goes on as before, without them.
+    const FolderLock locked = fd < 0 ? FolderLock::Unsupported : lockFolder(fd, false);
+    lock.busy = locked == FolderLock::Busy;
+    const bool held = locked == FolderLock::Held;
     if (!lock.ok())
         return std::make_unique<DiskStaging>(calls, clock, path, fd, lock);
 
@@ -622,11 +589,11 @@ std::unique_ptr<PageStaging> stagePagesIn(PageCalls &calls, const std::function<
     }
     const bool recordStays = recovery.found && !recovery.ok();
 
-    QSet<QByteArray> listed;
-    const int listError = listAndSweep(path, fd, isOwnName, held && !recordStays, &listed);
+    QSet<QByteArray> names;
+    const Error listed = listAndSweep(fd, isOwnName, held && !recordStays, &names);
     auto staging = std::make_unique<DiskStaging>(calls, clock, path, fd, lock);
     staging->tookFolder(held, recovery,
-                        listError == 0 ? std::optional(std::move(listed)) : std::nullopt);
+                        listed.ok() ? std::optional(std::move(names)) : std::nullopt);
     return staging;
 }
 
@@ -638,13 +605,10 @@ CommitRecovery Disk::finishStoppedCommit(const QString &folder, const OwnName &i
     if (fd < 0)
         return {};
     auto closeFolder = qScopeGuard([&] { ::close(fd); }); // and so the lock
-    int locked = -1;
-    do {
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) { // another build holds it and finishes it; or there are no locks
+    // Another build holds it and finishes it; or there are no locks.
+    if (const FolderLock locked = lockFolder(fd, false); locked != FolderLock::Held) {
         CommitRecovery recovery;
-        if (errno != EWOULDBLOCK && hasCommitRecord(fd)) {
+        if (locked == FolderLock::Unsupported && hasCommitRecord(fd)) {
             recovery.found = true;
             recovery.error = Error::system(ENOLCK);
         }
@@ -655,7 +619,7 @@ CommitRecovery Disk::finishStoppedCommit(const QString &folder, const OwnName &i
     // may leave such files even where the record never reached the disk. Where it did, the
     // folder was synced before, and so what the build removed as it began stays removed.
     if (!recovery.found)
-        listAndSweep(path, fd, isOwnName, true, nullptr);
+        (void)listAndSweep(fd, isOwnName, true, nullptr); // nothing to tell of a failed look
     return recovery;
 }
 

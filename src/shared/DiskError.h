@@ -75,6 +75,12 @@ public:
         : m_error(error)
     { }
 
+    // A failure that still tells what was made before it.
+    Result(Error error, T partial)
+        : m_value(std::move(partial))
+        , m_error(error)
+    { }
+
     [[nodiscard]] bool ok() const { return m_error.ok(); }
     [[nodiscard]] const Error &error() const { return m_error; }
     [[nodiscard]] const T &value() const { return m_value; }
