@@ -3,9 +3,11 @@
 #include "host/FileSystem.h"
 #include "host/PageCalls.h"
 
+#include <QSet>
 #include <QStringView>
 
 #include <functional>
+#include <optional>
 
 // The real disk, in plain Qt Core and POSIX so that failures come back with the system's own
 // reason.
@@ -48,6 +50,21 @@ std::unique_ptr<PageStaging> stagePagesIn(PageCalls &calls, const std::function<
                                           const CommitSteps &recoverySteps, const QByteArray &path,
                                           int fd, int openError,
                                           const std::function<bool(QStringView name)> &isOwnName);
+
+// A folder as its staging takes it over.
+struct TakenFolder
+{
+    QByteArray path; // ends in '/'; empty when an OwnFolder holds it
+    int fd = -1; // open; the staging closes it, and so ends the lock
+    StagingLock lock;
+    // The lock is ours. Without it (a file system with no locks) nobody could tell a stopped
+    // commit from a live one, so none is recorded to be finished.
+    bool held = false;
+    CommitRecovery recovery;
+    std::optional<QSet<QByteArray>> listed; // its entries in lower case, if they could be read
+};
+std::unique_ptr<PageStaging> stagingIn(PageCalls &calls, const std::function<qint64()> &clock,
+                                       TakenFolder taken);
 
 // The folder that holds the program's executable, without a separator at the end; empty when
 // it cannot be told.

@@ -7,7 +7,6 @@
 #include "shared/FileNames.h"
 
 #include <QHash>
-#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -16,7 +15,6 @@
 #include <limits>
 #include <linux/magic.h>
 #include <optional>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/vfs.h>
@@ -27,7 +25,6 @@
 // The staged transaction: a folder holds its old pages or all the new ones, never a mix.
 namespace host {
 
-using shared::decodeFileName;
 using shared::encodeFileName;
 using shared::Error;
 
@@ -53,11 +50,6 @@ Error PageCalls::rename(const QString &, int folderFd, const QByteArray &staged,
     return {};
 }
 
-Disk::Disk(PageCalls &calls, std::function<qint64()> clock)
-    : m_calls(calls)
-    , m_clock(std::move(clock))
-{ }
-
 namespace {
 
 // Pages are written beside their final names under hidden names and made visible only when
@@ -68,14 +60,15 @@ namespace {
 class DiskStaging final : public PageStaging
 {
 public:
-    // folderFd: the folder, open, locked when lock says so.
-    DiskStaging(PageCalls &calls, std::function<qint64()> clock, QByteArray folder, int folderFd,
-                StagingLock lock)
+    DiskStaging(PageCalls &calls, std::function<qint64()> clock, TakenFolder taken)
         : m_calls(calls)
         , m_clock(std::move(clock))
-        , m_folder(std::move(folder))
-        , m_folderFd(folderFd)
-        , m_lock(lock)
+        , m_folder(std::move(taken.path))
+        , m_folderFd(taken.fd)
+        , m_lock(taken.lock)
+        , m_listed(std::move(taken.listed))
+        , m_recovery(taken.recovery)
+        , m_held(taken.held)
     { }
     ~DiskStaging() override
     {
@@ -97,16 +90,6 @@ public:
     [[nodiscard]] StagingNotes notes() const override { return m_notes; }
     [[nodiscard]] CommitRecovery recovery() const override { return m_recovery; }
     FreeSpace freeSpace() override;
-    // held: the folder's lock is ours. Without it (a file system with no locks) nobody could
-    // tell a stopped commit from a live one, so none is recorded to be finished.
-    // listed: the folder's entries when it was taken, if they could be read.
-    void tookFolder(bool held, const CommitRecovery &recovery,
-                    std::optional<QSet<QByteArray>> listed)
-    {
-        m_held = held;
-        m_recovery = recovery;
-        m_listed = std::move(listed);
-    }
 
 private:
     struct Staged
@@ -529,98 +512,12 @@ FreeSpace DiskStaging::freeSpace()
         static_cast<qint64>(bytes), qint64(std::max<unsigned long long>(blockSize, 1)), files, {}};
 }
 
-// A build killed while staging leaves hidden files that would go up to the web site with the
-// gallery folder. Only the holder of the folder may tell them from the files of a live build,
-// and so remove them (sweep); and not while a stopped commit's record stays, whose files they
-// are. Lists the folder that fd holds, even if path names another by now; listed, when
-// given, gets every entry in ASCII lower case, as a folder that ignores case (vfat, ext4
-// casefold) finds it. The error of the listing.
-Error listAndSweep(int fd, const OwnName &isOwnName, bool sweep, QSet<QByteArray> *listed)
-{
-    const shared::Result<QList<QByteArray>> leftovers
-        = pickEntries(fd, [&](const char *entry, unsigned char, int) {
-              if (listed)
-                  listed->insert(QByteArray(entry).toLower());
-              if (!sweep || entry[0] != '.') // every staged name is hidden
-                  return false;
-              const QString name = decodeFileName(entry);
-              const std::optional<QStringView> target = replacementTarget(name);
-              return target && (isOwnName(*target) || *target == QLatin1String(CommitRecordStem));
-          });
-    // One that cannot be removed now is swept again by the next holder.
-    (void)removeEntries(fd, leftovers.value());
-    return leftovers.error();
-}
-
 } // namespace
 
-std::unique_ptr<PageStaging>
-Disk::stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName,
-                 const CommitSteps &recoverySteps)
+std::unique_ptr<PageStaging> stagingIn(PageCalls &calls, const std::function<qint64()> &clock,
+                                       TakenFolder taken)
 {
-    const QByteArray path = folderBytes(folder);
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return stagePagesIn(m_calls, m_clock, recoverySteps, path, fd, fd < 0 ? errno : 0, isOwnName);
-}
-
-std::unique_ptr<PageStaging> stagePagesIn(PageCalls &calls, const std::function<qint64()> &clock,
-                                          const CommitSteps &recoverySteps, const QByteArray &path,
-                                          int fd, int openError, const OwnName &isOwnName)
-{
-    StagingLock lock;
-    if (fd < 0)
-        lock.error = Error::system(openError);
-    // Never waits: the other build may take minutes, and the user is told at once instead. A
-    // file system without such locks: the build goes on as before, without them.
-    const FolderLock locked = fd < 0 ? FolderLock::Unsupported : lockFolder(fd, false);
-    lock.busy = locked == FolderLock::Busy;
-    const bool held = locked == FolderLock::Held;
-    if (!lock.ok())
-        return std::make_unique<DiskStaging>(calls, clock, path, fd, lock);
-
-    // A commit stopped there before is finished first; while its record stays (refused, or a
-    // rename that failed again), the files it names are not leftovers.
-    CommitRecovery recovery;
-    if (held) {
-        recovery = finishRecordedCommit(fd, isOwnName, calls, recoverySteps, clock);
-    } else if (hasCommitRecord(fd)) {
-        recovery.found = true;
-        recovery.error = Error::system(ENOLCK);
-    }
-    const bool recordStays = recovery.found && !recovery.ok();
-
-    QSet<QByteArray> names;
-    const Error listed = listAndSweep(fd, isOwnName, held && !recordStays, &names);
-    auto staging = std::make_unique<DiskStaging>(calls, clock, path, fd, lock);
-    staging->tookFolder(held, recovery,
-                        listed.ok() ? std::optional(std::move(names)) : std::nullopt);
-    return staging;
-}
-
-CommitRecovery Disk::finishStoppedCommit(const QString &folder, const OwnName &isOwnName,
-                                         const CommitSteps &steps)
-{
-    const QByteArray path = folderBytes(folder);
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    auto closeFolder = qScopeGuard([&] { ::close(fd); }); // and so the lock
-    // Another build holds it and finishes it; or there are no locks.
-    if (const FolderLock locked = lockFolder(fd, false); locked != FolderLock::Held) {
-        CommitRecovery recovery;
-        if (locked == FolderLock::Unsupported && hasCommitRecord(fd)) {
-            recovery.found = true;
-            recovery.error = Error::system(ENOLCK);
-        }
-        return recovery;
-    }
-    CommitRecovery recovery = finishRecordedCommit(fd, isOwnName, m_calls, steps, m_clock);
-    // And what a build killed before its commit left, as the next build would: a power cut
-    // may leave such files even where the record never reached the disk. Where it did, the
-    // folder was synced before, and so what the build removed as it began stays removed.
-    if (!recovery.found)
-        (void)listAndSweep(fd, isOwnName, true, nullptr); // nothing to tell of a failed look
-    return recovery;
+    return std::make_unique<DiskStaging>(calls, clock, std::move(taken));
 }
 
 } // namespace host

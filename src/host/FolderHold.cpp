@@ -1,0 +1,120 @@
+#include "host/Disk.h"
+
+#include "host/CommitRecord.h"
+#include "host/FileSteps.h"
+
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+// Holding a gallery folder: its lock, the recovery of a commit stopped there, the leftovers' sweep.
+namespace host {
+
+using shared::decodeFileName;
+using shared::Error;
+
+Disk::Disk(PageCalls &calls, std::function<qint64()> clock)
+    : m_calls(calls)
+    , m_clock(std::move(clock))
+{ }
+
+namespace {
+
+// A build killed while staging leaves hidden files that would go up to the web site with the
+// gallery folder. Only the holder of the folder may tell them from the files of a live build,
+// and so remove them (sweep); and not while a stopped commit's record stays, whose files they
+// are. Lists the folder that fd holds, even if path names another by now; listed, when
+// given, gets every entry in ASCII lower case, as a folder that ignores case (vfat, ext4
+// casefold) finds it. The error of the listing.
+Error listAndSweep(int fd, const OwnName &isOwnName, bool sweep, QSet<QByteArray> *listed)
+{
+    const shared::Result<QList<QByteArray>> leftovers
+        = pickEntries(fd, [&](const char *entry, unsigned char, int) {
+              if (listed)
+                  listed->insert(QByteArray(entry).toLower());
+              if (!sweep || entry[0] != '.') // every staged name is hidden
+                  return false;
+              const QString name = decodeFileName(entry);
+              const std::optional<QStringView> target = replacementTarget(name);
+              return target && (isOwnName(*target) || *target == QLatin1String(CommitRecordStem));
+          });
+    // One that cannot be removed now is swept again by the next holder.
+    (void)removeEntries(fd, leftovers.value());
+    return leftovers.error();
+}
+
+// A commit stopped in the folder is finished by its holder alone; without locks nobody could
+// tell it from a live one.
+CommitRecovery recoverIn(int fd, FolderLock locked, const OwnName &isOwnName, PageCalls &calls,
+                         const CommitSteps &steps, const std::function<qint64()> &clock)
+{
+    if (locked == FolderLock::Held)
+        return finishRecordedCommit(fd, isOwnName, calls, steps, clock);
+    CommitRecovery recovery;
+    if (locked == FolderLock::Unsupported && hasCommitRecord(fd)) {
+        recovery.found = true;
+        recovery.error = Error::system(ENOLCK);
+    }
+    return recovery;
+}
+
+} // namespace
+
+std::unique_ptr<PageStaging>
+Disk::stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName,
+                 const CommitSteps &recoverySteps)
+{
+    const QByteArray path = folderBytes(folder);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return stagePagesIn(m_calls, m_clock, recoverySteps, path, fd, fd < 0 ? errno : 0, isOwnName);
+}
+
+std::unique_ptr<PageStaging> stagePagesIn(PageCalls &calls, const std::function<qint64()> &clock,
+                                          const CommitSteps &recoverySteps, const QByteArray &path,
+                                          int fd, int openError, const OwnName &isOwnName)
+{
+    TakenFolder taken;
+    taken.path = path;
+    taken.fd = fd;
+    if (fd < 0)
+        taken.lock.error = Error::system(openError);
+    // Never waits: the other build may take minutes, and the user is told at once instead. A
+    // file system without such locks: the build goes on as before, without them.
+    const FolderLock locked = fd < 0 ? FolderLock::Unsupported : lockFolder(fd, false);
+    taken.lock.busy = locked == FolderLock::Busy;
+    taken.held = locked == FolderLock::Held;
+    if (!taken.lock.ok())
+        return stagingIn(calls, clock, std::move(taken));
+
+    // A commit stopped there before is finished first; while its record stays (refused, or a
+    // rename that failed again), the files it names are not leftovers.
+    taken.recovery = recoverIn(fd, locked, isOwnName, calls, recoverySteps, clock);
+    const bool recordStays = taken.recovery.found && !taken.recovery.ok();
+    QSet<QByteArray> names;
+    if (listAndSweep(fd, isOwnName, taken.held && !recordStays, &names).ok())
+        taken.listed = std::move(names);
+    return stagingIn(calls, clock, std::move(taken));
+}
+
+CommitRecovery Disk::finishStoppedCommit(const QString &folder, const OwnName &isOwnName,
+                                         const CommitSteps &steps)
+{
+    const QByteArray path = folderBytes(folder);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    auto closeFolder = qScopeGuard([&] { ::close(fd); }); // and so the lock
+    // Another build holds it and finishes it; or there are no locks.
+    const FolderLock locked = lockFolder(fd, false);
+    CommitRecovery recovery = recoverIn(fd, locked, isOwnName, m_calls, steps, m_clock);
+    // And what a build killed before its commit left, as the next build would: a power cut
+    // may leave such files even where the record never reached the disk. Where it did, the
+    // folder was synced before, and so what the build removed as it began stays removed.
+    if (locked == FolderLock::Held && !recovery.found)
+        (void)listAndSweep(fd, isOwnName, true, nullptr); // nothing to tell of a failed look
+    return recovery;
+}
+
+} // namespace host
