@@ -149,7 +149,7 @@ void TestCommitRecord::recordOfTheLargestGalleryIsReadBack()
     // Stopped after its last rename: the record alone is left, and the next start removes it.
     QTemporaryDir dir;
     const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
-    QCOMPARE(host::writeCommitRecord(fd, galleryMoves(shared::MaxGalleryPages)), 0);
+    QVERIFY(host::writeCommitRecord(fd, galleryMoves(shared::MaxGalleryPages)).ok());
     ::close(fd);
     QCOMPARE(QFileInfo(dir.filePath(".kvx-vellomar-commit")).size(), host::maxCommitRecordBytes());
     TestHost disk;
@@ -164,7 +164,8 @@ void TestCommitRecord::recordOfALargerGalleryIsNotWritten()
 {
     QTemporaryDir dir;
     const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
-    QCOMPARE(host::writeCommitRecord(fd, galleryMoves(shared::MaxGalleryPages + 1)), EFBIG);
+    QVERIFY(host::writeCommitRecord(fd, galleryMoves(shared::MaxGalleryPages + 1))
+            == shared::Error::system(EFBIG));
     ::close(fd);
     QCOMPARE(entriesOf(dir.path()), QStringList());
 }
@@ -228,7 +229,7 @@ QString TestCommitRecord::stoppedCommit(QTemporaryDir &dir, const QList<int> &re
     QString folder = dir.filePath("Gallery1");
     QDir().mkpath(folder);
     int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (host::writeCommitRecord(fd, threeMoves()) != 0)
+    if (!host::writeCommitRecord(fd, threeMoves()).ok())
         QTest::qFail("the record was not written", __FILE__, __LINE__);
     ::close(fd);
     int position = 0;

@@ -55,11 +55,11 @@ Error readRecord(int folderFd, QByteArray &text)
 
 } // namespace
 
-int writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves)
+Error writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves)
 {
     const QByteArray text = commitRecordText(moves);
     if (text.size() > maxCommitRecordBytes())
-        return EFBIG;
+        return Error::system(EFBIG);
     // Written whole under another name first, so that a kill while writing it never leaves a
     // cut-off record, which would be refused.
     // Every staged page's name on the disk before the record's: a file system may keep a
@@ -69,14 +69,14 @@ int writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves)
         = [folderFd] { return ::fsync(folderFd) == 0 ? Error() : Error::system(errno); };
     const WholeReplacement how {folderFd, CommitRecordStem, 0644, {}, syncFolder};
     if (const Error error = replaceWhole(CommitRecordName, {text}, how); !error.ok())
-        return error.systemError;
+        return error;
     // The record's name on the disk before any page is renamed.
     if (::fsync(folderFd) != 0) {
-        const int error = errno;
+        const Error error = Error::system(errno);
         removeCommitRecord(folderFd);
         return error;
     }
-    return 0;
+    return {};
 }
 
 bool hasCommitRecord(int folderFd)

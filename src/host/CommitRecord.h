@@ -25,9 +25,9 @@ inline constexpr char CommitRecordName[] = ".kvx-vellomar-commit";
 // The record's hidden name while it is written ("." stem ".tmp-" eight letters or digits).
 inline constexpr char CommitRecordStem[] = "kvx-vellomar-commit";
 // Writes the record into the open folder, durably: the file, the folder (and so the names of
-// the staged pages it lists), its name, the folder again. 0 or errno; EFBIG, with nothing
-// written, for a record larger than maxCommitRecordBytes(), which could not be read back.
-int writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves);
+// the staged pages it lists), its name, the folder again. EFBIG, with nothing written, for a
+// record larger than maxCommitRecordBytes(), which could not be read back.
+shared::Error writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves);
 // Whether the folder holds a record (a link named so counts).
 bool hasCommitRecord(int folderFd);
 void removeCommitRecord(int folderFd);

@@ -105,7 +105,7 @@ QString programFolder()
 FolderListing Disk::listFolder(const QString &path)
 {
     FolderListing listing;
-    const int error = forEachEntry(
+    const Error error = forEachEntry(
         encodeFileName(path), [&](const char *name, unsigned char type, int folderFd) {
             bool directory = type == DT_DIR;
             bool regularFile = type == DT_REG;
@@ -118,9 +118,9 @@ FolderListing Disk::listFolder(const QString &path)
             }
             listing.add(name, directory, regularFile);
         });
-    if (error != 0) {
+    if (!error.ok()) {
         listing.clear();
-        listing.error = Error::system(error);
+        listing.error = error;
     }
     return listing;
 }
@@ -194,9 +194,10 @@ FolderAndName folderAndName(const QString &path)
 std::unique_ptr<FolderHold> Disk::holdForReplacing(const QString &path)
 {
     const auto [folder, name] = folderAndName(path);
-    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0)
+    const shared::Result<int> opened = openFolder(folder);
+    if (!opened.ok())
         return nullptr;
+    const int folderFd = opened.value();
     auto hold = std::make_unique<DiskFolderHold>(folderFd);
     if (lockFolder(folderFd, true) != FolderLock::Held)
         return nullptr;

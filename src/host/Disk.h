@@ -43,12 +43,11 @@ private:
     std::function<qint64()> m_clock;
 };
 
-// Disk::stagePages() in the open folder fd, which the staging takes over (openError: why it
-// could not be opened, when fd is negative); path, when not empty, is where
-// removeFolderIfEmpty() finds it.
+// Disk::stagePages() in the open folder (or why it could not be opened), which the staging
+// takes over; path, when not empty, is where removeFolderIfEmpty() finds it.
 std::unique_ptr<PageStaging> stagePagesIn(PageCalls &calls, const std::function<qint64()> &clock,
                                           const CommitSteps &recoverySteps, const QByteArray &path,
-                                          int fd, int openError,
+                                          const shared::Result<int> &folder,
                                           const std::function<bool(QStringView name)> &isOwnName);
 
 // A folder as its staging takes it over.

@@ -20,7 +20,7 @@ using shared::Error;
 using shared::FileUse;
 using shared::Result;
 
-bool writeAllPieces(int fd, const QList<QByteArrayView> &pieces)
+Error writeAllPieces(int fd, const QList<QByteArrayView> &pieces)
 {
     std::vector<iovec> parts;
     parts.reserve(pieces.size());
@@ -35,12 +35,10 @@ bool writeAllPieces(int fd, const QList<QByteArrayView> &pieces)
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return Error::system(errno);
         }
-        if (written == 0) { // no progress and no error: treat as a full disk
-            errno = ENOSPC;
-            return false;
-        }
+        if (written == 0) // no progress and no error: treat as a full disk
+            return Error::system(ENOSPC);
         // Skip what went out; a part written in half is written on from where it stopped.
         while (next < parts.size() && size_t(written) >= parts[next].iov_len) {
             written -= ssize_t(parts[next].iov_len);
@@ -51,7 +49,7 @@ bool writeAllPieces(int fd, const QList<QByteArrayView> &pieces)
             parts[next].iov_len -= size_t(written);
         }
     }
-    return true;
+    return {};
 }
 
 namespace {
@@ -74,18 +72,19 @@ QByteArray temporaryNameFor(const QByteArray &target)
 
 } // namespace
 
-int createTemporaryBeside(const QByteArray &target, QByteArray &temporary, int folderFd,
-                          mode_t mode)
+Result<int> createTemporaryBeside(const QByteArray &target, QByteArray &temporary, int folderFd,
+                                  mode_t mode)
 {
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         temporary = temporaryNameFor(target);
-        fd = ::openat(folderFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                      mode);
-        if (fd < 0 && errno != EEXIST)
-            break;
+        const int fd = ::openat(folderFd, temporary.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0)
+            return fd;
+        error = errno;
     }
-    return fd;
+    return Error::system(error);
 }
 
 // Our own rather than QSaveFile: in Qt 6.4.2, on a full tmpfs, QSaveFile::commit() returned
@@ -95,13 +94,14 @@ Error replaceWhole(const QByteArray &target, const QList<QByteArrayView> &pieces
                    const WholeReplacement &how)
 {
     QByteArray temporary;
-    const int fd = createTemporaryBeside(how.stem.isEmpty() ? target : how.stem, temporary,
-                                         how.folderFd, how.mode);
-    if (fd < 0)
-        return Error::system(errno);
+    const Result<int> made = createTemporaryBeside(how.stem.isEmpty() ? target : how.stem,
+                                                   temporary, how.folderFd, how.mode);
+    if (!made.ok())
+        return made.error();
+    const int fd = made.value();
     Error error = how.prepare ? how.prepare(fd) : Error();
-    if (error.ok() && !writeAllPieces(fd, pieces))
-        error = Error::system(errno);
+    if (error.ok())
+        error = writeAllPieces(fd, pieces);
     // On the disk before the rename, so that a crash leaves the old file or the new one.
     if (error.ok() && ::fdatasync(fd) != 0)
         error = Error::system(errno);
@@ -176,19 +176,23 @@ FolderLock lockFolder(int folderFd, bool wait)
     }
 }
 
-int forEachEntry(const QByteArray &folder, const EntryVisit &visit, int folderFd)
+Error forEachEntry(const QByteArray &folder, const EntryVisit &visit, int folderFd)
 {
     DIR *dir = nullptr;
     if (folderFd < 0) {
         dir = ::opendir(folder.constData());
-    } else if (const int own = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-               own >= 0) {
-        dir = ::fdopendir(own);
-        if (!dir)
-            ::close(own);
+    } else if (const Result<int> own = openFolder(".", folderFd); own.ok()) {
+        dir = ::fdopendir(own.value());
+        if (!dir) {
+            const int error = errno;
+            ::close(own.value());
+            return Error::system(error);
+        }
+    } else {
+        return own.error();
     }
     if (!dir)
-        return errno;
+        return Error::system(errno);
     for (;;) {
         errno = 0;
         const dirent *entry = ::readdir(dir);
@@ -201,21 +205,29 @@ int forEachEntry(const QByteArray &folder, const EntryVisit &visit, int folderFd
     }
     const int readError = errno;
     ::closedir(dir);
-    return readError;
+    return readError == 0 ? Error() : Error::system(readError);
+}
+
+Result<int> openFolder(const QByteArray &path, int at)
+{
+    const int fd = ::openat(at, path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return Error::system(errno);
+    return fd;
 }
 
 Result<QList<QByteArray>> pickEntries(int folderFd, const EntryChoice &choose)
 {
     QList<QByteArray> chosen;
-    const int error = forEachEntry(
+    const Error error = forEachEntry(
         {},
         [&](const char *name, unsigned char type, int fd) {
             if (choose(name, type, fd))
                 chosen.append(QByteArray(name));
         },
         folderFd);
-    if (error != 0)
-        return Error::system(error);
+    if (!error.ok())
+        return error;
     return chosen;
 }
 

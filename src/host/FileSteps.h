@@ -16,16 +16,16 @@
 // The file steps every job of the disk shares: whole writes, hidden names, folder walks.
 namespace host {
 
-// The pieces one after the other, in as few calls as the system allows. False with errno set.
-bool writeAllPieces(int fd, const QList<QByteArrayView> &pieces);
+// The pieces one after the other, in as few calls as the system allows.
+shared::Error writeAllPieces(int fd, const QList<QByteArrayView> &pieces);
 
 // A hidden name beside a target: "." target ".tmp-" and eight random letters or digits.
 inline constexpr int TemporaryRandomLength = 8;
 inline constexpr char TemporaryInfix[] = ".tmp-";
-// Opens a new file of such a name beside target for writing, with mode (less the umask); -1
-// with errno set when none can be made. A relative target is taken in the folder folderFd.
-int createTemporaryBeside(const QByteArray &target, QByteArray &temporary, int folderFd = AT_FDCWD,
-                          mode_t mode = 0666);
+// Opens a new file of such a name beside target for writing, with mode (less the umask), its
+// name put in temporary. A relative target is taken in the folder folderFd.
+shared::Result<int> createTemporaryBeside(const QByteArray &target, QByteArray &temporary,
+                                          int folderFd = AT_FDCWD, mode_t mode = 0666);
 
 // How replaceWhole() puts a file in place.
 struct WholeReplacement
@@ -56,9 +56,9 @@ FolderLock lockFolder(int folderFd, bool wait);
 using EntryVisit = std::function<void(const char *name, unsigned char type, int folderFd)>;
 // The one walk through a folder: calls visit for every entry but "." and "..", with its
 // type as the folder gives it (DT_UNKNOWN on file systems that tell none) and the open
-// folder, to look further from. Returns 0, or the system's error number when the folder
-// cannot be read. The folder by its path, or already open (folderFd, kept open).
-int forEachEntry(const QByteArray &folder, const EntryVisit &visit, int folderFd = -1);
+// folder, to look further from. Fails when the folder cannot be read. The folder by its
+// path, or already open (folderFd, kept open).
+shared::Error forEachEntry(const QByteArray &folder, const EntryVisit &visit, int folderFd = -1);
 
 using EntryChoice = std::function<bool(const char *name, unsigned char type, int folderFd)>;
 // The names of the open folder's entries that choose picks (as forEachEntry visits them), the
@@ -73,6 +73,9 @@ shared::Error removeEntries(int folderFd, const QList<QByteArray> &names);
 bool isUnfinishedReplacement(QStringView entryName, QStringView target);
 // The target whose unfinished replacement entryName is, or nothing when it is none.
 std::optional<QStringView> replacementTarget(QStringView entryName);
+
+// Opens the folder path (relative: in the folder at) to read and to lock.
+shared::Result<int> openFolder(const QByteArray &path, int at = AT_FDCWD);
 
 // The folder's path in the disk's bytes, ending in '/'.
 QByteArray folderBytes(const QString &folder);

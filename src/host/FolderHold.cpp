@@ -67,19 +67,19 @@ Disk::stagePages(const QString &folder, const std::function<bool(QStringView nam
                  const CommitSteps &recoverySteps)
 {
     const QByteArray path = folderBytes(folder);
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return stagePagesIn(m_calls, m_clock, recoverySteps, path, fd, fd < 0 ? errno : 0, isOwnName);
+    return stagePagesIn(m_calls, m_clock, recoverySteps, path, openFolder(path), isOwnName);
 }
 
 std::unique_ptr<PageStaging> stagePagesIn(PageCalls &calls, const std::function<qint64()> &clock,
                                           const CommitSteps &recoverySteps, const QByteArray &path,
-                                          int fd, int openError, const OwnName &isOwnName)
+                                          const shared::Result<int> &folder,
+                                          const OwnName &isOwnName)
 {
     TakenFolder taken;
     taken.path = path;
+    const int fd = folder.ok() ? folder.value() : -1;
     taken.fd = fd;
-    if (fd < 0)
-        taken.lock.error = Error::system(openError);
+    taken.lock.error = folder.error();
     // Never waits: the other build may take minutes, and the user is told at once instead. A
     // file system without such locks: the build goes on as before, without them.
     const FolderLock locked = fd < 0 ? FolderLock::Unsupported : lockFolder(fd, false);
@@ -101,10 +101,10 @@ std::unique_ptr<PageStaging> stagePagesIn(PageCalls &calls, const std::function<
 CommitRecovery Disk::finishStoppedCommit(const QString &folder, const OwnName &isOwnName,
                                          const CommitSteps &steps)
 {
-    const QByteArray path = folderBytes(folder);
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const shared::Result<int> opened = openFolder(folderBytes(folder));
+    if (!opened.ok())
         return {};
+    const int fd = opened.value();
     auto closeFolder = qScopeGuard([&] { ::close(fd); }); // and so the lock
     // Another build holds it and finishes it; or there are no locks.
     const FolderLock locked = lockFolder(fd, false);

@@ -83,8 +83,7 @@ public:
     stagePages(const std::function<bool(QStringView name)> &isOwnName) override
     {
         // A descriptor of its own, and so a lock of its own, on the very same folder.
-        const int fd = ::openat(m_folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        return stagePagesIn(m_calls, m_clock, {}, {}, fd, fd < 0 ? errno : 0, isOwnName);
+        return stagePagesIn(m_calls, m_clock, {}, {}, openFolder(".", m_folder.fd()), isOwnName);
     }
 
     void removeFiles(const std::function<bool(QStringView name)> &remove) override

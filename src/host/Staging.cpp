@@ -31,8 +31,9 @@ using shared::Error;
 Error PageCalls::create(const QString &, int folderFd, const QByteArray &target,
                         QByteArray &temporary, int &fd)
 {
-    fd = createTemporaryBeside(target, temporary, folderFd);
-    return fd < 0 ? Error::system(errno) : Error();
+    const shared::Result<int> made = createTemporaryBeside(target, temporary, folderFd);
+    fd = made.ok() ? made.value() : -1;
+    return made.error();
 }
 
 Error PageCalls::openToSync(const QString &, int folderFd, const QByteArray &temporary, int &fd)
@@ -111,12 +112,11 @@ private:
     FoundAt foundAt(const QString &name, const QByteArray &entry);
     // Whether one more staged page may stay open until it is synced.
     bool mayKeepOpen();
-    // Closes the last page from `from` on that is kept open; false, with error, when the
-    // close reports a failed write.
-    bool closeLastKeptOpen(size_t from, Error &error);
+    // Closes the last page from `from` on that is kept open: a failed write its close reports.
+    Error closeLastKeptOpen(size_t from);
     // Closes every staged page kept open, and halves how many may be. The first error of a
-    // close (some file systems report a failed write only there), or 0.
-    int closeKeptOpen();
+    // close (some file systems report a failed write only there).
+    Error closeKeptOpen();
 
     // Removes the staged files from position from on; those before it are in place already.
     void removeFrom(size_t from);
@@ -171,33 +171,31 @@ FoundAt DiskStaging::foundAt(const QString &name, const QByteArray &entry)
     return found;
 }
 
-int DiskStaging::closeKeptOpen()
+Error DiskStaging::closeKeptOpen()
 {
-    int error = 0;
+    Error error;
     m_openBudget = std::max<size_t>(m_open / 2, 1);
     for (Staged &staged : m_staged) {
         if (staged.fd >= 0) {
-            if (::close(std::exchange(staged.fd, -1)) != 0 && error == 0)
-                error = errno;
+            if (::close(std::exchange(staged.fd, -1)) != 0 && error.ok())
+                error = Error::system(errno);
             --m_open;
         }
     }
     return error;
 }
 
-bool DiskStaging::closeLastKeptOpen(size_t from, Error &error)
+Error DiskStaging::closeLastKeptOpen(size_t from)
 {
     for (size_t i = m_staged.size(); i > from; --i) {
         if (m_staged[i - 1].fd < 0)
             continue;
         --m_open;
-        if (::close(std::exchange(m_staged[i - 1].fd, -1)) != 0) {
-            error = Error::system(errno);
-            return false;
-        }
-        return true;
+        if (::close(std::exchange(m_staged[i - 1].fd, -1)) != 0)
+            return Error::system(errno);
+        return {};
     }
-    return true;
+    return {};
 }
 
 bool DiskStaging::mayKeepOpen()
@@ -219,19 +217,18 @@ Error DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piece
         && m_open > 0) {
         // The rest of the program holds more than was left for it: the pages kept open are
         // closed, to be opened again when they are synced, and half as many kept from here.
-        if (const int closeError = closeKeptOpen(); closeError != 0)
-            return Error::system(closeError);
+        if (const Error closed = closeKeptOpen(); !closed.ok())
+            return closed;
         // Once more, the system's own way: the page's create step has been taken already.
-        fd = createTemporaryBeside(staged.target, staged.temporary, m_folderFd);
-        created = fd < 0 ? Error::system(errno) : Error();
+        created = m_calls.PageCalls::create(name, m_folderFd, staged.target, staged.temporary, fd);
     }
     if (!created.ok())
         return created;
 
-    auto fail = [&](int error) {
+    auto fail = [&](const Error &error) {
         ::close(fd);
         removeStaged(staged);
-        return Error::system(error);
+        return error;
     };
 
     // A replaced page keeps the permissions, the group and the access ACL the user gave the
@@ -243,7 +240,7 @@ Error DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piece
         if (!m_madeAs) {
             struct stat made = {};
             if (::fstat(fd, &made) != 0)
-                return fail(errno);
+                return fail(Error::system(errno));
             const AccessAcl acl = accessAclOf(fd);
             m_madeAs = MadeAs {mode_t(made.st_mode & 07777), made.st_gid, !acl.bytes.isEmpty()};
             // A file system that keeps no ACLs has none on the earlier pages to look up either.
@@ -255,7 +252,7 @@ Error DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piece
             && m_notes.groupsNotKept++ == 0)
             m_notes.group = quint32(earlier.group);
         if ((regrouped || earlier.mode != m_madeAs->mode) && ::fchmod(fd, earlier.mode) != 0)
-            return fail(errno);
+            return fail(Error::system(errno));
         // Last, as the ACL sets the group bits of the mode too: to the earlier page's.
         if (!m_keepsNoAcls) {
             const AccessAcl acl = accessAclAt(m_folderFd, entry);
@@ -266,8 +263,8 @@ Error DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piece
     }
     // Not written back here: a page's write-back started now costs the build more than it
     // saves, since the syncs of commit() run side by side and write the pages themselves.
-    if (!writeAllPieces(fd, pieces))
-        return fail(errno);
+    if (const Error written = writeAllPieces(fd, pieces); !written.ok())
+        return fail(written);
     if (mayKeepOpen()) {
         staged.fd = fd;
         ++m_open;
@@ -333,8 +330,8 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
     // One rename is done or not: a single page needs no record to be finished.
     const bool recorded = m_held && total > 1;
     if (recorded) {
-        if (const int written = writeCommitRecord(m_folderFd, moves); written != 0)
-            return fail(Error::system(written), 0);
+        if (const Error written = writeCommitRecord(m_folderFd, moves); !written.ok())
+            return fail(written, 0);
     }
 
     {
@@ -412,7 +409,7 @@ bool DiskStaging::saveStaged(const CommitSteps &steps, Error &error, bool &stopp
                     break;
                 // Every page that may be open is a later one, kept open since it was written:
                 // one of them is closed, to be opened again in its own batch.
-                if (!closeLastKeptOpen(i + 1, error))
+                if (error = closeLastKeptOpen(i + 1); !error.ok())
                     return false;
             }
             ++count;
