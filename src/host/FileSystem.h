@@ -200,8 +200,8 @@ public:
     virtual std::unique_ptr<PageStaging>
     stagePages(const std::function<bool(QStringView name)> &isOwnName) = 0;
     // Removes the regular files of the folder whose names remove accepts; a link or a folder
-    // is never removed.
-    virtual void removeFiles(const std::function<bool(QStringView name)> &remove) = 0;
+    // is never removed. The first failure, of the listing or of a removal.
+    virtual shared::Error removeFiles(const std::function<bool(QStringView name)> &remove) = 0;
     // Removes the folder from the one that holds it, when it holds nothing at all.
     virtual void removeIfEmpty() = 0;
 };

@@ -86,17 +86,17 @@ public:
         return stagePagesIn(m_calls, m_clock, {}, {}, openFolder(".", m_folder.fd()), isOwnName);
     }
 
-    void removeFiles(const std::function<bool(QStringView name)> &remove) override
+    Error removeFiles(const std::function<bool(QStringView name)> &remove) override
     {
         const int folderFd = m_folder.fd();
-        (void)removeEntries(folderFd,
-                            pickEntries(folderFd, [&](const char *name, unsigned char type, int) {
-                                struct stat info = {};
-                                return (type == DT_REG || type == DT_UNKNOWN)
-                                    && remove(decodeFileName(name))
-                                    && ::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0
-                                    && S_ISREG(info.st_mode);
-                            }).value());
+        const shared::Result<QList<QByteArray>> chosen
+            = pickEntries(folderFd, [&](const char *name, unsigned char type, int) {
+                  struct stat info = {};
+                  return (type == DT_REG || type == DT_UNKNOWN) && remove(decodeFileName(name))
+                      && ::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0
+                      && S_ISREG(info.st_mode);
+              });
+        return chosen.ok() ? removeEntries(folderFd, chosen.value()) : chosen.error();
     }
 
     void removeIfEmpty() override

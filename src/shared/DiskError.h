@@ -13,7 +13,7 @@ namespace shared {
 // What a file is when it is not a regular file.
 enum class FileKind { Folder, NamedPipe, Device, Socket, Other };
 
-struct Error
+struct [[nodiscard]] Error
 {
     enum class Code {
         None, // it worked
@@ -65,7 +65,7 @@ struct Error
 
 // A value, or the Error that kept it from being made.
 template <typename T>
-class Result
+class [[nodiscard]] Result
 {
 public:
     Result(T value) // NOLINT(google-explicit-constructor): returned as it is

@@ -46,9 +46,9 @@ public:
     {
         return std::make_unique<FaultyStaging>(m_real->stagePages(isOwnName), m_disk);
     }
-    void removeFiles(const std::function<bool(QStringView name)> &remove) override
+    shared::Error removeFiles(const std::function<bool(QStringView name)> &remove) override
     {
-        m_real->removeFiles(remove);
+        return m_real->removeFiles(remove);
     }
     void removeIfEmpty() override { m_real->removeIfEmpty(); }
 
