@@ -9,8 +9,7 @@
 #include <functional>
 #include <optional>
 
-// The real disk, in plain Qt Core and POSIX so that failures come back with the system's own
-// reason.
+// The real disk, in Qt Core and POSIX, so that a failure comes with the system's own reason.
 namespace host {
 
 class Disk final : public FileSystem
@@ -56,8 +55,7 @@ struct TakenFolder
     QByteArray path; // ends in '/'; empty when an OwnFolder holds it
     int fd = -1; // open; the staging closes it, and so ends the lock
     StagingLock lock;
-    // The lock is ours. Without it (a file system with no locks) nobody could tell a stopped
-    // commit from a live one, so none is recorded to be finished.
+    // The lock is ours. Without (no locks there) a stopped commit is not told from a live one.
     bool held = false;
     CommitRecovery recovery;
     std::optional<QSet<QByteArray>> listed; // its entries in lower case, if they could be read
@@ -65,8 +63,7 @@ struct TakenFolder
 std::unique_ptr<PageStaging> stagingIn(PageCalls &calls, const std::function<qint64()> &clock,
                                        TakenFolder taken);
 
-// The folder that holds the program's executable, without a separator at the end; empty when
-// it cannot be told.
+// The folder of the program's executable, without a separator at the end; empty if unknown.
 QString programFolder();
 
 } // namespace host

@@ -22,8 +22,7 @@ shared::Error writeAllPieces(int fd, const QList<QByteArrayView> &pieces);
 // A hidden name beside a target: "." target ".tmp-" and eight random letters or digits.
 inline constexpr int TemporaryRandomLength = 8;
 inline constexpr char TemporaryInfix[] = ".tmp-";
-// Opens a new file of such a name beside target for writing, with mode (less the umask), its
-// name put in temporary. A relative target is taken in the folder folderFd.
+// A new file of such a name (put in temporary) beside target, in folderFd, open for writing.
 shared::Result<int> createTemporaryBeside(const QByteArray &target, QByteArray &temporary,
                                           int folderFd = AT_FDCWD, mode_t mode = 0666);
 
@@ -37,39 +36,33 @@ struct WholeReplacement
     std::function<shared::Error()> beforeRename; // once it is durable
     bool mustBeNew = false; // never renamed over a file that appeared meanwhile
 };
-// Writes the pieces into a new hidden file beside target, makes it durable and renames it onto
-// target: a crash leaves the old file or the new one. Any failure removes the new file.
+// The pieces into a new hidden file beside target, made durable, renamed onto target: a crash
+// leaves the old file or the new one. A failure removes the new file.
 shared::Error replaceWhole(const QByteArray &target, const QList<QByteArrayView> &pieces,
                            const WholeReplacement &how = {});
 
-// The rest of the open file, expected to hold size bytes, read whole: more is read up to
-// limit bytes, beyond which it is refused as too large for use.
+// The rest of the open file of size bytes, read whole; one that grew, up to limit bytes.
 shared::Result<QByteArray> readWhole(int fd, qint64 size, qint64 limit,
                                      shared::FileUse use = shared::FileUse::Template);
 
 enum class FolderLock { Held, Busy, Unsupported };
-// Locks the open folder until its descriptor is closed (and so when the process ends),
-// waiting for another holder when wait says so. Busy: another holds it. Unsupported: the
+// Locks the open folder until its descriptor closes (as the process ends). Unsupported: the
 // file system has no such locks (NFS without local locks refuses one on a folder).
 FolderLock lockFolder(int folderFd, bool wait);
 
 using EntryVisit = std::function<void(const char *name, unsigned char type, int folderFd)>;
-// The one walk through a folder: calls visit for every entry but "." and "..", with its
-// type as the folder gives it (DT_UNKNOWN on file systems that tell none) and the open
-// folder, to look further from. Fails when the folder cannot be read. The folder by its
-// path, or already open (folderFd, kept open).
+// The one walk through a folder (by path, or open in folderFd): every entry but "." and "..",
+// with its type (DT_UNKNOWN where the file system tells none) and the open folder.
 shared::Error forEachEntry(const QByteArray &folder, const EntryVisit &visit, int folderFd = -1);
 
 using EntryChoice = std::function<bool(const char *name, unsigned char type, int folderFd)>;
-// The names of the open folder's entries that choose picks (as forEachEntry visits them), the
-// whole listing first: removals amid the walk could make it skip entries.
+// The entries choose picks, the whole listing first: removals amid it could skip entries.
 shared::Result<QList<QByteArray>> pickEntries(int folderFd, const EntryChoice &choose);
 // Removes each of names from the open folder: the first failure, once all were tried.
 shared::Error removeEntries(int folderFd, const QList<QByteArray> &names);
 
-// True for the hidden name under which a staging or a replaced file's writer puts a new target
-// before renaming it: "." target ".tmp-" and eight random letters or digits. One that is
-// still there was left by a write that never finished.
+// True for a hidden name that a new target is written under before its rename: one still
+// there was left by a write that never finished.
 bool isUnfinishedReplacement(QStringView entryName, QStringView target);
 // The target whose unfinished replacement entryName is, or nothing when it is none.
 std::optional<QStringView> replacementTarget(QStringView entryName);

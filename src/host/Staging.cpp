@@ -53,11 +53,8 @@ Error PageCalls::rename(const QString &, int folderFd, const QByteArray &staged,
 
 namespace {
 
-// Pages are written beside their final names under hidden names and made visible only when
-// every one of them is on the disk: a failure or a kill before that leaves the folder as it
-// was. The folder is held, through a lock on its own descriptor, by one staging at a time:
-// a lock that ends with the process leaves nothing behind in the folder, which goes up to
-// the web site whole, and nothing stale after a kill.
+// Pages written under hidden names beside their own, made visible once all are on the disk.
+// The lock is on the folder's descriptor: it leaves nothing in the folder, stale or not.
 class DiskStaging final : public PageStaging
 {
 public:
@@ -114,16 +111,14 @@ private:
     bool mayKeepOpen();
     // Closes the last page from `from` on that is kept open: a failed write its close reports.
     Error closeLastKeptOpen(size_t from);
-    // Closes every staged page kept open, and halves how many may be. The first error of a
-    // close (some file systems report a failed write only there).
+    // Closes every page kept open and halves how many may be: a failed write a close reports.
     Error closeKeptOpen();
 
     // Removes the staged files from position from on; those before it are in place already.
     void removeFrom(size_t from);
     // Closes and removes one staged file; one that stays is noted.
     void removeStaged(Staged &staged);
-    // Makes every staged file durable, with progress. False when one could not be (error)
-    // or the user cancelled (stopped).
+    // Makes every staged file durable; false when one could not be (error) or on a cancel.
     bool saveStaged(const CommitSteps &steps, Error &error, bool &stopped);
 
     PageCalls &m_calls;
@@ -151,8 +146,7 @@ Error DiskStaging::inTheWay(const QString &name)
     const QByteArray entry = encodeFileName(name);
     FoundAt found;
     Error obstacle = m_rights->marked;
-    // A name the folder did not hold a moment ago needs no look of its own: the check before
-    // the first rename looks at every name again.
+    // A name the folder did not hold needs no look: all are looked at before the first rename.
     if (obstacle.ok() && (!m_listed || m_listed->contains(entry.toLower())))
         obstacle = obstacleAt(m_folderFd, entry, *m_rights, &found);
     m_found.insert(name, found);
@@ -200,8 +194,7 @@ Error DiskStaging::closeLastKeptOpen(size_t from)
 
 bool DiskStaging::mayKeepOpen()
 {
-    // Each page kept open saves opening it again to sync it: up to half of what the process
-    // may open.
+    // A page kept open is not opened again to be synced: up to half of what may be open.
     if (!m_openBudget)
         m_openBudget = size_t(raiseOpenFiles() / 2);
     return m_open < *m_openBudget;
@@ -215,8 +208,7 @@ Error DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piece
     Error created = m_calls.create(name, m_folderFd, staged.target, staged.temporary, fd);
     if (!created.ok() && (created.systemError == EMFILE || created.systemError == ENFILE)
         && m_open > 0) {
-        // The rest of the program holds more than was left for it: the pages kept open are
-        // closed, to be opened again when they are synced, and half as many kept from here.
+        // The rest of the program holds more than was left for it: fewer pages stay open.
         if (const Error closed = closeKeptOpen(); !closed.ok())
             return closed;
         // Once more, the system's own way: the page's create step has been taken already.
@@ -231,9 +223,8 @@ Error DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piece
         return error;
     };
 
-    // A replaced page keeps the permissions, the group and the access ACL the user gave the
-    // earlier file (a web server may read it through its group or its ACL). A link is not
-    // followed: the rename replaces the link itself with a plain file.
+    // A replaced page keeps the earlier file's mode, group and ACL (a web server may read it
+    // through them). A link is not followed: the rename replaces the link itself.
     const FoundAt earlier = foundAt(name, entry);
     if (earlier.regularFile) {
         // Every page made here gets the same mode, group and ACL: asked of the first alone.
@@ -261,8 +252,7 @@ Error DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piece
                 ++m_notes.aclsNotKept;
         }
     }
-    // Not written back here: a page's write-back started now costs the build more than it
-    // saves, since the syncs of commit() run side by side and write the pages themselves.
+    // No write-back started here: commit()'s syncs side by side write the pages for less.
     if (const Error written = writeAllPieces(fd, pieces); !written.ok())
         return fail(written);
     if (mayKeepOpen()) {
@@ -297,8 +287,7 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
     if (m_folderFd < 0)
         return fail(Error::system(EBADF), 0);
 
-    // Every staged page on the disk before the first rename, so that a crash leaves each
-    // page old or new.
+    // Every page on the disk before the first rename: a crash leaves each old or new.
     if (!step(ProgressStage::Saving, 0))
         return cancelled();
     Error error;
@@ -319,9 +308,8 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
         }
     }
 
-    // The commit itself: from the record on, the renames are finished even if this process
-    // is killed, by whoever holds the folder next. Shown before it, since from here the
-    // progress window no longer takes events (which could end the program on a lost display).
+    // From the record on, the next holder finishes the renames after a kill. Shown first: from
+    // here the progress window takes no events (which could end the program on a lost display).
     step(ProgressStage::Replacing, 0);
     std::vector<CommitMove> moves;
     moves.reserve(m_staged.size());
@@ -335,9 +323,8 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
     }
 
     {
-        // A shutdown or Ctrl+C now acts once the commit has ended; a single rename cannot be
-        // stopped half way. In the folder the record and the lock are in, even if its path
-        // now names another.
+        // A shutdown or Ctrl+C acts once the commit has ended; a single rename cannot stop half
+        // way. In the folder of the record and the lock, even if its path now names another.
         std::optional<SignalsHeld> held;
         if (total > 1)
             held.emplace();
@@ -352,8 +339,7 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
                 if (recorded)
                     removeCommitRecord(m_folderFd);
                 fail(renamed.error(), 0);
-                // Durably: a record back after a power cut would finish what the user
-                // was told had not been replaced.
+                // Durably: a record back after a power cut would finish what was told undone.
                 ::fsync(m_folderFd);
                 return status;
             }
@@ -373,8 +359,7 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
 
 bool DiskStaging::saveStaged(const CommitSteps &steps, Error &error, bool &stopped)
 {
-    // In memory (tmpfs, ramfs) a sync returns at once: one after the other costs less there
-    // than starting them side by side, which takes the kernel a work item each.
+    // In memory (tmpfs, ramfs) a sync returns at once: one by one costs less than a batch.
     struct statfs where = {};
     const bool inMemory = ::fstatfs(m_folderFd, &where) == 0
         && (where.f_type == TMPFS_MAGIC || where.f_type == RAMFS_MAGIC);
@@ -389,8 +374,7 @@ bool DiskStaging::saveStaged(const CommitSteps &steps, Error &error, bool &stopp
     for (size_t from = 0, count = 0; from < total; from += count) {
         count = 0;
         std::vector<int> fds;
-        // Closed once synced, each checked: some file systems report a failed write only
-        // there. Whatever fails or is cancelled is closed when it is removed.
+        // Each close is checked: some file systems report a failed write only there.
         auto closeAll = [&] {
             for (size_t i = from; i < from + count; ++i) {
                 if (m_staged[i].fd < 0)
@@ -407,8 +391,7 @@ bool DiskStaging::saveStaged(const CommitSteps &steps, Error &error, bool &stopp
             if (staged.fd < 0 && !mayKeepOpen()) {
                 if (count > 0)
                     break;
-                // Every page that may be open is a later one, kept open since it was written:
-                // one of them is closed, to be opened again in its own batch.
+                // All that may be open are later pages, kept open: one is closed for now.
                 if (error = closeLastKeptOpen(i + 1); !error.ok())
                     return false;
             }
@@ -422,8 +405,7 @@ bool DiskStaging::saveStaged(const CommitSteps &steps, Error &error, bool &stopp
             fds.push_back(staged.fd);
         }
         if (inMemory || !batch.available() || !batch.start(fds)) {
-            // No asynchronous sync here: one file after the other, with the write-back of all
-            // of them started first so that each sync waits for little.
+            // One by one, with all their write-backs started first so that each waits little.
             if (!inMemory) {
                 for (const int fd : fds)
                     ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
@@ -441,8 +423,7 @@ bool DiskStaging::saveStaged(const CommitSteps &steps, Error &error, bool &stopp
                 return false;
             continue;
         }
-        // Every started sync is waited for, even after a failure or a cancel, before its
-        // file is closed or removed.
+        // Every started sync is waited for before its file is closed or removed.
         std::vector<std::pair<size_t, int>> ended;
         while (batch.wait(ended)) {
             for (const auto &one : ended) {
@@ -497,8 +478,7 @@ FreeSpace DiskStaging::freeSpace()
     const auto blocks = static_cast<unsigned long long>(info.f_bavail);
     const auto blockSize = static_cast<unsigned long long>(info.f_frsize);
     const auto limit = static_cast<unsigned long long>(std::numeric_limits<qint64>::max());
-    // A file system that sets no size limit (ramfs, a tmpfs of size=0) reports no blocks at
-    // all; what a user may write is f_bavail, not f_bfree, which counts root's reserve too.
+    // No blocks: no limit (ramfs, tmpfs size=0). f_bavail, as f_bfree counts root's reserve.
     const unsigned long long bytes = info.f_blocks == 0 ? limit
         : blockSize != 0 && blocks > limit / blockSize  ? limit
                                                         : blocks * blockSize;
