@@ -16,12 +16,11 @@ using shared::Error;
 
 namespace {
 
-// The whole record, read from the folder without following a link: refused when it is no
-// regular file of ours.
+// The whole record, no link followed: refused when it is no regular file of ours.
 Error readRecord(int folderFd, QByteArray &text)
 {
-    // Looked at before it is opened: opening a device or a pipe may do something of its own.
-    // Another user's record is none of ours to act on, in a folder others may write.
+    // Looked at before it is opened (a device or a pipe may act on an open); another user's
+    // record is none of ours to act on.
     struct stat before = {};
     if (::fstatat(folderFd, CommitRecordName, &before, AT_SYMLINK_NOFOLLOW) != 0)
         return Error::system(errno);
@@ -60,11 +59,8 @@ Error writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves)
     const QByteArray text = commitRecordText(moves);
     if (text.size() > maxCommitRecordBytes())
         return Error::system(EFBIG);
-    // Written whole under another name first, so that a kill while writing it never leaves a
-    // cut-off record, which would be refused.
-    // Every staged page's name on the disk before the record's: a file system may keep a
-    // folder's operations out of order, and a record seen without one of its pages would
-    // leave that page old in a gallery told complete.
+    // Under another name first: a cut-off record would be refused. The staged pages' names
+    // before the record's: a record seen without one of its pages leaves that page old.
     auto syncFolder
         = [folderFd] { return ::fsync(folderFd) == 0 ? Error() : Error::system(errno); };
     const WholeReplacement how {folderFd, CommitRecordStem, 0644, {}, syncFolder};
@@ -109,8 +105,7 @@ shared::Result<qsizetype> renameStaged(PageCalls &calls, int folderFd,
         }
     }
     const auto done = qsizetype(moves.size());
-    // The renames themselves on the disk: without this a power cut can bring back old pages.
-    // Until then the record stays, for the recovery to sync the folder again.
+    // Without this a power cut can bring back old pages; until then the record stays.
     if (::fsync(folderFd) != 0)
         return {Error::system(errno), done};
     if (recorded)
@@ -138,10 +133,8 @@ CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, Page
     if (Error wrong = readCommitRecordText(text, isOwnName, moves); !wrong.ok())
         return refuse(wrong);
 
-    // Renames since the folder was last synced may each reach the disk or not, in any
-    // order: a staged file still there is a rename still to do, whatever came before it, and
-    // one gone was renamed. Anything else (a staged file that is a link or a folder) is not
-    // what the commit left, and nothing is renamed.
+    // Unsynced renames reach the disk or not, in any order: a staged file still there is a
+    // rename to do, one gone was renamed. Anything else is not what the commit left.
     std::vector<CommitMove> toDo;
     for (const CommitMove &move : moves) {
         struct stat info = {};
@@ -150,8 +143,7 @@ CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, Page
                 return refuse(Error::system(errno));
             continue;
         }
-        // Ours alone, as staged: a file of another user, or one linked in from elsewhere, is
-        // not what the commit left.
+        // Ours alone, as staged: not another user's, nor linked in from elsewhere.
         if (!S_ISREG(info.st_mode) || info.st_nlink != 1 || info.st_uid != ::geteuid())
             return refuse(Error::of(Error::Code::CommitRecordNamesOthers));
         toDo.push_back(move);

@@ -58,9 +58,8 @@ FileContent readOpenFile(int fd, FileUse use)
     return {bytes.value(), {}, false, {quint64(info.st_dev), quint64(info.st_ino)}};
 }
 
-// The replaced file keeps the permissions, the group and the access ACL the user gave the
-// earlier one; a group or an ACL the user may not give it stays as for any file they make.
-// Looked at through a descriptor, so that all three are the same file's.
+// The earlier file's mode, group and access ACL, where the user may give them; looked at
+// through a descriptor, so that all three are the same file's.
 Error keepRightsOf(const QByteArray &earlier, int fd)
 {
     const int earlierFd = ::open(earlier.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -170,31 +169,18 @@ private:
     int m_folderFd;
 };
 
-// The folder of a path in the disk's bytes, and the name in it.
-struct FolderAndName
-{
-    QByteArray folder;
-    QString name;
-};
-FolderAndName folderAndName(const QString &path)
+} // namespace
+
+// Held from before the read until the rename: every temporary file there is a dead one, and no
+// other save comes between. The lock ends with the descriptor, and so with a killed process.
+// The wait is short: another window holds it for one save of a small file.
+std::unique_ptr<FolderHold> Disk::holdForReplacing(const QString &path)
 {
     const QByteArray target = encodeFileName(path);
     const qsizetype slash = target.lastIndexOf('/');
-    QByteArray folder = slash < 0 ? QByteArray(".") : target.left(std::max<qsizetype>(slash, 1));
-    return {std::move(folder), decodeFileName(QByteArrayView(target).sliced(slash + 1))};
-}
-
-} // namespace
-
-// A save takes the lock before it reads the file and keeps it until its temporary file is
-// renamed or removed: whoever holds it knows that every temporary file there is a dead one,
-// and no other save comes between its read and its rename. The lock ends with the descriptor,
-// and so with a killed process. The wait is short: another window holds it for one save of a
-// small file.
-std::unique_ptr<FolderHold> Disk::holdForReplacing(const QString &path)
-{
-    const auto [folder, name] = folderAndName(path);
-    const shared::Result<int> opened = openFolder(folder);
+    const QString name = decodeFileName(QByteArrayView(target).sliced(slash + 1));
+    const shared::Result<int> opened
+        = openFolder(slash < 0 ? QByteArray(".") : target.left(std::max<qsizetype>(slash, 1)));
     if (!opened.ok())
         return nullptr;
     const int folderFd = opened.value();
@@ -217,8 +203,7 @@ Error Disk::replaceFile(const QString &path, const QByteArray &bytes, const File
 {
     const QByteArray target = encodeFileName(path);
 
-    // Only onto what was read: a name swapped meanwhile for a link, a device or another file
-    // is left alone.
+    // Only onto what was read: a name swapped meanwhile for anything else is left alone.
     auto stillExpected = [&]() -> Error {
         struct stat info = {};
         if (::lstat(target.constData(), &info) != 0) {
@@ -270,8 +255,7 @@ shared::Result<QString> Disk::moveAside(const QString &path, const QString &suff
 FileContent Disk::readFile(const QString &path, FileUse use)
 {
     const QByteArray name = encodeFileName(path);
-    // Looked at before it is opened: opening a device can itself have effects, and a
-    // named pipe would make a plain open() wait for a writer.
+    // Looked at before it is opened: opening a device can have effects; a pipe, wait.
     struct stat info = {};
     if (::stat(name.constData(), &info) != 0) {
         const int error = errno;

@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-// Holding a gallery folder: its lock, the recovery of a commit stopped there, the leftovers' sweep.
+// Holding a gallery folder: its lock, a stopped commit's recovery, the leftovers' sweep.
 namespace host {
 
 using shared::decodeFileName;
@@ -22,12 +22,9 @@ Disk::Disk(PageCalls &calls, std::function<qint64()> clock)
 
 namespace {
 
-// A build killed while staging leaves hidden files that would go up to the web site with the
-// gallery folder. Only the holder of the folder may tell them from the files of a live build,
-// and so remove them (sweep); and not while a stopped commit's record stays, whose files they
-// are. Lists the folder that fd holds, even if path names another by now; listed, when
-// given, gets every entry in ASCII lower case, as a folder that ignores case (vfat, ext4
-// casefold) finds it. The error of the listing.
+// A killed build's hidden files would go up to the web site. Only the folder's holder tells
+// them from a live build's (sweep), and not while a record stays, whose files they are.
+// listed gets every entry in lower case, as a folder that ignores case (vfat) finds it.
 Error listAndSweep(int fd, const OwnName &isOwnName, bool sweep, QSet<QByteArray> *listed)
 {
     const shared::Result<QList<QByteArray>> leftovers
@@ -80,8 +77,7 @@ std::unique_ptr<PageStaging> stagePagesIn(PageCalls &calls, const std::function<
     const int fd = folder.ok() ? folder.value() : -1;
     taken.fd = fd;
     taken.lock.error = folder.error();
-    // Never waits: the other build may take minutes, and the user is told at once instead. A
-    // file system without such locks: the build goes on as before, without them.
+    // Never waits: the other build may take minutes; the user is told at once instead.
     const FolderLock locked = fd < 0 ? FolderLock::Unsupported : lockFolder(fd, false);
     taken.lock.busy = locked == FolderLock::Busy;
     taken.held = locked == FolderLock::Held;

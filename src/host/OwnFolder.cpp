@@ -11,9 +11,8 @@
 #include <unistd.h>
 #include <utility>
 
-// The program's own folders below a folder the user chose, walked one name at a time from
-// descriptors that are held: a link or a folder that someone else may change on the way
-// could otherwise lead the writes and removals into any folder of the user's.
+// The program's own folders, walked one name at a time from held descriptors: a link or folder
+// changed on the way could otherwise lead writes and removals into any folder of the user's.
 namespace host {
 
 using shared::decodeFileName;
@@ -101,8 +100,7 @@ public:
 
     void removeIfEmpty() override
     {
-        // Only while its name still stands for the folder held; fails, as it should, when
-        // anything at all is in it.
+        // Only while its name stands for the folder held; fails, as it should, unless empty.
         struct stat named = {};
         if (::fstatat(m_parent.fd(), m_name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
             && identityOf(m_folder.fd()) == identityOf(named))
@@ -143,8 +141,7 @@ public:
         refuse(OwnFolderRefusal::Failed, path, Error::system(error));
     }
 
-    // The open folder at, and every folder that holds it, up to the root: none may be the
-    // folder to stay out of. ".." is the folder that really holds it, whatever path led there.
+    // None of at and the folders that hold it may be outside: ".." is what really holds it.
     bool outsideAllFrom(int at, const QByteArray &path)
     {
         if (m_outside.inode == 0)
@@ -165,8 +162,8 @@ public:
         return true;
     }
 
-    // The folder name in the open folder at, made (mode 0700) when it is not there, opened
-    // without following a link, and the user's alone; path is its own path. None when refused.
+    // The folder name in at, made (0700) if missing, links not followed, the user's alone;
+    // path is its own path. None when refused.
     Descriptor ownFolder(int at, const QByteArray &name, const QByteArray &path, bool &created)
     {
         created = false;
@@ -213,9 +210,8 @@ public:
         return folder;
     }
 
-    // The folder the walk starts from, chosen by the user: its links are followed, but it must
-    // be the user's or root's, and writable by nobody else unless only owners may remove or
-    // rename what is in it (the sticky bit, as /tmp has).
+    // The user's chosen start, links followed: the user's or root's, and writable by others
+    // only with the sticky bit (as /tmp), where only owners remove or rename.
     bool fitToStartFrom(int fd, const QByteArray &path)
     {
         m_opening.start = true; // until it is found fit
