@@ -105,7 +105,10 @@ public:
     }
     host::CommitStatus commit(const host::CommitSteps &) override { return {}; }
     void discard() override { }
-    host::FreeSpace freeSpace() override { return {qint64(1) << 50, 1, -1, {}}; }
+    shared::Result<host::FreeSpace> freeSpace() override
+    {
+        return host::FreeSpace {qint64(1) << 50, 1, -1};
+    }
 
 private:
     std::vector<qint64> &m_sizes;

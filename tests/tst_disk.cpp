@@ -352,11 +352,11 @@ void TestDisk::reportsFreeSpace()
     const auto freeSpace = [&](const QString &folder) {
         return m_disk->stagePages(folder, anyName, {})->freeSpace();
     };
-    const host::FreeSpace before = freeSpace(mountPoint);
+    const shared::Result<host::FreeSpace> before = freeSpace(mountPoint);
     QVERIFY(before.ok());
-    QCOMPARE(before.bytes, 256 * 1024);
+    QCOMPARE(before.value().bytes, 256 * 1024);
     QVERIFY(writeOne(mountPoint, "page1.html", QByteArray(qsizetype(100) * 1024, 'x')).ok());
-    QCOMPARE(freeSpace(mountPoint).bytes, 156 * 1024);
+    QCOMPARE(freeSpace(mountPoint).value().bytes, 156 * 1024);
     QVERIFY(!freeSpace(m_dir->filePath("missing")).ok());
 }
 

@@ -183,9 +183,10 @@ messages::Message buildGallery(const QString &galleryFolder,
     // finished after a stop: its record would be larger than a record is read.
     if (totalPages > shared::MaxGalleryPages)
         return messages::tooManyPages(totalPages);
-    const host::FreeSpace free = staging->freeSpace();
-    if (!free.ok())
-        return messages::freeSpaceUnknown(galleryFolder, messages::reason(free.error));
+    const shared::Result<host::FreeSpace> space = staging->freeSpace();
+    if (!space.ok())
+        return messages::freeSpaceUnknown(galleryFolder, messages::reason(space.error()));
+    const host::FreeSpace &free = space.value();
     const GallerySize size = measureGallery(pages, free.blockSize);
     if (size.largestPage > shared::MaxPageBytes)
         return messages::pageTooLarge(size.largestPageNumber, size.largestPage);

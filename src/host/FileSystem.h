@@ -86,8 +86,6 @@ struct FreeSpace
                       // largest qint64 where it sets no limit
     qint64 blockSize = 1; // the unit in which it gives files their space
     qint64 files = -1; // how many more files the user may make there; negative: no limit known
-    shared::Error error;
-    [[nodiscard]] bool ok() const { return error.ok(); }
 };
 
 // How making the staged files visible went.
@@ -160,7 +158,7 @@ public:
     // What taking the folder did about a commit stopped there before.
     [[nodiscard]] virtual CommitRecovery recovery() const = 0;
     // The room left in the staging's folder.
-    virtual FreeSpace freeSpace() = 0;
+    virtual shared::Result<FreeSpace> freeSpace() = 0;
 };
 
 // Why openOwnFolder() did not give its folder.

@@ -87,7 +87,7 @@ public:
     void removeFolderIfEmpty() override;
     [[nodiscard]] StagingNotes notes() const override { return m_notes; }
     [[nodiscard]] CommitRecovery recovery() const override { return m_recovery; }
-    FreeSpace freeSpace() override;
+    shared::Result<FreeSpace> freeSpace() override;
 
 private:
     struct Staged
@@ -470,11 +470,11 @@ void DiskStaging::removeFolderIfEmpty()
         ::rmdir(m_folder.constData());
 }
 
-FreeSpace DiskStaging::freeSpace()
+shared::Result<FreeSpace> DiskStaging::freeSpace()
 {
     struct statvfs info = {};
     if (::fstatvfs(m_folderFd, &info) != 0)
-        return {0, 1, -1, Error::system(errno)};
+        return Error::system(errno);
     const auto blocks = static_cast<unsigned long long>(info.f_bavail);
     const auto blockSize = static_cast<unsigned long long>(info.f_frsize);
     const auto limit = static_cast<unsigned long long>(std::numeric_limits<qint64>::max());
@@ -485,8 +485,8 @@ FreeSpace DiskStaging::freeSpace()
     // A file system that makes files as they come (btrfs) counts none.
     const qint64 files
         = info.f_files == 0 ? -1 : qint64(std::min<unsigned long long>(info.f_favail, limit));
-    return {
-        static_cast<qint64>(bytes), qint64(std::max<unsigned long long>(blockSize, 1)), files, {}};
+    return FreeSpace {static_cast<qint64>(bytes),
+                      qint64(std::max<unsigned long long>(blockSize, 1)), files};
 }
 
 } // namespace

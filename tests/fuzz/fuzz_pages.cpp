@@ -152,7 +152,10 @@ public:
             return status;
         }
         void discard() override { m_staged.clear(); }
-        host::FreeSpace freeSpace() override { return {qint64(1) << 40, 1, -1, {}}; }
+        shared::Result<host::FreeSpace> freeSpace() override
+        {
+            return host::FreeSpace {qint64(1) << 40, 1, -1};
+        }
 
     private:
         MemoryHost &m_host;

@@ -25,7 +25,7 @@ public:
     void removeFolderIfEmpty() override { m_real->removeFolderIfEmpty(); }
     [[nodiscard]] host::StagingNotes notes() const override { return m_real->notes(); }
     [[nodiscard]] host::CommitRecovery recovery() const override { return m_real->recovery(); }
-    host::FreeSpace freeSpace() override { return m_disk.freeSpaceOf(*m_real); }
+    shared::Result<host::FreeSpace> freeSpace() override { return m_disk.freeSpaceOf(*m_real); }
 
 private:
     std::unique_ptr<host::PageStaging> m_real;
@@ -201,16 +201,20 @@ shared::Error FaultyDisk::noted(const shared::Error &outcome)
     return outcome;
 }
 
-host::FreeSpace FaultyDisk::freeSpaceOf(host::PageStaging &staging)
+shared::Result<host::FreeSpace> FaultyDisk::freeSpaceOf(host::PageStaging &staging)
 {
-    host::FreeSpace free = staging.freeSpace();
+    const shared::Result<host::FreeSpace> real = staging.freeSpace();
+    host::FreeSpace free = real.value();
+    shared::Error error = real.error();
     if (freeBytes >= 0) {
         free.bytes = freeBytes;
         free.blockSize = blockSize;
-        free.error = {};
+        error = {};
     }
     if (freeFiles >= 0)
         free.files = freeFiles;
+    if (!error.ok())
+        return error;
     return free;
 }
 

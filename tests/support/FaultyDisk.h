@@ -54,7 +54,7 @@ public:
     // notes the step in staged and renamed, then asks stagingFault.
     virtual shared::Error beforeStagingStep(StagingStep step, const QString &name);
     // The free space of a staging's folder, as the disk says or as a test sets it.
-    host::FreeSpace freeSpaceOf(host::PageStaging &staging);
+    shared::Result<host::FreeSpace> freeSpaceOf(host::PageStaging &staging);
 
     // Returns an error number (errno) to make that step of a page staging fail with it as the
     // system's reason; 0 for none.
