@@ -425,7 +425,7 @@ void TestDisk::listsEntriesAndTellsFolders()
 {
     QVERIFY(QDir(m_dir->path()).mkdir("folder"));
     makeFilesIn(m_dir->path(), {"file"});
-    QCOMPARE(sortedNames(m_disk->listFolder(m_dir->path() + "/")),
+    QCOMPARE(sortedNames(m_disk->listFolder(m_dir->path() + "/").value()),
              (QStringList {"file", "folder"}));
     QVERIFY(m_disk->isDirectory(m_dir->filePath("folder")));
     QVERIFY(!m_disk->isDirectory(m_dir->filePath("file")));
@@ -444,8 +444,9 @@ void TestDisk::folderListingTellsWhatEachEntryIs()
     QVERIFY(::symlink("missing", base + "broken") == 0);
     QVERIFY(::mkfifo(base + "pipe", 0644) == 0);
 
-    const host::FolderListing listing = m_disk->listFolder(m_dir->path());
-    QVERIFY(listing.ok());
+    const shared::Result<host::FolderListing> listed = m_disk->listFolder(m_dir->path());
+    QVERIFY(listed.ok());
+    const host::FolderListing &listing = listed.value();
     QMap<QString, QPair<bool, bool>> kinds; // name: (directory, regular file)
     for (qsizetype i = 0; i < listing.size(); ++i) {
         QCOMPARE(shared::encodeFileName(listing.name(i)), listing.rawName(i).toByteArray());
@@ -462,9 +463,10 @@ void TestDisk::folderListingTellsWhatEachEntryIs()
     QCOMPARE(kinds, expected);
     QCOMPARE(listing.size(), expected.size()); // "." and ".." left out
 
-    const host::FolderListing missing = m_disk->listFolder(m_dir->filePath("missing"));
-    QCOMPARE(missing.error, shared::Error::system(ENOENT));
-    QCOMPARE(missing.size(), 0);
+    const shared::Result<host::FolderListing> missing
+        = m_disk->listFolder(m_dir->filePath("missing"));
+    QCOMPARE(missing.error(), shared::Error::system(ENOENT));
+    QCOMPARE(missing.value().size(), 0);
 }
 
 void TestDisk::namesThatAreNotUtf8KeepTheirBytes()
@@ -481,7 +483,7 @@ void TestDisk::namesThatAreNotUtf8KeepTheirBytes()
     QVERIFY(!m_disk->isDirectory(page));
     QVERIFY(!m_disk->isDirectory(shared::decodeFileName(base + "/d\xe8")));
 
-    QCOMPARE(sortedNames(m_disk->listFolder(folder + "/")),
+    QCOMPARE(sortedNames(m_disk->listFolder(folder + "/").value()),
              (QStringList {shared::decodeFileName("p\xff.html")}));
 }
 

@@ -83,7 +83,8 @@ void DirListBox::setPath(const QString &folder)
     m_path = cleaned;
     list(m_path, m_host->files.listFolder(m_path));
     emit pathChanged();
-    m_listing = {}; // a big folder's names are many: they are not held past their use
+    m_listing
+        = host::FolderListing(); // a big folder's names are many: they are not held past their use
 }
 
 int DirListBox::selectedIndex() const
@@ -97,12 +98,12 @@ QString DirListBox::entryPath(int index) const
     return entry ? entry->data(PathRole).toString() : QString();
 }
 
-const host::FolderListing &DirListBox::listing() const
+const shared::Result<host::FolderListing> &DirListBox::listing() const
 {
     return m_listing;
 }
 
-void DirListBox::list(const QString &folder, host::FolderListing entries)
+void DirListBox::list(const QString &folder, shared::Result<host::FolderListing> entries)
 {
     clear();
 
@@ -129,7 +130,7 @@ void DirListBox::list(const QString &folder, host::FolderListing entries)
     // Its visible sub-folders, links to folders included.
     const QString base = setup::withTrailingSeparator(folder);
     m_listing = std::move(entries);
-    for (const QString &child : setup::subFoldersIn(m_listing))
+    for (const QString &child : setup::subFoldersIn(m_listing.value()))
         add(m_closedIcon, depth, child, base + child);
     setCurrentRow(current);
 }

@@ -33,7 +33,7 @@ public:
     // The entries of the current folder as read when it was listed, or the reason it could
     // not be read, while pathChanged() is told: whoever needs its files takes them from here
     // then rather than reading again. Empty afterwards.
-    [[nodiscard]] const host::FolderListing &listing() const;
+    [[nodiscard]] const shared::Result<host::FolderListing> &listing() const;
 
 signals:
     void pathChanged();
@@ -43,13 +43,13 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void list(const QString &folder, host::FolderListing entries);
+    void list(const QString &folder, shared::Result<host::FolderListing> entries);
 
     std::optional<host::Host> m_host;
     QIcon m_openIcon;
     QIcon m_closedIcon;
     QString m_path;
-    host::FolderListing m_listing;
+    shared::Result<host::FolderListing> m_listing = host::FolderListing();
 };
 
 } // namespace app

@@ -494,16 +494,17 @@ bool Form1::SetPictureFolder(const QString &path)
     return SetPictureFolder(path, m_host.files.listFolder(setup::withTrailingSeparator(path)));
 }
 
-bool Form1::SetPictureFolder(const QString &path, const host::FolderListing &entries)
+bool Form1::SetPictureFolder(const QString &path,
+                             const shared::Result<host::FolderListing> &entries)
 {
     const QString folder = setup::withTrailingSeparator(path);
     // A folder that cannot be listed changes nothing.
     if (!entries.ok()) {
         m_host.desktop.tell(shared::messages::pictureFolderUnreadable(
-            folder, shared::messages::reason(entries.error)));
+            folder, shared::messages::reason(entries.error())));
         return false;
     }
-    m_pictures = setup::picturesIn(entries);
+    m_pictures = setup::picturesIn(entries.value());
 #ifdef __GLIBC__
     // Sorting a big folder takes a few times the list's own memory for a moment, which the
     // allocator would otherwise keep resident for as long as the program runs.

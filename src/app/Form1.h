@@ -65,7 +65,7 @@ private:
 
     bool SetPictureFolder(const QString &path);
     // The same with the folder's entries already read.
-    bool SetPictureFolder(const QString &path, const host::FolderListing &entries);
+    bool SetPictureFolder(const QString &path, const shared::Result<host::FolderListing> &entries);
     bool RecomputePages(bool earlyStop);
     // The pages the counted pictures need at the chosen rows and columns, stored and shown.
     void showPagesRequired();

@@ -43,12 +43,13 @@ GetReadyResult GetReady(const QString &TheDir, host::Host host)
         return GetReadyResult::Refused;
     }
     const QString basePath = applicationFolder + QLatin1Char('/');
-    const host::FolderListing listing = host.files.listFolder(basePath);
-    if (!listing.ok()) {
+    const shared::Result<host::FolderListing> listed = host.files.listFolder(basePath);
+    if (!listed.ok()) {
         host.desktop.tell(
-            messages::applicationFolderUnreadable(basePath, messages::reason(listing.error)));
+            messages::applicationFolderUnreadable(basePath, messages::reason(listed.error())));
         return GetReadyResult::Refused;
     }
+    const host::FolderListing &listing = listed.value();
 
     bool matched = false;
     GetReadyResult result = GetReadyResult::Declined;

@@ -51,7 +51,7 @@ QList<messages::Message> finishStoppedGalleries(host::Host host)
     const QString applicationFolder = host.desktop.applicationDirectory();
     if (applicationFolder.isEmpty())
         return told;
-    const host::FolderListing listing = host.files.listFolder(applicationFolder);
+    const host::FolderListing listing = host.files.listFolder(applicationFolder).value();
     for (qsizetype i = 0; i < listing.size(); ++i) {
         if (!listing.isDirectory(i))
             continue;

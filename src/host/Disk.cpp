@@ -101,7 +101,7 @@ QString programFolder()
     return decodeFileName(slash == 0 ? QByteArrayView("/") : QByteArrayView(target).first(slash));
 }
 
-FolderListing Disk::listFolder(const QString &path)
+shared::Result<FolderListing> Disk::listFolder(const QString &path)
 {
     FolderListing listing;
     const Error error = forEachEntry(
@@ -117,10 +117,8 @@ FolderListing Disk::listFolder(const QString &path)
             }
             listing.add(name, directory, regularFile);
         });
-    if (!error.ok()) {
-        listing.clear();
-        listing.error = error;
-    }
+    if (!error.ok())
+        return error;
     return listing;
 }
 

@@ -18,7 +18,7 @@ public:
     // clock: milliseconds, by which a staging times how often it shows its progress.
     explicit Disk(PageCalls &calls, std::function<qint64()> clock = steadyMilliseconds);
 
-    FolderListing listFolder(const QString &path) override;
+    shared::Result<FolderListing> listFolder(const QString &path) override;
     bool isDirectory(const QString &path) override;
     shared::Error createDirectory(const QString &path) override;
     FileContent readFile(const QString &path,

@@ -25,20 +25,12 @@ namespace host {
 class FolderListing
 {
 public:
-    shared::Error error;
-    [[nodiscard]] bool ok() const { return error.ok(); }
-
     void add(QByteArrayView rawName, bool isDirectory, bool isRegularFile)
     {
         Q_ASSERT(rawName.size() <= 0xFFFF && m_names.size() <= 0xFFFFFFFF);
         m_entries.push_back(
             {quint32(m_names.size()), quint16(rawName.size()), isDirectory, isRegularFile});
         m_names.append(rawName);
-    }
-    void clear()
-    {
-        m_names.clear();
-        m_entries.clear();
     }
 
     [[nodiscard]] qsizetype size() const { return qsizetype(m_entries.size()); }
@@ -212,7 +204,7 @@ public:
     virtual ~FileSystem() = default;
 
     // One read of the folder gives both its sub-folders and its files.
-    virtual FolderListing listFolder(const QString &path) = 0;
+    virtual shared::Result<FolderListing> listFolder(const QString &path) = 0;
     // True when path names a directory (links followed).
     virtual bool isDirectory(const QString &path) = 0;
     // One level; the parent must exist.

@@ -102,7 +102,10 @@ public:
         fail("a build opened an address");
     }
     [[nodiscard]] QString applicationDirectory() const override { return QStringLiteral("/app"); }
-    host::FolderListing listFolder(const QString &) override { return {}; }
+    shared::Result<host::FolderListing> listFolder(const QString &) override
+    {
+        return host::FolderListing();
+    }
     bool isDirectory(const QString &) override { return true; }
     shared::Error createDirectory(const QString &path) override
     {

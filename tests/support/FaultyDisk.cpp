@@ -86,7 +86,7 @@ FaultyDisk &FaultyDisk::operator=(const FaultyDisk &other)
     return *this;
 }
 
-host::FolderListing FaultyDisk::listFolder(const QString &path)
+shared::Result<host::FolderListing> FaultyDisk::listFolder(const QString &path)
 {
     listed.append(path);
     return m_disk.listFolder(path);

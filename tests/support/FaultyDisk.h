@@ -23,7 +23,7 @@ public:
     FaultyDisk(const FaultyDisk &other);
     FaultyDisk &operator=(const FaultyDisk &other);
 
-    host::FolderListing listFolder(const QString &path) override;
+    shared::Result<host::FolderListing> listFolder(const QString &path) override;
     bool isDirectory(const QString &path) override;
     shared::Error createDirectory(const QString &path) override;
     host::FileContent readFile(const QString &path,
