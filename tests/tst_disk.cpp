@@ -181,7 +181,8 @@ void TestDisk::replacesOnlyTheFileThatWasRead()
         QVERIFY(rawnames::makeFile(name, "[Rows]\r\nRows=1\r\n"));
         QVERIFY(::chmod(name.constData(), 0640) == 0);
     }
-    const host::FileContent read = m_disk->readFile(path, shared::FileUse::Settings);
+    const shared::Result<host::FileContent> read
+        = m_disk->readFile(path, shared::FileUse::Settings);
     QCOMPARE(read.ok(), meanwhile != "new");
 
     QByteArray expected = "[Rows]\r\nRows=2\r\n";
@@ -198,7 +199,8 @@ void TestDisk::replacesOnlyTheFileThatWasRead()
         expected = "made meanwhile";
     }
 
-    const shared::Error replaced = m_disk->replaceFile(path, "[Rows]\r\nRows=2\r\n", read.identity);
+    const shared::Error replaced
+        = m_disk->replaceFile(path, "[Rows]\r\nRows=2\r\n", read.value().identity);
     QCOMPARE(replaced.ok(), meanwhile.isEmpty());
     QCOMPARE(fileBytes(path), expected);
     QCOMPARE(fileBytes(victim), QByteArray("someone's"));
@@ -252,9 +254,10 @@ void TestDisk::replacedFileKeepsItsGroup()
     QVERIFY(::chmod(name.constData(), 0640) == 0);
 
     auto save = [&] {
-        const host::FileContent read = m_disk->readFile(path, shared::FileUse::Settings);
+        const shared::Result<host::FileContent> read
+            = m_disk->readFile(path, shared::FileUse::Settings);
         const shared::Error saved
-            = m_disk->replaceFile(path, "[Rows]\r\nRows=2\r\n", read.identity);
+            = m_disk->replaceFile(path, "[Rows]\r\nRows=2\r\n", read.value().identity);
         return QByteArray(read.ok() && saved.ok() ? "saved" : "failed");
     };
     const auto outcome = asRoot
@@ -306,8 +309,9 @@ void TestDisk::replacedFileKeepsItsAccessAcl()
     const QByteArray acl = acls::accessOf(path);
     const mode_t mode = modeOf(path);
 
-    const host::FileContent read = m_disk->readFile(path, shared::FileUse::Settings);
-    QVERIFY(m_disk->replaceFile(path, "[Rows]\r\nRows=2\r\n", read.identity).ok());
+    const shared::Result<host::FileContent> read
+        = m_disk->readFile(path, shared::FileUse::Settings);
+    QVERIFY(m_disk->replaceFile(path, "[Rows]\r\nRows=2\r\n", read.value().identity).ok());
 
     QCOMPARE(fileBytes(path), QByteArray("[Rows]\r\nRows=2\r\n"));
     QCOMPARE(acls::text(acls::accessOf(path)),
@@ -365,16 +369,17 @@ void TestDisk::readsEveryByte()
     const QByteArray bytes("a\r\nb\nc\td\x00\xfe", 11);
     const QString path = m_dir->filePath("t.html");
     QVERIFY(writeBytes(path, bytes));
-    const host::FileContent content = m_disk->readFile(path);
+    const shared::Result<host::FileContent> content = m_disk->readFile(path);
     QVERIFY(content.ok());
-    QCOMPARE(content.bytes, bytes);
+    QCOMPARE(content.value().bytes, bytes);
 }
 
 void TestDisk::reportsWhyAFileCannotBeRead()
 {
-    const host::FileContent missing = m_disk->readFile(m_dir->filePath("none.html"));
+    const shared::Result<host::FileContent> missing
+        = m_disk->readFile(m_dir->filePath("none.html"));
     QVERIFY(!missing.ok());
-    QCOMPARE(missing.error, shared::Error::system(ENOENT));
+    QCOMPARE(missing.error(), shared::Error::system(ENOENT));
     QVERIFY(!m_disk->readFile(m_dir->path()).ok());
 }
 
@@ -415,10 +420,10 @@ void TestDisk::refusedReadsCarryTheirCode()
     }
 
     const QString path = what.startsWith('/') ? what : m_dir->filePath(what);
-    const host::FileContent content = m_disk->readFile(path, use);
-    QCOMPARE(int(content.error.code), code);
-    QCOMPARE(shared::messages::reason(content.error), text);
-    QCOMPARE(content.missing, what == "missing");
+    const shared::Result<host::FileContent> content = m_disk->readFile(path, use);
+    QCOMPARE(int(content.error().code), code);
+    QCOMPARE(shared::messages::reason(content.error()), text);
+    QCOMPARE(content.value().missing, what == "missing");
 }
 
 void TestDisk::listsEntriesAndTellsFolders()

@@ -44,18 +44,18 @@ Error refusalFor(const struct stat &info, FileUse use)
 }
 
 // Reads an open file whole, with the identity of the file read.
-FileContent readOpenFile(int fd, FileUse use)
+shared::Result<FileContent> readOpenFile(int fd, FileUse use)
 {
     struct stat info = {};
     if (::fstat(fd, &info) != 0)
-        return {{}, Error::system(errno)};
+        return Error::system(errno);
     // The name may have been replaced by something else between stat() and open().
     if (Error refusal = refusalFor(info, use); !refusal.ok())
-        return {{}, refusal};
+        return refusal;
     shared::Result<QByteArray> bytes = readWhole(fd, info.st_size, maxReadBytes(use), use);
     if (!bytes.ok())
-        return {{}, bytes.error()};
-    return {bytes.value(), {}, false, {quint64(info.st_dev), quint64(info.st_ino)}};
+        return bytes.error();
+    return FileContent {bytes.value(), false, {quint64(info.st_dev), quint64(info.st_ino)}};
 }
 
 // The earlier file's mode, group and access ACL, where the user may give them; looked at
@@ -250,22 +250,22 @@ shared::Result<QString> Disk::moveAside(const QString &path, const QString &suff
     return Error::system(EEXIST);
 }
 
-FileContent Disk::readFile(const QString &path, FileUse use)
+shared::Result<FileContent> Disk::readFile(const QString &path, FileUse use)
 {
     const QByteArray name = encodeFileName(path);
     // Looked at before it is opened: opening a device can have effects; a pipe, wait.
     struct stat info = {};
     if (::stat(name.constData(), &info) != 0) {
         const int error = errno;
-        return {{}, Error::system(error), error == ENOENT};
+        return {Error::system(error), FileContent {{}, error == ENOENT}};
     }
     if (Error refusal = refusalFor(info, use); !refusal.ok())
-        return {{}, refusal};
+        return refusal;
 
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return {{}, Error::system(errno)};
-    FileContent content = readOpenFile(fd, use);
+        return Error::system(errno);
+    shared::Result<FileContent> content = readOpenFile(fd, use);
     ::close(fd);
     return content;
 }

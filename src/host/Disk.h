@@ -21,8 +21,8 @@ public:
     shared::Result<FolderListing> listFolder(const QString &path) override;
     bool isDirectory(const QString &path) override;
     shared::Error createDirectory(const QString &path) override;
-    FileContent readFile(const QString &path,
-                         shared::FileUse use = shared::FileUse::Template) override;
+    shared::Result<FileContent> readFile(const QString &path,
+                                         shared::FileUse use = shared::FileUse::Template) override;
     QString resolveLinks(const QString &path) override;
     std::unique_ptr<FolderHold> holdForReplacing(const QString &path) override;
     shared::Error replaceFile(const QString &path, const QByteArray &bytes,

@@ -66,10 +66,8 @@ struct FileIdentity
 struct FileContent
 {
     QByteArray bytes;
-    shared::Error error;
-    bool missing = false; // there is no file of that name (error says so too)
+    bool missing = false; // with a failure: there is no file of that name
     FileIdentity identity = {}; // the file that was read
-    [[nodiscard]] bool ok() const { return error.ok(); }
 };
 
 struct FreeSpace
@@ -211,8 +209,8 @@ public:
     virtual shared::Error createDirectory(const QString &path) = 0;
     // A regular file of at most maxReadBytes(use), whole and without waiting; anything else
     // (a pipe, a device, a folder, a larger file) is refused.
-    virtual FileContent readFile(const QString &path,
-                                 shared::FileUse use = shared::FileUse::Template)
+    virtual shared::Result<FileContent> readFile(const QString &path,
+                                                 shared::FileUse use = shared::FileUse::Template)
         = 0;
     // Where a chain of links that starts at path ends; path itself when it is no link.
     virtual QString resolveLinks(const QString &path) = 0;

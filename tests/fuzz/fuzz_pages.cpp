@@ -112,9 +112,9 @@ public:
         created.append(path);
         return {};
     }
-    host::FileContent readFile(const QString &, shared::FileUse) override
+    shared::Result<host::FileContent> readFile(const QString &, shared::FileUse) override
     {
-        return {{}, shared::Error::system(EIO)}; // nothing to read here
+        return shared::Error::system(EIO); // nothing to read here
     }
     QString resolveLinks(const QString &path) override { return path; }
     std::unique_ptr<host::FolderHold> holdForReplacing(const QString &) override

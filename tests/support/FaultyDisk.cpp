@@ -102,11 +102,11 @@ shared::Error FaultyDisk::createDirectory(const QString &path)
     return m_disk.createDirectory(path);
 }
 
-host::FileContent FaultyDisk::readFile(const QString &path, shared::FileUse use)
+shared::Result<host::FileContent> FaultyDisk::readFile(const QString &path, shared::FileUse use)
 {
     if (readFault) {
         if (const int fault = readFault(path); fault != 0)
-            return {{}, shared::Error::system(fault)};
+            return shared::Error::system(fault);
     }
     return m_disk.readFile(path, use);
 }
