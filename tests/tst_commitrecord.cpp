@@ -153,10 +153,10 @@ void TestCommitRecord::recordOfTheLargestGalleryIsReadBack()
     ::close(fd);
     QCOMPARE(QFileInfo(dir.filePath(".kvx-vellomar-commit")).size(), host::maxCommitRecordBytes());
     TestHost disk;
-    const host::CommitRecovery recovery
+    const shared::Result<host::CommitRecovery> recovery
         = disk.finishStoppedCommit(dir.path(), shared::isPageFileName, {});
-    QVERIFY(recovery.found);
-    QCOMPARE(recovery.error, shared::Error());
+    QVERIFY(recovery.value().found);
+    QCOMPARE(recovery.error(), shared::Error());
     QCOMPARE(entriesOf(dir.path()), QStringList());
 }
 
@@ -291,12 +291,12 @@ void TestCommitRecord::recoveryRefusesWhatTheCommitCannotHaveLeft()
     const QStringList before = entriesOf(folder);
 
     TestHost disk;
-    const host::CommitRecovery recovery
+    const shared::Result<host::CommitRecovery> recovery
         = disk.finishStoppedCommit(folder, shared::isPageFileName, {});
-    QVERIFY(recovery.found);
-    QVERIFY(recovery.refused);
+    QVERIFY(recovery.value().found);
+    QVERIFY(recovery.value().refused);
     QVERIFY(!recovery.ok());
-    QCOMPARE(recovery.finished, 0);
+    QCOMPARE(recovery.value().finished, 0);
     QCOMPARE(disk.renamed, QStringList());
     QCOMPARE(entriesOf(folder), before);
     QCOMPARE(fileBytes(folder + "/page1.html"), QByteArray("earlier page1.html"));
@@ -322,13 +322,13 @@ void TestCommitRecord::recoveryRenamesEveryStagedPageStillThere()
     QTemporaryDir dir;
     const QString folder = stoppedCommit(dir, renamed);
     TestHost disk;
-    const host::CommitRecovery recovery
+    const shared::Result<host::CommitRecovery> recovery
         = disk.finishStoppedCommit(folder, shared::isPageFileName, {});
-    QVERIFY(recovery.found);
-    QCOMPARE(recovery.error, shared::Error());
+    QVERIFY(recovery.value().found);
+    QCOMPARE(recovery.error(), shared::Error());
     const qsizetype left = 3 - renamed.size();
-    QCOMPARE(recovery.finished, left);
-    QCOMPARE(recovery.left, 0);
+    QCOMPARE(recovery.value().finished, left);
+    QCOMPARE(recovery.value().left, 0);
     QCOMPARE(disk.renamed.size(), left);
     QCOMPARE(entriesOf(folder), (QStringList {"page1.html", "page2.html", "page3.html"}));
     for (const char *page : {"page1.html", "page2.html", "page3.html"})
@@ -343,11 +343,11 @@ void TestCommitRecord::recoveryOfACommitWhoseRenamesAllWentIsSilent()
     QTemporaryDir dir;
     const QString folder = stoppedCommit(dir, 3);
     TestHost disk;
-    const host::CommitRecovery recovery
+    const shared::Result<host::CommitRecovery> recovery
         = disk.finishStoppedCommit(folder, shared::isPageFileName, {});
-    QVERIFY(recovery.found);
+    QVERIFY(recovery.value().found);
     QVERIFY(recovery.ok());
-    QCOMPARE(recovery.finished, 0);
+    QCOMPARE(recovery.value().finished, 0);
     QCOMPARE(entriesOf(folder), (QStringList {"page1.html", "page2.html", "page3.html"}));
     QCOMPARE(gallery::recoveryMessage("Gallery1", folder + "/", recovery).text, QString());
 }
@@ -359,10 +359,11 @@ void TestCommitRecord::recoveryThatFailsIsFinishedByTheNext()
     TestHost disk;
     disk.stagingFault
         = [](StagingStep, const QString &name) { return name == "page3.html" ? EIO : 0; };
-    host::CommitRecovery recovery = disk.finishStoppedCommit(folder, shared::isPageFileName, {});
-    QCOMPARE(recovery.finished, 1);
-    QCOMPARE(recovery.left, 1);
-    QCOMPARE(recovery.failedName, QString("page3.html"));
+    shared::Result<host::CommitRecovery> recovery
+        = disk.finishStoppedCommit(folder, shared::isPageFileName, {});
+    QCOMPARE(recovery.value().finished, 1);
+    QCOMPARE(recovery.value().left, 1);
+    QCOMPARE(recovery.value().failedName, QString("page3.html"));
     QCOMPARE(gallery::recoveryMessage("Gallery1", folder + "/", recovery).text,
              "Gallery1 was being replaced when KVX Vellomar was stopped, and the page " + folder
                  + "/page3.html could not be put in place:\r\n" + reasonOf(EIO)
@@ -376,7 +377,7 @@ void TestCommitRecord::recoveryThatFailsIsFinishedByTheNext()
     disk.stagingFault = {};
     recovery = disk.finishStoppedCommit(folder, shared::isPageFileName, {});
     QVERIFY(recovery.ok());
-    QCOMPARE(recovery.finished, 1);
+    QCOMPARE(recovery.value().finished, 1);
     QCOMPARE(entriesOf(folder), (QStringList {"page1.html", "page2.html", "page3.html"}));
     QCOMPARE(fileBytes(folder + "/page3.html"), QByteArray("new page3.html"));
 }

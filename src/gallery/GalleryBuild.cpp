@@ -165,7 +165,7 @@ messages::Message buildGallery(const QString &galleryFolder,
         return messages::galleryFolderNotOpened(galleryFolder, messages::reason(lock.error));
     // An earlier replacement of this gallery that was stopped after its commit is finished
     // first; one that cannot be is not built over.
-    const host::CommitRecovery recovery = staging->recovery();
+    const shared::Result<host::CommitRecovery> recovery = staging->recovery();
     if (messages::Message told = recoveryMessage(request.galleryName, galleryFolder, recovery);
         !told.text.isEmpty()) {
         if (!recovery.ok())

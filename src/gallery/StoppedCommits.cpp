@@ -30,11 +30,12 @@ host::CommitSteps RecoveryProgress::steps()
 }
 
 messages::Message recoveryMessage(const QString &galleryName, const QString &galleryFolder,
-                                  const host::CommitRecovery &recovery)
+                                  const shared::Result<host::CommitRecovery> &result)
 {
+    const host::CommitRecovery &recovery = result.value();
     if (!recovery.found)
         return {};
-    if (recovery.ok()) {
+    if (result.ok()) {
         if (recovery.finished == 0) // only the record's removal was lost: nothing to tell
             return {};
         return messages::galleryCompleted(galleryName, recovery.finished);
@@ -42,7 +43,7 @@ messages::Message recoveryMessage(const QString &galleryName, const QString &gal
     return messages::galleryNotCompleted(
         galleryName, galleryFolder + QLatin1String(host::CommitRecordName), recovery.refused,
         recovery.failedName.isEmpty() ? QString() : galleryFolder + recovery.failedName,
-        messages::reason(recovery.error), recovery.left);
+        messages::reason(result.error()), recovery.left);
 }
 
 QList<messages::Message> finishStoppedGalleries(host::Host host)
@@ -57,7 +58,7 @@ QList<messages::Message> finishStoppedGalleries(host::Host host)
             continue;
         const QString name = listing.name(i);
         const QString folder = applicationFolder + QLatin1Char('/') + name + QLatin1Char('/');
-        host::CommitRecovery recovery;
+        shared::Result<host::CommitRecovery> recovery = host::CommitRecovery();
         {
             RecoveryProgress progress(host.desktop);
             recovery

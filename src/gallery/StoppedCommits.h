@@ -37,7 +37,7 @@ private:
 // separator), that a staging or the start-up found stopped: an empty message when there was
 // none, or when nothing was left to put in place.
 shared::messages::Message recoveryMessage(const QString &galleryName, const QString &galleryFolder,
-                                          const host::CommitRecovery &recovery);
+                                          const shared::Result<host::CommitRecovery> &result);
 
 // At start-up: finishes every gallery beside the program whose replacement was stopped after
 // it was committed, each with its renames' progress, and removes the hidden files of builds

@@ -113,8 +113,9 @@ shared::Result<qsizetype> renameStaged(PageCalls &calls, int folderFd,
     return done;
 }
 
-CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, PageCalls &calls,
-                                    const CommitSteps &steps, const std::function<qint64()> &clock)
+shared::Result<CommitRecovery> finishRecordedCommit(int folderFd, const OwnName &isOwnName,
+                                                    PageCalls &calls, const CommitSteps &steps,
+                                                    const std::function<qint64()> &clock)
 {
     CommitRecovery recovery;
     if (!hasCommitRecord(folderFd))
@@ -122,8 +123,7 @@ CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, Page
     recovery.found = true;
     auto refuse = [&](const Error &why) {
         recovery.refused = true;
-        recovery.error = why;
-        return recovery;
+        return shared::Result<CommitRecovery>(why, recovery);
     };
 
     QByteArray text;
@@ -161,10 +161,9 @@ CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, Page
         recovery.finished = renamed.value();
         recovery.left = total - recovery.finished;
         if (!renamed.ok()) {
-            recovery.error = renamed.error();
             if (recovery.finished < total)
                 recovery.failedName = decodeFileName(toDo[size_t(recovery.finished)].target);
-            return recovery;
+            return {renamed.error(), recovery};
         }
     }
     step(total);

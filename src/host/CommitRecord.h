@@ -40,8 +40,9 @@ shared::Result<qsizetype> renameStaged(PageCalls &calls, int folderFd,
 
 // Finishes the commit recorded in the folder the caller holds: renames each staged file still
 // there (renameStaged), told to steps as a commit's are. A refused record renames nothing.
-CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, PageCalls &calls,
-                                    const CommitSteps &steps, const std::function<qint64()> &clock);
+shared::Result<CommitRecovery> finishRecordedCommit(int folderFd, const OwnName &isOwnName,
+                                                    PageCalls &calls, const CommitSteps &steps,
+                                                    const std::function<qint64()> &clock);
 
 // While it lives, SIGTERM, SIGINT and SIGHUP only take note, and act when it ends: a shutdown
 // or Ctrl+C must not cut a commit's renames in half. Process-wide, as any thread may get one.

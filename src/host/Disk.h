@@ -31,9 +31,10 @@ public:
     std::unique_ptr<PageStaging> stagePages(const QString &folder,
                                             const std::function<bool(QStringView name)> &isOwnName,
                                             const CommitSteps &recoverySteps) override;
-    CommitRecovery finishStoppedCommit(const QString &folder,
-                                       const std::function<bool(QStringView name)> &isOwnName,
-                                       const CommitSteps &steps) override;
+    shared::Result<CommitRecovery>
+    finishStoppedCommit(const QString &folder,
+                        const std::function<bool(QStringView name)> &isOwnName,
+                        const CommitSteps &steps) override;
     OwnFolderOpening openOwnFolder(const QString &base, const QStringList &names,
                                    const QString &outside) override;
 
@@ -57,7 +58,7 @@ struct TakenFolder
     StagingLock lock;
     // The lock is ours. Without (no locks there) a stopped commit is not told from a live one.
     bool held = false;
-    CommitRecovery recovery;
+    shared::Result<CommitRecovery> recovery = CommitRecovery();
     std::optional<QSet<QByteArray>> listed; // its entries in lower case, if they could be read
 };
 std::unique_ptr<PageStaging> stagingIn(PageCalls &calls, const std::function<qint64()> &clock,

@@ -95,14 +95,12 @@ struct CommitStatus
 struct CommitRecovery
 {
     bool found = false; // the folder holds the record of such a replacement
-    // Failed: the record stays. Refused (not whole, a link, or naming anything but the
+    // With a failure the record stays. Refused (not whole, a link, or naming anything but the
     // gallery's staged pages): nothing renamed; else the pages from failedName on stay staged.
-    shared::Error error;
     bool refused = false;
     QString failedName;
     qsizetype finished = 0; // pages put in place now
     qsizetype left = 0; // pages still staged
-    [[nodiscard]] bool ok() const { return error.ok(); }
 };
 
 // Whether a staging may go ahead.
@@ -146,7 +144,7 @@ public:
     // What stage(), commit() and discard() could not do as asked, so far.
     [[nodiscard]] virtual StagingNotes notes() const = 0;
     // What taking the folder did about a commit stopped there before.
-    [[nodiscard]] virtual CommitRecovery recovery() const = 0;
+    [[nodiscard]] virtual shared::Result<CommitRecovery> recovery() const = 0;
     // The room left in the staging's folder.
     virtual shared::Result<FreeSpace> freeSpace() = 0;
 };
@@ -234,7 +232,7 @@ public:
         = 0;
     // Finishes a commit of folder stopped part way, as stagePages does, and sweeps unless its
     // record stays; nothing found when there is none or another build holds the folder.
-    virtual CommitRecovery
+    virtual shared::Result<CommitRecovery>
     finishStoppedCommit(const QString &folder,
                         const std::function<bool(QStringView name)> &isOwnName,
                         const CommitSteps &steps)

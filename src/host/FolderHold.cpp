@@ -44,16 +44,16 @@ Error listAndSweep(int fd, const OwnName &isOwnName, bool sweep, QSet<QByteArray
 
 // A commit stopped in the folder is finished by its holder alone; without locks nobody could
 // tell it from a live one.
-CommitRecovery recoverIn(int fd, FolderLock locked, const OwnName &isOwnName, PageCalls &calls,
-                         const CommitSteps &steps, const std::function<qint64()> &clock)
+shared::Result<CommitRecovery> recoverIn(int fd, FolderLock locked, const OwnName &isOwnName,
+                                         PageCalls &calls, const CommitSteps &steps,
+                                         const std::function<qint64()> &clock)
 {
     if (locked == FolderLock::Held)
         return finishRecordedCommit(fd, isOwnName, calls, steps, clock);
     CommitRecovery recovery;
-    if (locked == FolderLock::Unsupported && hasCommitRecord(fd)) {
-        recovery.found = true;
-        recovery.error = Error::system(ENOLCK);
-    }
+    recovery.found = locked == FolderLock::Unsupported && hasCommitRecord(fd);
+    if (recovery.found)
+        return {Error::system(ENOLCK), recovery};
     return recovery;
 }
 
@@ -87,28 +87,29 @@ std::unique_ptr<PageStaging> stagePagesIn(PageCalls &calls, const std::function<
     // A commit stopped there before is finished first; while its record stays (refused, or a
     // rename that failed again), the files it names are not leftovers.
     taken.recovery = recoverIn(fd, locked, isOwnName, calls, recoverySteps, clock);
-    const bool recordStays = taken.recovery.found && !taken.recovery.ok();
+    const bool recordStays = taken.recovery.value().found && !taken.recovery.ok();
     QSet<QByteArray> names;
     if (listAndSweep(fd, isOwnName, taken.held && !recordStays, &names).ok())
         taken.listed = std::move(names);
     return stagingIn(calls, clock, std::move(taken));
 }
 
-CommitRecovery Disk::finishStoppedCommit(const QString &folder, const OwnName &isOwnName,
-                                         const CommitSteps &steps)
+shared::Result<CommitRecovery>
+Disk::finishStoppedCommit(const QString &folder, const OwnName &isOwnName, const CommitSteps &steps)
 {
     const shared::Result<int> opened = openFolder(folderBytes(folder));
     if (!opened.ok())
-        return {};
+        return CommitRecovery();
     const int fd = opened.value();
     auto closeFolder = qScopeGuard([&] { ::close(fd); }); // and so the lock
     // Another build holds it and finishes it; or there are no locks.
     const FolderLock locked = lockFolder(fd, false);
-    CommitRecovery recovery = recoverIn(fd, locked, isOwnName, m_calls, steps, m_clock);
+    const shared::Result<CommitRecovery> recovery
+        = recoverIn(fd, locked, isOwnName, m_calls, steps, m_clock);
     // And what a build killed before its commit left, as the next build would: a power cut
     // may leave such files even where the record never reached the disk. Where it did, the
     // folder was synced before, and so what the build removed as it began stays removed.
-    if (locked == FolderLock::Held && !recovery.found)
+    if (locked == FolderLock::Held && !recovery.value().found)
         (void)listAndSweep(fd, isOwnName, true, nullptr); // nothing to tell of a failed look
     return recovery;
 }

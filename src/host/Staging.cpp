@@ -86,7 +86,7 @@ public:
     void discard() override;
     void removeFolderIfEmpty() override;
     [[nodiscard]] StagingNotes notes() const override { return m_notes; }
-    [[nodiscard]] CommitRecovery recovery() const override { return m_recovery; }
+    [[nodiscard]] shared::Result<CommitRecovery> recovery() const override { return m_recovery; }
     shared::Result<FreeSpace> freeSpace() override;
 
 private:
@@ -135,7 +135,7 @@ private:
     std::optional<size_t> m_openBudget;
     std::optional<FolderRights> m_rights; // as the checks before staging saw them
     StagingNotes m_notes;
-    CommitRecovery m_recovery;
+    shared::Result<CommitRecovery> m_recovery;
     bool m_held = false;
 };
 

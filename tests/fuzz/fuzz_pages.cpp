@@ -172,11 +172,11 @@ public:
         return std::make_unique<Staging>(*this, folder);
     }
     // Nothing is ever stopped halfway in memory.
-    host::CommitRecovery finishStoppedCommit(const QString &,
-                                             const std::function<bool(QStringView)> &,
-                                             const host::CommitSteps &) override
+    shared::Result<host::CommitRecovery>
+    finishStoppedCommit(const QString &, const std::function<bool(QStringView)> &,
+                        const host::CommitSteps &) override
     {
-        return {};
+        return host::CommitRecovery();
     }
     // A build has no folder of the program's own.
     host::OwnFolderOpening openOwnFolder(const QString &, const QStringList &,

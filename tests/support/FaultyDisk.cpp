@@ -24,7 +24,10 @@ public:
     void discard() override { m_real->discard(); }
     void removeFolderIfEmpty() override { m_real->removeFolderIfEmpty(); }
     [[nodiscard]] host::StagingNotes notes() const override { return m_real->notes(); }
-    [[nodiscard]] host::CommitRecovery recovery() const override { return m_real->recovery(); }
+    [[nodiscard]] shared::Result<host::CommitRecovery> recovery() const override
+    {
+        return m_real->recovery();
+    }
     shared::Result<host::FreeSpace> freeSpace() override { return m_disk.freeSpaceOf(*m_real); }
 
 private:
@@ -141,7 +144,7 @@ FaultyDisk::stagePages(const QString &folder,
                                            *this);
 }
 
-host::CommitRecovery
+shared::Result<host::CommitRecovery>
 FaultyDisk::finishStoppedCommit(const QString &folder,
                                 const std::function<bool(QStringView name)> &isOwnName,
                                 const host::CommitSteps &steps)

@@ -36,9 +36,10 @@ public:
     std::unique_ptr<host::PageStaging>
     stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName,
                const host::CommitSteps &recoverySteps) override;
-    host::CommitRecovery finishStoppedCommit(const QString &folder,
-                                             const std::function<bool(QStringView name)> &isOwnName,
-                                             const host::CommitSteps &steps) override;
+    shared::Result<host::CommitRecovery>
+    finishStoppedCommit(const QString &folder,
+                        const std::function<bool(QStringView name)> &isOwnName,
+                        const host::CommitSteps &steps) override;
     host::OwnFolderOpening openOwnFolder(const QString &base, const QStringList &names,
                                          const QString &outside) override;
 

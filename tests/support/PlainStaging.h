@@ -11,5 +11,8 @@ public:
     shared::Error inTheWay(const QString &) override { return {}; }
     void removeFolderIfEmpty() override { }
     [[nodiscard]] host::StagingNotes notes() const override { return {}; }
-    [[nodiscard]] host::CommitRecovery recovery() const override { return {}; }
+    [[nodiscard]] shared::Result<host::CommitRecovery> recovery() const override
+    {
+        return host::CommitRecovery();
+    }
 };
