@@ -103,7 +103,10 @@ public:
         m_sizes.push_back(size);
         return {};
     }
-    host::CommitStatus commit(const host::CommitSteps &) override { return {}; }
+    shared::Result<host::CommitStatus> commit(const host::CommitSteps &) override
+    {
+        return host::CommitStatus();
+    }
     void discard() override { }
     shared::Result<host::FreeSpace> freeSpace() override
     {

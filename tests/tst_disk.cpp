@@ -89,7 +89,8 @@ private slots:
 
 private:
     // Stages one file and commits it.
-    host::CommitStatus writeOne(const QString &folder, const QString &name, const QByteArray &text);
+    shared::Result<host::CommitStatus> writeOne(const QString &folder, const QString &name,
+                                                const QByteArray &text);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     host::FileSystem *m_disk = nullptr;
@@ -103,13 +104,13 @@ void TestDisk::init()
     m_disk = &m_host;
 }
 
-host::CommitStatus TestDisk::writeOne(const QString &folder, const QString &name,
-                                      const QByteArray &text)
+shared::Result<host::CommitStatus> TestDisk::writeOne(const QString &folder, const QString &name,
+                                                      const QByteArray &text)
 {
     const auto staging = m_disk->stagePages(folder, anyName, {});
     const shared::Error staged = staging->stage(name, {text});
     if (!staged.ok())
-        return {staged, {}, 0, false};
+        return staged;
     return staging->commit({});
 }
 
@@ -123,9 +124,9 @@ void TestDisk::stagedFilesAppearOnlyOnCommit()
     QVERIFY(host::isUnfinishedReplacement(hidden.at(0), u"page1.html"));
     QVERIFY(host::isUnfinishedReplacement(hidden.at(1), u"page2.html"));
 
-    const host::CommitStatus committed = staging->commit({});
+    const shared::Result<host::CommitStatus> committed = staging->commit({});
     QVERIFY(committed.ok());
-    QCOMPARE(committed.replaced, 2);
+    QCOMPARE(committed.value().replaced, 2);
     QCOMPARE(entriesOf(m_dir->path()), (QStringList {"page1.html", "page2.html"}));
     QCOMPARE(fileBytes(m_dir->filePath("page1.html")), QByteArray("<p>\x80\xff</p>\r\n"));
     QCOMPARE(fileBytes(m_dir->filePath("page2.html")), QByteArray());
@@ -148,13 +149,13 @@ void TestDisk::failedRenameLeavesNoTrace()
 {
     const QString path = m_dir->filePath("page1.html");
     QVERIFY(QDir(m_dir->path()).mkdir("page1.html")); // a folder where the page should go
-    const host::CommitStatus status = writeOne(m_dir->path(), "page1.html", "text");
+    const shared::Result<host::CommitStatus> status = writeOne(m_dir->path(), "page1.html", "text");
     QVERIFY(!status.ok());
-    QVERIFY(status.error.inTheWay()); // seen first
-    QCOMPARE(shared::messages::reason(status.error),
+    QVERIFY(status.error().inTheWay()); // seen first
+    QCOMPARE(shared::messages::reason(status.error()),
              QString("a folder of that name is in its place"));
-    QCOMPARE(status.failedName, QString("page1.html"));
-    QCOMPARE(status.replaced, 0);
+    QCOMPARE(status.value().failedName, QString("page1.html"));
+    QCOMPARE(status.value().replaced, 0);
     QCOMPARE(entriesOf(m_dir->path()), QStringList {"page1.html"});
     QVERIFY(QFileInfo(path).isDir());
 }
@@ -223,9 +224,10 @@ void TestDisk::fullDiskKeepsTheEarlierFile()
     QVERIFY(writeOne(mountPoint, "page1.html", earlier).ok());
 
     // Larger than what is left, but smaller than the disk: part of it fits.
-    const host::CommitStatus status = writeOne(mountPoint, "page1.html", QByteArray(40000, 'n'));
+    const shared::Result<host::CommitStatus> status
+        = writeOne(mountPoint, "page1.html", QByteArray(40000, 'n'));
     QVERIFY(!status.ok());
-    QCOMPARE(status.error, shared::Error::system(ENOSPC));
+    QCOMPARE(status.error(), shared::Error::system(ENOSPC));
     QCOMPARE(fileBytes(path), earlier);
     QCOMPARE(entriesOf(mountPoint), QStringList {"page1.html"});
 }

@@ -70,27 +70,27 @@ private:
     QList<QByteArrayView> m_pieces;
 };
 
-messages::Message commitMessage(const host::CommitStatus &committed, const PageRun &run)
+messages::Message commitMessage(const shared::Result<host::CommitStatus> &result,
+                                const PageRun &run)
 {
-    if (committed.ok())
+    const host::CommitStatus &committed = result.value();
+    const shared::Error &error = result.error();
+    if (result.ok())
         return messages::galleryCreated(run.galleryFolder);
-    if (committed.cancelled)
+    if (error.code == shared::Error::Code::Cancelled)
         return messages::buildCancelled(run.earlier);
     if (committed.replaced == run.totalPages)
-        return messages::folderNotSaved(run.galleryFolder, messages::reason(committed.error));
-    if (committed.error.inTheWay())
-        return messages::cannotReplace(run.galleryFolder, committed.failedName, committed.error,
-                                       run.earlier);
+        return messages::folderNotSaved(run.galleryFolder, messages::reason(error));
+    if (error.inTheWay())
+        return messages::cannotReplace(run.galleryFolder, committed.failedName, error, run.earlier);
     if (committed.keptStaged > 0)
         return messages::pagesKeptToPutInPlace(run.galleryFolder + committed.failedName,
-                                               messages::reason(committed.error),
-                                               committed.replaced, committed.keptStaged);
+                                               messages::reason(error), committed.replaced,
+                                               committed.keptStaged);
     if (committed.failedName.isEmpty())
-        return messages::pagesNotSaved(run.galleryFolder, messages::reason(committed.error),
-                                       run.earlier);
+        return messages::pagesNotSaved(run.galleryFolder, messages::reason(error), run.earlier);
     return messages::pageNotPutInPlace(run.galleryFolder + committed.failedName,
-                                       messages::reason(committed.error), committed.replaced,
-                                       run.earlier);
+                                       messages::reason(error), committed.replaced, run.earlier);
 }
 
 // Refusals that need the folder held but nothing written: the space, the files and every
@@ -209,12 +209,12 @@ messages::Message buildGallery(const QString &galleryFolder,
         return withNotes(messages::outOfMemory(stager.building, run.earlier), staging->notes(),
                          false);
     }
-    const host::CommitStatus committed
+    const shared::Result<host::CommitStatus> committed
         = staging->commit([&](host::ProgressStage stage, qint64 done, qint64 total) {
               return host.desktop.progress(stage, done, total);
           });
-    created = committed.replaced > 0;
-    return withNotes(commitMessage(committed, run), staging->notes(), committed.replaced > 0);
+    created = committed.value().replaced > 0;
+    return withNotes(commitMessage(committed, run), staging->notes(), created);
 }
 
 } // namespace gallery

@@ -78,17 +78,14 @@ struct FreeSpace
     qint64 files = -1; // how many more files the user may make there; negative: no limit known
 };
 
-// How making the staged files visible went.
+// How making the staged files visible went, also with a failure: Error::inTheWay() when
+// something stood on failedName, seen before the first rename; Cancelled before it.
 struct CommitStatus
 {
-    // error.inTheWay(): something stood on failedName, seen before the first rename.
-    shared::Error error;
     QString failedName; // the file whose rename failed; empty when an earlier step failed
     qsizetype replaced = 0; // staged files already renamed onto their names, in staging order
-    bool cancelled = false; // the user stopped it before the first rename
     // A rename after the first failed: these stay staged, with the record, for the recovery.
     qsizetype keptStaged = 0;
-    [[nodiscard]] bool ok() const { return error.ok() && !cancelled; }
 };
 
 // What the next holder of a folder did with a commit stopped (killed, a power cut) part way.
@@ -136,7 +133,7 @@ public:
     virtual shared::Error stage(const QString &name, const QList<QByteArrayView> &pieces) = 0;
     // Makes every staged file durable, checks nothing is in the way, renames each onto its
     // name in order, syncs the folder. A failure or cancel removes those not yet in place.
-    virtual CommitStatus commit(const CommitSteps &steps) = 0;
+    virtual shared::Result<CommitStatus> commit(const CommitSteps &steps) = 0;
     // Removes every staged file.
     virtual void discard() = 0;
     // Removes the staging's folder when it holds nothing at all.

@@ -82,7 +82,7 @@ public:
     [[nodiscard]] StagingLock lock() const override { return m_lock; }
     Error inTheWay(const QString &name) override;
     Error stage(const QString &name, const QList<QByteArrayView> &pieces) override;
-    CommitStatus commit(const CommitSteps &steps) override;
+    shared::Result<CommitStatus> commit(const CommitSteps &steps) override;
     void discard() override;
     void removeFolderIfEmpty() override;
     [[nodiscard]] StagingNotes notes() const override { return m_notes; }
@@ -267,23 +267,18 @@ Error DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piece
     return {};
 }
 
-CommitStatus DiskStaging::commit(const CommitSteps &steps)
+shared::Result<CommitStatus> DiskStaging::commit(const CommitSteps &steps)
 {
     CommitStatus status;
     auto fail = [&](const Error &reason, size_t from) {
         removeFrom(from);
-        status.error = reason;
-        return status;
+        return shared::Result<CommitStatus>(reason, status);
     };
     const size_t total = m_staged.size(); // told to the end, after the list is emptied
     auto step = [&](ProgressStage stage, size_t done) {
         return !steps || steps(stage, qint64(done), qint64(total));
     };
-    auto cancelled = [&] {
-        removeFrom(0);
-        status.cancelled = true;
-        return status;
-    };
+    auto cancelled = [&] { return fail(Error::of(Error::Code::Cancelled), 0); };
     if (m_folderFd < 0)
         return fail(Error::system(EBADF), 0);
 
@@ -338,20 +333,19 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
             if (i == 0) { // nothing replaced yet: undone instead, the record first
                 if (recorded)
                     removeCommitRecord(m_folderFd);
-                fail(renamed.error(), 0);
+                removeFrom(0);
                 // Durably: a record back after a power cut would finish what was told undone.
                 ::fsync(m_folderFd);
-                return status;
+                return {renamed.error(), status};
             }
             if (!recorded || !hasCommitRecord(m_folderFd)) // nothing left to finish
                 return fail(renamed.error(), i);
             // The rest stay staged for the recovery, as after a kill.
             status.keptStaged = qsizetype(total - i);
         }
-        status.error = renamed.error();
         m_staged.clear();
         if (!renamed.ok())
-            return status;
+            return {renamed.error(), status};
     }
     step(ProgressStage::Replacing, qint64(total));
     return status;

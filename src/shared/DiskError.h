@@ -31,6 +31,7 @@ struct [[nodiscard]] Error
         CommitRecordDamaged, // cut off, or not a record this program writes
         CommitRecordNamesOthers, // names a file that is not one of the gallery's own
         CommitRecordOfOthers, // owner's record, in a gallery folder that others may write
+        Cancelled, // the user stopped it
     };
 
     Code code = Code::None;

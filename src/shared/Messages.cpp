@@ -697,6 +697,7 @@ QString reason(const shared::Error &error)
     using Code = shared::Error::Code;
     switch (error.code) {
     case Code::None:
+    case Code::Cancelled:
         break;
     case Code::System:
         return qt_error_string(error.systemError);

@@ -146,7 +146,7 @@ public:
             m_staged.append({m_folder + name, bytes});
             return {};
         }
-        host::CommitStatus commit(const host::CommitSteps &) override
+        shared::Result<host::CommitStatus> commit(const host::CommitSteps &) override
         {
             m_host.files += m_staged;
             host::CommitStatus status;

@@ -17,7 +17,7 @@ public:
     {
         return m_real->stage(name, pieces);
     }
-    host::CommitStatus commit(const host::CommitSteps &steps) override
+    shared::Result<host::CommitStatus> commit(const host::CommitSteps &steps) override
     {
         return m_real->commit(steps);
     }
