@@ -158,11 +158,11 @@ messages::Message buildGallery(const QString &galleryFolder,
     const PageGenerator pages(page, markup, pictures, request.rows, request.columns, totalPages);
     const PageRun run {totalPages, galleryFolder, !request.newFolder};
 
-    const host::StagingLock lock = staging->lock();
-    if (lock.busy)
+    const shared::Error lock = staging->lock();
+    if (lock.code == shared::Error::Code::FolderBusy)
         return messages::galleryBusy(galleryFolder);
     if (!lock.ok())
-        return messages::galleryFolderNotOpened(galleryFolder, messages::reason(lock.error));
+        return messages::galleryFolderNotOpened(galleryFolder, messages::reason(lock));
     // An earlier replacement of this gallery that was stopped after its commit is finished
     // first; one that cannot be is not built over.
     const shared::Result<host::CommitRecovery> recovery = staging->recovery();

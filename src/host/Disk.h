@@ -55,7 +55,7 @@ struct TakenFolder
 {
     QByteArray path; // ends in '/'; empty when an OwnFolder holds it
     int fd = -1; // open; the staging closes it, and so ends the lock
-    StagingLock lock;
+    shared::Error lock; // why the staging may not go ahead
     // The lock is ours. Without (no locks there) a stopped commit is not told from a live one.
     bool held = false;
     shared::Result<CommitRecovery> recovery = CommitRecovery();

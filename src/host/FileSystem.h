@@ -100,14 +100,6 @@ struct CommitRecovery
     qsizetype left = 0; // pages still staged
 };
 
-// Whether a staging may go ahead.
-struct StagingLock
-{
-    shared::Error error; // the folder cannot be opened
-    bool busy = false; // another build is writing into the same folder
-    [[nodiscard]] bool ok() const { return error.ok() && !busy; }
-};
-
 // What a staging could not do as the user would expect, for the closing message.
 struct StagingNotes
 {
@@ -125,8 +117,8 @@ class PageStaging
 public:
     virtual ~PageStaging() = default;
 
-    // Whether this staging holds its folder; when not, it must not be used.
-    [[nodiscard]] virtual StagingLock lock() const = 0;
+    // Whether this staging may go ahead: FolderBusy, or why its folder cannot be opened.
+    [[nodiscard]] virtual shared::Error lock() const = 0;
     // What keeps a staged file from replacing name (Error::inTheWay()), if anything.
     virtual shared::Error inTheWay(const QString &name) = 0;
     // Writes the pieces as the future content of name, a plain name in the folder.

@@ -76,10 +76,11 @@ std::unique_ptr<PageStaging> stagePagesIn(PageCalls &calls, const std::function<
     taken.path = path;
     const int fd = folder.ok() ? folder.value() : -1;
     taken.fd = fd;
-    taken.lock.error = folder.error();
+    taken.lock = folder.error();
     // Never waits: the other build may take minutes; the user is told at once instead.
     const FolderLock locked = fd < 0 ? FolderLock::Unsupported : lockFolder(fd, false);
-    taken.lock.busy = locked == FolderLock::Busy;
+    if (locked == FolderLock::Busy)
+        taken.lock = Error::of(Error::Code::FolderBusy);
     taken.held = locked == FolderLock::Held;
     if (!taken.lock.ok())
         return stagingIn(calls, clock, std::move(taken));

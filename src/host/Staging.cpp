@@ -79,7 +79,7 @@ public:
     DiskStaging(const DiskStaging &) = delete;
     DiskStaging &operator=(const DiskStaging &) = delete;
 
-    [[nodiscard]] StagingLock lock() const override { return m_lock; }
+    [[nodiscard]] Error lock() const override { return m_lock; }
     Error inTheWay(const QString &name) override;
     Error stage(const QString &name, const QList<QByteArrayView> &pieces) override;
     shared::Result<CommitStatus> commit(const CommitSteps &steps) override;
@@ -125,7 +125,7 @@ private:
     std::function<qint64()> m_clock; // milliseconds
     QByteArray m_folder; // ends in '/'; empty when an OwnFolder holds it
     int m_folderFd;
-    StagingLock m_lock;
+    Error m_lock;
     std::optional<QSet<QByteArray>> m_listed;
     QHash<QString, FoundAt> m_found; // by page name, as the checks before staging saw them
     std::optional<MadeAs> m_madeAs;

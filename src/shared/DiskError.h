@@ -32,6 +32,7 @@ struct [[nodiscard]] Error
         CommitRecordNamesOthers, // names a file that is not one of the gallery's own
         CommitRecordOfOthers, // owner's record, in a gallery folder that others may write
         Cancelled, // the user stopped it
+        FolderBusy, // another build is writing into the same folder
     };
 
     Code code = Code::None;

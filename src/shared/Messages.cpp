@@ -698,6 +698,7 @@ QString reason(const shared::Error &error)
     switch (error.code) {
     case Code::None:
     case Code::Cancelled:
+    case Code::FolderBusy:
         break;
     case Code::System:
         return qt_error_string(error.systemError);

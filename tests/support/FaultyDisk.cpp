@@ -11,7 +11,7 @@ public:
         , m_disk(disk)
     { }
 
-    [[nodiscard]] host::StagingLock lock() const override { return m_real->lock(); }
+    [[nodiscard]] shared::Error lock() const override { return m_real->lock(); }
     shared::Error inTheWay(const QString &name) override { return m_real->inTheWay(name); }
     shared::Error stage(const QString &name, const QList<QByteArrayView> &pieces) override
     {

@@ -7,7 +7,7 @@
 class PlainStaging : public host::PageStaging
 {
 public:
-    [[nodiscard]] host::StagingLock lock() const override { return {}; }
+    [[nodiscard]] shared::Error lock() const override { return {}; }
     shared::Error inTheWay(const QString &) override { return {}; }
     void removeFolderIfEmpty() override { }
     [[nodiscard]] host::StagingNotes notes() const override { return {}; }
