@@ -100,7 +100,7 @@ shared::Result<qsizetype> renameStaged(PageCalls &calls, int folderFd,
         if (!reason.ok())
             return {reason, qsizetype(i)};
         if (i + 1 < moves.size() && clock() - last >= ShownEvery) {
-            shown(qint64(i + 1));
+            shown(qint64(i) + 1);
             last = clock();
         }
     }

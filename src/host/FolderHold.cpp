@@ -105,7 +105,7 @@ Disk::finishStoppedCommit(const QString &folder, const OwnName &isOwnName, const
     auto closeFolder = qScopeGuard([&] { ::close(fd); }); // and so the lock
     // Another build holds it and finishes it; or there are no locks.
     const FolderLock locked = lockFolder(fd, false);
-    const shared::Result<CommitRecovery> recovery
+    shared::Result<CommitRecovery> recovery
         = recoverIn(fd, locked, isOwnName, m_calls, steps, m_clock);
     // And what a build killed before its commit left, as the next build would: a power cut
     // may leave such files even where the record never reached the disk. Where it did, the

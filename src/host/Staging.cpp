@@ -83,8 +83,13 @@ public:
     Error inTheWay(const QString &name) override;
     Error stage(const QString &name, const QList<QByteArrayView> &pieces) override;
     shared::Result<CommitStatus> commit(const CommitSteps &steps) override;
-    void discard() override;
-    void removeFolderIfEmpty() override;
+    void discard() override { removeFrom(0); }
+    // Fails, as it should, unless empty. A held folder's holder removes it.
+    void removeFolderIfEmpty() override
+    {
+        if (!m_folder.isEmpty())
+            ::rmdir(m_folder.constData());
+    }
     [[nodiscard]] StagingNotes notes() const override { return m_notes; }
     [[nodiscard]] shared::Result<CommitRecovery> recovery() const override { return m_recovery; }
     shared::Result<FreeSpace> freeSpace() override;
@@ -450,18 +455,6 @@ void DiskStaging::removeStaged(Staged &staged)
     if (::unlinkat(m_folderFd, staged.temporary.constData(), 0) != 0 && errno != ENOENT
         && m_notes.leftBehind++ == 0)
         m_notes.leftReason = Error::system(errno);
-}
-
-void DiskStaging::discard()
-{
-    removeFrom(0);
-}
-
-void DiskStaging::removeFolderIfEmpty()
-{
-    // Fails, as it should, when anything at all is in it. A held folder's holder removes it.
-    if (!m_folder.isEmpty())
-        ::rmdir(m_folder.constData());
 }
 
 shared::Result<FreeSpace> DiskStaging::freeSpace()
