@@ -153,18 +153,12 @@ QString Disk::resolveLinks(const QString &path)
 
 namespace {
 
-class DiskFolderHold final : public FolderHold
+struct DiskFolderHold final : FolderHold
 {
-public:
-    explicit DiskFolderHold(int folderFd)
-        : m_folderFd(folderFd)
+    explicit DiskFolderHold(int fd)
+        : folder(fd)
     { }
-    ~DiskFolderHold() override { ::close(m_folderFd); } // and so the lock
-    DiskFolderHold(const DiskFolderHold &) = delete;
-    DiskFolderHold &operator=(const DiskFolderHold &) = delete;
-
-private:
-    int m_folderFd;
+    Descriptor folder; // and so the lock
 };
 
 } // namespace

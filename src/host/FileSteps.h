@@ -12,9 +12,42 @@
 #include <functional>
 #include <optional>
 #include <sys/types.h>
+#include <unistd.h>
+#include <utility>
 
 // The file steps every job of the disk shares: whole writes, hidden names, folder walks.
 namespace host {
+
+// An open descriptor, closed with its owner.
+class Descriptor
+{
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    { }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(Descriptor &&other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    { }
+    Descriptor &operator=(Descriptor &&other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    [[nodiscard]] int fd() const { return m_fd; }
+    [[nodiscard]] bool ok() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
 
 // The pieces one after the other, in as few calls as the system allows.
 shared::Error writeAllPieces(int fd, const QList<QByteArrayView> &pieces);

@@ -3,8 +3,6 @@
 #include "host/CommitRecord.h"
 #include "host/FileSteps.h"
 
-#include <QScopeGuard>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -102,7 +100,7 @@ Disk::finishStoppedCommit(const QString &folder, const OwnName &isOwnName, const
     if (!opened.ok())
         return CommitRecovery();
     const int fd = opened.value();
-    auto closeFolder = qScopeGuard([&] { ::close(fd); }); // and so the lock
+    const Descriptor held(fd); // and so the lock
     // Another build holds it and finishes it; or there are no locks.
     const FolderLock locked = lockFolder(fd, false);
     shared::Result<CommitRecovery> recovery
