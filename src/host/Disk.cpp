@@ -225,21 +225,11 @@ shared::Result<QString> Disk::moveAside(const QString &path, const QString &suff
         QByteArray aside = from + encodeFileName(suffix);
         if (attempt > 1)
             aside += '-' + QByteArray::number(attempt);
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, aside.constData(), RENAME_NOREPLACE)
-            == 0) {
+        const Error moved = renameOnto(AT_FDCWD, from, aside, true);
+        if (moved.ok())
             return decodeFileName(aside);
-        }
-        if (errno == EEXIST)
-            continue;
-        if (errno != EINVAL && errno != ENOSYS)
-            return Error::system(errno);
-        // A file system without that flag: look first.
-        struct stat info = {};
-        if (::lstat(aside.constData(), &info) == 0)
-            continue;
-        if (::rename(from.constData(), aside.constData()) != 0)
-            return Error::system(errno);
-        return decodeFileName(aside);
+        if (moved.systemError != EEXIST)
+            return moved;
     }
     return Error::system(EEXIST);
 }

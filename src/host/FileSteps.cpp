@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <new>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
@@ -109,25 +110,29 @@ Error replaceWhole(const QByteArray &target, const QList<QByteArrayView> &pieces
         error = Error::system(errno);
     if (error.ok() && how.beforeRename)
         error = how.beforeRename();
-    auto renamed = [&]() -> Error {
-        const char *from = temporary.constData();
-        if (how.mustBeNew) {
-            if (::renameat2(how.folderFd, from, how.folderFd, target.constData(), RENAME_NOREPLACE)
-                == 0)
-                return {};
-            if (errno != EINVAL && errno != ENOSYS)
-                return Error::system(errno);
-            // A file system without that flag: the check before is all there is.
-        }
-        if (::renameat(how.folderFd, from, how.folderFd, target.constData()) != 0)
-            return Error::system(errno);
-        return {};
-    };
     if (error.ok())
-        error = renamed();
+        error = renameOnto(how.folderFd, temporary, target, how.mustBeNew);
     if (!error.ok())
         ::unlinkat(how.folderFd, temporary.constData(), 0);
     return error;
+}
+
+Error renameOnto(int folderFd, const QByteArray &from, const QByteArray &to, bool mustBeNew)
+{
+    if (mustBeNew) {
+        if (::renameat2(folderFd, from.constData(), folderFd, to.constData(), RENAME_NOREPLACE)
+            == 0)
+            return {};
+        if (errno != EINVAL && errno != ENOSYS)
+            return Error::system(errno);
+        // A file system without that flag: a look first is all there is.
+        struct stat info = {};
+        if (::fstatat(folderFd, to.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            return Error::system(EEXIST);
+    }
+    if (::renameat(folderFd, from.constData(), folderFd, to.constData()) != 0)
+        return Error::system(errno);
+    return {};
 }
 
 // One buffer of the expected size and one byte more, to see that the file did not grow. One

@@ -74,6 +74,10 @@ struct WholeReplacement
 shared::Error replaceWhole(const QByteArray &target, const QList<QByteArrayView> &pieces,
                            const WholeReplacement &how = {});
 
+// Renames from onto to in folderFd; with mustBeNew never over a file there (EEXIST).
+shared::Error renameOnto(int folderFd, const QByteArray &from, const QByteArray &to,
+                         bool mustBeNew);
+
 // The rest of the open file of size bytes, read whole; one that grew, up to limit bytes.
 shared::Result<QByteArray> readWhole(int fd, qint64 size, qint64 limit,
                                      shared::FileUse use = shared::FileUse::Template);
