@@ -123,11 +123,10 @@ private:
 
 void TestCommitRecord::recordReadsBackWhatWasWritten()
 {
-    std::vector<host::CommitMove> moves;
-    QCOMPARE(host::readCommitRecordText(host::commitRecordText(threeMoves()),
-                                        shared::isPageFileName, moves),
-             shared::Error());
-    QCOMPARE(moves, threeMoves());
+    const shared::Result<std::vector<host::CommitMove>> moves
+        = host::readCommitRecordText(host::commitRecordText(threeMoves()), shared::isPageFileName);
+    QCOMPARE(moves.error(), shared::Error());
+    QCOMPARE(moves.value(), threeMoves());
 }
 
 namespace {
@@ -211,9 +210,10 @@ void TestCommitRecord::recordIsRefused()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, code);
-    std::vector<host::CommitMove> moves;
-    QCOMPARE(int(host::readCommitRecordText(text, shared::isPageFileName, moves).code), code);
-    QVERIFY(moves.empty());
+    const shared::Result<std::vector<host::CommitMove>> moves
+        = host::readCommitRecordText(text, shared::isPageFileName);
+    QCOMPARE(int(moves.error().code), code);
+    QVERIFY(moves.value().empty());
 }
 
 QString TestCommitRecord::stoppedCommit(QTemporaryDir &dir, int renames)

@@ -17,39 +17,33 @@ using shared::Error;
 namespace {
 
 // The whole record, no link followed: refused when it is no regular file of ours.
-Error readRecord(int folderFd, QByteArray &text)
+shared::Result<QByteArray> readRecord(int folderFd)
 {
     // Looked at before it is opened (a device or a pipe may act on an open); another user's
     // record is none of ours to act on.
+    const Error damaged = Error::of(Error::Code::CommitRecordDamaged);
     struct stat before = {};
     if (::fstatat(folderFd, CommitRecordName, &before, AT_SYMLINK_NOFOLLOW) != 0)
         return Error::system(errno);
     if (S_ISLNK(before.st_mode))
         return Error::of(Error::Code::CommitRecordIsLink);
     if (!S_ISREG(before.st_mode))
-        return Error::of(Error::Code::CommitRecordDamaged);
+        return damaged;
     if (before.st_uid != ::geteuid())
         return Error::ofOwner(Error::Code::CommitRecordOfOthers, quint32(before.st_uid));
-    const int fd = ::openat(folderFd, CommitRecordName,
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    const Descriptor fd(::openat(folderFd, CommitRecordName,
+                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.ok())
         return errno == ELOOP ? Error::of(Error::Code::CommitRecordIsLink) : Error::system(errno);
     struct stat info = {};
-    Error refused;
-    if (::fstat(fd, &info) != 0)
-        refused = Error::system(errno);
-    else if (!S_ISREG(info.st_mode) || info.st_size > maxCommitRecordBytes())
-        refused = Error::of(Error::Code::CommitRecordDamaged);
-    if (refused.ok()) {
-        shared::Result<QByteArray> read = readWhole(fd, info.st_size, maxCommitRecordBytes());
-        text = read.value();
-        if (!read.ok())
-            refused = read.error().code == Error::Code::TooLarge
-                ? Error::of(Error::Code::CommitRecordDamaged)
-                : read.error();
-    }
-    ::close(fd);
-    return refused;
+    if (::fstat(fd.fd(), &info) != 0)
+        return Error::system(errno);
+    if (!S_ISREG(info.st_mode) || info.st_size > maxCommitRecordBytes())
+        return damaged;
+    shared::Result<QByteArray> read = readWhole(fd.fd(), info.st_size, maxCommitRecordBytes());
+    if (!read.ok() && read.error().code == Error::Code::TooLarge)
+        return damaged;
+    return read;
 }
 
 } // namespace
@@ -126,17 +120,18 @@ shared::Result<CommitRecovery> finishRecordedCommit(int folderFd, const OwnName 
         return shared::Result<CommitRecovery>(why, recovery);
     };
 
-    QByteArray text;
-    std::vector<CommitMove> moves;
-    if (Error unread = readRecord(folderFd, text); !unread.ok())
-        return refuse(unread);
-    if (Error wrong = readCommitRecordText(text, isOwnName, moves); !wrong.ok())
-        return refuse(wrong);
+    const shared::Result<QByteArray> text = readRecord(folderFd);
+    if (!text.ok())
+        return refuse(text.error());
+    const shared::Result<std::vector<CommitMove>> moves
+        = readCommitRecordText(text.value(), isOwnName);
+    if (!moves.ok())
+        return refuse(moves.error());
 
     // Unsynced renames reach the disk or not, in any order: a staged file still there is a
     // rename to do, one gone was renamed. Anything else is not what the commit left.
     std::vector<CommitMove> toDo;
-    for (const CommitMove &move : moves) {
+    for (const CommitMove &move : moves.value()) {
         struct stat info = {};
         if (::fstatat(folderFd, move.staged.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)

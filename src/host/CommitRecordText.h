@@ -28,7 +28,7 @@ QByteArray commitRecordText(const std::vector<CommitMove> &moves);
 qint64 maxCommitRecordBytes();
 // The moves a record lists, in order; refused when not whole, or naming anything but staged
 // files (isUnfinishedReplacement) of own names, each once.
-shared::Error readCommitRecordText(QByteArrayView text, const OwnName &isOwnName,
-                                   std::vector<CommitMove> &moves);
+shared::Result<std::vector<CommitMove>> readCommitRecordText(QByteArrayView text,
+                                                             const OwnName &isOwnName);
 
 } // namespace host
