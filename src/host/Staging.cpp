@@ -123,8 +123,8 @@ private:
     void removeFrom(size_t from);
     // Closes and removes one staged file; one that stays is noted.
     void removeStaged(Staged &staged);
-    // Makes every staged file durable; false when one could not be (error) or on a cancel.
-    bool saveStaged(const CommitSteps &steps, Error &error, bool &stopped);
+    // Makes every staged file durable: why one could not be, or Cancelled.
+    Error saveStaged(const CommitSteps &steps);
 
     PageCalls &m_calls;
     std::function<qint64()> m_clock; // milliseconds
@@ -283,20 +283,14 @@ shared::Result<CommitStatus> DiskStaging::commit(const CommitSteps &steps)
     auto step = [&](ProgressStage stage, size_t done) {
         return !steps || steps(stage, qint64(done), qint64(total));
     };
-    auto cancelled = [&] { return fail(Error::of(Error::Code::Cancelled), 0); };
     if (m_folderFd < 0)
         return fail(Error::system(EBADF), 0);
 
     // Every page on the disk before the first rename: a crash leaves each old or new.
     if (!step(ProgressStage::Saving, 0))
-        return cancelled();
-    Error error;
-    bool stopped = false;
-    if (!saveStaged(steps, error, stopped)) {
-        if (stopped)
-            return cancelled();
-        return fail(error, 0);
-    }
+        return fail(Error::of(Error::Code::Cancelled), 0);
+    if (const Error saved = saveStaged(steps); !saved.ok())
+        return fail(saved, 0);
 
     // What would stop a rename half way is looked for once more, just before the first.
     const FolderRights rights = folderRights(m_folderFd);
@@ -356,8 +350,11 @@ shared::Result<CommitStatus> DiskStaging::commit(const CommitSteps &steps)
     return status;
 }
 
-bool DiskStaging::saveStaged(const CommitSteps &steps, Error &error, bool &stopped)
+Error DiskStaging::saveStaged(const CommitSteps &steps)
 {
+    const Error cancelled = Error::of(Error::Code::Cancelled);
+    Error error;
+    bool stopped = false;
     // In memory (tmpfs, ramfs) a sync returns at once: one by one costs less than a batch.
     struct statfs where = {};
     const bool inMemory = ::fstatfs(m_folderFd, &where) == 0
@@ -392,13 +389,13 @@ bool DiskStaging::saveStaged(const CommitSteps &steps, Error &error, bool &stopp
                     break;
                 // All that may be open are later pages, kept open: one is closed for now.
                 if (error = closeLastKeptOpen(i + 1); !error.ok())
-                    return false;
+                    return error;
             }
             ++count;
             const bool wasOpen = staged.fd >= 0;
             error = m_calls.openToSync(staged.name, m_folderFd, staged.temporary, staged.fd);
             if (!error.ok())
-                return false;
+                return error;
             if (!wasOpen)
                 ++m_open;
             fds.push_back(staged.fd);
@@ -410,16 +407,14 @@ bool DiskStaging::saveStaged(const CommitSteps &steps, Error &error, bool &stopp
                     ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
             }
             for (const int fd : fds) {
-                if (::fdatasync(fd) != 0) {
-                    error = Error::system(errno);
-                    return false;
-                }
+                if (::fdatasync(fd) != 0)
+                    return Error::system(errno);
                 savedOne();
                 if (stopped)
-                    return false;
+                    return cancelled;
             }
             if (!closeAll())
-                return false;
+                return error;
             continue;
         }
         // Every started sync is waited for before its file is closed or removed.
@@ -432,10 +427,12 @@ bool DiskStaging::saveStaged(const CommitSteps &steps, Error &error, bool &stopp
             }
             ended.clear();
         }
-        if (!error.ok() || stopped || !closeAll())
-            return false;
+        if (stopped)
+            return cancelled;
+        if (!error.ok() || !closeAll())
+            return error;
     }
-    return true;
+    return {};
 }
 
 void DiskStaging::removeFrom(size_t from)
