@@ -116,6 +116,8 @@ private:
     bool mayKeepOpen();
     // Closes the last page from `from` on that is kept open: a failed write its close reports.
     Error closeLastKeptOpen(size_t from);
+    // Closes a staged page if open: a failed write its close reports.
+    Error closeStaged(Staged &staged);
     // Closes every page kept open and halves how many may be: a failed write a close reports.
     Error closeKeptOpen();
 
@@ -170,16 +172,21 @@ FoundAt DiskStaging::foundAt(const QString &name, const QByteArray &entry)
     return found;
 }
 
+Error DiskStaging::closeStaged(Staged &staged)
+{
+    if (staged.fd < 0)
+        return {};
+    --m_open;
+    return ::close(std::exchange(staged.fd, -1)) == 0 ? Error() : Error::system(errno);
+}
+
 Error DiskStaging::closeKeptOpen()
 {
     Error error;
     m_openBudget = std::max<size_t>(m_open / 2, 1);
     for (Staged &staged : m_staged) {
-        if (staged.fd >= 0) {
-            if (::close(std::exchange(staged.fd, -1)) != 0 && error.ok())
-                error = Error::system(errno);
-            --m_open;
-        }
+        if (const Error closed = closeStaged(staged); error.ok())
+            error = closed;
     }
     return error;
 }
@@ -187,12 +194,8 @@ Error DiskStaging::closeKeptOpen()
 Error DiskStaging::closeLastKeptOpen(size_t from)
 {
     for (size_t i = m_staged.size(); i > from; --i) {
-        if (m_staged[i - 1].fd < 0)
-            continue;
-        --m_open;
-        if (::close(std::exchange(m_staged[i - 1].fd, -1)) != 0)
-            return Error::system(errno);
-        return {};
+        if (m_staged[i - 1].fd >= 0)
+            return closeStaged(m_staged[i - 1]);
     }
     return {};
 }
@@ -373,11 +376,8 @@ Error DiskStaging::saveStaged(const CommitSteps &steps)
         // Each close is checked: some file systems report a failed write only there.
         auto closeAll = [&] {
             for (size_t i = from; i < from + count; ++i) {
-                if (m_staged[i].fd < 0)
-                    continue;
-                --m_open;
-                if (::close(std::exchange(m_staged[i].fd, -1)) != 0 && error.ok())
-                    error = Error::system(errno);
+                if (const Error closed = closeStaged(m_staged[i]); error.ok())
+                    error = closed;
             }
             return error.ok();
         };
@@ -444,10 +444,7 @@ void DiskStaging::removeFrom(size_t from)
 
 void DiskStaging::removeStaged(Staged &staged)
 {
-    if (staged.fd >= 0) {
-        ::close(std::exchange(staged.fd, -1));
-        --m_open;
-    }
+    (void)closeStaged(staged); // removed all the same: what it held is no longer wanted
     // A folder marked append-only meanwhile keeps it: the user has to hear of it.
     if (::unlinkat(m_folderFd, staged.temporary.constData(), 0) != 0 && errno != ENOENT
         && m_notes.leftBehind++ == 0)
