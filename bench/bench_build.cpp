@@ -104,9 +104,15 @@ public:
         m_sizes.push_back(size);
         return {};
     }
-    host::CommitStatus commit(const host::CommitSteps &) override { return {}; }
+    shared::Result<host::CommitStatus> commit(const host::CommitSteps &) override
+    {
+        return host::CommitStatus();
+    }
     void discard() override { }
-    host::FreeSpace freeSpace() override { return {qint64(1) << 50, 1, -1, {}}; }
+    shared::Result<host::FreeSpace> freeSpace() override
+    {
+        return host::FreeSpace {qint64(1) << 50, 1, -1};
+    }
 
 private:
     std::vector<qint64> &m_sizes;

@@ -245,7 +245,7 @@ std::vector<host::CommitMove> stoppedCommit(const QString &folder, int pages, bo
     if (withRecord) {
         const int folderFd
             = ::open(folder.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const bool written = folderFd >= 0 && host::writeCommitRecord(folderFd, moves) == 0;
+        const bool written = folderFd >= 0 && host::writeCommitRecord(folderFd, moves).ok();
         ::close(folderFd);
         if (!written)
             return {};

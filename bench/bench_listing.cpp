@@ -100,7 +100,7 @@ BENCHMARK(BM_ListPicturesBesideBareRead)
 // window adds to the read itself.
 void BM_PicturesOfListing(benchmark::State &state)
 {
-    const host::FolderListing listing = disk().listFolder(folder().path());
+    const host::FolderListing listing = disk().listFolder(folder().path()).value();
     for (auto _ : state) {
         if (setup::picturesIn(listing).size() != 30000)
             state.SkipWithError("wrong count");

@@ -124,11 +124,10 @@ private:
 
 void TestCommitRecord::recordReadsBackWhatWasWritten()
 {
-    std::vector<host::CommitMove> moves;
-    QCOMPARE(host::readCommitRecordText(host::commitRecordText(threeMoves()),
-                                        shared::isPageFileName, moves),
-             shared::Error());
-    QCOMPARE(moves, threeMoves());
+    const shared::Result<std::vector<host::CommitMove>> moves
+        = host::readCommitRecordText(host::commitRecordText(threeMoves()), shared::isPageFileName);
+    QCOMPARE(moves.error(), shared::Error());
+    QCOMPARE(moves.value(), threeMoves());
 }
 
 namespace {
@@ -150,14 +149,14 @@ void TestCommitRecord::recordOfTheLargestGalleryIsReadBack()
     // Stopped after its last rename: the record alone is left, and the next start removes it.
     QTemporaryDir dir;
     const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
-    QCOMPARE(host::writeCommitRecord(fd, galleryMoves(shared::MaxGalleryPages)), 0);
+    QVERIFY(host::writeCommitRecord(fd, galleryMoves(shared::MaxGalleryPages)).ok());
     ::close(fd);
     QCOMPARE(QFileInfo(dir.filePath(".kvx-vellomar-commit")).size(), host::maxCommitRecordBytes());
     TestHost disk;
-    const host::CommitRecovery recovery
+    const shared::Result<host::CommitRecovery> recovery
         = disk.finishStoppedCommit(dir.path(), shared::isPageFileName, {});
-    QVERIFY(recovery.found);
-    QCOMPARE(recovery.error, shared::Error());
+    QVERIFY(recovery.value().found);
+    QCOMPARE(recovery.error(), shared::Error());
     QCOMPARE(entriesOf(dir.path()), QStringList());
 }
 
@@ -165,7 +164,8 @@ void TestCommitRecord::recordOfALargerGalleryIsNotWritten()
 {
     QTemporaryDir dir;
     const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
-    QCOMPARE(host::writeCommitRecord(fd, galleryMoves(shared::MaxGalleryPages + 1)), EFBIG);
+    QVERIFY(host::writeCommitRecord(fd, galleryMoves(shared::MaxGalleryPages + 1))
+            == shared::Error::system(EFBIG));
     ::close(fd);
     QCOMPARE(entriesOf(dir.path()), QStringList());
 }
@@ -211,9 +211,10 @@ void TestCommitRecord::recordIsRefused()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, code);
-    std::vector<host::CommitMove> moves;
-    QCOMPARE(int(host::readCommitRecordText(text, shared::isPageFileName, moves).code), code);
-    QVERIFY(moves.empty());
+    const shared::Result<std::vector<host::CommitMove>> moves
+        = host::readCommitRecordText(text, shared::isPageFileName);
+    QCOMPARE(int(moves.error().code), code);
+    QVERIFY(moves.value().empty());
 }
 
 QString TestCommitRecord::stoppedCommit(QTemporaryDir &dir, int renames)
@@ -229,7 +230,7 @@ QString TestCommitRecord::stoppedCommit(QTemporaryDir &dir, const QList<int> &re
     QString folder = dir.filePath("Gallery1");
     QDir().mkpath(folder);
     int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (host::writeCommitRecord(fd, threeMoves()) != 0)
+    if (!host::writeCommitRecord(fd, threeMoves()).ok())
         QTest::qFail("the record was not written", __FILE__, __LINE__);
     ::close(fd);
     int position = 0;
@@ -291,12 +292,12 @@ void TestCommitRecord::recoveryRefusesWhatTheCommitCannotHaveLeft()
     const QStringList before = entriesOf(folder);
 
     TestHost disk;
-    const host::CommitRecovery recovery
+    const shared::Result<host::CommitRecovery> recovery
         = disk.finishStoppedCommit(folder, shared::isPageFileName, {});
-    QVERIFY(recovery.found);
-    QVERIFY(recovery.refused);
+    QVERIFY(recovery.value().found);
+    QVERIFY(recovery.value().refused);
     QVERIFY(!recovery.ok());
-    QCOMPARE(recovery.finished, 0);
+    QCOMPARE(recovery.value().finished, 0);
     QCOMPARE(disk.renamed, QStringList());
     QCOMPARE(entriesOf(folder), before);
     QCOMPARE(fileBytes(folder + "/page1.html"), QByteArray("earlier page1.html"));
@@ -322,13 +323,13 @@ void TestCommitRecord::recoveryRenamesEveryStagedPageStillThere()
     QTemporaryDir dir;
     const QString folder = stoppedCommit(dir, renamed);
     TestHost disk;
-    const host::CommitRecovery recovery
+    const shared::Result<host::CommitRecovery> recovery
         = disk.finishStoppedCommit(folder, shared::isPageFileName, {});
-    QVERIFY(recovery.found);
-    QCOMPARE(recovery.error, shared::Error());
+    QVERIFY(recovery.value().found);
+    QCOMPARE(recovery.error(), shared::Error());
     const qsizetype left = 3 - renamed.size();
-    QCOMPARE(recovery.finished, left);
-    QCOMPARE(recovery.left, 0);
+    QCOMPARE(recovery.value().finished, left);
+    QCOMPARE(recovery.value().left, 0);
     QCOMPARE(disk.renamed.size(), left);
     QCOMPARE(entriesOf(folder), (QStringList {"page1.html", "page2.html", "page3.html"}));
     for (const char *page : {"page1.html", "page2.html", "page3.html"})
@@ -343,11 +344,11 @@ void TestCommitRecord::recoveryOfACommitWhoseRenamesAllWentIsSilent()
     QTemporaryDir dir;
     const QString folder = stoppedCommit(dir, 3);
     TestHost disk;
-    const host::CommitRecovery recovery
+    const shared::Result<host::CommitRecovery> recovery
         = disk.finishStoppedCommit(folder, shared::isPageFileName, {});
-    QVERIFY(recovery.found);
+    QVERIFY(recovery.value().found);
     QVERIFY(recovery.ok());
-    QCOMPARE(recovery.finished, 0);
+    QCOMPARE(recovery.value().finished, 0);
     QCOMPARE(entriesOf(folder), (QStringList {"page1.html", "page2.html", "page3.html"}));
     QCOMPARE(app::recoveryMessage({"Gallery1", folder + "/", recovery}).text, QString());
 }
@@ -359,10 +360,11 @@ void TestCommitRecord::recoveryThatFailsIsFinishedByTheNext()
     TestHost disk;
     disk.stagingFault
         = [](StagingStep, const QString &name) { return name == "page3.html" ? EIO : 0; };
-    host::CommitRecovery recovery = disk.finishStoppedCommit(folder, shared::isPageFileName, {});
-    QCOMPARE(recovery.finished, 1);
-    QCOMPARE(recovery.left, 1);
-    QCOMPARE(recovery.failedName, QString("page3.html"));
+    shared::Result<host::CommitRecovery> recovery
+        = disk.finishStoppedCommit(folder, shared::isPageFileName, {});
+    QCOMPARE(recovery.value().finished, 1);
+    QCOMPARE(recovery.value().left, 1);
+    QCOMPARE(recovery.value().failedName, QString("page3.html"));
     QCOMPARE(app::recoveryMessage({"Gallery1", folder + "/", recovery}).text,
              "Gallery1 was being replaced when KVX Vellomar was stopped, and the page " + folder
                  + "/page3.html could not be put in place:\r\n" + reasonOf(EIO)
@@ -376,7 +378,7 @@ void TestCommitRecord::recoveryThatFailsIsFinishedByTheNext()
     disk.stagingFault = {};
     recovery = disk.finishStoppedCommit(folder, shared::isPageFileName, {});
     QVERIFY(recovery.ok());
-    QCOMPARE(recovery.finished, 1);
+    QCOMPARE(recovery.value().finished, 1);
     QCOMPARE(entriesOf(folder), (QStringList {"page1.html", "page2.html", "page3.html"}));
     QCOMPARE(fileBytes(folder + "/page3.html"), QByteArray("new page3.html"));
 }

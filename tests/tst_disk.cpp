@@ -1,4 +1,5 @@
 #include "host/Disk.h"
+#include "host/FileSteps.h"
 
 #include "shared/FileNames.h"
 
@@ -88,7 +89,8 @@ private slots:
 
 private:
     // Stages one file and commits it.
-    host::CommitStatus writeOne(const QString &folder, const QString &name, const QByteArray &text);
+    shared::Result<host::CommitStatus> writeOne(const QString &folder, const QString &name,
+                                                const QByteArray &text);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     host::FileSystem *m_disk = nullptr;
@@ -102,13 +104,13 @@ void TestDisk::init()
     m_disk = &m_host;
 }
 
-host::CommitStatus TestDisk::writeOne(const QString &folder, const QString &name,
-                                      const QByteArray &text)
+shared::Result<host::CommitStatus> TestDisk::writeOne(const QString &folder, const QString &name,
+                                                      const QByteArray &text)
 {
     const auto staging = m_disk->stagePages(folder, anyName, {});
     const shared::Error staged = staging->stage(name, {text});
     if (!staged.ok())
-        return {staged, {}, 0, false};
+        return staged;
     return staging->commit({});
 }
 
@@ -122,9 +124,9 @@ void TestDisk::stagedFilesAppearOnlyOnCommit()
     QVERIFY(host::isUnfinishedReplacement(hidden.at(0), u"page1.html"));
     QVERIFY(host::isUnfinishedReplacement(hidden.at(1), u"page2.html"));
 
-    const host::CommitStatus committed = staging->commit({});
+    const shared::Result<host::CommitStatus> committed = staging->commit({});
     QVERIFY(committed.ok());
-    QCOMPARE(committed.replaced, 2);
+    QCOMPARE(committed.value().replaced, 2);
     QCOMPARE(entriesOf(m_dir->path()), (QStringList {"page1.html", "page2.html"}));
     QCOMPARE(fileBytes(m_dir->filePath("page1.html")), QByteArray("<p>\x80\xff</p>\r\n"));
     QCOMPARE(fileBytes(m_dir->filePath("page2.html")), QByteArray());
@@ -147,13 +149,13 @@ void TestDisk::failedRenameLeavesNoTrace()
 {
     const QString path = m_dir->filePath("page1.html");
     QVERIFY(QDir(m_dir->path()).mkdir("page1.html")); // a folder where the page should go
-    const host::CommitStatus status = writeOne(m_dir->path(), "page1.html", "text");
+    const shared::Result<host::CommitStatus> status = writeOne(m_dir->path(), "page1.html", "text");
     QVERIFY(!status.ok());
-    QVERIFY(status.error.inTheWay()); // seen first
-    QCOMPARE(shared::messages::reason(status.error),
+    QVERIFY(status.error().inTheWay()); // seen first
+    QCOMPARE(shared::messages::reason(status.error()),
              QString("a folder of that name is in its place"));
-    QCOMPARE(status.failedName, QString("page1.html"));
-    QCOMPARE(status.replaced, 0);
+    QCOMPARE(status.value().failedName, QString("page1.html"));
+    QCOMPARE(status.value().replaced, 0);
     QCOMPARE(entriesOf(m_dir->path()), QStringList {"page1.html"});
     QVERIFY(QFileInfo(path).isDir());
 }
@@ -180,7 +182,8 @@ void TestDisk::replacesOnlyTheFileThatWasRead()
         QVERIFY(rawnames::makeFile(name, "[Rows]\r\nRows=1\r\n"));
         QVERIFY(::chmod(name.constData(), 0640) == 0);
     }
-    const host::FileContent read = m_disk->readFile(path, shared::FileUse::Settings);
+    const shared::Result<host::FileContent> read
+        = m_disk->readFile(path, shared::FileUse::Settings);
     QCOMPARE(read.ok(), meanwhile != "new");
 
     QByteArray expected = "[Rows]\r\nRows=2\r\n";
@@ -197,7 +200,8 @@ void TestDisk::replacesOnlyTheFileThatWasRead()
         expected = "made meanwhile";
     }
 
-    const shared::Error replaced = m_disk->replaceFile(path, "[Rows]\r\nRows=2\r\n", read.identity);
+    const shared::Error replaced
+        = m_disk->replaceFile(path, "[Rows]\r\nRows=2\r\n", read.value().identity);
     QCOMPARE(replaced.ok(), meanwhile.isEmpty());
     QCOMPARE(fileBytes(path), expected);
     QCOMPARE(fileBytes(victim), QByteArray("someone's"));
@@ -220,9 +224,10 @@ void TestDisk::fullDiskKeepsTheEarlierFile()
     QVERIFY(writeOne(mountPoint, "page1.html", earlier).ok());
 
     // Larger than what is left, but smaller than the disk: part of it fits.
-    const host::CommitStatus status = writeOne(mountPoint, "page1.html", QByteArray(40000, 'n'));
+    const shared::Result<host::CommitStatus> status
+        = writeOne(mountPoint, "page1.html", QByteArray(40000, 'n'));
     QVERIFY(!status.ok());
-    QCOMPARE(status.error, shared::Error::system(ENOSPC));
+    QCOMPARE(status.error(), shared::Error::system(ENOSPC));
     QCOMPARE(fileBytes(path), earlier);
     QCOMPARE(entriesOf(mountPoint), QStringList {"page1.html"});
 }
@@ -251,9 +256,10 @@ void TestDisk::replacedFileKeepsItsGroup()
     QVERIFY(::chmod(name.constData(), 0640) == 0);
 
     auto save = [&] {
-        const host::FileContent read = m_disk->readFile(path, shared::FileUse::Settings);
+        const shared::Result<host::FileContent> read
+            = m_disk->readFile(path, shared::FileUse::Settings);
         const shared::Error saved
-            = m_disk->replaceFile(path, "[Rows]\r\nRows=2\r\n", read.identity);
+            = m_disk->replaceFile(path, "[Rows]\r\nRows=2\r\n", read.value().identity);
         return QByteArray(read.ok() && saved.ok() ? "saved" : "failed");
     };
     const auto outcome = asRoot
@@ -305,8 +311,9 @@ void TestDisk::replacedFileKeepsItsAccessAcl()
     const QByteArray acl = acls::accessOf(path);
     const mode_t mode = modeOf(path);
 
-    const host::FileContent read = m_disk->readFile(path, shared::FileUse::Settings);
-    QVERIFY(m_disk->replaceFile(path, "[Rows]\r\nRows=2\r\n", read.identity).ok());
+    const shared::Result<host::FileContent> read
+        = m_disk->readFile(path, shared::FileUse::Settings);
+    QVERIFY(m_disk->replaceFile(path, "[Rows]\r\nRows=2\r\n", read.value().identity).ok());
 
     QCOMPARE(fileBytes(path), QByteArray("[Rows]\r\nRows=2\r\n"));
     QCOMPARE(acls::text(acls::accessOf(path)),
@@ -351,11 +358,11 @@ void TestDisk::reportsFreeSpace()
     const auto freeSpace = [&](const QString &folder) {
         return m_disk->stagePages(folder, anyName, {})->freeSpace();
     };
-    const host::FreeSpace before = freeSpace(mountPoint);
+    const shared::Result<host::FreeSpace> before = freeSpace(mountPoint);
     QVERIFY(before.ok());
-    QCOMPARE(before.bytes, 256 * 1024);
+    QCOMPARE(before.value().bytes, 256 * 1024);
     QVERIFY(writeOne(mountPoint, "page1.html", QByteArray(qsizetype(100) * 1024, 'x')).ok());
-    QCOMPARE(freeSpace(mountPoint).bytes, 156 * 1024);
+    QCOMPARE(freeSpace(mountPoint).value().bytes, 156 * 1024);
     QVERIFY(!freeSpace(m_dir->filePath("missing")).ok());
 }
 
@@ -364,16 +371,17 @@ void TestDisk::readsEveryByte()
     const QByteArray bytes("a\r\nb\nc\td\x00\xfe", 11);
     const QString path = m_dir->filePath("t.html");
     QVERIFY(writeBytes(path, bytes));
-    const host::FileContent content = m_disk->readFile(path);
+    const shared::Result<host::FileContent> content = m_disk->readFile(path);
     QVERIFY(content.ok());
-    QCOMPARE(content.bytes, bytes);
+    QCOMPARE(content.value().bytes, bytes);
 }
 
 void TestDisk::reportsWhyAFileCannotBeRead()
 {
-    const host::FileContent missing = m_disk->readFile(m_dir->filePath("none.html"));
+    const shared::Result<host::FileContent> missing
+        = m_disk->readFile(m_dir->filePath("none.html"));
     QVERIFY(!missing.ok());
-    QCOMPARE(missing.error, shared::Error::system(ENOENT));
+    QCOMPARE(missing.error(), shared::Error::system(ENOENT));
     QVERIFY(!m_disk->readFile(m_dir->path()).ok());
 }
 
@@ -414,17 +422,17 @@ void TestDisk::refusedReadsCarryTheirCode()
     }
 
     const QString path = what.startsWith('/') ? what : m_dir->filePath(what);
-    const host::FileContent content = m_disk->readFile(path, use);
-    QCOMPARE(int(content.error.code), code);
-    QCOMPARE(shared::messages::reason(content.error), text);
-    QCOMPARE(content.missing, what == "missing");
+    const shared::Result<host::FileContent> content = m_disk->readFile(path, use);
+    QCOMPARE(int(content.error().code), code);
+    QCOMPARE(shared::messages::reason(content.error()), text);
+    QCOMPARE(content.value().missing, what == "missing");
 }
 
 void TestDisk::listsEntriesAndTellsFolders()
 {
     QVERIFY(QDir(m_dir->path()).mkdir("folder"));
     makeFilesIn(m_dir->path(), {"file"});
-    QCOMPARE(sortedNames(m_disk->listFolder(m_dir->path() + "/")),
+    QCOMPARE(sortedNames(m_disk->listFolder(m_dir->path() + "/").value()),
              (QStringList {"file", "folder"}));
     QVERIFY(m_disk->isDirectory(m_dir->filePath("folder")));
     QVERIFY(!m_disk->isDirectory(m_dir->filePath("file")));
@@ -443,8 +451,9 @@ void TestDisk::folderListingTellsWhatEachEntryIs()
     QVERIFY(::symlink("missing", base + "broken") == 0);
     QVERIFY(::mkfifo(base + "pipe", 0644) == 0);
 
-    const host::FolderListing listing = m_disk->listFolder(m_dir->path());
-    QVERIFY(listing.ok());
+    const shared::Result<host::FolderListing> listed = m_disk->listFolder(m_dir->path());
+    QVERIFY(listed.ok());
+    const host::FolderListing &listing = listed.value();
     QMap<QString, QPair<bool, bool>> kinds; // name: (directory, regular file)
     for (qsizetype i = 0; i < listing.size(); ++i) {
         QCOMPARE(shared::encodeFileName(listing.name(i)), listing.rawName(i).toByteArray());
@@ -461,9 +470,10 @@ void TestDisk::folderListingTellsWhatEachEntryIs()
     QCOMPARE(kinds, expected);
     QCOMPARE(listing.size(), expected.size()); // "." and ".." left out
 
-    const host::FolderListing missing = m_disk->listFolder(m_dir->filePath("missing"));
-    QCOMPARE(missing.error, shared::Error::system(ENOENT));
-    QCOMPARE(missing.size(), 0);
+    const shared::Result<host::FolderListing> missing
+        = m_disk->listFolder(m_dir->filePath("missing"));
+    QCOMPARE(missing.error(), shared::Error::system(ENOENT));
+    QCOMPARE(missing.value().size(), 0);
 }
 
 void TestDisk::namesThatAreNotUtf8KeepTheirBytes()
@@ -480,7 +490,7 @@ void TestDisk::namesThatAreNotUtf8KeepTheirBytes()
     QVERIFY(!m_disk->isDirectory(page));
     QVERIFY(!m_disk->isDirectory(shared::decodeFileName(base + "/d\xe8")));
 
-    QCOMPARE(sortedNames(m_disk->listFolder(folder + "/")),
+    QCOMPARE(sortedNames(m_disk->listFolder(folder + "/").value()),
              (QStringList {shared::decodeFileName("p\xff.html")}));
 }
 

@@ -44,10 +44,10 @@ void TestMessages::namesThatTurnTheTextAreIsolated_data()
         {"unusable name", [](const QString &n) { return app::unusableGalleryName(n); }},
         {"gallery completed",
          [](const QString &n) {
-             gallery::RecoveryOutcome completed {n, "/app/" + n + "/", {}};
-             completed.recovery.found = true;
-             completed.recovery.finished = 3;
-             return app::recoveryMessage(completed);
+             host::CommitRecovery recovery;
+             recovery.found = true;
+             recovery.finished = 3;
+             return app::recoveryMessage({n, "/app/" + n + "/", recovery});
          }},
         {"template unreadable",
          [](const QString &n) { return messages::templateUnreadable(n, "it is gone"); }},

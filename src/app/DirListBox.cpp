@@ -70,7 +70,7 @@ void DirListBox::setPath(const QString &folder)
         return;
     m_path = cleaned;
     // Handed on, not kept: a big folder's names are many.
-    const host::FolderListing entries = m_host->files.listFolder(m_path);
+    const shared::Result<host::FolderListing> entries = m_host->files.listFolder(m_path);
     list(m_path, entries);
     emit pathChanged(entries);
 }
@@ -81,7 +81,7 @@ QString DirListBox::entryPath(int index) const
     return entry ? entry->data(PathRole).toString() : QString();
 }
 
-void DirListBox::list(const QString &folder, const host::FolderListing &entries)
+void DirListBox::list(const QString &folder, const shared::Result<host::FolderListing> &entries)
 {
     clear();
 
@@ -107,7 +107,7 @@ void DirListBox::list(const QString &folder, const host::FolderListing &entries)
 
     // Its visible sub-folders, links to folders included.
     const QString base = setup::withTrailingSeparator(folder);
-    for (const QString &child : setup::subFoldersIn(entries))
+    for (const QString &child : setup::subFoldersIn(entries.value()))
         add(m_closedIcon, depth, child, base + child);
     setCurrentRow(current);
 }

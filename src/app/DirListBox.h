@@ -32,14 +32,14 @@ public:
     [[nodiscard]] QString entryPath(int index) const;
 signals:
     // entries: the folder as read for the list, or why it could not be; no one reads it again.
-    void pathChanged(const host::FolderListing &entries);
+    void pathChanged(const shared::Result<host::FolderListing> &entries);
     void entrySelected();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void list(const QString &folder, const host::FolderListing &entries);
+    void list(const QString &folder, const shared::Result<host::FolderListing> &entries);
 
     std::optional<host::Host> m_host;
     QIcon m_openIcon;

@@ -444,7 +444,7 @@ gallery::GalleryRequest Form1::request(const QString &name, const QString &webPa
             newFolder};
 }
 
-void Form1::Dir1_Change(const host::FolderListing &entries)
+void Form1::Dir1_Change(const shared::Result<host::FolderListing> &entries)
 {
     // Dir1 has just read the folder for its sub-folders: the pictures come from that read.
     SetPictureFolder(Dir1->path(), entries);
@@ -498,16 +498,17 @@ bool Form1::SetPictureFolder(const QString &path)
     return SetPictureFolder(path, m_host.files.listFolder(setup::withTrailingSeparator(path)));
 }
 
-bool Form1::SetPictureFolder(const QString &path, const host::FolderListing &entries)
+bool Form1::SetPictureFolder(const QString &path,
+                             const shared::Result<host::FolderListing> &entries)
 {
     const QString folder = setup::withTrailingSeparator(path);
     // A folder that cannot be listed changes nothing.
     if (!entries.ok()) {
         m_host.desktop.tell(shared::messages::pictureFolderUnreadable(
-            folder, shared::messages::reason(entries.error)));
+            folder, shared::messages::reason(entries.error())));
         return false;
     }
-    m_pictures = setup::picturesIn(entries);
+    m_pictures = setup::picturesIn(entries.value());
 #ifdef __GLIBC__
     // Sorting a big folder takes a few times the list's own memory for a moment, which the
     // allocator would otherwise keep resident for as long as the program runs.

@@ -56,7 +56,7 @@ private:
     void mnuOpenTemplate_Click();
     void mnuPreview_Click();
     void Command1_Click();
-    void Dir1_Change(const host::FolderListing &entries);
+    void Dir1_Change(const shared::Result<host::FolderListing> &entries);
     void Dir1_Click();
     void File1_Click();
     void cmbRows_Click();
@@ -67,7 +67,7 @@ private:
 
     bool SetPictureFolder(const QString &path);
     // The same with the folder's entries already read.
-    bool SetPictureFolder(const QString &path, const host::FolderListing &entries);
+    bool SetPictureFolder(const QString &path, const shared::Result<host::FolderListing> &entries);
     bool RecomputePages(bool earlyStop);
     // The pages the counted pictures need at the chosen rows and columns, stored and shown.
     void showPagesRequired();

@@ -136,12 +136,12 @@ Message browserNotStarted(const QString &firstPage)
 
 Message recoveryMessage(const gallery::RecoveryOutcome &outcome)
 {
-    const host::CommitRecovery &recovery = outcome.recovery;
+    const host::CommitRecovery &recovery = outcome.recovery.value();
     if (!outcome.toTell())
         return {};
     const QString stopped = named(outcome.galleryName)
         + QStringLiteral(" was being replaced when KVX Vellomar was stopped");
-    if (recovery.ok())
+    if (outcome.recovery.ok())
         return {stopped
                     + (recovery.finished == 1
                            ? QStringLiteral("; its other page has now been put in place.")
@@ -154,7 +154,7 @@ Message recoveryMessage(const gallery::RecoveryOutcome &outcome)
                     + QStringLiteral(", but the record of that replacement, %1, cannot be used: "
                                      "%2.")
                           .arg(named(outcome.galleryFolder + QLatin1String(host::CommitRecordName)),
-                               reason(recovery.error))
+                               reason(outcome.recovery.error()))
                     + CrLf + CrLf
                     + QStringLiteral("Nothing was renamed. Look at that file, then move it away "
                                      "or remove it to generate this gallery again."),
@@ -164,7 +164,7 @@ Message recoveryMessage(const gallery::RecoveryOutcome &outcome)
                        ? QStringLiteral(", and its other pages could not be put in place:")
                        : QStringLiteral(", and the page %1 could not be put in place:")
                              .arg(named(outcome.galleryFolder + recovery.failedName)))
-                + CrLf + reason(recovery.error) + CrLf + CrLf
+                + CrLf + reason(outcome.recovery.error()) + CrLf + CrLf
                 + (recovery.left > 0
                        ? QStringLiteral("%1 new pages are kept ready in the folder; ")
                              .arg(recovery.left)

@@ -72,19 +72,21 @@ private:
 };
 
 // What the commit did, into outcome.
-void commitOutcome(const host::CommitStatus &committed, qint64 totalPages, BuildOutcome &outcome)
+void commitOutcome(const shared::Result<host::CommitStatus> &result, qint64 totalPages,
+                   BuildOutcome &outcome)
 {
+    const host::CommitStatus &committed = result.value();
     outcome.page = committed.failedName;
-    outcome.error = committed.error;
+    outcome.error = result.error();
     outcome.replaced = committed.replaced;
     outcome.kept = committed.keptStaged;
-    if (committed.ok())
+    if (result.ok())
         outcome.what = What::Created;
-    else if (committed.cancelled)
+    else if (result.error().code == shared::Error::Code::Cancelled)
         outcome.what = What::Cancelled;
     else if (committed.replaced == totalPages)
         outcome.what = What::FolderNotSaved;
-    else if (committed.error.inTheWay())
+    else if (result.error().inTheWay())
         outcome.what = What::InTheWay;
     else if (committed.keptStaged > 0)
         outcome.what = What::PagesKept;
@@ -123,11 +125,11 @@ BuildOutcome buildGallery(const QString &galleryFolder,
     outcome.galleryFolder = galleryFolder;
     outcome.earlier = !request.newFolder;
 
-    const host::StagingLock lock = staging->lock();
-    if (lock.busy)
+    const shared::Error lock = staging->lock();
+    if (lock.code == shared::Error::Code::FolderBusy)
         return ended(outcome, What::Busy);
     if (!lock.ok())
-        return ended(outcome, What::NotOpened, lock.error);
+        return ended(outcome, What::NotOpened, lock);
     // An earlier replacement of this gallery that was stopped after its commit is finished
     // first; one that cannot be is not built over.
     outcome.recovery = {request.galleryName, galleryFolder, staging->recovery()};
@@ -147,9 +149,10 @@ BuildOutcome buildGallery(const QString &galleryFolder,
     // files and every page's name.
     if (totalPages > shared::MaxGalleryPages)
         return ended(outcome, What::TooManyPages, {}, totalPages);
-    const host::FreeSpace free = staging->freeSpace();
-    if (!free.ok())
-        return ended(outcome, What::FreeSpaceUnknown, free.error);
+    const shared::Result<host::FreeSpace> space = staging->freeSpace();
+    if (!space.ok())
+        return ended(outcome, What::FreeSpaceUnknown, space.error());
+    const host::FreeSpace &free = space.value();
     const GallerySize size = measureGallery(pages, free.blockSize);
     outcome.pageNumber = size.largestPageNumber;
     if (size.largestPage > shared::MaxPageBytes)

@@ -45,11 +45,12 @@ GetReadyOutcome GetReady(const QString &TheDir, const QString &programFolder, ho
     if (outcome.programFolder.isEmpty()) // never a gallery in "/" or the current folder
         return refuse(Refusal::ProgramFolderUnknown);
     const QString basePath = outcome.programFolder + QLatin1Char('/');
-    const host::FolderListing listing = host.files.listFolder(basePath);
-    if (!listing.ok()) {
+    const shared::Result<host::FolderListing> listed = host.files.listFolder(basePath);
+    if (!listed.ok()) {
         outcome.folder = basePath;
-        return refuse(Refusal::ProgramFolderUnreadable, listing.error);
+        return refuse(Refusal::ProgramFolderUnreadable, listed.error());
     }
+    const host::FolderListing &listing = listed.value();
 
     bool matched = false;
     bool fileInTheWay = false;

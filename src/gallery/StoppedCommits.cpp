@@ -11,12 +11,12 @@ QList<RecoveryOutcome> finishStoppedGalleries(const QString &programFolder, host
     QList<RecoveryOutcome> told;
     if (programFolder.isEmpty())
         return told;
-    const host::FolderListing listing = host.files.listFolder(programFolder);
+    const host::FolderListing listing = host.files.listFolder(programFolder).value();
     for (qsizetype i = 0; i < listing.size(); ++i) {
         if (!listing.isDirectory(i))
             continue;
         RecoveryOutcome outcome {
-            listing.name(i), galleryFolder(programFolder, listing.name(i)), {}};
+            listing.name(i), galleryFolder(programFolder, listing.name(i))};
         outcome.recovery = withRecoveryProgress(host.desktop, [&](const host::CommitSteps &steps) {
             return host.files.finishStoppedCommit(outcome.galleryFolder, shared::isPageFileName,
                                                   steps);

@@ -41,11 +41,11 @@ struct RecoveryOutcome
 {
     QString galleryName;
     QString galleryFolder;
-    host::CommitRecovery recovery;
+    shared::Result<host::CommitRecovery> recovery = host::CommitRecovery();
     // False when there was none, or when nothing was left to put in place.
     [[nodiscard]] bool toTell() const
     {
-        return recovery.found && (!recovery.ok() || recovery.finished > 0);
+        return recovery.value().found && (!recovery.ok() || recovery.value().finished > 0);
     }
 };
 

@@ -1,7 +1,7 @@
 #include "host/CommitRecord.h"
 
-#include "host/Disk.h"
 #include "host/FileSteps.h"
+#include "host/PageCalls.h"
 #include "shared/FileNames.h"
 
 #include <cerrno>
@@ -16,88 +16,57 @@ using shared::Error;
 
 namespace {
 
-// The whole record, read from the folder without following a link: refused when it is no
-// regular file of ours.
-Error readRecord(int folderFd, QByteArray &text)
+// The whole record, no link followed: refused when it is no regular file of ours.
+shared::Result<QByteArray> readRecord(int folderFd)
 {
-    // Looked at before it is opened: opening a device or a pipe may do something of its own.
-    // Another user's record is none of ours to act on, in a folder others may write.
+    // Looked at before it is opened (a device or a pipe may act on an open); another user's
+    // record is none of ours to act on.
+    const Error damaged = Error::of(Error::Code::CommitRecordDamaged);
     struct stat before = {};
     if (::fstatat(folderFd, CommitRecordName, &before, AT_SYMLINK_NOFOLLOW) != 0)
         return Error::system(errno);
     if (S_ISLNK(before.st_mode))
         return Error::of(Error::Code::CommitRecordIsLink);
     if (!S_ISREG(before.st_mode))
-        return Error::of(Error::Code::CommitRecordDamaged);
+        return damaged;
     if (before.st_uid != ::geteuid())
         return Error::ofOwner(Error::Code::CommitRecordOfOthers, quint32(before.st_uid));
-    const int fd = ::openat(folderFd, CommitRecordName,
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    const Descriptor fd(::openat(folderFd, CommitRecordName,
+                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.ok())
         return errno == ELOOP ? Error::of(Error::Code::CommitRecordIsLink) : Error::system(errno);
     struct stat info = {};
-    Error refused;
-    if (::fstat(fd, &info) != 0)
-        refused = Error::system(errno);
-    else if (!S_ISREG(info.st_mode) || info.st_size > maxCommitRecordBytes())
-        refused = Error::of(Error::Code::CommitRecordDamaged);
-    if (refused.ok()) {
-        text.resize(qsizetype(info.st_size) + 1); // one more, to see that it grew
-        qsizetype filled = 0;
-        while (filled < text.size()) {
-            const ssize_t got = ::read(fd, text.data() + filled, size_t(text.size() - filled));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                refused = Error::system(errno);
-                break;
-            }
-            if (got == 0)
-                break;
-            filled += got;
-        }
-        text.truncate(filled);
-    }
-    ::close(fd);
-    return refused;
+    if (::fstat(fd.fd(), &info) != 0)
+        return Error::system(errno);
+    if (!S_ISREG(info.st_mode) || info.st_size > maxCommitRecordBytes())
+        return damaged;
+    shared::Result<QByteArray> read = readWhole(fd.fd(), info.st_size, maxCommitRecordBytes());
+    if (!read.ok() && read.error().code == Error::Code::TooLarge)
+        return damaged;
+    return read;
 }
 
 } // namespace
 
-int writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves)
+Error writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves)
 {
     const QByteArray text = commitRecordText(moves);
     if (text.size() > maxCommitRecordBytes())
-        return EFBIG;
-    // Written whole under another name first, so that a kill while writing it never leaves a
-    // cut-off record, which would be refused.
-    QByteArray temporary;
-    const int fd = createTemporaryBeside(CommitRecordStem, temporary, folderFd, 0644);
-    if (fd < 0)
-        return errno;
-    int error = 0;
-    if (!writeAllPieces(fd, {text}) || ::fdatasync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    // Every staged page's name on the disk before the record's: a file system may keep a
-    // folder's operations out of order, and a record seen without one of its pages would
-    // leave that page old in a gallery told complete.
-    if (error == 0 && ::fsync(folderFd) != 0)
-        error = errno;
-    if (error == 0 && ::renameat(folderFd, temporary.constData(), folderFd, CommitRecordName) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlinkat(folderFd, temporary.constData(), 0);
+        return Error::system(EFBIG);
+    // Under another name first: a cut-off record would be refused. The staged pages' names
+    // before the record's: a record seen without one of its pages leaves that page old.
+    auto syncFolder
+        = [folderFd] { return ::fsync(folderFd) == 0 ? Error() : Error::system(errno); };
+    const WholeReplacement how {folderFd, CommitRecordStem, 0644, {}, syncFolder};
+    if (const Error error = replaceWhole(CommitRecordName, {text}, how); !error.ok())
         return error;
-    }
     // The record's name on the disk before any page is renamed.
     if (::fsync(folderFd) != 0) {
-        error = errno;
+        const Error error = Error::system(errno);
         removeCommitRecord(folderFd);
         return error;
     }
-    return 0;
+    return {};
 }
 
 bool hasCommitRecord(int folderFd)
@@ -111,8 +80,36 @@ void removeCommitRecord(int folderFd)
     ::unlinkat(folderFd, CommitRecordName, 0);
 }
 
-CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, PageCalls &calls,
-                                    const CommitSteps &steps, const std::function<qint64()> &clock)
+shared::Result<qsizetype> renameStaged(PageCalls &calls, int folderFd,
+                                       const std::vector<CommitMove> &moves, bool recorded,
+                                       const std::function<qint64()> &clock,
+                                       const std::function<void(qint64 done)> &shown)
+{
+    constexpr qint64 ShownEvery = 50; // milliseconds: the renames run at the disk's pace
+    qint64 last = clock();
+    for (size_t i = 0; i < moves.size(); ++i) {
+        const CommitMove &move = moves[i];
+        const Error reason
+            = calls.rename(decodeFileName(move.target), folderFd, move.staged, move.target);
+        if (!reason.ok())
+            return {reason, qsizetype(i)};
+        if (i + 1 < moves.size() && clock() - last >= ShownEvery) {
+            shown(qint64(i) + 1);
+            last = clock();
+        }
+    }
+    const auto done = qsizetype(moves.size());
+    // Without this a power cut can bring back old pages; until then the record stays.
+    if (::fsync(folderFd) != 0)
+        return {Error::system(errno), done};
+    if (recorded)
+        removeCommitRecord(folderFd);
+    return done;
+}
+
+shared::Result<CommitRecovery> finishRecordedCommit(int folderFd, const OwnName &isOwnName,
+                                                    PageCalls &calls, const CommitSteps &steps,
+                                                    const std::function<qint64()> &clock)
 {
     CommitRecovery recovery;
     if (!hasCommitRecord(folderFd))
@@ -120,67 +117,49 @@ CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, Page
     recovery.found = true;
     auto refuse = [&](const Error &why) {
         recovery.refused = true;
-        recovery.error = why;
-        return recovery;
+        return shared::Result<CommitRecovery>(why, recovery);
     };
 
-    QByteArray text;
-    std::vector<CommitMove> moves;
-    if (Error unread = readRecord(folderFd, text); !unread.ok())
-        return refuse(unread);
-    if (Error wrong = readCommitRecordText(text, isOwnName, moves); !wrong.ok())
-        return refuse(wrong);
+    const shared::Result<QByteArray> text = readRecord(folderFd);
+    if (!text.ok())
+        return refuse(text.error());
+    const shared::Result<std::vector<CommitMove>> moves
+        = readCommitRecordText(text.value(), isOwnName);
+    if (!moves.ok())
+        return refuse(moves.error());
 
-    // Renames since the folder was last synced may each reach the disk or not, in any
-    // order: a staged file still there is a rename still to do, whatever came before it, and
-    // one gone was renamed. Anything else (a staged file that is a link or a folder) is not
-    // what the commit left, and nothing is renamed.
-    std::vector<size_t> toDo;
-    for (size_t i = 0; i < moves.size(); ++i) {
+    // Unsynced renames reach the disk or not, in any order: a staged file still there is a
+    // rename to do, one gone was renamed. Anything else is not what the commit left.
+    std::vector<CommitMove> toDo;
+    for (const CommitMove &move : moves.value()) {
         struct stat info = {};
-        if (::fstatat(folderFd, moves[i].staged.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(folderFd, move.staged.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
                 return refuse(Error::system(errno));
             continue;
         }
-        // Ours alone, as staged: a file of another user, or one linked in from elsewhere, is
-        // not what the commit left.
+        // Ours alone, as staged: not another user's, nor linked in from elsewhere.
         if (!S_ISREG(info.st_mode) || info.st_nlink != 1 || info.st_uid != ::geteuid())
             return refuse(Error::of(Error::Code::CommitRecordNamesOthers));
-        toDo.push_back(i);
+        toDo.push_back(move);
     }
-    recovery.left = qsizetype(toDo.size());
     const auto total = qint64(toDo.size());
     auto step = [&](qint64 done) {
         if (steps && total > 0)
             steps(ProgressStage::Replacing, done, total);
     };
-
     {
         const SignalsHeld held;
         step(0);
-        constexpr qint64 ShownEvery = 50; // milliseconds, as a commit's renames
-        qint64 shown = clock();
-        for (const size_t i : toDo) {
-            const QString target = decodeFileName(moves[i].target);
-            const Error reason = calls.rename(target, folderFd, moves[i].staged, moves[i].target);
-            if (!reason.ok()) {
-                recovery.error = reason;
-                recovery.failedName = target;
-                return recovery;
-            }
-            ++recovery.finished;
-            --recovery.left;
-            if (recovery.finished < total && clock() - shown >= ShownEvery) {
-                step(recovery.finished);
-                shown = clock();
-            }
+        const shared::Result<qsizetype> renamed
+            = renameStaged(calls, folderFd, toDo, true, clock, step);
+        recovery.finished = renamed.value();
+        recovery.left = total - recovery.finished;
+        if (!renamed.ok()) {
+            if (recovery.finished < total)
+                recovery.failedName = decodeFileName(toDo[size_t(recovery.finished)].target);
+            return {renamed.error(), recovery};
         }
-        if (::fsync(folderFd) != 0) {
-            recovery.error = Error::system(errno);
-            return recovery;
-        }
-        removeCommitRecord(folderFd);
     }
     step(total);
     return recovery;

@@ -12,10 +12,9 @@
 #include <functional>
 #include <vector>
 
-// The record that turns a staging's renames into a commit. Written and made durable after
-// every staged page is and before the first rename; from then on whoever holds the folder
-// next (the next start, the next Generate) finishes the renames it lists, so that a kill or a
-// power cut between the first and the last rename never leaves a gallery half replaced.
+// The record that turns a staging's renames into a commit: durable before the first rename,
+// it lets the folder's next holder finish them, so that a kill or a power cut never leaves a
+// gallery half replaced.
 namespace host {
 
 class PageCalls;
@@ -24,26 +23,29 @@ class PageCalls;
 inline constexpr char CommitRecordName[] = ".kvx-vellomar-commit";
 // The record's hidden name while it is written ("." stem ".tmp-" eight letters or digits).
 inline constexpr char CommitRecordStem[] = "kvx-vellomar-commit";
-// Writes the record into the open folder, durably: the file, the folder (and so the names of
-// the staged pages it lists), its name, the folder again. 0 or errno; EFBIG, with nothing
-// written, for a record larger than maxCommitRecordBytes(), which could not be read back.
-int writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves);
+// Writes the record durably: the file, the folder (the staged pages' names), its name, the
+// folder again. EFBIG for one larger than maxCommitRecordBytes(), which could not be read back.
+shared::Error writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves);
 // Whether the folder holds a record (a link named so counts).
 bool hasCommitRecord(int folderFd);
 void removeCommitRecord(int folderFd);
 
-// Finishes the commit recorded in the open folder, which the caller holds: renames every
-// staged file still there onto its name, in order, syncs the folder and removes the record.
-// A refused record renames nothing. Each rename goes through calls. The renames are told to
-// steps as a commit's are (Replacing, before the first, at most every 50 ms, and once all
-// are done), unless there are none, timed by clock (milliseconds).
-CommitRecovery finishRecordedCommit(int folderFd, const OwnName &isOwnName, PageCalls &calls,
-                                    const CommitSteps &steps, const std::function<qint64()> &clock);
+// Renames each staged file onto its target through calls, in order, then syncs the folder and
+// removes the record if recorded. Between renames, tells shown how many are done, at most every
+// 50 ms by clock. How many were renamed, also when one or the sync failed.
+shared::Result<qsizetype> renameStaged(PageCalls &calls, int folderFd,
+                                       const std::vector<CommitMove> &moves, bool recorded,
+                                       const std::function<qint64()> &clock,
+                                       const std::function<void(qint64 done)> &shown);
 
-// While it lives, SIGTERM, SIGINT and SIGHUP only take note; when it ends, each that came
-// acts as it would have (its earlier handler, or the default: the end of the program). For
-// the renames of a commit, which a shutdown or Ctrl+C must not cut in half. Process-wide:
-// any thread may be the one a signal is delivered to.
+// Finishes the commit recorded in the folder the caller holds: renames each staged file still
+// there (renameStaged), told to steps as a commit's are. A refused record renames nothing.
+shared::Result<CommitRecovery> finishRecordedCommit(int folderFd, const OwnName &isOwnName,
+                                                    PageCalls &calls, const CommitSteps &steps,
+                                                    const std::function<qint64()> &clock);
+
+// While it lives, SIGTERM, SIGINT and SIGHUP only take note, and act when it ends: a shutdown
+// or Ctrl+C must not cut a commit's renames in half. Process-wide, as any thread may get one.
 class SignalsHeld
 {
 public:

@@ -1,6 +1,5 @@
 #include "host/CommitRecordText.h"
 
-#include "host/Disk.h"
 #include "host/FileSteps.h"
 #include "shared/FileNames.h"
 #include "shared/ReadLimits.h"
@@ -59,8 +58,8 @@ qint64 maxCommitRecordBytes()
     return bytes;
 }
 
-namespace {
-Error readMoves(QByteArrayView text, const OwnName &isOwnName, std::vector<CommitMove> &moves)
+shared::Result<std::vector<CommitMove>> readCommitRecordText(QByteArrayView text,
+                                                             const OwnName &isOwnName)
 {
     const Error damaged = Error::of(Error::Code::CommitRecordDamaged);
     if (!text.startsWith(Header) || !text.endsWith(Footer))
@@ -84,6 +83,7 @@ Error readMoves(QByteArrayView text, const OwnName &isOwnName, std::vector<Commi
             return damaged;
     }
     const qsizetype count = QByteArray(line.data(), line.size()).toLongLong();
+    std::vector<CommitMove> moves;
 
     // Looked at once all are read, sorted: a start that finishes a large gallery waits for it.
     std::vector<QByteArrayView> staged;
@@ -118,18 +118,7 @@ Error readMoves(QByteArrayView text, const OwnName &isOwnName, std::vector<Commi
     };
     if (twice(staged) || twice(targets))
         return damaged;
-    return {};
-}
-} // namespace
-
-Error readCommitRecordText(QByteArrayView text, const OwnName &isOwnName,
-                           std::vector<CommitMove> &moves)
-{
-    moves.clear();
-    const Error refused = readMoves(text, isOwnName, moves);
-    if (!refused.ok())
-        moves.clear(); // nothing of a refused record is used
-    return refused;
+    return moves;
 }
 
 } // namespace host

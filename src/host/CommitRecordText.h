@@ -26,10 +26,9 @@ QByteArray commitRecordText(const std::vector<CommitMove> &moves);
 // The largest record of a gallery the program builds (shared::MaxGalleryPages pages, staged
 // as a staging names them), for the record's writer and its reader alike.
 qint64 maxCommitRecordBytes();
-// The moves a record lists, in order; an error (CommitRecordDamaged, CommitRecordNamesOthers)
-// when it is not whole or names anything but staged files (isUnfinishedReplacement) of own
-// names and those names, each once.
-shared::Error readCommitRecordText(QByteArrayView text, const OwnName &isOwnName,
-                                   std::vector<CommitMove> &moves);
+// The moves a record lists, in order; refused when not whole, or naming anything but staged
+// files (isUnfinishedReplacement) of own names, each once.
+shared::Result<std::vector<CommitMove>> readCommitRecordText(QByteArrayView text,
+                                                             const OwnName &isOwnName);
 
 } // namespace host

@@ -5,8 +5,8 @@
 
 #include <QString>
 
-// What the program asks of the desktop it runs on: message boxes, the file dialog, the
-// browser and file manager, a long task's progress. One Qt implementation (desktop::QtHost).
+// What the program asks of the desktop (desktop::QtHost): message boxes, the file dialog, the
+// browser and file manager, a long task's progress.
 namespace host {
 
 // GalleryCreated: OK (the default, also for Escape), "Open Folder" and "Preview in Browser".
@@ -30,15 +30,13 @@ public:
     virtual QString openFileDialog(const QString &title, const QString &filter,
                                    const QString &startFolder)
         = 0;
-    // Hands a fully percent-encoded address (a file:// one for a page or a folder) to the
-    // desktop, which shows it in the user's browser or file manager. When nothing takes it,
-    // at once or once the desktop's opener has failed, the user is shown ifNothingOpens.
+    // Shows a percent-encoded address (file:// for a page or folder) in the browser or file
+    // manager; the user is shown ifNothingOpens when nothing takes it, at once or later.
     virtual void openUrl(const QString &address, const shared::messages::Message &ifNothingOpens)
         = 0;
 
-    // A long task's progress, window-modal: beginProgress, then progress after each step
-    // of each stage (false once the user has cancelled; from Replacing on, Cancel is
-    // disabled), then endProgress. Shown once the whole task has run about a second.
+    // A long task's window-modal progress: progress after each step (false once cancelled;
+    // from Replacing on Cancel is disabled). Shown once the task has run about a second.
     virtual void beginProgress(qint64 total) = 0;
     virtual bool progress(ProgressStage stage, qint64 done, qint64 total) = 0;
     virtual void endProgress() = 0;

@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <new>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -45,121 +43,39 @@ Error refusalFor(const struct stat &info, FileUse use)
     return {};
 }
 
-// Reads an open file whole into one buffer of its size (and one byte more, to see that it
-// did not grow meanwhile). A file that shrank while being read ends where it ended; one
-// that grew is read on, up to the limit.
-FileContent readOpenFile(int fd, FileUse use)
+// Reads an open file whole, with the identity of the file read.
+shared::Result<FileContent> readOpenFile(int fd, FileUse use)
 {
     struct stat info = {};
     if (::fstat(fd, &info) != 0)
-        return {{}, Error::system(errno)};
+        return Error::system(errno);
     // The name may have been replaced by something else between stat() and open().
     if (Error refusal = refusalFor(info, use); !refusal.ok())
-        return {{}, refusal};
-    const qint64 limit = maxReadBytes(use);
-
-    QByteArray bytes;
-    try {
-        bytes = QByteArray(qsizetype(info.st_size) + 1, Qt::Uninitialized);
-    } catch (const std::bad_alloc &) {
-        return {{}, Error::notEnoughMemory(info.st_size)};
-    }
-    qsizetype filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (filled > limit)
-                return {{}, Error::tooLarge(filled, use)};
-            try {
-                bytes.resize(std::min<qsizetype>(filled * 2, limit + 1));
-            } catch (const std::bad_alloc &) {
-                return {{}, Error::notEnoughMemory(filled)};
-            }
-        }
-        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return {{}, Error::system(errno)};
-        }
-        if (got == 0)
-            break;
-        filled += got;
-    }
-    bytes.truncate(filled);
-    return {std::move(bytes), {}, false, {quint64(info.st_dev), quint64(info.st_ino)}};
+        return refusal;
+    shared::Result<QByteArray> bytes = readWhole(fd, info.st_size, maxReadBytes(use), use);
+    if (!bytes.ok())
+        return bytes.error();
+    return FileContent {bytes.value(), false, {quint64(info.st_dev), quint64(info.st_ino)}};
 }
 
-// Writes the pieces one after the other into a hidden temporary file beside path, syncs it,
-// checks with beforeRename and renames it over path (with mustBeNew never over a file that
-// appeared there meanwhile). Any failure removes the temporary file and leaves path as it was.
-// Our own rather than QSaveFile because of a fault in Qt 6.4.2: on a full tmpfs,
-// QSaveFile::commit() returned true after only 28 KiB of a 40 KiB page had been written,
-// and the page was replaced by the cut-off copy (tried on this system; no Qt bug report
-// for it is known to us). Every write(), fdatasync() and close() here is checked, so a
-// full disk leaves the earlier file. With a Qt that reports the failure, QSaveFile can
-// take this over.
-Error replaceFileAtomically(const QString &path, std::initializer_list<QByteArrayView> pieces,
-                            const std::function<Error()> &beforeRename, bool mustBeNew)
+// The earlier file's mode, group and access ACL, where the user may give them; looked at
+// through a descriptor, so that all three are the same file's.
+Error keepRightsOf(const QByteArray &earlier, int fd)
 {
-    const QByteArray target = encodeFileName(path);
-
-    QByteArray temporary;
-    int fd = createTemporaryBeside(target, temporary);
-    if (fd < 0)
+    const int earlierFd = ::open(earlier.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (earlierFd < 0)
+        return {};
+    struct stat existing = {};
+    const bool regular = ::fstat(earlierFd, &existing) == 0 && S_ISREG(existing.st_mode);
+    const AccessAcl acl = regular ? accessAclOf(earlierFd) : AccessAcl();
+    ::close(earlierFd);
+    if (!regular)
+        return {};
+    keepGroup(fd, existing.st_gid);
+    if (::fchmod(fd, existing.st_mode & 07777) != 0)
         return Error::system(errno);
-
-    auto fail = [&](int error) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temporary.constData());
-        return Error::system(error);
-    };
-
-    // The replaced file keeps the permissions, the group and the access ACL the user gave the
-    // earlier one; a group or an ACL the user may not give it stays as for any file they make.
-    // Looked at through a descriptor, so that all three are the same file's.
-    if (const int earlierFd
-        = ::open(target.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        earlierFd >= 0) {
-        struct stat existing = {};
-        const bool regular = ::fstat(earlierFd, &existing) == 0 && S_ISREG(existing.st_mode);
-        const AccessAcl acl = regular ? accessAclOf(earlierFd) : AccessAcl();
-        ::close(earlierFd);
-        if (regular) {
-            keepGroup(fd, existing.st_gid);
-            if (::fchmod(fd, existing.st_mode & 07777) != 0)
-                return fail(errno);
-            // Last: it sets the mode's group bits too, to what they were.
-            keepAccessAcl(fd, acl, true);
-        }
-    }
-
-    if (!writeAllPieces(fd, QList<QByteArrayView>(pieces)))
-        return fail(errno);
-    // On the disk before the rename, so that a crash leaves the old page or the new one.
-    if (::fdatasync(fd) != 0)
-        return fail(errno);
-    const int closeResult = ::close(fd);
-    fd = -1;
-    if (closeResult != 0)
-        return fail(errno);
-    if (beforeRename) {
-        if (Error check = beforeRename(); !check.ok()) {
-            ::unlink(temporary.constData());
-            return check;
-        }
-    }
-    if (mustBeNew) {
-        if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(),
-                        RENAME_NOREPLACE)
-            == 0)
-            return {};
-        if (errno != EINVAL && errno != ENOSYS)
-            return fail(errno);
-        // A file system without that flag: the check above is all there is.
-    }
-    if (::rename(temporary.constData(), target.constData()) != 0)
-        return fail(errno);
+    // Last: it sets the mode's group bits too, to what they were.
+    keepAccessAcl(fd, acl, true);
     return {};
 }
 
@@ -185,10 +101,10 @@ QString programFolder()
     return decodeFileName(slash == 0 ? QByteArrayView("/") : QByteArrayView(target).first(slash));
 }
 
-FolderListing Disk::listFolder(const QString &path)
+shared::Result<FolderListing> Disk::listFolder(const QString &path)
 {
     FolderListing listing;
-    const int error = forEachEntry(
+    const Error error = forEachEntry(
         encodeFileName(path), [&](const char *name, unsigned char type, int folderFd) {
             bool directory = type == DT_DIR;
             bool regularFile = type == DT_REG;
@@ -201,10 +117,8 @@ FolderListing Disk::listFolder(const QString &path)
             }
             listing.add(name, directory, regularFile);
         });
-    if (error != 0) {
-        listing.clear();
-        listing.error = Error::system(error);
-    }
+    if (!error.ok())
+        return error;
     return listing;
 }
 
@@ -239,69 +153,41 @@ QString Disk::resolveLinks(const QString &path)
 
 namespace {
 
-class DiskFolderHold final : public FolderHold
+struct DiskFolderHold final : FolderHold
 {
-public:
-    explicit DiskFolderHold(int folderFd)
-        : m_folderFd(folderFd)
+    explicit DiskFolderHold(int fd)
+        : folder(fd)
     { }
-    ~DiskFolderHold() override { ::close(m_folderFd); } // and so the lock
-    DiskFolderHold(const DiskFolderHold &) = delete;
-    DiskFolderHold &operator=(const DiskFolderHold &) = delete;
-
-private:
-    int m_folderFd;
+    Descriptor folder; // and so the lock
 };
-
-// The folder of a path in the disk's bytes, and the name in it.
-struct FolderAndName
-{
-    QByteArray folder;
-    QString name;
-};
-FolderAndName folderAndName(const QString &path)
-{
-    const QByteArray target = encodeFileName(path);
-    const qsizetype slash = target.lastIndexOf('/');
-    QByteArray folder = slash < 0 ? QByteArray(".") : target.left(std::max<qsizetype>(slash, 1));
-    return {std::move(folder), decodeFileName(QByteArrayView(target).sliced(slash + 1))};
-}
 
 } // namespace
 
-// A save takes the lock before it reads the file and keeps it until its temporary file is
-// renamed or removed: whoever holds it knows that every temporary file there is a dead one,
-// and no other save comes between its read and its rename. The lock ends with the descriptor,
-// and so with a killed process. The wait is short: another window holds it for one save of a
-// small file.
+// Held from before the read until the rename: every temporary file there is a dead one, and no
+// other save comes between. The lock ends with the descriptor, and so with a killed process.
+// The wait is short: another window holds it for one save of a small file.
 std::unique_ptr<FolderHold> Disk::holdForReplacing(const QString &path)
 {
-    const FolderAndName where = folderAndName(path);
-    const QByteArray &folder = where.folder;
-    const QString &name = where.name;
-    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0)
+    const QByteArray target = encodeFileName(path);
+    const qsizetype slash = target.lastIndexOf('/');
+    const QString name = decodeFileName(QByteArrayView(target).sliced(slash + 1));
+    const shared::Result<int> opened
+        = openFolder(slash < 0 ? QByteArray(".") : target.left(std::max<qsizetype>(slash, 1)));
+    if (!opened.ok())
         return nullptr;
+    const int folderFd = opened.value();
     auto hold = std::make_unique<DiskFolderHold>(folderFd);
-    int locked = -1;
-    do {
-        locked = ::flock(folderFd, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0)
+    if (lockFolder(folderFd, true) != FolderLock::Held)
         return nullptr;
-    QList<QByteArray> leftovers;
-    forEachEntry(
-        folder,
-        [&](const char *entry, unsigned char, int) {
-            struct stat info = {};
-            if (isUnfinishedReplacement(decodeFileName(entry), name)
-                && ::fstatat(folderFd, entry, &info, AT_SYMLINK_NOFOLLOW) == 0
-                && S_ISREG(info.st_mode))
-                leftovers.append(entry);
-        },
-        folderFd);
-    for (const QByteArray &leftover : leftovers)
-        ::unlinkat(folderFd, leftover.constData(), 0);
+    const shared::Result<QList<QByteArray>> leftovers
+        = pickEntries(folderFd, [&](const char *entry, unsigned char, int) {
+              struct stat info = {};
+              return isUnfinishedReplacement(decodeFileName(entry), name)
+                  && ::fstatat(folderFd, entry, &info, AT_SYMLINK_NOFOLLOW) == 0
+                  && S_ISREG(info.st_mode);
+          });
+    // One that cannot be removed is tried again by the next save; this one goes ahead.
+    (void)removeEntries(folderFd, leftovers.value());
     return hold;
 }
 
@@ -309,8 +195,7 @@ Error Disk::replaceFile(const QString &path, const QByteArray &bytes, const File
 {
     const QByteArray target = encodeFileName(path);
 
-    // Only onto what was read: a name swapped meanwhile for a link, a device or another file
-    // is left alone.
+    // Only onto what was read: a name swapped meanwhile for anything else is left alone.
     auto stillExpected = [&]() -> Error {
         struct stat info = {};
         if (::lstat(target.constData(), &info) != 0) {
@@ -326,7 +211,11 @@ Error Disk::replaceFile(const QString &path, const QByteArray &bytes, const File
     };
     if (Error now = stillExpected(); !now.ok())
         return now;
-    return replaceFileAtomically(path, {bytes}, stillExpected, expected.inode == 0);
+    WholeReplacement how;
+    how.prepare = [&](int fd) { return keepRightsOf(target, fd); };
+    how.beforeRename = stillExpected;
+    how.mustBeNew = expected.inode == 0;
+    return replaceWhole(target, {bytes}, how);
 }
 
 shared::Result<QString> Disk::moveAside(const QString &path, const QString &suffix)
@@ -336,42 +225,31 @@ shared::Result<QString> Disk::moveAside(const QString &path, const QString &suff
         QByteArray aside = from + encodeFileName(suffix);
         if (attempt > 1)
             aside += '-' + QByteArray::number(attempt);
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, aside.constData(), RENAME_NOREPLACE)
-            == 0) {
+        const Error moved = renameOnto(AT_FDCWD, from, aside, true);
+        if (moved.ok())
             return decodeFileName(aside);
-        }
-        if (errno == EEXIST)
-            continue;
-        if (errno != EINVAL && errno != ENOSYS)
-            return Error::system(errno);
-        // A file system without that flag: look first.
-        struct stat info = {};
-        if (::lstat(aside.constData(), &info) == 0)
-            continue;
-        if (::rename(from.constData(), aside.constData()) != 0)
-            return Error::system(errno);
-        return decodeFileName(aside);
+        if (moved.systemError != EEXIST)
+            return moved;
     }
     return Error::system(EEXIST);
 }
 
-FileContent Disk::readFile(const QString &path, FileUse use)
+shared::Result<FileContent> Disk::readFile(const QString &path, FileUse use)
 {
     const QByteArray name = encodeFileName(path);
-    // Looked at before it is opened: opening a device can itself have effects, and a
-    // named pipe would make a plain open() wait for a writer.
+    // Looked at before it is opened: opening a device can have effects; a pipe, wait.
     struct stat info = {};
     if (::stat(name.constData(), &info) != 0) {
         const int error = errno;
-        return {{}, Error::system(error), error == ENOENT};
+        return {Error::system(error), FileContent {{}, error == ENOENT}};
     }
     if (Error refusal = refusalFor(info, use); !refusal.ok())
-        return {{}, refusal};
+        return refusal;
 
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return {{}, Error::system(errno)};
-    FileContent content = readOpenFile(fd, use);
+        return Error::system(errno);
+    shared::Result<FileContent> content = readOpenFile(fd, use);
     ::close(fd);
     return content;
 }

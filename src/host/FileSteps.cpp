@@ -1,6 +1,5 @@
 #include "host/FileSteps.h"
 
-#include "host/Disk.h"
 #include "shared/FileNames.h"
 
 #include <QRandomGenerator>
@@ -9,13 +8,20 @@
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
+#include <new>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
 namespace host {
 
-bool writeAllPieces(int fd, const QList<QByteArrayView> &pieces)
+using shared::Error;
+using shared::FileUse;
+using shared::Result;
+
+Error writeAllPieces(int fd, const QList<QByteArrayView> &pieces)
 {
     std::vector<iovec> parts;
     parts.reserve(pieces.size());
@@ -30,12 +36,10 @@ bool writeAllPieces(int fd, const QList<QByteArrayView> &pieces)
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return Error::system(errno);
         }
-        if (written == 0) { // no progress and no error: treat as a full disk
-            errno = ENOSPC;
-            return false;
-        }
+        if (written == 0) // no progress and no error: treat as a full disk
+            return Error::system(ENOSPC);
         // Skip what went out; a part written in half is written on from where it stopped.
         while (next < parts.size() && size_t(written) >= parts[next].iov_len) {
             written -= ssize_t(parts[next].iov_len);
@@ -46,7 +50,7 @@ bool writeAllPieces(int fd, const QList<QByteArrayView> &pieces)
             parts[next].iov_len -= size_t(written);
         }
     }
-    return true;
+    return {};
 }
 
 namespace {
@@ -69,33 +73,131 @@ QByteArray temporaryNameFor(const QByteArray &target)
 
 } // namespace
 
-int createTemporaryBeside(const QByteArray &target, QByteArray &temporary, int folderFd,
-                          mode_t mode)
+Result<int> createTemporaryBeside(const QByteArray &target, QByteArray &temporary, int folderFd,
+                                  mode_t mode)
 {
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         temporary = temporaryNameFor(target);
-        fd = ::openat(folderFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                      mode);
-        if (fd < 0 && errno != EEXIST)
-            break;
+        const int fd = ::openat(folderFd, temporary.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0)
+            return fd;
+        error = errno;
     }
-    return fd;
+    return Error::system(error);
 }
 
-int forEachEntry(const QByteArray &folder, const EntryVisit &visit, int folderFd)
+// Our own rather than QSaveFile: in Qt 6.4.2, on a full tmpfs, QSaveFile::commit() returned
+// true after only 28 KiB of a 40 KiB page had been written, and the page was replaced by the
+// cut-off copy. Every write(), fdatasync() and close() here is checked.
+Error replaceWhole(const QByteArray &target, const QList<QByteArrayView> &pieces,
+                   const WholeReplacement &how)
+{
+    QByteArray temporary;
+    const Result<int> made = createTemporaryBeside(how.stem.isEmpty() ? target : how.stem,
+                                                   temporary, how.folderFd, how.mode);
+    if (!made.ok())
+        return made.error();
+    const int fd = made.value();
+    Error error = how.prepare ? how.prepare(fd) : Error();
+    if (error.ok())
+        error = writeAllPieces(fd, pieces);
+    // On the disk before the rename, so that a crash leaves the old file or the new one.
+    if (error.ok() && ::fdatasync(fd) != 0)
+        error = Error::system(errno);
+    if (::close(fd) != 0 && error.ok())
+        error = Error::system(errno);
+    if (error.ok() && how.beforeRename)
+        error = how.beforeRename();
+    if (error.ok())
+        error = renameOnto(how.folderFd, temporary, target, how.mustBeNew);
+    if (!error.ok())
+        ::unlinkat(how.folderFd, temporary.constData(), 0);
+    return error;
+}
+
+Error renameOnto(int folderFd, const QByteArray &from, const QByteArray &to, bool mustBeNew)
+{
+    if (mustBeNew) {
+        if (::renameat2(folderFd, from.constData(), folderFd, to.constData(), RENAME_NOREPLACE)
+            == 0)
+            return {};
+        if (errno != EINVAL && errno != ENOSYS)
+            return Error::system(errno);
+        // A file system without that flag: a look first is all there is.
+        struct stat info = {};
+        if (::fstatat(folderFd, to.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            return Error::system(EEXIST);
+    }
+    if (::renameat(folderFd, from.constData(), folderFd, to.constData()) != 0)
+        return Error::system(errno);
+    return {};
+}
+
+// One buffer of the expected size and one byte more, to see that the file did not grow. One
+// that shrank while being read ends where it ended; one that grew is read on, up to the limit.
+Result<QByteArray> readWhole(int fd, qint64 size, qint64 limit, FileUse use)
+{
+    QByteArray bytes;
+    try {
+        bytes = QByteArray(qsizetype(size) + 1, Qt::Uninitialized);
+    } catch (const std::bad_alloc &) {
+        return Error::notEnoughMemory(size);
+    }
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled > limit)
+                return Error::tooLarge(filled, use);
+            try {
+                bytes.resize(std::min<qsizetype>(filled * 2, limit + 1));
+            } catch (const std::bad_alloc &) {
+                return Error::notEnoughMemory(filled);
+            }
+        }
+        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return Error::system(errno);
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    bytes.truncate(filled);
+    return bytes;
+}
+
+FolderLock lockFolder(int folderFd, bool wait)
+{
+    for (;;) {
+        if (::flock(folderFd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) == 0)
+            return FolderLock::Held;
+        if (errno == EWOULDBLOCK)
+            return FolderLock::Busy;
+        if (errno != EINTR)
+            return FolderLock::Unsupported;
+    }
+}
+
+Error forEachEntry(const QByteArray &folder, const EntryVisit &visit, int folderFd)
 {
     DIR *dir = nullptr;
     if (folderFd < 0) {
         dir = ::opendir(folder.constData());
-    } else if (const int own = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-               own >= 0) {
-        dir = ::fdopendir(own);
-        if (!dir)
-            ::close(own);
+    } else if (const Result<int> own = openFolder(".", folderFd); own.ok()) {
+        dir = ::fdopendir(own.value());
+        if (!dir) {
+            const int error = errno;
+            ::close(own.value());
+            return Error::system(error);
+        }
+    } else {
+        return own.error();
     }
     if (!dir)
-        return errno;
+        return Error::system(errno);
     for (;;) {
         errno = 0;
         const dirent *entry = ::readdir(dir);
@@ -108,7 +210,40 @@ int forEachEntry(const QByteArray &folder, const EntryVisit &visit, int folderFd
     }
     const int readError = errno;
     ::closedir(dir);
-    return readError;
+    return readError == 0 ? Error() : Error::system(readError);
+}
+
+Result<int> openFolder(const QByteArray &path, int at)
+{
+    const int fd = ::openat(at, path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return Error::system(errno);
+    return fd;
+}
+
+Result<QList<QByteArray>> pickEntries(int folderFd, const EntryChoice &choose)
+{
+    QList<QByteArray> chosen;
+    const Error error = forEachEntry(
+        {},
+        [&](const char *name, unsigned char type, int fd) {
+            if (choose(name, type, fd))
+                chosen.append(QByteArray(name));
+        },
+        folderFd);
+    if (!error.ok())
+        return error;
+    return chosen;
+}
+
+Error removeEntries(int folderFd, const QList<QByteArray> &names)
+{
+    Error first;
+    for (const QByteArray &name : names) {
+        if (::unlinkat(folderFd, name.constData(), 0) != 0 && first.ok())
+            first = Error::system(errno);
+    }
+    return first;
 }
 
 QByteArray folderBytes(const QString &folder)

@@ -1,34 +1,111 @@
 #pragma once
 
+#include "shared/DiskError.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <sys/types.h>
+#include <unistd.h>
+#include <utility>
 
 // The file steps every job of the disk shares: whole writes, hidden names, folder walks.
 namespace host {
 
-// The pieces one after the other, in as few calls as the system allows. False with errno set.
-bool writeAllPieces(int fd, const QList<QByteArrayView> &pieces);
+// An open descriptor, closed with its owner.
+class Descriptor
+{
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    { }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(Descriptor &&other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    { }
+    Descriptor &operator=(Descriptor &&other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    [[nodiscard]] int fd() const { return m_fd; }
+    [[nodiscard]] bool ok() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// The pieces one after the other, in as few calls as the system allows.
+shared::Error writeAllPieces(int fd, const QList<QByteArrayView> &pieces);
 
 // A hidden name beside a target: "." target ".tmp-" and eight random letters or digits.
 inline constexpr int TemporaryRandomLength = 8;
 inline constexpr char TemporaryInfix[] = ".tmp-";
-// Opens a new file of such a name beside target for writing, with mode (less the umask); -1
-// with errno set when none can be made. A relative target is taken in the folder folderFd.
-int createTemporaryBeside(const QByteArray &target, QByteArray &temporary, int folderFd = AT_FDCWD,
-                          mode_t mode = 0666);
+// A new file of such a name (put in temporary) beside target, in folderFd, open for writing.
+shared::Result<int> createTemporaryBeside(const QByteArray &target, QByteArray &temporary,
+                                          int folderFd = AT_FDCWD, mode_t mode = 0666);
+
+// How replaceWhole() puts a file in place.
+struct WholeReplacement
+{
+    int folderFd = AT_FDCWD; // the folder a relative target is in
+    QByteArray stem; // the name the hidden one is made from; the target's when empty
+    mode_t mode = 0666;
+    std::function<shared::Error(int fd)> prepare; // on the new file, before it is written
+    std::function<shared::Error()> beforeRename; // once it is durable
+    bool mustBeNew = false; // never renamed over a file that appeared meanwhile
+};
+// The pieces into a new hidden file beside target, made durable, renamed onto target: a crash
+// leaves the old file or the new one. A failure removes the new file.
+shared::Error replaceWhole(const QByteArray &target, const QList<QByteArrayView> &pieces,
+                           const WholeReplacement &how = {});
+
+// Renames from onto to in folderFd; with mustBeNew never over a file there (EEXIST).
+shared::Error renameOnto(int folderFd, const QByteArray &from, const QByteArray &to,
+                         bool mustBeNew);
+
+// The rest of the open file of size bytes, read whole; one that grew, up to limit bytes.
+shared::Result<QByteArray> readWhole(int fd, qint64 size, qint64 limit,
+                                     shared::FileUse use = shared::FileUse::Template);
+
+enum class FolderLock { Held, Busy, Unsupported };
+// Locks the open folder until its descriptor closes (as the process ends). Unsupported: the
+// file system has no such locks (NFS without local locks refuses one on a folder).
+FolderLock lockFolder(int folderFd, bool wait);
 
 using EntryVisit = std::function<void(const char *name, unsigned char type, int folderFd)>;
-// The one walk through a folder: calls visit for every entry but "." and "..", with its
-// type as the folder gives it (DT_UNKNOWN on file systems that tell none) and the open
-// folder, to look further from. Returns 0, or the system's error number when the folder
-// cannot be read. The folder by its path, or already open (folderFd, kept open).
-int forEachEntry(const QByteArray &folder, const EntryVisit &visit, int folderFd = -1);
+// The one walk through a folder (by path, or open in folderFd): every entry but "." and "..",
+// with its type (DT_UNKNOWN where the file system tells none) and the open folder.
+shared::Error forEachEntry(const QByteArray &folder, const EntryVisit &visit, int folderFd = -1);
+
+using EntryChoice = std::function<bool(const char *name, unsigned char type, int folderFd)>;
+// The entries choose picks, the whole listing first: removals amid it could skip entries.
+shared::Result<QList<QByteArray>> pickEntries(int folderFd, const EntryChoice &choose);
+// Removes each of names from the open folder: the first failure, once all were tried.
+shared::Error removeEntries(int folderFd, const QList<QByteArray> &names);
+
+// True for a hidden name that a new target is written under before its rename: one still
+// there was left by a write that never finished.
+bool isUnfinishedReplacement(QStringView entryName, QStringView target);
+// The target whose unfinished replacement entryName is, or nothing when it is none.
+std::optional<QStringView> replacementTarget(QStringView entryName);
+
+// Opens the folder path (relative: in the folder at) to read and to lock.
+shared::Result<int> openFolder(const QByteArray &path, int at = AT_FDCWD);
 
 // The folder's path in the disk's bytes, ending in '/'.
 QByteArray folderBytes(const QString &folder);

@@ -16,33 +16,21 @@
 #include <memory>
 #include <vector>
 
-// What the program asks of the disk: reads, replacement, listing and staging. One real
-// implementation (host::Disk). Names and paths carry the disk's bytes losslessly
-// (shared/FileNames.h); every operation that can fail says why with an Error
-// (shared/DiskError.h), alone or in its result.
+// What the program asks of the disk (host::Disk). Names carry the disk's bytes losslessly
+// (shared/FileNames.h); what can fail says why with an Error.
 namespace host {
 
-// The entries of a folder, "." and ".." left out, each with what it is, links followed: a
-// link to a folder is a folder, a link to a regular file is a regular file, and a broken
-// link is neither. The names are kept in one block as the disk gave them and decoded
-// (shared/FileNames.h) only when asked for: most entries of a big folder are only looked at.
+// A folder's entries, each with what it is, links followed (a broken link is neither). The
+// names stay in one block, decoded only when asked for: most entries are only looked at.
 class FolderListing
 {
 public:
-    shared::Error error;
-    [[nodiscard]] bool ok() const { return error.ok(); }
-
     void add(QByteArrayView rawName, bool isDirectory, bool isRegularFile)
     {
         Q_ASSERT(rawName.size() <= 0xFFFF && m_names.size() <= 0xFFFFFFFF);
         m_entries.push_back(
             {quint32(m_names.size()), quint16(rawName.size()), isDirectory, isRegularFile});
         m_names.append(rawName);
-    }
-    void clear()
-    {
-        m_names.clear();
-        m_entries.clear();
     }
 
     [[nodiscard]] qsizetype size() const { return qsizetype(m_entries.size()); }
@@ -78,10 +66,8 @@ struct FileIdentity
 struct FileContent
 {
     QByteArray bytes;
-    shared::Error error;
-    bool missing = false; // there is no file of that name (error says so too)
+    bool missing = false; // with a failure: there is no file of that name
     FileIdentity identity = {}; // the file that was read
-    [[nodiscard]] bool ok() const { return error.ok(); }
 };
 
 struct FreeSpace
@@ -90,48 +76,28 @@ struct FreeSpace
                       // largest qint64 where it sets no limit
     qint64 blockSize = 1; // the unit in which it gives files their space
     qint64 files = -1; // how many more files the user may make there; negative: no limit known
-    shared::Error error;
-    [[nodiscard]] bool ok() const { return error.ok(); }
 };
 
-// How making the staged files visible went.
+// How making the staged files visible went, also with a failure: Error::inTheWay() when
+// something stood on failedName, seen before the first rename; Cancelled before it.
 struct CommitStatus
 {
-    // None when every staged file is in place and on the disk; error.inTheWay() when something
-    // stood on failedName, seen before the first rename.
-    shared::Error error;
     QString failedName; // the file whose rename failed; empty when an earlier step failed
     qsizetype replaced = 0; // staged files already renamed onto their names, in staging order
-    bool cancelled = false; // the user stopped it before the first rename
-    // A rename failed after the first: the files not yet in place stay staged, with the
-    // commit's record, for the next holder of the folder to put in place (CommitRecovery).
+    // A rename after the first failed: these stay staged, with the record, for the recovery.
     qsizetype keptStaged = 0;
-    [[nodiscard]] bool ok() const { return error.ok() && !cancelled; }
 };
 
-// What became of a replacement that was stopped (killed, a power cut) after it was committed
-// and before its last page was in place, found by the next holder of its folder.
+// What the next holder of a folder did with a commit stopped (killed, a power cut) part way.
 struct CommitRecovery
 {
     bool found = false; // the folder holds the record of such a replacement
-    // None when every page it names is in place now and the record is gone. Otherwise the
-    // record stays: refused (the record is not whole, is a link or names anything but the
-    // gallery's own staged pages) renames nothing; a failed rename (failedName) leaves the
-    // pages from there on staged.
-    shared::Error error;
+    // With a failure the record stays. Refused (not whole, a link, or naming anything but the
+    // gallery's staged pages): nothing renamed; else the pages from failedName on stay staged.
     bool refused = false;
     QString failedName;
     qsizetype finished = 0; // pages put in place now
     qsizetype left = 0; // pages still staged
-    [[nodiscard]] bool ok() const { return error.ok(); }
-};
-
-// Whether a staging may go ahead.
-struct StagingLock
-{
-    shared::Error error; // the folder cannot be opened
-    bool busy = false; // another build is writing into the same folder
-    [[nodiscard]] bool ok() const { return error.ok() && !busy; }
 };
 
 // What a staging could not do as the user would expect, for the closing message.
@@ -144,38 +110,32 @@ struct StagingNotes
     shared::Error leftReason; // why the first of them could not
 };
 
-// Files of one folder written aside, then made visible together. Nothing visible changes
-// until commit(); a staging that is discarded, destroyed uncommitted or that fails before
-// its first rename leaves the folder as it was. For as long as it lives, no other staging
-// of the same folder, in this process or another, may go ahead.
+// Files of one folder written aside, then made visible together by commit(); until its first
+// rename the folder stays as it was. While it lives no other staging of the folder goes ahead.
 class PageStaging
 {
 public:
     virtual ~PageStaging() = default;
 
-    // Whether this staging holds its folder; when not, it must not be used.
-    [[nodiscard]] virtual StagingLock lock() const = 0;
-    // What keeps a staged file from replacing name (Error::inTheWay()): something on the
-    // name, a mark on the folder, or another user's file that only its owner may replace; no
-    // error when nothing does.
+    // Whether this staging may go ahead: FolderBusy, or why its folder cannot be opened.
+    [[nodiscard]] virtual shared::Error lock() const = 0;
+    // What keeps a staged file from replacing name (Error::inTheWay()), if anything.
     virtual shared::Error inTheWay(const QString &name) = 0;
-    // Writes the pieces, one after the other, as the future content of the file name
-    // (a plain name in the staging's folder).
+    // Writes the pieces as the future content of name, a plain name in the folder.
     virtual shared::Error stage(const QString &name, const QList<QByteArrayView> &pieces) = 0;
-    // Makes every staged file durable, checks that nothing stands in the way of any of them,
-    // then puts each onto its name in the order staged, then makes the folder durable. A
-    // failure or a cancel removes the staged files not yet in place.
-    virtual CommitStatus commit(const CommitSteps &steps) = 0;
+    // Makes every staged file durable, checks nothing is in the way, renames each onto its
+    // name in order, syncs the folder. A failure or cancel removes those not yet in place.
+    virtual shared::Result<CommitStatus> commit(const CommitSteps &steps) = 0;
     // Removes every staged file.
     virtual void discard() = 0;
     // Removes the staging's folder when it holds nothing at all.
     virtual void removeFolderIfEmpty() = 0;
     // What stage(), commit() and discard() could not do as asked, so far.
     [[nodiscard]] virtual StagingNotes notes() const = 0;
-    // What the staging did, as it took the folder, about a commit stopped there before.
-    [[nodiscard]] virtual CommitRecovery recovery() const = 0;
+    // What taking the folder did about a commit stopped there before.
+    [[nodiscard]] virtual shared::Result<CommitRecovery> recovery() const = 0;
     // The room left in the staging's folder.
-    virtual FreeSpace freeSpace() = 0;
+    virtual shared::Result<FreeSpace> freeSpace() = 0;
 };
 
 // Why openOwnFolder() did not give its folder.
@@ -189,19 +149,17 @@ enum class OwnFolderRefusal {
     Inside, // it is, or lies inside, the folder it must stay out of
 };
 
-// A folder of the program's own, held open: what is done in it stays in that very folder,
-// even when its path has come to name another.
+// A folder of the program's own, held open: what is done stays in that very folder.
 class OwnFolder
 {
 public:
     virtual ~OwnFolder() = default;
-    // Starts staging files in the folder (FileSystem::stagePages). Such a staging leaves
-    // removing the folder to removeIfEmpty().
+    // As FileSystem::stagePages; removing the folder is left to removeIfEmpty().
     virtual std::unique_ptr<PageStaging>
     stagePages(const std::function<bool(QStringView name)> &isOwnName) = 0;
     // Removes the regular files of the folder whose names remove accepts; a link or a folder
-    // is never removed.
-    virtual void removeFiles(const std::function<bool(QStringView name)> &remove) = 0;
+    // is never removed. The first failure, of the listing or of a removal.
+    virtual shared::Error removeFiles(const std::function<bool(QStringView name)> &remove) = 0;
     // Removes the folder from the one that holds it, when it holds nothing at all.
     virtual void removeIfEmpty() = 0;
 };
@@ -218,8 +176,7 @@ struct OwnFolderOpening
     bool created = false; // the folder itself was made now
 };
 
-// The folder of a file that is read, changed and replaced by more than one process (the
-// settings file of two windows), held for one such save until destroyed.
+// The folder of a file that several processes save (the settings), held for one save.
 class FolderHold
 {
 public:
@@ -231,62 +188,48 @@ class FileSystem
 public:
     virtual ~FileSystem() = default;
 
-    // Every entry of the folder with what it is, "." and ".." left out: one read of the
-    // folder gives both its sub-folders and its files.
-    virtual FolderListing listFolder(const QString &path) = 0;
+    // One read of the folder gives both its sub-folders and its files.
+    virtual shared::Result<FolderListing> listFolder(const QString &path) = 0;
     // True when path names a directory (links followed).
     virtual bool isDirectory(const QString &path) = 0;
     // One level; the parent must exist.
     virtual shared::Error createDirectory(const QString &path) = 0;
-    // Reads a regular file of at most maxReadBytes(use) whole, without ever waiting: anything
-    // else (a named pipe, a device, a socket, a folder, a larger file) is refused with the
-    // reason.
-    virtual FileContent readFile(const QString &path,
-                                 shared::FileUse use = shared::FileUse::Template)
+    // A regular file of at most maxReadBytes(use), whole and without waiting; anything else
+    // (a pipe, a device, a folder, a larger file) is refused.
+    virtual shared::Result<FileContent> readFile(const QString &path,
+                                                 shared::FileUse use = shared::FileUse::Template)
         = 0;
     // Where a chain of links that starts at path ends; path itself when it is no link.
     virtual QString resolveLinks(const QString &path) = 0;
-    // Holds the folder of path for one save of it: waits while another save, in this process
-    // or another, holds it, and then removes the hidden regular files that a killed
-    // replacement of path left beside it (isUnfinishedReplacement), since no live one can
-    // have any. Reading, changing and replacing the file under the hold, no save is lost to
-    // another's. Nothing when the folder cannot be opened or held (a file system without
-    // locks): the save then goes ahead on its own.
+    // Holds the folder of path for one save, waiting for another's, and removes what a killed
+    // replacement of path left (isUnfinishedReplacement): no save is lost to another's.
+    // Nothing when it cannot be held (no locks there): the save goes ahead on its own.
     virtual std::unique_ptr<FolderHold> holdForReplacing(const QString &path) = 0;
-    // Replaces exactly path (a link there would be replaced, not followed) with these bytes,
-    // atomically, and only while path is still the regular file expected names, or still
-    // nothing when expected names no file: when anything fails or differs, the earlier file is
-    // left as it was. It keeps the earlier file's mode, group and access ACL where it may.
+    // Replaces exactly path (a link is not followed) atomically, only while it is still the
+    // file expected (or still none); else it stays as it was. Mode, group and ACL are kept.
     virtual shared::Error replaceFile(const QString &path, const QByteArray &bytes,
                                       const FileIdentity &expected)
         = 0;
-    // Renames the file to path + suffix, or + suffix + "-2", "-3", …: never over another file.
-    // Where the file is now.
+    // Renames the file to path + suffix (+ "-2", "-3", …), never over another: where it is now.
     virtual shared::Result<QString> moveAside(const QString &path, const QString &suffix) = 0;
-    // Starts staging files in folder, which it holds until the staging is destroyed (see
-    // PageStaging::lock()). A commit stopped there before is finished first, its renames
-    // told to recoverySteps as a commit's are (see PageStaging::recovery()). Hidden files
-    // that an earlier, killed staging left there for a name that isOwnName accepts are
-    // removed first, only while holding it.
+    // Stages files in folder, held until the staging ends (PageStaging::lock()). A commit
+    // stopped there is finished first (told to recoverySteps), then what a killed staging left
+    // for a name isOwnName accepts is removed.
     virtual std::unique_ptr<PageStaging>
     stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName,
                const CommitSteps &recoverySteps)
         = 0;
-    // Finishes a commit of folder that was stopped before its last rename, while holding the
-    // folder, its renames told to steps as a commit's are; nothing found when there is none
-    // or another build holds it. Then, unless a record stays, removes the hidden files that a
-    // killed staging left, as stagePages does.
-    virtual CommitRecovery
+    // Finishes a commit of folder stopped part way, as stagePages does, and sweeps unless its
+    // record stays; nothing found when there is none or another build holds the folder.
+    virtual shared::Result<CommitRecovery>
     finishStoppedCommit(const QString &folder,
                         const std::function<bool(QStringView name)> &isOwnName,
                         const CommitSteps &steps)
         = 0;
-    // Opens base (links followed: the user's own choice of folder; the missing part made, mode
-    // 0700), then the folders names one below the other, each a single name, made as needed
-    // with mode 0700 and opened without following links: each must be the user's and writable
-    // by nobody else, and base the user's or root's and writable by nobody else unless its
-    // sticky bit is set. Neither base nor any of them may be the folder outside (its links
-    // followed) or lie inside it. Nothing is made in a folder that is refused.
+    // Opens base (links followed; what is missing made, mode 0700), then names one below the
+    // other, made as needed (0700), links not followed. Each must be the user's and writable by
+    // nobody else; base the user's or root's, writable by others only with the sticky bit.
+    // None may be or lie inside outside. Nothing is made in a folder that is refused.
     virtual OwnFolderOpening openOwnFolder(const QString &base, const QStringList &names,
                                            const QString &outside)
         = 0;

@@ -11,9 +11,8 @@
 #include <unistd.h>
 #include <utility>
 
-// The program's own folders below a folder the user chose, walked one name at a time from
-// descriptors that are held: a link or a folder that someone else may change on the way
-// could otherwise lead the writes and removals into any folder of the user's.
+// The program's own folders, walked one name at a time from held descriptors: a link or folder
+// changed on the way could otherwise lead writes and removals into any folder of the user's.
 namespace host {
 
 using shared::decodeFileName;
@@ -21,37 +20,6 @@ using shared::encodeFileName;
 using shared::Error;
 
 namespace {
-
-// An open descriptor, closed with its owner.
-class Descriptor
-{
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    { }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(Descriptor &&other) noexcept
-        : m_fd(std::exchange(other.m_fd, -1))
-    { }
-    Descriptor &operator=(Descriptor &&other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    [[nodiscard]] int fd() const { return m_fd; }
-    [[nodiscard]] bool ok() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
-};
 
 FileIdentity identityOf(const struct stat &info)
 {
@@ -83,33 +51,25 @@ public:
     stagePages(const std::function<bool(QStringView name)> &isOwnName) override
     {
         // A descriptor of its own, and so a lock of its own, on the very same folder.
-        const int fd = ::openat(m_folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        return stagePagesIn(m_calls, m_clock, {}, {}, fd, fd < 0 ? errno : 0, isOwnName);
+        return stagePagesIn(m_calls, m_clock, {}, {}, openFolder(".", m_folder.fd()), isOwnName);
     }
 
-    void removeFiles(const std::function<bool(QStringView name)> &remove) override
+    Error removeFiles(const std::function<bool(QStringView name)> &remove) override
     {
-        QList<QByteArray> chosen;
-        forEachEntry(
-            {},
-            [&](const char *name, unsigned char type, int folderFd) {
-                if (type != DT_REG && type != DT_UNKNOWN)
-                    return;
-                struct stat info = {};
-                if (remove(decodeFileName(name))
-                    && ::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0
-                    && S_ISREG(info.st_mode))
-                    chosen.append(QByteArray(name));
-            },
-            m_folder.fd());
-        for (const QByteArray &name : chosen)
-            ::unlinkat(m_folder.fd(), name.constData(), 0);
+        const int folderFd = m_folder.fd();
+        const shared::Result<QList<QByteArray>> chosen
+            = pickEntries(folderFd, [&](const char *name, unsigned char type, int) {
+                  struct stat info = {};
+                  return (type == DT_REG || type == DT_UNKNOWN) && remove(decodeFileName(name))
+                      && ::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0
+                      && S_ISREG(info.st_mode);
+              });
+        return chosen.ok() ? removeEntries(folderFd, chosen.value()) : chosen.error();
     }
 
     void removeIfEmpty() override
     {
-        // Only while its name still stands for the folder held; fails, as it should, when
-        // anything at all is in it.
+        // Only while its name stands for the folder held; fails, as it should, unless empty.
         struct stat named = {};
         if (::fstatat(m_parent.fd(), m_name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
             && identityOf(m_folder.fd()) == identityOf(named))
@@ -150,8 +110,7 @@ public:
         refuse(OwnFolderRefusal::Failed, path, Error::system(error));
     }
 
-    // The open folder at, and every folder that holds it, up to the root: none may be the
-    // folder to stay out of. ".." is the folder that really holds it, whatever path led there.
+    // None of at and the folders that hold it may be outside: ".." is what really holds it.
     bool outsideAllFrom(int at, const QByteArray &path)
     {
         if (m_outside.inode == 0)
@@ -172,8 +131,8 @@ public:
         return true;
     }
 
-    // The folder name in the open folder at, made (mode 0700) when it is not there, opened
-    // without following a link, and the user's alone; path is its own path. None when refused.
+    // The folder name in at, made (0700) if missing, links not followed, the user's alone;
+    // path is its own path. None when refused.
     Descriptor ownFolder(int at, const QByteArray &name, const QByteArray &path, bool &created)
     {
         created = false;
@@ -220,9 +179,8 @@ public:
         return folder;
     }
 
-    // The folder the walk starts from, chosen by the user: its links are followed, but it must
-    // be the user's or root's, and writable by nobody else unless only owners may remove or
-    // rename what is in it (the sticky bit, as /tmp has).
+    // The user's chosen start, links followed: the user's or root's, and writable by others
+    // only with the sticky bit (as /tmp), where only owners remove or rename.
     bool fitToStartFrom(int fd, const QByteArray &path)
     {
         m_opening.start = true; // until it is found fit

@@ -14,9 +14,8 @@ enum class ProgressStage {
     Replacing, // putting them onto their names; can no longer be cancelled
 };
 
-// Told before the first and after each step of a commit, with how many of total are done.
-// While Saving, false stops the commit before any rename; while Replacing the answer is
-// ignored.
+// Told before the first and after each step of a commit. While Saving, false stops it before
+// any rename; while Replacing the answer is ignored.
 using CommitSteps = std::function<bool(ProgressStage stage, qint64 done, qint64 total)>;
 
 // The milliseconds of the system's steady clock: the real clock that long tasks are timed by.

@@ -7,7 +7,6 @@
 #include "shared/FileNames.h"
 
 #include <QHash>
-#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -16,7 +15,6 @@
 #include <limits>
 #include <linux/magic.h>
 #include <optional>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/vfs.h>
@@ -27,15 +25,15 @@
 // The staged transaction: a folder holds its old pages or all the new ones, never a mix.
 namespace host {
 
-using shared::decodeFileName;
 using shared::encodeFileName;
 using shared::Error;
 
 Error PageCalls::create(const QString &, int folderFd, const QByteArray &target,
                         QByteArray &temporary, int &fd)
 {
-    fd = createTemporaryBeside(target, temporary, folderFd);
-    return fd < 0 ? Error::system(errno) : Error();
+    const shared::Result<int> made = createTemporaryBeside(target, temporary, folderFd);
+    fd = made.ok() ? made.value() : -1;
+    return made.error();
 }
 
 Error PageCalls::openToSync(const QString &, int folderFd, const QByteArray &temporary, int &fd)
@@ -53,29 +51,22 @@ Error PageCalls::rename(const QString &, int folderFd, const QByteArray &staged,
     return {};
 }
 
-Disk::Disk(PageCalls &calls, std::function<qint64()> clock)
-    : m_calls(calls)
-    , m_clock(std::move(clock))
-{ }
-
 namespace {
 
-// Pages are written beside their final names under hidden names and made visible only when
-// every one of them is on the disk: a failure or a kill before that leaves the folder as it
-// was. The folder is held, through a lock on its own descriptor, by one staging at a time:
-// a lock that ends with the process leaves nothing behind in the folder, which goes up to
-// the web site whole, and nothing stale after a kill.
+// Pages written under hidden names beside their own, made visible once all are on the disk.
+// The lock is on the folder's descriptor: it leaves nothing in the folder, stale or not.
 class DiskStaging final : public PageStaging
 {
 public:
-    // folderFd: the folder, open, locked when lock says so.
-    DiskStaging(PageCalls &calls, std::function<qint64()> clock, QByteArray folder, int folderFd,
-                StagingLock lock)
+    DiskStaging(PageCalls &calls, std::function<qint64()> clock, TakenFolder taken)
         : m_calls(calls)
         , m_clock(std::move(clock))
-        , m_folder(std::move(folder))
-        , m_folderFd(folderFd)
-        , m_lock(lock)
+        , m_folder(std::move(taken.path))
+        , m_folderFd(taken.fd)
+        , m_lock(taken.lock)
+        , m_listed(std::move(taken.listed))
+        , m_recovery(taken.recovery)
+        , m_held(taken.held)
     { }
     ~DiskStaging() override
     {
@@ -88,25 +79,20 @@ public:
     DiskStaging(const DiskStaging &) = delete;
     DiskStaging &operator=(const DiskStaging &) = delete;
 
-    [[nodiscard]] StagingLock lock() const override { return m_lock; }
+    [[nodiscard]] Error lock() const override { return m_lock; }
     Error inTheWay(const QString &name) override;
     Error stage(const QString &name, const QList<QByteArrayView> &pieces) override;
-    CommitStatus commit(const CommitSteps &steps) override;
-    void discard() override;
-    void removeFolderIfEmpty() override;
-    [[nodiscard]] StagingNotes notes() const override { return m_notes; }
-    [[nodiscard]] CommitRecovery recovery() const override { return m_recovery; }
-    FreeSpace freeSpace() override;
-    // held: the folder's lock is ours. Without it (a file system with no locks) nobody could
-    // tell a stopped commit from a live one, so none is recorded to be finished.
-    // listed: the folder's entries when it was taken, if they could be read.
-    void tookFolder(bool held, const CommitRecovery &recovery,
-                    std::optional<QSet<QByteArray>> listed)
+    shared::Result<CommitStatus> commit(const CommitSteps &steps) override;
+    void discard() override { removeFrom(0); }
+    // Fails, as it should, unless empty. A held folder's holder removes it.
+    void removeFolderIfEmpty() override
     {
-        m_held = held;
-        m_recovery = recovery;
-        m_listed = std::move(listed);
+        if (!m_folder.isEmpty())
+            ::rmdir(m_folder.constData());
     }
+    [[nodiscard]] StagingNotes notes() const override { return m_notes; }
+    [[nodiscard]] shared::Result<CommitRecovery> recovery() const override { return m_recovery; }
+    shared::Result<FreeSpace> freeSpace() override;
 
 private:
     struct Staged
@@ -128,26 +114,25 @@ private:
     FoundAt foundAt(const QString &name, const QByteArray &entry);
     // Whether one more staged page may stay open until it is synced.
     bool mayKeepOpen();
-    // Closes the last page from `from` on that is kept open; false, with error, when the
-    // close reports a failed write.
-    bool closeLastKeptOpen(size_t from, Error &error);
-    // Closes every staged page kept open, and halves how many may be. The first error of a
-    // close (some file systems report a failed write only there), or 0.
-    int closeKeptOpen();
+    // Closes the last page from `from` on that is kept open: a failed write its close reports.
+    Error closeLastKeptOpen(size_t from);
+    // Closes a staged page if open: a failed write its close reports.
+    Error closeStaged(Staged &staged);
+    // Closes every page kept open and halves how many may be: a failed write a close reports.
+    Error closeKeptOpen();
 
     // Removes the staged files from position from on; those before it are in place already.
     void removeFrom(size_t from);
     // Closes and removes one staged file; one that stays is noted.
     void removeStaged(Staged &staged);
-    // Makes every staged file durable, with progress. False when one could not be (error)
-    // or the user cancelled (stopped).
-    bool saveStaged(const CommitSteps &steps, Error &error, bool &stopped);
+    // Makes every staged file durable: why one could not be, or Cancelled.
+    Error saveStaged(const CommitSteps &steps);
 
     PageCalls &m_calls;
     std::function<qint64()> m_clock; // milliseconds
     QByteArray m_folder; // ends in '/'; empty when an OwnFolder holds it
     int m_folderFd;
-    StagingLock m_lock;
+    Error m_lock;
     std::optional<QSet<QByteArray>> m_listed;
     QHash<QString, FoundAt> m_found; // by page name, as the checks before staging saw them
     std::optional<MadeAs> m_madeAs;
@@ -157,7 +142,7 @@ private:
     std::optional<size_t> m_openBudget;
     std::optional<FolderRights> m_rights; // as the checks before staging saw them
     StagingNotes m_notes;
-    CommitRecovery m_recovery;
+    shared::Result<CommitRecovery> m_recovery;
     bool m_held = false;
 };
 
@@ -168,8 +153,7 @@ Error DiskStaging::inTheWay(const QString &name)
     const QByteArray entry = encodeFileName(name);
     FoundAt found;
     Error obstacle = m_rights->marked;
-    // A name the folder did not hold a moment ago needs no look of its own: the check before
-    // the first rename looks at every name again.
+    // A name the folder did not hold needs no look: all are looked at before the first rename.
     if (obstacle.ok() && (!m_listed || m_listed->contains(entry.toLower())))
         obstacle = obstacleAt(m_folderFd, entry, *m_rights, &found);
     m_found.insert(name, found);
@@ -188,39 +172,37 @@ FoundAt DiskStaging::foundAt(const QString &name, const QByteArray &entry)
     return found;
 }
 
-int DiskStaging::closeKeptOpen()
+Error DiskStaging::closeStaged(Staged &staged)
 {
-    int error = 0;
+    if (staged.fd < 0)
+        return {};
+    --m_open;
+    return ::close(std::exchange(staged.fd, -1)) == 0 ? Error() : Error::system(errno);
+}
+
+Error DiskStaging::closeKeptOpen()
+{
+    Error error;
     m_openBudget = std::max<size_t>(m_open / 2, 1);
     for (Staged &staged : m_staged) {
-        if (staged.fd >= 0) {
-            if (::close(std::exchange(staged.fd, -1)) != 0 && error == 0)
-                error = errno;
-            --m_open;
-        }
+        if (const Error closed = closeStaged(staged); error.ok())
+            error = closed;
     }
     return error;
 }
 
-bool DiskStaging::closeLastKeptOpen(size_t from, Error &error)
+Error DiskStaging::closeLastKeptOpen(size_t from)
 {
     for (size_t i = m_staged.size(); i > from; --i) {
-        if (m_staged[i - 1].fd < 0)
-            continue;
-        --m_open;
-        if (::close(std::exchange(m_staged[i - 1].fd, -1)) != 0) {
-            error = Error::system(errno);
-            return false;
-        }
-        return true;
+        if (m_staged[i - 1].fd >= 0)
+            return closeStaged(m_staged[i - 1]);
     }
-    return true;
+    return {};
 }
 
 bool DiskStaging::mayKeepOpen()
 {
-    // Each page kept open saves opening it again to sync it: up to half of what the process
-    // may open.
+    // A page kept open is not opened again to be synced: up to half of what may be open.
     if (!m_openBudget)
         m_openBudget = size_t(raiseOpenFiles() / 2);
     return m_open < *m_openBudget;
@@ -234,33 +216,30 @@ Error DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piece
     Error created = m_calls.create(name, m_folderFd, staged.target, staged.temporary, fd);
     if (!created.ok() && (created.systemError == EMFILE || created.systemError == ENFILE)
         && m_open > 0) {
-        // The rest of the program holds more than was left for it: the pages kept open are
-        // closed, to be opened again when they are synced, and half as many kept from here.
-        if (const int closeError = closeKeptOpen(); closeError != 0)
-            return Error::system(closeError);
+        // The rest of the program holds more than was left for it: fewer pages stay open.
+        if (const Error closed = closeKeptOpen(); !closed.ok())
+            return closed;
         // Once more, the system's own way: the page's create step has been taken already.
-        fd = createTemporaryBeside(staged.target, staged.temporary, m_folderFd);
-        created = fd < 0 ? Error::system(errno) : Error();
+        created = m_calls.PageCalls::create(name, m_folderFd, staged.target, staged.temporary, fd);
     }
     if (!created.ok())
         return created;
 
-    auto fail = [&](int error) {
+    auto fail = [&](const Error &error) {
         ::close(fd);
         removeStaged(staged);
-        return Error::system(error);
+        return error;
     };
 
-    // A replaced page keeps the permissions, the group and the access ACL the user gave the
-    // earlier file (a web server may read it through its group or its ACL). A link is not
-    // followed: the rename replaces the link itself with a plain file.
+    // A replaced page keeps the earlier file's mode, group and ACL (a web server may read it
+    // through them). A link is not followed: the rename replaces the link itself.
     const FoundAt earlier = foundAt(name, entry);
     if (earlier.regularFile) {
         // Every page made here gets the same mode, group and ACL: asked of the first alone.
         if (!m_madeAs) {
             struct stat made = {};
             if (::fstat(fd, &made) != 0)
-                return fail(errno);
+                return fail(Error::system(errno));
             const AccessAcl acl = accessAclOf(fd);
             m_madeAs = MadeAs {mode_t(made.st_mode & 07777), made.st_gid, !acl.bytes.isEmpty()};
             // A file system that keeps no ACLs has none on the earlier pages to look up either.
@@ -272,7 +251,7 @@ Error DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piece
             && m_notes.groupsNotKept++ == 0)
             m_notes.group = quint32(earlier.group);
         if ((regrouped || earlier.mode != m_madeAs->mode) && ::fchmod(fd, earlier.mode) != 0)
-            return fail(errno);
+            return fail(Error::system(errno));
         // Last, as the ACL sets the group bits of the mode too: to the earlier page's.
         if (!m_keepsNoAcls) {
             const AccessAcl acl = accessAclAt(m_folderFd, entry);
@@ -281,10 +260,9 @@ Error DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piece
                 ++m_notes.aclsNotKept;
         }
     }
-    // Not written back here: a page's write-back started now costs the build more than it
-    // saves, since the syncs of commit() run side by side and write the pages themselves.
-    if (!writeAllPieces(fd, pieces))
-        return fail(errno);
+    // No write-back started here: commit()'s syncs side by side write the pages for less.
+    if (const Error written = writeAllPieces(fd, pieces); !written.ok())
+        return fail(written);
     if (mayKeepOpen()) {
         staged.fd = fd;
         ++m_open;
@@ -297,37 +275,25 @@ Error DiskStaging::stage(const QString &name, const QList<QByteArrayView> &piece
     return {};
 }
 
-CommitStatus DiskStaging::commit(const CommitSteps &steps)
+shared::Result<CommitStatus> DiskStaging::commit(const CommitSteps &steps)
 {
     CommitStatus status;
     auto fail = [&](const Error &reason, size_t from) {
         removeFrom(from);
-        status.error = reason;
-        return status;
+        return shared::Result<CommitStatus>(reason, status);
     };
     const size_t total = m_staged.size(); // told to the end, after the list is emptied
     auto step = [&](ProgressStage stage, size_t done) {
         return !steps || steps(stage, qint64(done), qint64(total));
     };
-    auto cancelled = [&] {
-        removeFrom(0);
-        status.cancelled = true;
-        return status;
-    };
     if (m_folderFd < 0)
         return fail(Error::system(EBADF), 0);
 
-    // Every staged page on the disk before the first rename, so that a crash leaves each
-    // page old or new.
+    // Every page on the disk before the first rename: a crash leaves each old or new.
     if (!step(ProgressStage::Saving, 0))
-        return cancelled();
-    Error error;
-    bool stopped = false;
-    if (!saveStaged(steps, error, stopped)) {
-        if (stopped)
-            return cancelled();
-        return fail(error, 0);
-    }
+        return fail(Error::of(Error::Code::Cancelled), 0);
+    if (const Error saved = saveStaged(steps); !saved.ok())
+        return fail(saved, 0);
 
     // What would stop a rename half way is looked for once more, just before the first.
     const FolderRights rights = folderRights(m_folderFd);
@@ -339,9 +305,8 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
         }
     }
 
-    // The commit itself: from the record on, the renames are finished even if this process
-    // is killed, by whoever holds the folder next. Shown before it, since from here the
-    // progress window no longer takes events (which could end the program on a lost display).
+    // From the record on, the next holder finishes the renames after a kill. Shown first: from
+    // here the progress window takes no events (which could end the program on a lost display).
     step(ProgressStage::Replacing, 0);
     std::vector<CommitMove> moves;
     moves.reserve(m_staged.size());
@@ -350,70 +315,50 @@ CommitStatus DiskStaging::commit(const CommitSteps &steps)
     // One rename is done or not: a single page needs no record to be finished.
     const bool recorded = m_held && total > 1;
     if (recorded) {
-        if (const int written = writeCommitRecord(m_folderFd, moves); written != 0)
-            return fail(Error::system(written), 0);
+        if (const Error written = writeCommitRecord(m_folderFd, moves); !written.ok())
+            return fail(written, 0);
     }
 
-    constexpr qint64 ShownEvery = 50; // milliseconds
     {
-        // A shutdown or Ctrl+C now acts once the commit has ended; a single rename cannot be
-        // stopped half way.
+        // A shutdown or Ctrl+C acts once the commit has ended; a single rename cannot stop half
+        // way. In the folder of the record and the lock, even if its path now names another.
         std::optional<SignalsHeld> held;
         if (total > 1)
             held.emplace();
-        qint64 shown = m_clock();
-        for (size_t i = 0; i < total; ++i) {
-            const Staged &staged = m_staged[i];
-            // In the folder the record and the lock are in, even if its path now names
-            // another.
-            const Error reason
-                = m_calls.rename(staged.name, m_folderFd, moves[i].staged, moves[i].target);
-            if (!reason.ok()) {
-                status.failedName = staged.name;
-                status.replaced = qsizetype(i);
-                if (i == 0) { // nothing replaced yet: undone instead, the record first
-                    if (recorded)
-                        removeCommitRecord(m_folderFd);
-                    fail(reason, 0);
-                    // Durably: a record back after a power cut would finish what the user
-                    // was told had not been replaced.
-                    ::fsync(m_folderFd);
-                    return status;
-                }
-                if (!recorded || !hasCommitRecord(m_folderFd)) // nothing left to finish
-                    return fail(reason, i);
-                // The rest stay staged for the recovery, as after a kill.
-                status.keptStaged = qsizetype(total - i);
-                status.error = reason;
-                m_staged.clear();
-                return status;
+        const shared::Result<qsizetype> renamed
+            = renameStaged(m_calls, m_folderFd, moves, recorded, m_clock,
+                           [&](qint64 done) { step(ProgressStage::Replacing, size_t(done)); });
+        const auto i = size_t(renamed.value());
+        status.replaced = renamed.value();
+        if (!renamed.ok() && i < total) {
+            status.failedName = m_staged[i].name;
+            if (i == 0) { // nothing replaced yet: undone instead, the record first
+                if (recorded)
+                    removeCommitRecord(m_folderFd);
+                removeFrom(0);
+                // Durably: a record back after a power cut would finish what was told undone.
+                ::fsync(m_folderFd);
+                return {renamed.error(), status};
             }
-            // At most every 50 ms: the renames run at the disk's pace, not the window's.
-            if (i + 1 < total && m_clock() - shown >= ShownEvery) {
-                step(ProgressStage::Replacing, i + 1);
-                shown = m_clock();
-            }
+            if (!recorded || !hasCommitRecord(m_folderFd)) // nothing left to finish
+                return fail(renamed.error(), i);
+            // The rest stay staged for the recovery, as after a kill.
+            status.keptStaged = qsizetype(total - i);
         }
-        status.replaced = qsizetype(total);
         m_staged.clear();
-
-        // The renames themselves on the disk: without this a power cut can bring back old
-        // pages. Until then the record stays, for the recovery to sync the folder again.
-        if (::fsync(m_folderFd) != 0) {
-            status.error = Error::system(errno);
-            return status;
-        }
-        if (recorded)
-            removeCommitRecord(m_folderFd);
+        if (!renamed.ok())
+            return {renamed.error(), status};
     }
     step(ProgressStage::Replacing, qint64(total));
     return status;
 }
 
-bool DiskStaging::saveStaged(const CommitSteps &steps, Error &error, bool &stopped)
+Error DiskStaging::saveStaged(const CommitSteps &steps)
 {
-    // In memory (tmpfs, ramfs) a sync returns at once: one after the other costs less there
-    // than starting them side by side, which takes the kernel a work item each.
+    const Error cancelled = Error::of(Error::Code::Cancelled);
+    Error error;
+    bool stopped = false;
+    // In memory (tmpfs, ramfs) a sync returns at once: one by one costs less than a batch.
     struct statfs where = {};
     const bool inMemory = ::fstatfs(m_folderFd, &where) == 0
         && (where.f_type == TMPFS_MAGIC || where.f_type == RAMFS_MAGIC);
@@ -428,15 +373,11 @@ bool DiskStaging::saveStaged(const CommitSteps &steps, Error &error, bool &stopp
     for (size_t from = 0, count = 0; from < total; from += count) {
         count = 0;
         std::vector<int> fds;
-        // Closed once synced, each checked: some file systems report a failed write only
-        // there. Whatever fails or is cancelled is closed when it is removed.
+        // Each close is checked: some file systems report a failed write only there.
         auto closeAll = [&] {
             for (size_t i = from; i < from + count; ++i) {
-                if (m_staged[i].fd < 0)
-                    continue;
-                --m_open;
-                if (::close(std::exchange(m_staged[i].fd, -1)) != 0 && error.ok())
-                    error = Error::system(errno);
+                if (const Error closed = closeStaged(m_staged[i]); error.ok())
+                    error = closed;
             }
             return error.ok();
         };
@@ -446,42 +387,37 @@ bool DiskStaging::saveStaged(const CommitSteps &steps, Error &error, bool &stopp
             if (staged.fd < 0 && !mayKeepOpen()) {
                 if (count > 0)
                     break;
-                // Every page that may be open is a later one, kept open since it was written:
-                // one of them is closed, to be opened again in its own batch.
-                if (!closeLastKeptOpen(i + 1, error))
-                    return false;
+                // All that may be open are later pages, kept open: one is closed for now.
+                if (error = closeLastKeptOpen(i + 1); !error.ok())
+                    return error;
             }
             ++count;
             const bool wasOpen = staged.fd >= 0;
             error = m_calls.openToSync(staged.name, m_folderFd, staged.temporary, staged.fd);
             if (!error.ok())
-                return false;
+                return error;
             if (!wasOpen)
                 ++m_open;
             fds.push_back(staged.fd);
         }
         if (inMemory || !batch.available() || !batch.start(fds)) {
-            // No asynchronous sync here: one file after the other, with the write-back of all
-            // of them started first so that each sync waits for little.
+            // One by one, with all their write-backs started first so that each waits little.
             if (!inMemory) {
                 for (const int fd : fds)
                     ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
             }
             for (const int fd : fds) {
-                if (::fdatasync(fd) != 0) {
-                    error = Error::system(errno);
-                    return false;
-                }
+                if (::fdatasync(fd) != 0)
+                    return Error::system(errno);
                 savedOne();
                 if (stopped)
-                    return false;
+                    return cancelled;
             }
             if (!closeAll())
-                return false;
+                return error;
             continue;
         }
-        // Every started sync is waited for, even after a failure or a cancel, before its
-        // file is closed or removed.
+        // Every started sync is waited for before its file is closed or removed.
         std::vector<std::pair<size_t, int>> ended;
         while (batch.wait(ended)) {
             for (const auto &one : ended) {
@@ -491,10 +427,12 @@ bool DiskStaging::saveStaged(const CommitSteps &steps, Error &error, bool &stopp
             }
             ended.clear();
         }
-        if (!error.ok() || stopped || !closeAll())
-            return false;
+        if (stopped)
+            return cancelled;
+        if (!error.ok() || !closeAll())
+            return error;
     }
-    return true;
+    return {};
 }
 
 void DiskStaging::removeFrom(size_t from)
@@ -506,157 +444,38 @@ void DiskStaging::removeFrom(size_t from)
 
 void DiskStaging::removeStaged(Staged &staged)
 {
-    if (staged.fd >= 0) {
-        ::close(std::exchange(staged.fd, -1));
-        --m_open;
-    }
+    (void)closeStaged(staged); // removed all the same: what it held is no longer wanted
     // A folder marked append-only meanwhile keeps it: the user has to hear of it.
     if (::unlinkat(m_folderFd, staged.temporary.constData(), 0) != 0 && errno != ENOENT
         && m_notes.leftBehind++ == 0)
         m_notes.leftReason = Error::system(errno);
 }
 
-void DiskStaging::discard()
-{
-    removeFrom(0);
-}
-
-void DiskStaging::removeFolderIfEmpty()
-{
-    // Fails, as it should, when anything at all is in it. A held folder's holder removes it.
-    if (!m_folder.isEmpty())
-        ::rmdir(m_folder.constData());
-}
-
-FreeSpace DiskStaging::freeSpace()
+shared::Result<FreeSpace> DiskStaging::freeSpace()
 {
     struct statvfs info = {};
     if (::fstatvfs(m_folderFd, &info) != 0)
-        return {0, 1, -1, Error::system(errno)};
+        return Error::system(errno);
     const auto blocks = static_cast<unsigned long long>(info.f_bavail);
     const auto blockSize = static_cast<unsigned long long>(info.f_frsize);
     const auto limit = static_cast<unsigned long long>(std::numeric_limits<qint64>::max());
-    // A file system that sets no size limit (ramfs, a tmpfs of size=0) reports no blocks at
-    // all; what a user may write is f_bavail, not f_bfree, which counts root's reserve too.
+    // No blocks: no limit (ramfs, tmpfs size=0). f_bavail, as f_bfree counts root's reserve.
     const unsigned long long bytes = info.f_blocks == 0 ? limit
         : blockSize != 0 && blocks > limit / blockSize  ? limit
                                                         : blocks * blockSize;
     // A file system that makes files as they come (btrfs) counts none.
     const qint64 files
         = info.f_files == 0 ? -1 : qint64(std::min<unsigned long long>(info.f_favail, limit));
-    return {
-        static_cast<qint64>(bytes), qint64(std::max<unsigned long long>(blockSize, 1)), files, {}};
-}
-
-// A build killed while staging leaves hidden files that would go up to the web site with the
-// gallery folder. Only the holder of the folder may tell them from the files of a live build,
-// and so remove them (sweep); and not while a stopped commit's record stays, whose files they
-// are. Lists the folder that fd holds, even if path names another by now; listed, when
-// given, gets every entry in ASCII lower case, as a folder that ignores case (vfat, ext4
-// casefold) finds it. 0, or the error of the listing.
-int listAndSweep(const QByteArray &path, int fd, const OwnName &isOwnName, bool sweep,
-                 QSet<QByteArray> *listed)
-{
-    QList<QByteArray> leftovers;
-    const int listError = forEachEntry(
-        path,
-        [&](const char *entry, unsigned char, int) {
-            if (listed)
-                listed->insert(QByteArray(entry).toLower());
-            if (!sweep || entry[0] != '.') // every staged name is hidden
-                return;
-            const QString name = decodeFileName(entry);
-            const std::optional<QStringView> target = replacementTarget(name);
-            if (target && (isOwnName(*target) || *target == QLatin1String(CommitRecordStem)))
-                leftovers.append(QByteArray(entry));
-        },
-        fd);
-    for (const QByteArray &leftover : leftovers)
-        ::unlinkat(fd, leftover.constData(), 0);
-    return listError;
+    return FreeSpace {static_cast<qint64>(bytes),
+                      qint64(std::max<unsigned long long>(blockSize, 1)), files};
 }
 
 } // namespace
 
-std::unique_ptr<PageStaging>
-Disk::stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName,
-                 const CommitSteps &recoverySteps)
+std::unique_ptr<PageStaging> stagingIn(PageCalls &calls, const std::function<qint64()> &clock,
+                                       TakenFolder taken)
 {
-    const QByteArray path = folderBytes(folder);
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return stagePagesIn(m_calls, m_clock, recoverySteps, path, fd, fd < 0 ? errno : 0, isOwnName);
-}
-
-std::unique_ptr<PageStaging> stagePagesIn(PageCalls &calls, const std::function<qint64()> &clock,
-                                          const CommitSteps &recoverySteps, const QByteArray &path,
-                                          int fd, int openError, const OwnName &isOwnName)
-{
-    StagingLock lock;
-    if (fd < 0)
-        lock.error = Error::system(openError);
-    // Never waits: the other build may take minutes, and the user is told at once instead.
-    bool held = false;
-    while (fd >= 0 && !held) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            held = true;
-        } else if (errno == EWOULDBLOCK) {
-            lock.busy = true;
-            break;
-        } else if (errno != EINTR) {
-            // A file system that has no such locks (NFS without local locks refuses one on a
-            // folder): the build goes on as before, without them.
-            break;
-        }
-    }
-    if (!lock.ok())
-        return std::make_unique<DiskStaging>(calls, clock, path, fd, lock);
-
-    // A commit stopped there before is finished first; while its record stays (refused, or a
-    // rename that failed again), the files it names are not leftovers.
-    CommitRecovery recovery;
-    if (held) {
-        recovery = finishRecordedCommit(fd, isOwnName, calls, recoverySteps, clock);
-    } else if (hasCommitRecord(fd)) {
-        recovery.found = true;
-        recovery.error = Error::system(ENOLCK);
-    }
-    const bool recordStays = recovery.found && !recovery.ok();
-
-    QSet<QByteArray> listed;
-    const int listError = listAndSweep(path, fd, isOwnName, held && !recordStays, &listed);
-    auto staging = std::make_unique<DiskStaging>(calls, clock, path, fd, lock);
-    staging->tookFolder(held, recovery,
-                        listError == 0 ? std::optional(std::move(listed)) : std::nullopt);
-    return staging;
-}
-
-CommitRecovery Disk::finishStoppedCommit(const QString &folder, const OwnName &isOwnName,
-                                         const CommitSteps &steps)
-{
-    const QByteArray path = folderBytes(folder);
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    auto closeFolder = qScopeGuard([&] { ::close(fd); }); // and so the lock
-    int locked = -1;
-    do {
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) { // another build holds it and finishes it; or there are no locks
-        CommitRecovery recovery;
-        if (errno != EWOULDBLOCK && hasCommitRecord(fd)) {
-            recovery.found = true;
-            recovery.error = Error::system(ENOLCK);
-        }
-        return recovery;
-    }
-    CommitRecovery recovery = finishRecordedCommit(fd, isOwnName, m_calls, steps, m_clock);
-    // And what a build killed before its commit left, as the next build would: a power cut
-    // may leave such files even where the record never reached the disk. Where it did, the
-    // folder was synced before, and so what the build removed as it began stays removed.
-    if (!recovery.found)
-        listAndSweep(path, fd, isOwnName, true, nullptr);
-    return recovery;
+    return std::make_unique<DiskStaging>(calls, clock, std::move(taken));
 }
 
 } // namespace host

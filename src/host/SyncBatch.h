@@ -11,10 +11,8 @@
 // The sync batch: many files made durable side by side, each failure told apart.
 namespace host {
 
-// Files made durable together: the kernel runs the fdatasyncs side by side, so their writes
-// overlap and the file system joins them into a few journal commits and disk cache flushes
-// instead of one per file, and waits for no other program's data. Linux native asynchronous
-// I/O, which needs no thread of ours.
+// Files made durable together (Linux native AIO, no thread of ours): the file system joins
+// their syncs into a few journal commits and cache flushes instead of one per file.
 class DataSyncBatch
 {
 public:
@@ -26,17 +24,15 @@ public:
 
     [[nodiscard]] bool available() const { return m_context != 0; }
 
-    // Starts an fdatasync of each descriptor. False, with nothing started, when this system
-    // or file system cannot.
+    // Starts an fdatasync of each; false, with nothing started, where the system cannot.
     bool start(const std::vector<int> &fds);
-    // Waits for at least one started sync to end; appends (position, error) for each that
-    // did. False once none is left to wait for.
+    // Waits for a started sync to end, appending (position, error) for each; false when none
+    // is left.
     bool wait(std::vector<std::pair<size_t, int>> &ended);
 
 private:
-    // One context for the life of the process, made on first use: tearing one down waits for
-    // the kernel's grace period, tens of milliseconds, which a build would pay every time.
-    // The kernel frees it at exit. A forked child does not inherit it and makes its own.
+    // One context for the process's life: tearing one down waits tens of milliseconds for the
+    // kernel's grace period. A forked child does not inherit it and makes its own.
     static aio_context_t sharedContext();
     static inline aio_context_t s_context = 0;
     static inline pid_t s_madeIn = 0;
@@ -47,10 +43,8 @@ private:
     size_t m_waiting = 0;
 };
 
-// The soft limit on open files, raised toward the hard one while a staging keeps pages open,
-// for as long as any does: the usual soft limit of 1024 stays for the rest of the program and
-// for what it starts. Returns what may be open meanwhile; each call is undone by one
-// releaseOpenFiles().
+// The soft limit on open files, raised toward the hard one while a staging keeps pages open:
+// what it starts keeps the usual 1024. What may be open; undone by releaseOpenFiles().
 rlim_t raiseOpenFiles();
 void releaseOpenFiles();
 

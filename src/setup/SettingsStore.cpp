@@ -52,19 +52,19 @@ IniSettingsStore::IniSettingsStore(QString filePath, host::Host host)
 
 void IniSettingsStore::load()
 {
-    const host::FileContent file
+    const shared::Result<host::FileContent> file
         = m_host.files.readFile(m_host.files.resolveLinks(m_filePath), shared::FileUse::Settings);
-    if (file.missing)
+    if (file.value().missing)
         return;
     if (!file.ok()) {
         // Left as it is; every save looks again, and saves once it is fit.
         m_refusedAtStart = m_troubleTold = true;
-        m_host.desktop.tell(messages::settingsNotRead(m_filePath, messages::reason(file.error)));
+        m_host.desktop.tell(messages::settingsNotRead(m_filePath, messages::reason(file.error())));
         return;
     }
-    if (std::optional<IniDocument> document = IniDocument::parse(file.bytes)) {
+    if (std::optional<IniDocument> document = IniDocument::parse(file.value().bytes)) {
         m_document = std::move(*document);
-        m_onDisk = file.bytes;
+        m_onDisk = file.value().bytes;
         return;
     }
     setAside();
@@ -97,7 +97,7 @@ void IniSettingsStore::WriteSetting(const QString &section, const QString &key,
         now = readNow();
         catchUp(now->content);
     }
-    const bool absent = now && now->content.missing;
+    const bool absent = now && now->content.value().missing;
     const std::optional<QByteArray> stored = m_document.value(sectionBytes, keyBytes);
     if (!absent && stored && decodeValue(*stored) == value)
         return;
@@ -161,17 +161,19 @@ IniSettingsStore::FileNow IniSettingsStore::readNow()
         m_hold = m_host.files.holdForReplacing(target);
         m_heldFor = target;
     }
-    host::FileContent content = m_host.files.readFile(target, shared::FileUse::Settings);
+    shared::Result<host::FileContent> content
+        = m_host.files.readFile(target, shared::FileUse::Settings);
     return {std::move(target), std::move(content)};
 }
 
-bool IniSettingsStore::catchUp(const host::FileContent &now)
+bool IniSettingsStore::catchUp(const shared::Result<host::FileContent> &read)
 {
+    const host::FileContent &now = read.value();
     if (now.missing) {
         m_onDisk.clear();
         return true;
     }
-    if (!now.ok())
+    if (!read.ok())
         return false;
     if (now.bytes == m_onDisk)
         return true;
@@ -191,13 +193,13 @@ void IniSettingsStore::save(std::optional<FileNow> first)
     for (int attempt = 0; attempt < 3; ++attempt) {
         const FileNow read = attempt == 0 && first ? std::move(*first) : readNow();
         const QString &target = read.target;
-        const host::FileContent &now = read.content;
-        if (!now.ok() && !now.missing) {
-            tellOnce(m_troubleTold,
-                     messages::settingsNotSavedToFile(m_filePath, messages::reason(now.error)));
+        const host::FileContent &now = read.content.value();
+        if (!read.content.ok() && !now.missing) {
+            tellOnce(m_troubleTold, messages::settingsNotSavedToFile(
+                                        m_filePath, messages::reason(read.content.error())));
             return;
         }
-        if (!catchUp(now)) {
+        if (!catchUp(read.content)) {
             tellOnce(m_troubleTold,
                      messages::settingsNotSavedToFile(m_filePath, messages::notASettingsFile()));
             return;
@@ -229,7 +231,8 @@ void IniSettingsStore::save(std::optional<FileNow> first)
             return;
         }
         // Replaced or changed between the read and the rename: read it again.
-        const host::FileContent after = m_host.files.readFile(target, shared::FileUse::Settings);
+        const host::FileContent after
+            = m_host.files.readFile(target, shared::FileUse::Settings).value();
         if (after.identity == now.identity && after.missing == now.missing) {
             tellOnce(m_troubleTold,
                      messages::settingsNotSaved(m_filePath, messages::reason(written)));

@@ -80,7 +80,7 @@ private:
     struct FileNow
     {
         QString target; // the settings file with its links resolved
-        host::FileContent content;
+        shared::Result<host::FileContent> content;
     };
 
     void load();
@@ -96,7 +96,7 @@ private:
     }
     // Brings the document up to what the file holds now, with our unsaved entries on top;
     // false when the file cannot be read or made sense of (the document stays as it was).
-    bool catchUp(const host::FileContent &now);
+    bool catchUp(const shared::Result<host::FileContent> &read);
     // Takes the file as just read by the caller, when there is one.
     void save(std::optional<FileNow> first = {});
     // Told once while told is set (until a save works again); the save's hold ends first.

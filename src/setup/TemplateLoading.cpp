@@ -24,13 +24,13 @@ std::optional<QByteArray> TemplateChooser::choose(host::Host host, const QString
         return std::nullopt;
     m_lastFolder = QFileInfo(path).absolutePath();
 
-    host::FileContent content = host.files.readFile(path);
+    const shared::Result<host::FileContent> content = host.files.readFile(path);
     if (!content.ok()) {
         host.desktop.tell(
-            shared::messages::templateUnreadable(path, shared::messages::reason(content.error)));
+            shared::messages::templateUnreadable(path, shared::messages::reason(content.error())));
         return std::nullopt;
     }
-    return std::move(content.bytes);
+    return content.value().bytes;
 }
 
 } // namespace setup

@@ -13,7 +13,7 @@ namespace shared {
 // What a file is when it is not a regular file.
 enum class FileKind { Folder, NamedPipe, Device, Socket, Other };
 
-struct Error
+struct [[nodiscard]] Error
 {
     enum class Code {
         None, // it worked
@@ -31,6 +31,8 @@ struct Error
         CommitRecordDamaged, // cut off, or not a record this program writes
         CommitRecordNamesOthers, // names a file that is not one of the gallery's own
         CommitRecordOfOthers, // owner's record, in a gallery folder that others may write
+        Cancelled, // the user stopped it
+        FolderBusy, // another build is writing into the same folder
     };
 
     Code code = Code::None;
@@ -65,7 +67,7 @@ struct Error
 
 // A value, or the Error that kept it from being made.
 template <typename T>
-class Result
+class [[nodiscard]] Result
 {
 public:
     Result(T value) // NOLINT(google-explicit-constructor): returned as it is
@@ -73,6 +75,12 @@ public:
     { }
     Result(Error error) // NOLINT(google-explicit-constructor): returned as it is
         : m_error(error)
+    { }
+
+    // A failure that still tells what was made before it.
+    Result(Error error, T partial)
+        : m_value(std::move(partial))
+        , m_error(error)
     { }
 
     [[nodiscard]] bool ok() const { return m_error.ok(); }

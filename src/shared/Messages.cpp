@@ -85,6 +85,8 @@ QString reason(const shared::Error &error)
     using Code = shared::Error::Code;
     switch (error.code) {
     case Code::None:
+    case Code::Cancelled:
+    case Code::FolderBusy:
         break;
     case Code::System:
         return qt_error_string(error.systemError);

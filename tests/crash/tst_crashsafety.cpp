@@ -513,7 +513,7 @@ void TestCrashSafety::killedBuildLeavesNoLockBehind()
     host::PageCalls calls;
     host::Disk disk(calls);
     const auto any = [](QStringView) { return true; };
-    QVERIFY(disk.stagePages(m_gallery, any, {})->lock().busy);
+    QVERIFY(disk.stagePages(m_gallery, any, {})->lock().code == shared::Error::Code::FolderBusy);
     int newPages = 0;
     int leftovers = 0;
     checkWorkingGallery(QStringLiteral("held"), newPages, leftovers);

@@ -102,16 +102,19 @@ public:
     {
         fail("a build opened an address");
     }
-    host::FolderListing listFolder(const QString &) override { return {}; }
+    shared::Result<host::FolderListing> listFolder(const QString &) override
+    {
+        return host::FolderListing();
+    }
     bool isDirectory(const QString &) override { return true; }
     shared::Error createDirectory(const QString &path) override
     {
         created.append(path);
         return {};
     }
-    host::FileContent readFile(const QString &, shared::FileUse) override
+    shared::Result<host::FileContent> readFile(const QString &, shared::FileUse) override
     {
-        return {{}, shared::Error::system(EIO)}; // nothing to read here
+        return shared::Error::system(EIO); // nothing to read here
     }
     QString resolveLinks(const QString &path) override { return path; }
     std::unique_ptr<host::FolderHold> holdForReplacing(const QString &) override
@@ -143,7 +146,7 @@ public:
             m_staged.append({m_folder + name, bytes});
             return {};
         }
-        host::CommitStatus commit(const host::CommitSteps &) override
+        shared::Result<host::CommitStatus> commit(const host::CommitSteps &) override
         {
             m_host.files += m_staged;
             host::CommitStatus status;
@@ -152,7 +155,10 @@ public:
             return status;
         }
         void discard() override { m_staged.clear(); }
-        host::FreeSpace freeSpace() override { return {qint64(1) << 40, 1, -1, {}}; }
+        shared::Result<host::FreeSpace> freeSpace() override
+        {
+            return host::FreeSpace {qint64(1) << 40, 1, -1};
+        }
 
     private:
         MemoryHost &m_host;
@@ -166,11 +172,11 @@ public:
         return std::make_unique<Staging>(*this, folder);
     }
     // Nothing is ever stopped halfway in memory.
-    host::CommitRecovery finishStoppedCommit(const QString &,
-                                             const std::function<bool(QStringView)> &,
-                                             const host::CommitSteps &) override
+    shared::Result<host::CommitRecovery>
+    finishStoppedCommit(const QString &, const std::function<bool(QStringView)> &,
+                        const host::CommitSteps &) override
     {
-        return {};
+        return host::CommitRecovery();
     }
     // A build has no folder of the program's own.
     host::OwnFolderOpening openOwnFolder(const QString &, const QStringList &,

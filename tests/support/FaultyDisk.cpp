@@ -11,21 +11,24 @@ public:
         , m_disk(disk)
     { }
 
-    [[nodiscard]] host::StagingLock lock() const override { return m_real->lock(); }
+    [[nodiscard]] shared::Error lock() const override { return m_real->lock(); }
     shared::Error inTheWay(const QString &name) override { return m_real->inTheWay(name); }
     shared::Error stage(const QString &name, const QList<QByteArrayView> &pieces) override
     {
         return m_real->stage(name, pieces);
     }
-    host::CommitStatus commit(const host::CommitSteps &steps) override
+    shared::Result<host::CommitStatus> commit(const host::CommitSteps &steps) override
     {
         return m_real->commit(steps);
     }
     void discard() override { m_real->discard(); }
     void removeFolderIfEmpty() override { m_real->removeFolderIfEmpty(); }
     [[nodiscard]] host::StagingNotes notes() const override { return m_real->notes(); }
-    [[nodiscard]] host::CommitRecovery recovery() const override { return m_real->recovery(); }
-    host::FreeSpace freeSpace() override { return m_disk.freeSpaceOf(*m_real); }
+    [[nodiscard]] shared::Result<host::CommitRecovery> recovery() const override
+    {
+        return m_real->recovery();
+    }
+    shared::Result<host::FreeSpace> freeSpace() override { return m_disk.freeSpaceOf(*m_real); }
 
 private:
     std::unique_ptr<host::PageStaging> m_real;
@@ -46,9 +49,9 @@ public:
     {
         return std::make_unique<FaultyStaging>(m_real->stagePages(isOwnName), m_disk);
     }
-    void removeFiles(const std::function<bool(QStringView name)> &remove) override
+    shared::Error removeFiles(const std::function<bool(QStringView name)> &remove) override
     {
-        m_real->removeFiles(remove);
+        return m_real->removeFiles(remove);
     }
     void removeIfEmpty() override { m_real->removeIfEmpty(); }
 
@@ -86,7 +89,7 @@ FaultyDisk &FaultyDisk::operator=(const FaultyDisk &other)
     return *this;
 }
 
-host::FolderListing FaultyDisk::listFolder(const QString &path)
+shared::Result<host::FolderListing> FaultyDisk::listFolder(const QString &path)
 {
     listed.append(path);
     return m_disk.listFolder(path);
@@ -102,11 +105,11 @@ shared::Error FaultyDisk::createDirectory(const QString &path)
     return m_disk.createDirectory(path);
 }
 
-host::FileContent FaultyDisk::readFile(const QString &path, shared::FileUse use)
+shared::Result<host::FileContent> FaultyDisk::readFile(const QString &path, shared::FileUse use)
 {
     if (readFault) {
         if (const int fault = readFault(path); fault != 0)
-            return {{}, shared::Error::system(fault)};
+            return shared::Error::system(fault);
     }
     return m_disk.readFile(path, use);
 }
@@ -141,7 +144,7 @@ FaultyDisk::stagePages(const QString &folder,
                                            *this);
 }
 
-host::CommitRecovery
+shared::Result<host::CommitRecovery>
 FaultyDisk::finishStoppedCommit(const QString &folder,
                                 const std::function<bool(QStringView name)> &isOwnName,
                                 const host::CommitSteps &steps)
@@ -201,16 +204,20 @@ shared::Error FaultyDisk::noted(const shared::Error &outcome)
     return outcome;
 }
 
-host::FreeSpace FaultyDisk::freeSpaceOf(host::PageStaging &staging)
+shared::Result<host::FreeSpace> FaultyDisk::freeSpaceOf(host::PageStaging &staging)
 {
-    host::FreeSpace free = staging.freeSpace();
+    const shared::Result<host::FreeSpace> real = staging.freeSpace();
+    host::FreeSpace free = real.value();
+    shared::Error error = real.error();
     if (freeBytes >= 0) {
         free.bytes = freeBytes;
         free.blockSize = blockSize;
-        free.error = {};
+        error = {};
     }
     if (freeFiles >= 0)
         free.files = freeFiles;
+    if (!error.ok())
+        return error;
     return free;
 }
 

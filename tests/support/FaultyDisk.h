@@ -23,11 +23,11 @@ public:
     FaultyDisk(const FaultyDisk &other);
     FaultyDisk &operator=(const FaultyDisk &other);
 
-    host::FolderListing listFolder(const QString &path) override;
+    shared::Result<host::FolderListing> listFolder(const QString &path) override;
     bool isDirectory(const QString &path) override;
     shared::Error createDirectory(const QString &path) override;
-    host::FileContent readFile(const QString &path,
-                               shared::FileUse use = shared::FileUse::Template) override;
+    shared::Result<host::FileContent>
+    readFile(const QString &path, shared::FileUse use = shared::FileUse::Template) override;
     QString resolveLinks(const QString &path) override;
     std::unique_ptr<host::FolderHold> holdForReplacing(const QString &path) override;
     shared::Error replaceFile(const QString &path, const QByteArray &bytes,
@@ -36,9 +36,10 @@ public:
     std::unique_ptr<host::PageStaging>
     stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName,
                const host::CommitSteps &recoverySteps) override;
-    host::CommitRecovery finishStoppedCommit(const QString &folder,
-                                             const std::function<bool(QStringView name)> &isOwnName,
-                                             const host::CommitSteps &steps) override;
+    shared::Result<host::CommitRecovery>
+    finishStoppedCommit(const QString &folder,
+                        const std::function<bool(QStringView name)> &isOwnName,
+                        const host::CommitSteps &steps) override;
     host::OwnFolderOpening openOwnFolder(const QString &base, const QStringList &names,
                                          const QString &outside) override;
 
@@ -54,7 +55,7 @@ public:
     // notes the step in staged and renamed, then asks stagingFault.
     virtual shared::Error beforeStagingStep(StagingStep step, const QString &name);
     // The free space of a staging's folder, as the disk says or as a test sets it.
-    host::FreeSpace freeSpaceOf(host::PageStaging &staging);
+    shared::Result<host::FreeSpace> freeSpaceOf(host::PageStaging &staging);
 
     // Returns an error number (errno) to make that step of a page staging fail with it as the
     // system's reason; 0 for none.

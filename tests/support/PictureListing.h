@@ -18,8 +18,8 @@ struct PictureListing
 // The pictures of folder, in natural order, or the reason it cannot be read.
 inline PictureListing listPictures(host::FileSystem &files, const QString &folder)
 {
-    const host::FolderListing listing = files.listFolder(folder);
+    const shared::Result<host::FolderListing> listing = files.listFolder(folder);
     if (!listing.ok())
-        return {{}, shared::messages::reason(listing.error)};
-    return {setup::picturesIn(listing), {}};
+        return {{}, shared::messages::reason(listing.error())};
+    return {setup::picturesIn(listing.value()), {}};
 }

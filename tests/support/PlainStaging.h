@@ -7,9 +7,12 @@
 class PlainStaging : public host::PageStaging
 {
 public:
-    [[nodiscard]] host::StagingLock lock() const override { return {}; }
+    [[nodiscard]] shared::Error lock() const override { return {}; }
     shared::Error inTheWay(const QString &) override { return {}; }
     void removeFolderIfEmpty() override { }
     [[nodiscard]] host::StagingNotes notes() const override { return {}; }
-    [[nodiscard]] host::CommitRecovery recovery() const override { return {}; }
+    [[nodiscard]] shared::Result<host::CommitRecovery> recovery() const override
+    {
+        return host::CommitRecovery();
+    }
 };
