@@ -32,45 +32,16 @@ constexpr bool unreserved(unsigned char c)
 // Unreserved and sub-delimiter bytes, ":" and "@".
 constexpr bool keptInPathSegment(unsigned char c)
 {
-    if (unreserved(c))
-        return true;
-    switch (c) {
-    case '!':
-    case '$':
-    case '&':
-    case '\'':
-    case '(':
-    case ')':
-    case '*':
-    case '+':
-    case ',':
-    case ';':
-    case '=':
-    case ':':
-    case '@':
-        return true;
-    default:
-        return false;
-    }
+    return unreserved(c)
+        || std::string_view("!$&'()*+,;=:@").find(char(c)) != std::string_view::npos;
 }
 
 // The entity that stands for c in markup, or nullptr when c stands for itself.
 constexpr const char *entityFor(char c)
 {
-    switch (c) {
-    case '&':
-        return "&amp;";
-    case '<':
-        return "&lt;";
-    case '>':
-        return "&gt;";
-    case '"':
-        return "&quot;";
-    case '\'':
-        return "&#39;";
-    default:
-        return nullptr;
-    }
+    constexpr const char *Entities[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&#39;"};
+    const size_t at = std::string_view("&<>\"'").find(c);
+    return at == std::string_view::npos ? nullptr : Entities[at];
 }
 
 // The bytes that a cell shows as they are, in the src address and in the alt text alike.
@@ -131,12 +102,6 @@ void appendPercentEncoded(QByteArray &out, QByteArrayView name, Keep keep, bool 
     out.append(name.sliced(plainFrom));
 }
 
-// The name as one URL path segment, escaped for markup.
-void appendEscapedSegment(QByteArray &out, QByteArrayView name)
-{
-    appendPercentEncoded(out, name, keptInPathSegment, true);
-}
-
 void appendNumber(QByteArray &out, qint64 number)
 {
     char digits[20]; // the longest qint64, sign and all
@@ -158,16 +123,6 @@ QByteArray linkBar(qint64 totalPages)
         bar += "</a>";
     }
     return bar;
-}
-
-// Made into memory that the caller reuses from page to page.
-void setHeaderText(QByteArray &out, qint64 page, qint64 totalPages)
-{
-    out.resize(0);
-    out += "Page ";
-    appendNumber(out, page);
-    out += " of ";
-    appendNumber(out, totalPages);
 }
 
 // The placeholder's text.
@@ -238,8 +193,7 @@ QString folderUrl(const QString &folder)
 
 QString normaliseWebPath(const QString &path)
 {
-    // A web path never holds a backslash, and browsers read "/\" as "//", a link to another
-    // site: a path typed the Windows way becomes the one meant.
+    // Browsers read "/\" as "//", another site: a path typed the Windows way becomes the one meant.
     QString result = path;
     result.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (!result.startsWith(QLatin1Char('/')))
@@ -251,9 +205,8 @@ QString normaliseWebPath(const QString &path)
 
 TableMarkup::TableMarkup(const QString &width, const QString &height, const QString &webPath)
 {
-    const QByteArray w = attributeText(width);
-    const QByteArray h = attributeText(height);
-    const QByteArray size = "width=\"" + w + "\" height=\"" + h + "\"";
+    const QByteArray size
+        = "width=\"" + attributeText(width) + "\" height=\"" + attributeText(height) + "\"";
     m_opening = "<table border=\".5\" " + size + ">" + CrLf;
     m_cellStart
         = "<td " + size + " rowspan=\"1\" colspan=\"1\"><img src=\"" + attributeText(webPath);
@@ -262,8 +215,7 @@ TableMarkup::TableMarkup(const QString &width, const QString &height, const QStr
 
 void TableMarkup::appendCell(QByteArray &table, QByteArrayView pictureName) const
 {
-    // Most names need no escape: their cell is copied in at once. The space check makes every
-    // table as well, so cells are made twice per build.
+    // Most names need no escape: their cell is copied at once (the space check makes cells too).
     const qsizetype size = pictureName.size();
     if (std::all_of(pictureName.begin(), pictureName.end(),
                     [](char byte) { return PlainInCell[static_cast<unsigned char>(byte)]; })) {
@@ -278,7 +230,7 @@ void TableMarkup::appendCell(QByteArray &table, QByteArrayView pictureName) cons
         return;
     }
     table += m_cellStart;
-    appendEscapedSegment(table, pictureName);
+    appendPercentEncoded(table, pictureName, keptInPathSegment, true); // a URL path segment
     table += m_cellMiddle;
     appendEscaped(table, pictureName);
     table += CellEnd;
@@ -290,21 +242,15 @@ void TableMarkup::writeTable(QByteArray &out, const shared::PictureList &picture
     out.resize(0); // keeps the memory of the last table
     out += m_opening;
     const qsizetype last = pictures.size() - 1;
-    // An empty list has no position to read: the table stays without rows.
-    if (last >= 0 && cursor <= last) {
-        bool done = false;
-        for (int r = 0; r < rows && !done; ++r) {
-            out += RowStart;
-            for (int c = 0; c < columns; ++c) {
-                appendCell(out, pictures.rawName(cursor));
-                if (cursor == last) {
-                    done = true;
-                    break;
-                }
-                ++cursor;
-            }
-            out += RowEnd;
+    bool done = last < 0 || cursor > last; // an empty list has no position to read
+    for (int r = 0; r < rows && !done; ++r) {
+        out += RowStart;
+        for (int c = 0; c < columns && !done; ++c) {
+            appendCell(out, pictures.rawName(cursor));
+            done = cursor == last;
+            cursor += done ? 0 : 1;
         }
+        out += RowEnd;
     }
     out += TableEnd;
 }
@@ -383,7 +329,11 @@ void PageGenerator::generate(PageSink &sink) const
     qsizetype cursor = 0;
     for (qint64 number = 1; number <= m_totalPages; ++number) {
         sink.pageBegins(number);
-        setHeaderText(header, number, m_totalPages);
+        header.resize(0);
+        header += "Page ";
+        appendNumber(header, number);
+        header += " of ";
+        appendNumber(header, m_totalPages);
         previous.resize(0);
         shared::appendPageFileName(previous, number == 1 ? m_totalPages : number - 1);
         next.resize(0);
