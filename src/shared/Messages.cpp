@@ -47,82 +47,58 @@ QString readableSize(qint64 bytes)
     return number + QLatin1Char(' ') + QLatin1String(Units[unit]);
 }
 
-namespace {
-
-// A file that is not read, shown after "could not be read:".
-QString notARegularFile(shared::FileKind kind)
-{
-    using shared::FileKind;
-    switch (kind) {
-    case FileKind::Folder:
-        return QStringLiteral("It is a folder, not a file.");
-    case FileKind::NamedPipe:
-        return QStringLiteral("It is a named pipe, not a regular file.");
-    case FileKind::Device:
-        return QStringLiteral("It is a device, not a regular file.");
-    case FileKind::Socket:
-        return QStringLiteral("It is a socket, not a regular file.");
-    case FileKind::Other:
-        break;
-    }
-    return QStringLiteral("It is not a regular file.");
-}
-
-QString fileTooLarge(qint64 size, shared::FileUse use)
-{
-    const qint64 limit = shared::maxReadBytes(use);
-    const QString text = use == shared::FileUse::Settings
-        ? QStringLiteral("It is %1 (%2 bytes); a settings file can be at most %3 (%4 bytes).")
-        : QStringLiteral("It is %1 (%2 bytes); a template can be at most %3 (%4 bytes).");
-    return text.arg(readableSize(size), QString::number(size), readableSize(limit),
-                    QString::number(limit));
-}
-
-} // namespace
-
 QString reason(const shared::Error &error)
 {
     using Code = shared::Error::Code;
+    // By kind, for a file that is not read, shown after "could not be read:".
+    static const char *const NotRegular[]
+        = {"It is a folder, not a file.", "It is a named pipe, not a regular file.",
+           "It is a device, not a regular file.", "It is a socket, not a regular file.",
+           "It is not a regular file."};
+    // By code from FolderInTheWay: first what stands on a name that a new page cannot replace.
+    static const char *const Texts[]
+        = {"a folder of that name is in its place",
+           "the file is marked as not to be changed or replaced (immutable or append-only; see "
+           "lsattr and chattr)",
+           "the gallery folder is marked append-only, so files can be added to it but none can be "
+           "replaced or removed (see lsattr and chattr)",
+           "the gallery folder is marked immutable, so nothing in it can be added, replaced or "
+           "removed (see lsattr and chattr)",
+           "it belongs to %1, and in this gallery folder (its sticky bit is set) only a file's "
+           "owner may replace it",
+           "Something else changed or replaced it while it was being saved.",
+           "it is a link, not a file of its own",
+           "it is cut off or damaged",
+           "it names files that are not the gallery's pages",
+           "it was left by %1, not by you"};
+    static_assert(std::size(Texts)
+                  == size_t(Code::CommitRecordOfOthers) - size_t(Code::FolderInTheWay) + 1);
     switch (error.code) {
     case Code::None:
-        break;
+        return {};
     case Code::System:
         return qt_error_string(error.systemError);
     case Code::NotARegularFile:
-        return notARegularFile(error.kind);
-    case Code::TooLarge:
-        return fileTooLarge(error.size, error.use);
+        return QString::fromLatin1(NotRegular[size_t(error.kind)]);
+    case Code::TooLarge: {
+        const qint64 limit = shared::maxReadBytes(error.use);
+        const QString text = error.use == shared::FileUse::Settings
+            ? QStringLiteral("It is %1 (%2 bytes); a settings file can be at most %3 (%4 bytes).")
+            : QStringLiteral("It is %1 (%2 bytes); a template can be at most %3 (%4 bytes).");
+        return text.arg(readableSize(error.size), QString::number(error.size), readableSize(limit),
+                        QString::number(limit));
+    }
     case Code::NotEnoughMemory:
         return QStringLiteral("There is not enough memory to read its %1.")
             .arg(readableSize(error.size));
-    // What stands on a page's name that the new page cannot replace.
-    case Code::FolderInTheWay:
-        return QStringLiteral("a folder of that name is in its place");
-    case Code::UnchangeableFileInTheWay:
-        return QStringLiteral("the file is marked as not to be changed or replaced (immutable or "
-                              "append-only; see lsattr and chattr)");
-    case Code::FolderAppendOnly:
-        return QStringLiteral("the gallery folder is marked append-only, so files can be added to "
-                              "it but none can be replaced or removed (see lsattr and chattr)");
-    case Code::FolderImmutable:
-        return QStringLiteral("the gallery folder is marked immutable, so nothing in it can be "
-                              "added, replaced or removed (see lsattr and chattr)");
-    case Code::OthersFileInTheWay:
-        return QStringLiteral("it belongs to %1, and in this gallery folder (its sticky bit is "
-                              "set) only a file's owner may replace it")
-            .arg(userName(error.owner));
-    case Code::SettingsFileChanged:
-        return settingsFileChanged();
-    case Code::CommitRecordIsLink:
-        return QStringLiteral("it is a link, not a file of its own");
-    case Code::CommitRecordDamaged:
-        return QStringLiteral("it is cut off or damaged");
-    case Code::CommitRecordNamesOthers:
-        return QStringLiteral("it names files that are not the gallery's pages");
-    case Code::CommitRecordOfOthers:
-        return QStringLiteral("it was left by %1, not by you").arg(userName(error.owner));
+    default:
+        break;
     }
-    return {};
+    const QString text
+        = QString::fromLatin1(Texts[size_t(error.code) - size_t(Code::FolderInTheWay)]);
+    const bool owned
+        = error.code == Code::OthersFileInTheWay || error.code == Code::CommitRecordOfOthers;
+    return owned ? text.arg(userName(error.owner)) : text;
 }
 
 QString notASettingsFile()
@@ -132,7 +108,7 @@ QString notASettingsFile()
 
 QString settingsFileChanged()
 {
-    return QStringLiteral("Something else changed or replaced it while it was being saved.");
+    return reason(shared::Error::of(shared::Error::Code::SettingsFileChanged));
 }
 
 Message galleryExists(const QString &galleryName)

@@ -31,6 +31,14 @@ QString settingName(const QString &section, const QString &key)
     return QStringLiteral("setting %1 of [%2]").arg(named(key), named(section));
 }
 
+// The settings file unread: why, then what KVX Vellomar does now.
+Message unread(const QString &path, const QString &reason, const QString &now, const QString &title)
+{
+    return {QStringLiteral("The settings file %1 could not be read:").arg(named(path)) + CrLf
+                + reason + CrLf + CrLf + now + KeptForThisRun,
+            title};
+}
+
 } // namespace
 
 Message pictureFolderUnreadable(const QString &folder, const QString &reason)
@@ -65,16 +73,6 @@ Message settingsSetAside(const QString &path, const QString &keptAs)
                       .arg(named(keptAs)),
             QStringLiteral("Settings not read")};
 }
-
-namespace {
-// The settings file unread: why, then what KVX Vellomar does now.
-Message unread(const QString &path, const QString &reason, const QString &now, const QString &title)
-{
-    return {QStringLiteral("The settings file %1 could not be read:").arg(named(path)) + CrLf
-                + reason + CrLf + CrLf + now + KeptForThisRun,
-            title};
-}
-} // namespace
 
 Message settingsNotRead(const QString &path, const QString &reason)
 {
