@@ -4,6 +4,8 @@
 #include "host/CommitRecord.h"
 #include "host/Desktop.h"
 
+#include <algorithm>
+
 using namespace shared::messages;
 
 namespace app {
@@ -15,38 +17,11 @@ Message noPreview(const QString &text)
     return {text, QStringLiteral("No preview")};
 }
 
-// A folder of the previews refused: what is wrong with it, that nothing was written, and what
-// the user may do.
-Message refused(const QString &wrong, const QString &remedy)
-{
-    return noPreview(wrong + QStringLiteral(" Nothing was written.") + CrLf + remedy);
-}
-
-// A folder of the preview's own (kvx-vellomar, preview, the gallery's) that is not written to.
-Message ownFolderRefused(const QString &wrong, const QString &moved)
-{
-    return refused(wrong, moved + QStringLiteral(", then choose Preview in Browser again."));
-}
-
-// The cache folder that holds them (or, while it is not there, the folder it is made in).
-Message cacheFolderRefused(const QString &wrong)
-{
-    return refused(wrong,
-                   QStringLiteral("Previews go into the cache folder, $XDG_CACHE_HOME or "
-                                  "~/.cache: let it be a folder of your own."));
-}
-
-// Why the preview's folders were not opened, as the user reads it.
+// Why the preview's folders were not opened, as the user reads it; empty when they were.
 Message folderRefusal(const host::OwnFolderOpening &outcome)
 {
     using Refusal = host::OwnFolderRefusal;
-    const QString folder = named(outcome.refusedPath);
-    switch (outcome.refusal) {
-    case Refusal::None:
-    case Refusal::Inside:
-        break;
-    case Refusal::Failed: {
-        // Told as Generate tells of its own folder.
+    if (outcome.refusal == Refusal::Failed) { // told as Generate tells of its own folder
         GetReadyOutcome notMade;
         notMade.refusal = GetReadyOutcome::Refusal::FolderNotCreated;
         gallery::BuildOutcome notOpened;
@@ -56,42 +31,38 @@ Message folderRefusal(const host::OwnFolderOpening &outcome)
         return noPreview(
             (outcome.creating ? getReadyMessage(notMade) : buildMessage(notOpened)).text);
     }
-    case Refusal::Link:
-        return ownFolderRefused(QStringLiteral("The preview folder %1 is a symbolic link. KVX "
-                                               "Vellomar writes previews only into folders it "
-                                               "made itself, never through a link.")
-                                    .arg(folder),
-                                QStringLiteral("Move the link away"));
-    case Refusal::NotAFolder:
-        return ownFolderRefused(QStringLiteral("The preview folder %1 cannot be made, because a "
-                                               "file of that name is in the way.")
-                                    .arg(folder),
-                                QStringLiteral("Move the file away"));
-    case Refusal::OthersFolder:
-        if (outcome.start)
-            return cacheFolderRefused(QStringLiteral("The folder %1, which holds the previews, "
-                                                     "belongs to %2, not to you.")
-                                          .arg(folder, userName(outcome.owner)));
-        return ownFolderRefused(QStringLiteral("The preview folder %1 belongs to %2, not to you. "
-                                               "KVX Vellomar writes previews only into folders "
-                                               "of your own.")
-                                    .arg(folder, userName(outcome.owner)),
-                                QStringLiteral("Move the folder away"));
-    case Refusal::OpenToOthers:
-        if (outcome.start)
-            return cacheFolderRefused(
-                QStringLiteral("Others may write in the folder %1, which holds the previews, and "
-                               "its sticky bit is not set, so they could put folders of their "
-                               "own in place of the preview's.")
-                    .arg(folder));
-        return ownFolderRefused(QStringLiteral("Others may write in the preview folder %1. KVX "
-                                               "Vellomar writes previews only into folders that "
-                                               "nobody else may change.")
-                                    .arg(folder),
-                                QStringLiteral("Let only yourself write there (chmod go-w), or "
-                                               "move the folder away"));
-    }
-    return {};
+    if (outcome.refusal == Refusal::None || outcome.refusal == Refusal::Inside)
+        return {};
+    // From Link on: what is wrong with a folder of the preview's own, and how it is moved.
+    static const char *const Own[][2]
+        = {{"The preview folder %1 is a symbolic link. KVX Vellomar writes previews only into "
+            "folders it made itself, never through a link.",
+            "Move the link away"},
+           {"The preview folder %1 cannot be made, because a file of that name is in the way.",
+            "Move the file away"},
+           {"The preview folder %1 belongs to %2, not to you. KVX Vellomar writes previews only "
+            "into folders of your own.",
+            "Move the folder away"},
+           {"Others may write in the preview folder %1. KVX Vellomar writes previews only into "
+            "folders that nobody else may change.",
+            "Let only yourself write there (chmod go-w), or move the folder away"}};
+    // The cache folder that holds them (or, while it is not there, the folder it is made in).
+    static const char *const Start[]
+        = {"The folder %1, which holds the previews, belongs to %2, not to you.",
+           "Others may write in the folder %1, which holds the previews, and its sticky bit is not "
+           "set, so they could put folders of their own in place of the preview's."};
+    const auto at = size_t(outcome.refusal) - size_t(Refusal::Link);
+    const bool start = outcome.start && outcome.refusal >= Refusal::OthersFolder;
+    const QString wrong = QString::fromLatin1(start ? Start[at - 2] : Own[at][0]);
+    const QString folder = named(outcome.refusedPath);
+    return noPreview((outcome.refusal == Refusal::OthersFolder
+                          ? wrong.arg(folder, userName(outcome.owner))
+                          : wrong.arg(folder))
+                     + QStringLiteral(" Nothing was written.\r\n")
+                     + (start ? QStringLiteral("Previews go into the cache folder, $XDG_CACHE_HOME "
+                                               "or ~/.cache: let it be a folder of your own.")
+                              : QString::fromLatin1(Own[at][1])
+                                + QStringLiteral(", then choose Preview in Browser again.")));
 }
 
 } // namespace
@@ -113,11 +84,10 @@ Message previewRefusal(const gallery::PreviewOutcome &outcome)
     case What::InsideProgramFolder:
         return noPreview(
             QStringLiteral("The preview would go into %1, inside the folder that holds KVX "
-                           "Vellomar (%2), where the galleries are. Nothing was written.")
-                .arg(named(outcome.folder), named(outcome.programFolder))
-            + CrLf
-            + QStringLiteral("Previews go into the cache folder, $XDG_CACHE_HOME or ~/.cache: let "
-                             "it be a folder outside the program's."));
+                           "Vellomar (%2), where the galleries are. Nothing was written.\r\n"
+                           "Previews go into the cache folder, $XDG_CACHE_HOME or ~/.cache: let "
+                           "it be a folder outside the program's.")
+                .arg(named(outcome.folder), named(outcome.programFolder)));
     case What::FolderRefused:
         return folderRefusal(outcome.refused);
     case What::BuildFailed:
@@ -129,8 +99,8 @@ Message previewRefusal(const gallery::PreviewOutcome &outcome)
 Message browserNotStarted(const QString &firstPage)
 {
     return {QStringLiteral("The preview is ready, but no web browser could be started to show "
-                           "it. Open this address in your browser:")
-                + CrLf + firstPage,
+                           "it. Open this address in your browser:\r\n")
+                + firstPage,
             QStringLiteral("Preview in Browser")};
 }
 
@@ -152,19 +122,17 @@ Message recoveryMessage(const gallery::RecoveryOutcome &outcome)
     if (recovery.refused)
         return {stopped
                     + QStringLiteral(", but the record of that replacement, %1, cannot be used: "
-                                     "%2.")
+                                     "%2.\r\n\r\nNothing was renamed. Look at that file, then "
+                                     "move it away or remove it to generate this gallery again.")
                           .arg(named(outcome.galleryFolder + QLatin1String(host::CommitRecordName)),
-                               reason(recovery.error))
-                    + CrLf + CrLf
-                    + QStringLiteral("Nothing was renamed. Look at that file, then move it away "
-                                     "or remove it to generate this gallery again."),
+                               reason(recovery.error)),
                 title};
     return {stopped
                 + (recovery.failedName.isEmpty()
-                       ? QStringLiteral(", and its other pages could not be put in place:")
-                       : QStringLiteral(", and the page %1 could not be put in place:")
+                       ? QStringLiteral(", and its other pages could not be put in place:\r\n")
+                       : QStringLiteral(", and the page %1 could not be put in place:\r\n")
                              .arg(named(outcome.galleryFolder + recovery.failedName)))
-                + CrLf + reason(recovery.error) + CrLf + CrLf
+                + reason(recovery.error) + CrLf + CrLf
                 + (recovery.left > 0
                        ? QStringLiteral("%1 new pages are kept ready in the folder; ")
                              .arg(recovery.left)
@@ -175,9 +143,8 @@ Message recoveryMessage(const gallery::RecoveryOutcome &outcome)
 
 QList<Message> recoveryMessages(const QList<gallery::RecoveryOutcome> &outcomes)
 {
-    QList<Message> told;
-    for (const gallery::RecoveryOutcome &outcome : outcomes)
-        told.append(recoveryMessage(outcome));
+    QList<Message> told(outcomes.size());
+    std::transform(outcomes.begin(), outcomes.end(), told.begin(), recoveryMessage);
     return told;
 }
 

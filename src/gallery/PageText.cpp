@@ -53,28 +53,6 @@ constexpr std::array<bool, 256> PlainInCell = [] {
     return plain;
 }();
 
-// Appends text with "&" "<" ">" '"' "'" as entities, copying the runs between them whole.
-void appendEscaped(QByteArray &out, QByteArrayView text)
-{
-    qsizetype plainFrom = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (const char *entity = entityFor(text[i])) {
-            out.append(text.sliced(plainFrom, i - plainFrom));
-            out.append(entity);
-            plainFrom = i + 1;
-        }
-    }
-    out.append(text.sliced(plainFrom));
-}
-
-// Field texts come back from the settings file with their exact bytes, Latin-1 ones too.
-QByteArray attributeText(const QString &text)
-{
-    QByteArray out;
-    appendEscaped(out, shared::encodeFileName(text));
-    return out;
-}
-
 // Appends bytes with each byte that keep() refuses as %XX and, when escaped, each kept byte
 // that markup needs as an entity as that entity: in one pass and without a copy per name, as
 // the build writes thousands of cells.
@@ -92,22 +70,32 @@ void appendPercentEncoded(QByteArray &out, QByteArrayView name, Keep keep, bool 
             continue;
         out.append(name.sliced(plainFrom, i - plainFrom));
         plainFrom = i + 1;
-        if (entity) {
-            out.append(entity);
-        } else {
-            const char encoded[] = {'%', Hex[byte >> 4], Hex[byte & 0x0F]};
-            out.append(encoded, 3);
-        }
+        const char encoded[] = {'%', Hex[byte >> 4], Hex[byte & 0x0F], '\0'};
+        out.append(entity ? entity : encoded);
     }
     out.append(name.sliced(plainFrom));
+}
+
+// Appends text with "&" "<" ">" '"' "'" as entities, copying the runs between them whole.
+void appendEscaped(QByteArray &out, QByteArrayView text)
+{
+    appendPercentEncoded(
+        out, text, [](unsigned char) { return true; }, true);
+}
+
+// Field texts come back from the settings file with their exact bytes, Latin-1 ones too.
+QByteArray attributeText(const QString &text)
+{
+    QByteArray out;
+    appendEscaped(out, shared::encodeFileName(text));
+    return out;
 }
 
 void appendNumber(QByteArray &out, qint64 number)
 {
     char digits[20]; // the longest qint64, sign and all
-    const std::to_chars_result written
-        = std::to_chars(std::begin(digits), std::end(digits), number);
-    out.append(digits, written.ptr - digits);
+    const char *end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+    out.append(digits, end - digits);
 }
 
 QByteArray linkBar(qint64 totalPages)
@@ -133,10 +121,14 @@ const QByteArray &placeholderText(Placeholder which)
     return Texts[size_t(which)];
 }
 
-constexpr qint64 Largest = std::numeric_limits<qint64>::max();
+// Sums saturate rather than wrap, for a template whose page would not fit in any memory.
+void addSaturating(qint64 &sum, qint64 more)
+{
+    if (qAddOverflow(sum, more, &sum))
+        sum = std::numeric_limits<qint64>::max();
+}
 
-// Adds up the pages' sizes. Sums saturate rather than wrap, for a template whose page
-// would not fit in any memory.
+// Adds up the pages' sizes.
 class CountingSink final : public PageSink
 {
 public:
@@ -149,20 +141,15 @@ public:
         m_number = number;
         m_bytes = 0;
     }
-    void piece(QByteArrayView bytes) override
-    {
-        if (qAddOverflow(m_bytes, qint64(bytes.size()), &m_bytes))
-            m_bytes = Largest;
-    }
+    void piece(QByteArrayView bytes) override { addSaturating(m_bytes, bytes.size()); }
     bool pageEnds() override
     {
-        if (qAddOverflow(size.totalBytes, m_bytes, &size.totalBytes))
-            size.totalBytes = Largest;
+        addSaturating(size.totalBytes, m_bytes);
         const qint64 blocks = m_bytes / m_block + (m_bytes % m_block != 0 ? 1 : 0);
         qint64 disk = 0;
-        if (qMulOverflow(blocks, m_block, &disk) || qAddOverflow(size.diskBytes, disk, &disk))
-            disk = Largest;
-        size.diskBytes = disk;
+        if (qMulOverflow(blocks, m_block, &disk))
+            disk = std::numeric_limits<qint64>::max();
+        addSaturating(size.diskBytes, disk);
         if (m_bytes > size.largestPage) {
             size.largestPage = m_bytes;
             size.largestPageNumber = m_number;
