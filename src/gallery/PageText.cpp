@@ -203,17 +203,12 @@ TableMarkup::TableMarkup(const QString &width, const QString &height, const QStr
 void TableMarkup::appendCell(QByteArray &table, QByteArrayView pictureName) const
 {
     // Most names need no escape: their cell is copied at once (the space check makes cells too).
-    const qsizetype size = pictureName.size();
     if (std::all_of(pictureName.begin(), pictureName.end(),
                     [](char byte) { return PlainInCell[static_cast<unsigned char>(byte)]; })) {
-        const qsizetype at = table.size();
-        table.resize(at + m_cellStart.size() + m_cellMiddle.size() + 2 * size + CellEnd.size());
-        char *out = table.data() + at;
-        out = std::copy(m_cellStart.begin(), m_cellStart.end(), out);
-        out = std::copy(pictureName.begin(), pictureName.end(), out);
-        out = std::copy(m_cellMiddle.begin(), m_cellMiddle.end(), out);
-        out = std::copy(pictureName.begin(), pictureName.end(), out);
-        std::copy(CellEnd.begin(), CellEnd.end(), out);
+        for (const QByteArrayView piece :
+             {QByteArrayView(m_cellStart), pictureName, QByteArrayView(m_cellMiddle), pictureName,
+              QByteArrayView(CellEnd)})
+            table += piece;
         return;
     }
     table += m_cellStart;
@@ -245,30 +240,23 @@ void TableMarkup::writeTable(QByteArray &out, const shared::PictureList &picture
 PageTemplate::PageTemplate(QByteArray text)
     : m_text(std::move(text))
 {
-    const std::string_view all(m_text.constData(), size_t(m_text.size()));
     for (int k = 0; k < PlaceholderCount; ++k) {
         const auto which = static_cast<Placeholder>(k);
-        const QByteArray &search = placeholderText(which);
-        const std::string_view wanted(search.constData(), size_t(search.size()));
-        std::vector<Slot> found;
+        const QByteArrayView wanted = placeholderText(which);
+        const size_t before = m_slots.size();
         // The stretches between the placeholders found so far, each searched on its own.
         qsizetype from = 0;
-        auto searchStretch = [&](qsizetype end) {
-            const std::string_view stretch = all.substr(size_t(from), size_t(end - from));
-            for (size_t at = stretch.find(wanted); at != std::string_view::npos;
-                 at = stretch.find(wanted, at + wanted.size())) {
-                found.push_back({from + qsizetype(at), which});
-            }
-        };
-        for (const Slot &slot : m_slots) {
-            searchStretch(slot.at);
-            from = slot.at + placeholderText(slot.which).size();
+        for (size_t i = 0; i <= before; ++i) {
+            const qsizetype end = i < before ? m_slots[i].at : m_text.size();
+            const QByteArrayView stretch = QByteArrayView(m_text).sliced(from, end - from);
+            for (qsizetype at = stretch.indexOf(wanted); at >= 0;
+                 at = stretch.indexOf(wanted, at + wanted.size()))
+                m_slots.push_back({from + at, which});
+            if (i < before)
+                from = m_slots[i].at + placeholderText(m_slots[i].which).size();
         }
-        searchStretch(m_text.size());
-        std::vector<Slot> merged(m_slots.size() + found.size());
-        std::merge(m_slots.begin(), m_slots.end(), found.begin(), found.end(), merged.begin(),
-                   [](const Slot &a, const Slot &b) { return a.at < b.at; });
-        m_slots = std::move(merged);
+        std::inplace_merge(m_slots.begin(), m_slots.begin() + qsizetype(before), m_slots.end(),
+                           [](const Slot &a, const Slot &b) { return a.at < b.at; });
     }
 }
 
