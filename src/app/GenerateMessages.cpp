@@ -191,30 +191,28 @@ QString notCreated(const gallery::BuildOutcome &built)
 // on a page that never went in place is nothing to tell.
 QString notes(const host::StagingNotes &notes, bool replaced)
 {
-    // The text for one, or the one for n with n as its %1.
-    const auto counted = [](qsizetype n, const QString &one, const QString &many) {
-        return CrLf + CrLf + (n == 1 ? one : many.arg(n));
+    // After a blank line, the text for one, or the one for n with n as its %1.
+    const auto note = [](qsizetype n, const char *one, const char *many) {
+        return CrLf + CrLf + (n == 1 ? QString::fromLatin1(one) : QString::fromLatin1(many).arg(n));
     };
     QString text;
     if (replaced && notes.groupsNotKept > 0)
-        text += counted(notes.groupsNotKept,
-                        QStringLiteral("One replaced page could not keep its group %1 and now has "
-                                       "your own group."),
-                        QStringLiteral("%1 replaced pages could not keep their group %2 and now "
-                                       "have your own group."))
+        text += note(notes.groupsNotKept,
+                     "One replaced page could not keep its group %1 and now has your own group.",
+                     "%1 replaced pages could not keep their group %2 and now have your own group.")
                     .arg(groupName(notes.group));
     if (replaced && notes.aclsNotKept > 0)
-        text += counted(notes.aclsNotKept,
-                        QStringLiteral("One replaced page could not keep its access list (ACL); "
-                                       "see getfacl for who may read or change it now."),
-                        QStringLiteral("%1 replaced pages could not keep their access lists "
-                                       "(ACLs); see getfacl for who may read or change them now."));
+        text += note(notes.aclsNotKept,
+                     "One replaced page could not keep its access list (ACL); see getfacl for who "
+                     "may read or change it now.",
+                     "%1 replaced pages could not keep their access lists (ACLs); see getfacl for "
+                     "who may read or change them now.");
     if (notes.leftBehind > 0)
-        text += counted(notes.leftBehind,
-                        QStringLiteral("One hidden file of the new pages could not be removed "
-                                       "from the folder (%1); remove it yourself."),
-                        QStringLiteral("%1 hidden files of the new pages could not be removed "
-                                       "from the folder (%2); remove them yourself."))
+        text += note(notes.leftBehind,
+                     "One hidden file of the new pages could not be removed from the folder (%1); "
+                     "remove it yourself.",
+                     "%1 hidden files of the new pages could not be removed from the folder (%2); "
+                     "remove them yourself.")
                     .arg(reason(notes.leftReason));
     return text;
 }

@@ -34,8 +34,9 @@ QString settingName(const QString &section, const QString &key)
 // The settings file unread: why, then what KVX Vellomar does now.
 Message unread(const QString &path, const QString &reason, const QString &now, const QString &title)
 {
-    return {QStringLiteral("The settings file %1 could not be read:").arg(named(path)) + CrLf
-                + reason + CrLf + CrLf + now + KeptForThisRun,
+    return {QStringLiteral("The settings file %1 could not be read:\r\n%2\r\n\r\n")
+                    .arg(named(path), reason)
+                + now + KeptForThisRun,
             title};
 }
 
@@ -43,34 +44,33 @@ Message unread(const QString &path, const QString &reason, const QString &now, c
 
 Message pictureFolderUnreadable(const QString &folder, const QString &reason)
 {
-    return {QStringLiteral("The folder %1 could not be read:").arg(named(folder)) + CrLf + reason
-                + CrLf + QStringLiteral("The picture folder stays as it was."),
+    return {QStringLiteral("The folder %1 could not be read:\r\n%2\r\nThe picture folder stays as "
+                           "it was.")
+                .arg(named(folder), reason),
             QStringLiteral("Pictures")};
 }
 
 Message templateUnreadable(const QString &path, const QString &reason)
 {
-    return {QStringLiteral("The template %1 could not be read:").arg(named(path)) + CrLf + reason,
+    return {QStringLiteral("The template %1 could not be read:\r\n%2").arg(named(path), reason),
             QStringLiteral("Template")};
 }
 
 Message settingsNotSaved(const QString &path, const QString &reason)
 {
     return {
-        QStringLiteral("Your settings could not be saved to the settings file %1:").arg(named(path))
-            + CrLf + reason + CrLf + CrLf + KeptForThisRun,
+        QStringLiteral("Your settings could not be saved to the settings file %1:\r\n%2\r\n\r\n")
+                .arg(named(path), reason)
+            + KeptForThisRun,
         QStringLiteral("Settings not saved")};
 }
 
 Message settingsSetAside(const QString &path, const QString &keptAs)
 {
-    return {QStringLiteral("The settings file %1 could not be read: it is not a settings file "
-                           "KVX Vellomar understands.")
-                    .arg(named(path))
-                + CrLf
-                + QStringLiteral("It is kept unchanged as %1. KVX Vellomar starts with its "
-                                 "default settings and saves them in a new file.")
-                      .arg(named(keptAs)),
+    return {QStringLiteral("The settings file %1 could not be read: it is not a settings file KVX "
+                           "Vellomar understands.\r\nIt is kept unchanged as %2. KVX Vellomar "
+                           "starts with its default settings and saves them in a new file.")
+                .arg(named(path), named(keptAs)),
             QStringLiteral("Settings not read")};
 }
 
@@ -94,13 +94,11 @@ Message settingTooLarge(const QString &section, const QString &key, const QStrin
                         qint64 fileSize, qint64 limit)
 {
     return {QStringLiteral("The %1 is too long to be saved: with it, the settings file %2 would "
-                           "be %3 (%4 bytes), and a settings file can be at most %5 (%6 bytes).")
-                    .arg(settingName(section, key), named(path), readableSize(fileSize),
-                         QString::number(fileSize), readableSize(limit), QString::number(limit))
-                + CrLf + CrLf
-                + QStringLiteral("The field keeps what you typed, for this run only; the "
-                                 "settings file keeps the earlier %1.")
-                      .arg(settingName(section, key)),
+                           "be %3 (%4 bytes), and a settings file can be at most %5 (%6 bytes)."
+                           "\r\n\r\nThe field keeps what you typed, for this run only; the "
+                           "settings file keeps the earlier %1.")
+                .arg(settingName(section, key), named(path), readableSize(fileSize),
+                     QString::number(fileSize), readableSize(limit), QString::number(limit)),
             QStringLiteral("Settings not saved")};
 }
 
