@@ -240,9 +240,7 @@ Message getReadyMessage(const GetReadyOutcome &outcome)
 {
     using Refusal = GetReadyOutcome::Refusal;
     const QString folder = named(outcome.folder);
-    const QString notMade
-        = QStringLiteral("The gallery folder %1 could not be made:\r\n").arg(folder)
-        + reason(outcome.error);
+    const QString why = reason(outcome.error);
     if (outcome.result == GetReadyResult::Declined)
         return noGallery(QStringLiteral("Gallery could not be created"));
     switch (outcome.refusal) {
@@ -255,23 +253,24 @@ Message getReadyMessage(const GetReadyOutcome &outcome)
                                         "so there is no place for the gallery. Nothing was "
                                         "created."));
     case Refusal::ProgramFolderUnreadable:
-        return noGallery(QStringLiteral("The folder %1 could not be read:\r\n").arg(folder)
-                         + reason(outcome.error));
+        return noGallery(QStringLiteral("The folder %1 could not be read:\r\n%2").arg(folder, why));
     case Refusal::FileInTheWay:
         return noGallery(QStringLiteral("The gallery folder %1 cannot be made, because a file of "
                                         "that name is in the way.\r\nChoose another gallery "
                                         "name, or move the file.")
                              .arg(folder));
     case Refusal::ProgramFolderNotWritable:
-        return noGallery(
-            notMade
-            + QStringLiteral("\r\n\r\nGalleries are made beside the program, in the folder that "
-                             "holds KVX Vellomar: %1. That folder cannot be written.\r\nInstall "
-                             "KVX Vellomar for yourself with \"bash scripts/setup.sh install\", "
-                             "or start a copy of it kept in a folder of your own.")
-                  .arg(named(outcome.programFolder)));
     case Refusal::FolderNotCreated:
-        return noGallery(notMade);
+        return noGallery(
+            QStringLiteral("The gallery folder %1 could not be made:\r\n%2").arg(folder, why)
+            + (outcome.refusal == Refusal::FolderNotCreated
+                   ? QString()
+                   : QStringLiteral("\r\n\r\nGalleries are made beside the program, in the folder "
+                                    "that holds KVX Vellomar: %1. That folder cannot be "
+                                    "written.\r\nInstall KVX Vellomar for yourself with \"bash "
+                                    "scripts/setup.sh install\", or start a copy of it kept in a "
+                                    "folder of your own.")
+                         .arg(named(outcome.programFolder))));
     }
     return {};
 }

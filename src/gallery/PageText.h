@@ -62,15 +62,13 @@ public:
 
     virtual void pageBegins(qint64 number) = 0;
     virtual void piece(QByteArrayView bytes) = 0;
-    // False: no further page is wanted.
-    virtual bool pageEnds() = 0;
+    virtual bool pageEnds() = 0; // false: no further page is wanted
 };
 
-// A template with its placeholders found once per run, so that each page is one pass. It gives
-// the page that replacing header, pages, prev, next, then table in turn would (each leftmost
-// first, without overlap), since the first four replacements hold no '#' and are longer than 6
-// bytes: no later placeholder can be found in or across inserted text, only in the stretches
-// between earlier ones.
+// A template with its placeholders found once, so that each page is one pass. It gives the page
+// that replacing header, pages, prev, next, then table in turn would (each leftmost first, no
+// overlap): the first four replacements hold no '#' and are longer than 6 bytes, so no later
+// placeholder can be found in or across inserted text, only in the stretches between earlier ones.
 class PageTemplate
 {
 public:

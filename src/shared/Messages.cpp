@@ -15,9 +15,8 @@ QString named(const QString &text)
     static constexpr QChar::Direction Turning[] = {
         QChar::DirR,   QChar::DirAL,  QChar::DirAN,  QChar::DirRLE, QChar::DirRLO, QChar::DirLRE,
         QChar::DirLRO, QChar::DirPDF, QChar::DirRLI, QChar::DirLRI, QChar::DirFSI, QChar::DirPDI};
-    const bool turns = std::any_of(text.begin(), text.end(), [](QChar c) {
-        return std::find(std::begin(Turning), std::end(Turning), c.direction())
-            != std::end(Turning);
+    const bool turns = std::ranges::any_of(text, [](QChar c) {
+        return std::ranges::find(Turning, c.direction()) != std::end(Turning);
     });
     return turns ? QChar(0x2068) + text + QChar(0x2069) : text;
 }
