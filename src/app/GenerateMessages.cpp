@@ -10,39 +10,36 @@
 #include <grp.h>
 
 using namespace shared::messages;
+using namespace Qt::StringLiterals;
 
 namespace app {
 
 namespace {
 
-const QString Unchanged = QStringLiteral("The earlier gallery is unchanged.");
+const QString Unchanged = u"The earlier gallery is unchanged."_s;
 
 Message noGallery(const QString &text)
 {
-    return {text, QStringLiteral("No gallery")};
+    return {text, u"No gallery"_s};
 }
 
 // After "Nothing was written. " or "No page was replaced. ": only a gallery that was there
 // can be unchanged.
 QString nothingReplaced(bool earlierGallery)
 {
-    return earlierGallery ? QStringLiteral("No page was replaced. ") + Unchanged
-                          : QStringLiteral("No page was written.");
+    return earlierGallery ? u"No page was replaced. "_s + Unchanged : u"No page was written."_s;
 }
 
 QString nothingWritten(bool earlierGallery)
 {
-    return QStringLiteral("Nothing was written.")
-        + (earlierGallery ? QLatin1Char(' ') + Unchanged : QString());
+    return u"Nothing was written."_s + (earlierGallery ? QLatin1Char(' ') + Unchanged : QString());
 }
 
 // The new pages from the first to the n-th, by their names.
 QString pagesUpTo(qsizetype n)
 {
     const QString first = QString::fromLatin1(shared::pageFileName(1));
-    return n == 1
-        ? first
-        : QStringLiteral("%1 to %2").arg(first, QString::fromLatin1(shared::pageFileName(n)));
+    return n == 1 ? first : u"%1 to %2"_s.arg(first, QString::fromLatin1(shared::pageFileName(n)));
 }
 
 // A group as ls shows it: by name, or by number when the system has none.
@@ -68,9 +65,8 @@ QString invisibleCharactersOf(const QString &name)
     if (named.isEmpty())
         return {};
     const QString last = named.takeLast();
-    return QStringLiteral(" It contains %1.")
-        .arg(named.isEmpty() ? last
-                             : named.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last);
+    return u" It contains %1."_s.arg(named.isEmpty() ? last
+                                                     : named.join(u", "_s) + u" and "_s + last);
 }
 
 // What keeps a page from being replaced: a mark on the gallery folder, another user's page,
@@ -80,17 +76,16 @@ QString cannotReplace(const gallery::BuildOutcome &built, const QString &why)
     using Code = shared::Error::Code;
     const QString after = CrLf + CrLf + nothingReplaced(built.earlier);
     if (built.error.code == Code::FolderAppendOnly || built.error.code == Code::FolderImmutable)
-        return QStringLiteral("The pages in %1 cannot be replaced: %2.\r\nHave the mark taken off "
-                              "the folder (chattr, as root), or choose another gallery name, then "
-                              "press Generate again.")
+        return u"The pages in %1 cannot be replaced: %2.\r\nHave the mark taken off the folder "
+               "(chattr, as root), or choose another gallery name, then press Generate again."_s
                    .arg(named(built.galleryFolder), why)
             + after;
-    return QStringLiteral("The page %1 cannot be replaced: %2.\r\n")
-               .arg(named(built.galleryFolder + built.page), why)
+    return u"The page %1 cannot be replaced: %2.\r\n"_s.arg(named(built.galleryFolder + built.page),
+                                                            why)
         + (built.error.code == Code::OthersFileInTheWay
-               ? QStringLiteral("Ask its owner to remove it, or choose another gallery name, "
-                                "then press Generate again.")
-               : QStringLiteral("Move or rename it, then press Generate again."))
+               ? u"Ask its owner to remove it, or choose another gallery name, then press Generate "
+                 "again."_s
+               : u"Move or rename it, then press Generate again."_s)
         + after;
 }
 
@@ -105,83 +100,76 @@ QString notCreated(const gallery::BuildOutcome &built)
     const auto failed = [&why](const QString &sentence, const QString &name) {
         return sentence.arg(name) + CrLf + why + CrLf;
     };
-    const QString notInPlace
-        = failed(QStringLiteral("The page %1 could not be put in place:"), page) + CrLf;
+    const QString notInPlace = failed(u"The page %1 could not be put in place:"_s, page) + CrLf;
     switch (built.what) {
     case What::Created:
     case What::RecoveryFailed:
         break;
     case What::Busy:
-        return QStringLiteral("The gallery folder %1 is being written by another window of KVX "
-                              "Vellomar; try again when it has finished.\r\nNothing was written.")
-            .arg(folder);
+        return u"The gallery folder %1 is being written by another window of KVX Vellomar; try "
+               "again when it has finished.\r\nNothing was written."_s.arg(folder);
     case What::NotOpened:
-        return failed(QStringLiteral("The gallery folder %1 could not be opened:"), folder)
+        return failed(u"The gallery folder %1 could not be opened:"_s, folder)
             + nothingWritten(false);
     case What::TooManyPages:
-        return QStringLiteral("The gallery would have %1 pages; a gallery may have at most %2.\r\n"
-                              "Choose more rows or columns. Nothing was written.")
-            .arg(QString::number(built.needed), QString::number(shared::MaxGalleryPages));
+        return u"The gallery would have %1 pages; a gallery may have at most %2.\r\nChoose more "
+               "rows or columns. Nothing was written."_s.arg(
+                   QString::number(built.needed), QString::number(shared::MaxGalleryPages));
     case What::FreeSpaceUnknown:
-        return failed(QStringLiteral("The free space on the disk of %1 could not be read:"), folder)
+        return failed(u"The free space on the disk of %1 could not be read:"_s, folder)
             + nothingWritten(false);
     case What::PageTooLarge:
-        return QStringLiteral("Page %1 would be %2; a page may be at most %3.\r\nChoose more rows "
-                              "or columns, or use fewer placeholders in the template. Nothing "
-                              "was written.")
-            .arg(QString::number(built.pageNumber), readableSize(built.needed),
-                 readableSize(shared::MaxPageBytes));
+        return u"Page %1 would be %2; a page may be at most %3.\r\nChoose more rows or columns, or "
+               "use fewer placeholders in the template. Nothing was written."_s.arg(
+                   QString::number(built.pageNumber), readableSize(built.needed),
+                   readableSize(shared::MaxPageBytes));
     case What::TooLarge: {
         QString needed = readableSize(built.needed);
         QString free = readableSize(built.available);
         if (needed == free) { // too close to tell apart when rounded
-            needed = QStringLiteral("%1 bytes").arg(built.needed);
-            free = QStringLiteral("%1 bytes").arg(built.available);
+            needed = u"%1 bytes"_s.arg(built.needed);
+            free = u"%1 bytes"_s.arg(built.available);
         }
-        return QStringLiteral("The gallery needs %1, but only %2 are free on the disk of %3.\r\n")
-                   .arg(needed, free, folder)
+        return u"The gallery needs %1, but only %2 are free on the disk of %3.\r\n"_s.arg(
+                   needed, free, folder)
             + nothingWritten(built.earlier);
     }
     case What::TooManyFiles:
-        return QStringLiteral("The gallery needs %1 new files, but the disk of %2 can take only "
-                              "%3 more.\r\n")
+        return u"The gallery needs %1 new files, but the disk of %2 can take only %3 more.\r\n"_s
                    .arg(QString::number(built.needed), folder, QString::number(built.available))
             + nothingWritten(built.earlier);
     case What::InTheWay:
         return cannotReplace(built, why);
     case What::PageNotWritten:
-        return failed(QStringLiteral("The page %1 could not be written:"), page) + CrLf
+        return failed(u"The page %1 could not be written:"_s, page) + CrLf
             + nothingReplaced(built.earlier);
     case What::OutOfMemory:
-        return QStringLiteral("There was not enough memory to build page %1.\r\n\r\n")
-                   .arg(built.pageNumber)
+        return u"There was not enough memory to build page %1.\r\n\r\n"_s.arg(built.pageNumber)
             + nothingReplaced(built.earlier);
     case What::Cancelled:
-        return built.earlier
-            ? QStringLiteral("Generating was cancelled. The gallery was not changed.")
-            : QStringLiteral("Generating was cancelled. No page was written.");
+        return built.earlier ? u"Generating was cancelled. The gallery was not changed."_s
+                             : u"Generating was cancelled. No page was written."_s;
     case What::FolderNotSaved:
-        return failed(QStringLiteral("Every page was replaced in %1, but the folder could not be "
-                                     "saved to the disk:"),
+        return failed(u"Every page was replaced in %1, but the folder could not be saved to the "
+                      "disk:"_s,
                       folder)
-            + QStringLiteral("\r\nAfter a power cut some pages could come back as they were. "
-                             "Press Generate again to be sure.");
+            + u"\r\nAfter a power cut some pages could come back as they were. Press Generate "
+              u"again to be sure."_s;
     case What::PagesKept:
-        return notInPlace + pagesUpTo(built.replaced)
-            + (built.replaced == 1 ? QStringLiteral(" is") : QStringLiteral(" are"))
-            + QStringLiteral(" new already. The other %1 new pages are kept ready in the folder; ")
-                  .arg(built.kept)
+        return notInPlace + pagesUpTo(built.replaced) + (built.replaced == 1 ? u" is"_s : u" are"_s)
+            + u" new already. The other %1 new pages are kept ready in the folder; "_s.arg(
+                built.kept)
             + putInPlaceLater();
     case What::PagesNotSaved:
-        return failed(QStringLiteral("The new pages could not be saved to the disk of %1:"), folder)
-            + CrLf + nothingReplaced(built.earlier);
+        return failed(u"The new pages could not be saved to the disk of %1:"_s, folder) + CrLf
+            + nothingReplaced(built.earlier);
     case What::PageNotPutInPlace:
         if (built.replaced == 0)
             return notInPlace + nothingReplaced(built.earlier);
-        return notInPlace + QStringLiteral("Only ") + pagesUpTo(built.replaced)
-            + (built.replaced == 1 ? QStringLiteral(" was") : QStringLiteral(" were"))
-            + QStringLiteral(" replaced by the new gallery; the later pages were not. Press "
-                             "Generate again to write the whole gallery.");
+        return notInPlace + u"Only "_s + pagesUpTo(built.replaced)
+            + (built.replaced == 1 ? u" was"_s : u" were"_s)
+            + u" replaced by the new gallery; the later pages were not. Press Generate again to "
+              "write the whole gallery."_s;
     }
     return {};
 }
@@ -221,19 +209,19 @@ QString notes(const host::StagingNotes &notes, bool replaced)
 
 Message noPictureFolderYet()
 {
-    return noGallery(QStringLiteral("Choose the folder that holds your pictures on the Graphics "
-                                    "page first, then press Generate again."));
+    return noGallery(u"Choose the folder that holds your pictures on the Graphics page first, then "
+                     "press Generate again."_s);
 }
 
 Message unusableGalleryName(const QString &galleryName)
 {
     return noGallery(
-        QStringLiteral("\"%1\" cannot be used as a gallery name.").arg(named(galleryName))
+        u"\"%1\" cannot be used as a gallery name."_s.arg(named(galleryName))
         + invisibleCharactersOf(galleryName)
-        + QStringLiteral("\r\nThe gallery name becomes a folder name: it must not be empty, \".\" "
-                         "or \"..\", and must not contain \"/\" or a control character such as a "
-                         "line break or a tab, which would make a folder with an invisible or "
-                         "two-line name."));
+        + u"\r\nThe gallery name becomes a folder name: it must not be empty, \".\" or \"..\", and "
+          "must not contain \"/\" or a control character such as a line break or a tab, which "
+          "would "
+          "make a folder with an invisible or two-line name."_s);
 }
 
 Message getReadyMessage(const GetReadyOutcome &outcome)
@@ -242,35 +230,31 @@ Message getReadyMessage(const GetReadyOutcome &outcome)
     const QString folder = named(outcome.folder);
     const QString why = reason(outcome.error);
     if (outcome.result == GetReadyResult::Declined)
-        return noGallery(QStringLiteral("Gallery could not be created"));
+        return noGallery(u"Gallery could not be created"_s);
     switch (outcome.refusal) {
     case Refusal::None:
         break;
     case Refusal::UnusableName:
         return unusableGalleryName(outcome.folder);
     case Refusal::ProgramFolderUnknown:
-        return noGallery(QStringLiteral("The folder that holds KVX Vellomar could not be found, "
-                                        "so there is no place for the gallery. Nothing was "
-                                        "created."));
+        return noGallery(u"The folder that holds KVX Vellomar could not be found, so there is no "
+                         "place for the gallery. Nothing was created."_s);
     case Refusal::ProgramFolderUnreadable:
-        return noGallery(QStringLiteral("The folder %1 could not be read:\r\n%2").arg(folder, why));
+        return noGallery(u"The folder %1 could not be read:\r\n%2"_s.arg(folder, why));
     case Refusal::FileInTheWay:
-        return noGallery(QStringLiteral("The gallery folder %1 cannot be made, because a file of "
-                                        "that name is in the way.\r\nChoose another gallery "
-                                        "name, or move the file.")
-                             .arg(folder));
+        return noGallery(
+            u"The gallery folder %1 cannot be made, because a file of that name is in the "
+            "way.\r\nChoose another gallery name, or move the file."_s.arg(folder));
     case Refusal::ProgramFolderNotWritable:
     case Refusal::FolderNotCreated:
-        return noGallery(
-            QStringLiteral("The gallery folder %1 could not be made:\r\n%2").arg(folder, why)
-            + (outcome.refusal == Refusal::FolderNotCreated
-                   ? QString()
-                   : QStringLiteral("\r\n\r\nGalleries are made beside the program, in the folder "
-                                    "that holds KVX Vellomar: %1. That folder cannot be "
-                                    "written.\r\nInstall KVX Vellomar for yourself with \"bash "
-                                    "scripts/setup.sh install\", or start a copy of it kept in a "
-                                    "folder of your own.")
-                         .arg(named(outcome.programFolder))));
+        return noGallery(u"The gallery folder %1 could not be made:\r\n%2"_s.arg(folder, why)
+                         + (outcome.refusal == Refusal::FolderNotCreated
+                                ? QString()
+                                : u"\r\n\r\nGalleries are made beside the program, in the folder "
+                                  "that holds KVX Vellomar: %1. That folder cannot be "
+                                  "written.\r\nInstall KVX Vellomar for yourself with \"bash "
+                                  "scripts/setup.sh install\", or start a copy of it kept in a "
+                                  "folder of your own."_s.arg(named(outcome.programFolder))));
     }
     return {};
 }
@@ -279,8 +263,8 @@ Message buildMessage(const gallery::BuildOutcome &outcome)
 {
     using What = gallery::BuildOutcome::What;
     Message message = outcome.what == What::Created
-        ? Message {QStringLiteral("Gallery created in:\r\n") + named(outcome.galleryFolder),
-                   QStringLiteral("Gallery Created")}
+        ? Message {u"Gallery created in:\r\n"_s + named(outcome.galleryFolder),
+                   u"Gallery Created"_s}
         : outcome.what == What::RecoveryFailed ? recoveryMessage(outcome.recovery)
                                                : noGallery(notCreated(outcome));
     message.text += notes(outcome.notes, outcome.replaced > 0);
@@ -289,9 +273,8 @@ Message buildMessage(const gallery::BuildOutcome &outcome)
 
 Message fileManagerNotStarted(const QString &folder)
 {
-    return {QStringLiteral("No file manager could be started to show the gallery folder %1.")
-                .arg(named(folder)),
-            QStringLiteral("Open Folder")};
+    return {u"No file manager could be started to show the gallery folder %1."_s.arg(named(folder)),
+            u"Open Folder"_s};
 }
 
 } // namespace app

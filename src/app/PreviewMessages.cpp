@@ -7,6 +7,7 @@
 #include <algorithm>
 
 using namespace shared::messages;
+using namespace Qt::StringLiterals;
 
 namespace app {
 
@@ -14,7 +15,7 @@ namespace {
 
 Message noPreview(const QString &text)
 {
-    return {text, QStringLiteral("No preview")};
+    return {text, u"No preview"_s};
 }
 
 // Why the preview's folders were not opened, as the user reads it; empty when they were.
@@ -55,22 +56,21 @@ Message folderRefusal(const host::OwnFolderOpening &outcome)
     const bool start = outcome.start && outcome.refusal >= Refusal::OthersFolder;
     const QString wrong = QString::fromLatin1(start ? Start[at - 2] : Own[at][0]);
     const QString folder = named(outcome.refusedPath);
-    return noPreview((outcome.refusal == Refusal::OthersFolder
-                          ? wrong.arg(folder, userName(outcome.owner))
-                          : wrong.arg(folder))
-                     + QStringLiteral(" Nothing was written.\r\n")
-                     + (start ? QStringLiteral("Previews go into the cache folder, $XDG_CACHE_HOME "
-                                               "or ~/.cache: let it be a folder of your own.")
-                              : QString::fromLatin1(Own[at][1])
-                                + QStringLiteral(", then choose Preview in Browser again.")));
+    return noPreview(
+        (outcome.refusal == Refusal::OthersFolder ? wrong.arg(folder, userName(outcome.owner))
+                                                  : wrong.arg(folder))
+        + u" Nothing was written.\r\n"_s
+        + (start ? u"Previews go into the cache folder, $XDG_CACHE_HOME or ~/.cache: let it be a "
+                   "folder of your own."_s
+                 : QString::fromLatin1(Own[at][1]) + u", then choose Preview in Browser again."_s));
 }
 
 } // namespace
 
 Message noPictureFolderForPreview()
 {
-    return noPreview(QStringLiteral("Choose the folder that holds your pictures on the Graphics "
-                                    "page first, then choose Preview in Browser again."));
+    return noPreview(u"Choose the folder that holds your pictures on the Graphics page first, then "
+                     "choose Preview in Browser again."_s);
 }
 
 Message previewRefusal(const gallery::PreviewOutcome &outcome)
@@ -83,11 +83,10 @@ Message previewRefusal(const gallery::PreviewOutcome &outcome)
         return noPreview(unusableGalleryName(outcome.galleryName).text);
     case What::InsideProgramFolder:
         return noPreview(
-            QStringLiteral("The preview would go into %1, inside the folder that holds KVX "
-                           "Vellomar (%2), where the galleries are. Nothing was written.\r\n"
-                           "Previews go into the cache folder, $XDG_CACHE_HOME or ~/.cache: let "
-                           "it be a folder outside the program's.")
-                .arg(named(outcome.folder), named(outcome.programFolder)));
+            u"The preview would go into %1, inside the folder that holds KVX Vellomar (%2), where "
+            "the galleries are. Nothing was written.\r\nPreviews go into the cache folder, "
+            "$XDG_CACHE_HOME or ~/.cache: let it be a folder outside the program's."_s.arg(
+                named(outcome.folder), named(outcome.programFolder)));
     case What::FolderRefused:
         return folderRefusal(outcome.refused);
     case What::BuildFailed:
@@ -98,10 +97,10 @@ Message previewRefusal(const gallery::PreviewOutcome &outcome)
 
 Message browserNotStarted(const QString &firstPage)
 {
-    return {QStringLiteral("The preview is ready, but no web browser could be started to show "
-                           "it. Open this address in your browser:\r\n")
+    return {u"The preview is ready, but no web browser could be started to show it. Open this "
+            "address in your browser:\r\n"_s
                 + firstPage,
-            QStringLiteral("Preview in Browser")};
+            u"Preview in Browser"_s};
 }
 
 Message recoveryMessage(const gallery::RecoveryOutcome &outcome)
@@ -109,34 +108,33 @@ Message recoveryMessage(const gallery::RecoveryOutcome &outcome)
     const host::CommitRecovery &recovery = outcome.recovery;
     if (!outcome.toTell())
         return {};
-    const QString stopped = named(outcome.galleryName)
-        + QStringLiteral(" was being replaced when KVX Vellomar was stopped");
+    const QString stopped
+        = named(outcome.galleryName) + u" was being replaced when KVX Vellomar was stopped"_s;
     if (recovery.ok())
         return {stopped
                     + (recovery.finished == 1
-                           ? QStringLiteral("; its other page has now been put in place.")
-                           : QStringLiteral("; its other %1 pages have now been put in place.")
-                                 .arg(recovery.finished)),
-                QStringLiteral("Gallery Completed")};
-    const QString title = QStringLiteral("Gallery not completed");
+                           ? u"; its other page has now been put in place."_s
+                           : u"; its other %1 pages have now been put in place."_s.arg(
+                               recovery.finished)),
+                u"Gallery Completed"_s};
+    const QString title = u"Gallery not completed"_s;
     if (recovery.refused)
         return {stopped
-                    + QStringLiteral(", but the record of that replacement, %1, cannot be used: "
-                                     "%2.\r\n\r\nNothing was renamed. Look at that file, then "
-                                     "move it away or remove it to generate this gallery again.")
-                          .arg(named(outcome.galleryFolder + QLatin1String(host::CommitRecordName)),
-                               reason(recovery.error)),
+                    + u", but the record of that replacement, %1, cannot be used: "
+                      "%2.\r\n\r\nNothing was renamed. Look at that file, then move it away or "
+                      "remove it to generate this gallery again."_s.arg(
+                          named(outcome.galleryFolder + QLatin1String(host::CommitRecordName)),
+                          reason(recovery.error)),
                 title};
     return {stopped
                 + (recovery.failedName.isEmpty()
-                       ? QStringLiteral(", and its other pages could not be put in place:\r\n")
-                       : QStringLiteral(", and the page %1 could not be put in place:\r\n")
-                             .arg(named(outcome.galleryFolder + recovery.failedName)))
+                       ? u", and its other pages could not be put in place:\r\n"_s
+                       : u", and the page %1 could not be put in place:\r\n"_s.arg(
+                           named(outcome.galleryFolder + recovery.failedName)))
                 + reason(recovery.error) + CrLf + CrLf
                 + (recovery.left > 0
-                       ? QStringLiteral("%1 new pages are kept ready in the folder; ")
-                             .arg(recovery.left)
-                       : QStringLiteral("The new pages are kept ready in the folder; "))
+                       ? u"%1 new pages are kept ready in the folder; "_s.arg(recovery.left)
+                       : u"The new pages are kept ready in the folder; "_s)
                 + putInPlaceLater(),
             title};
 }
@@ -157,8 +155,8 @@ gallery::RecoveryTold tellingRecovery(host::Desktop &desktop)
 
 QString putInPlaceLater()
 {
-    return QStringLiteral("they are put in place when KVX Vellomar starts again, or when you "
-                          "press Generate for this gallery again.");
+    return u"they are put in place when KVX Vellomar starts again, or when you press Generate for "
+           "this gallery again."_s;
 }
 
 } // namespace app

@@ -8,6 +8,8 @@
 
 namespace shared::messages {
 
+using namespace Qt::StringLiterals;
+
 // One that holds right-to-left letters or a direction mark is isolated (U+2068 ... U+2069);
 // any other is left as it is, to be copied from the box as it stands.
 QString named(const QString &text)
@@ -24,15 +26,15 @@ QString named(const QString &text)
 QString userName(quint32 uid)
 {
     if (const std::optional<UserEntry> user = userEntry(uid))
-        return QStringLiteral("the user %1").arg(named(QString::fromLocal8Bit(user->name)));
-    return QStringLiteral("the user with number %1").arg(uid);
+        return u"the user %1"_s.arg(named(QString::fromLocal8Bit(user->name)));
+    return u"the user with number %1"_s.arg(uid);
 }
 
 QString readableSize(qint64 bytes)
 {
     static const char *const Units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
     if (bytes < 1024)
-        return bytes == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(bytes);
+        return bytes == 1 ? u"1 byte"_s : u"%1 bytes"_s.arg(bytes);
     double value = double(bytes) / 1024;
     size_t unit = 0;
     while (value >= 1023.95 && unit + 1 < std::size(Units)) { // so that it never reads "1024"
@@ -41,7 +43,7 @@ QString readableSize(qint64 bytes)
     }
     // One decimal, dropped when it is zero: "64 MiB", "1.5 KiB".
     QString number = QString::number(value, 'f', 1);
-    if (number.endsWith(QStringLiteral(".0")))
+    if (number.endsWith(u".0"_s))
         number.chop(2);
     return number + QLatin1Char(' ') + QLatin1String(Units[unit]);
 }
@@ -82,14 +84,13 @@ QString reason(const shared::Error &error)
     case Code::TooLarge: {
         const qint64 limit = shared::maxReadBytes(error.use);
         const QString text = error.use == shared::FileUse::Settings
-            ? QStringLiteral("It is %1 (%2 bytes); a settings file can be at most %3 (%4 bytes).")
-            : QStringLiteral("It is %1 (%2 bytes); a template can be at most %3 (%4 bytes).");
+            ? u"It is %1 (%2 bytes); a settings file can be at most %3 (%4 bytes)."_s
+            : u"It is %1 (%2 bytes); a template can be at most %3 (%4 bytes)."_s;
         return text.arg(readableSize(error.size), QString::number(error.size), readableSize(limit),
                         QString::number(limit));
     }
     case Code::NotEnoughMemory:
-        return QStringLiteral("There is not enough memory to read its %1.")
-            .arg(readableSize(error.size));
+        return u"There is not enough memory to read its %1."_s.arg(readableSize(error.size));
     default:
         break;
     }
@@ -102,7 +103,7 @@ QString reason(const shared::Error &error)
 
 QString notASettingsFile()
 {
-    return QStringLiteral("It is not a settings file KVX Vellomar understands.");
+    return u"It is not a settings file KVX Vellomar understands."_s;
 }
 
 QString settingsFileChanged()
@@ -112,26 +113,25 @@ QString settingsFileChanged()
 
 Message galleryExists(const QString &galleryName)
 {
-    return {named(galleryName)
-                + QStringLiteral(" : Gallery already exists. Would you like to proceed?\r\n")
-                + QStringLiteral("Caution: This will replace the previous gallery"),
-            QStringLiteral("Gallery exists")};
+    return {named(galleryName) + u" : Gallery already exists. Would you like to proceed?\r\n"_s
+                + u"Caution: This will replace the previous gallery"_s,
+            u"Gallery exists"_s};
 }
 
 QString writingPage(qint64 page, qint64 totalPages)
 {
-    return QStringLiteral("Writing page %1 of %2").arg(page).arg(totalPages);
+    return u"Writing page %1 of %2"_s.arg(page).arg(totalPages);
 }
 
 QString savingToDisk(qint64 saved, qint64 totalPages)
 {
-    return QStringLiteral("Saving to disk\u2026 (%1 of %2 pages)").arg(saved).arg(totalPages);
+    return u"Saving to disk\u2026 (%1 of %2 pages)"_s.arg(saved).arg(totalPages);
 }
 
 QString puttingPageInPlace(qint64 page, qint64 totalPages)
 {
-    return QStringLiteral("Putting page %1 of %2 in place\r\n").arg(page).arg(totalPages)
-        + QStringLiteral("The gallery is being replaced; this can no longer be cancelled.");
+    return u"Putting page %1 of %2 in place\r\n"_s.arg(page).arg(totalPages)
+        + u"The gallery is being replaced; this can no longer be cancelled."_s;
 }
 
 } // namespace shared::messages
