@@ -23,8 +23,7 @@ Message noGallery(const QString &text)
     return {text, u"No gallery"_s};
 }
 
-// After "Nothing was written. " or "No page was replaced. ": only a gallery that was there
-// can be unchanged.
+// Only a gallery that was there can be unchanged.
 QString nothingReplaced(bool earlierGallery)
 {
     return earlierGallery ? u"No page was replaced. "_s + Unchanged : u"No page was written."_s;
@@ -67,26 +66,6 @@ QString invisibleCharactersOf(const QString &name)
     const QString last = named.takeLast();
     return u" It contains %1."_s.arg(named.isEmpty() ? last
                                                      : named.join(u", "_s) + u" and "_s + last);
-}
-
-// What keeps a page from being replaced: a mark on the gallery folder, another user's page,
-// or something on its name.
-QString cannotReplace(const gallery::BuildOutcome &built, const QString &why)
-{
-    using Code = shared::Error::Code;
-    const QString after = CrLf + CrLf + nothingReplaced(built.earlier);
-    if (built.error.code == Code::FolderAppendOnly || built.error.code == Code::FolderImmutable)
-        return u"The pages in %1 cannot be replaced: %2.\r\nHave the mark taken off the folder "
-               "(chattr, as root), or choose another gallery name, then press Generate again."_s
-                   .arg(named(built.galleryFolder), why)
-            + after;
-    return u"The page %1 cannot be replaced: %2.\r\n"_s.arg(named(built.galleryFolder + built.page),
-                                                            why)
-        + (built.error.code == Code::OthersFileInTheWay
-               ? u"Ask its owner to remove it, or choose another gallery name, then press Generate "
-                 "again."_s
-               : u"Move or rename it, then press Generate again."_s)
-        + after;
 }
 
 // Why a build made no gallery, or only part of one.
@@ -138,8 +117,21 @@ QString notCreated(const gallery::BuildOutcome &built)
         return u"The gallery needs %1 new files, but the disk of %2 can take only %3 more.\r\n"_s
                    .arg(QString::number(built.needed), folder, QString::number(built.available))
             + nothingWritten(built.earlier);
-    case What::InTheWay:
-        return cannotReplace(built, why);
+    case What::InTheWay: { // the folder's mark, another user's page, or something on its name
+        using Code = shared::Error::Code;
+        const bool marked = built.error.code == Code::FolderAppendOnly
+            || built.error.code == Code::FolderImmutable;
+        return (marked ? u"The pages in %1 cannot be replaced: %2.\r\n"_s
+                       : u"The page %1 cannot be replaced: %2.\r\n"_s)
+                   .arg(marked ? folder : page, why)
+            + (marked ? u"Have the mark taken off the folder (chattr, as root), or choose another "
+                        "gallery name, then press Generate again."_s
+                   : built.error.code == Code::OthersFileInTheWay
+                   ? u"Ask its owner to remove it, or choose another gallery name, then press "
+                     "Generate again."_s
+                   : u"Move or rename it, then press Generate again."_s)
+            + CrLf + CrLf + nothingReplaced(built.earlier);
+    }
     case What::PageNotWritten:
         return failed(u"The page %1 could not be written:"_s, page) + CrLf
             + nothingReplaced(built.earlier);
@@ -174,9 +166,8 @@ QString notCreated(const gallery::BuildOutcome &built)
     return {};
 }
 
-// Added to a closing message: replaced pages that could not keep their group (the first one's)
-// or their access ACL, and staged files that could not be removed again. A group or an ACL lost
-// on a page that never went in place is nothing to tell.
+// Replaced pages that lost their group (the first one's) or ACL, staged files not removed again;
+// a group or an ACL lost on a page that never went in place is nothing to tell.
 QString notes(const host::StagingNotes &notes, bool replaced)
 {
     // After a blank line, the text for one, or the one for n with n as its %1.

@@ -53,9 +53,8 @@ constexpr std::array<bool, 256> PlainInCell = [] {
     return plain;
 }();
 
-// Appends bytes with each byte that keep() refuses as %XX and, when escaped, each kept byte
-// that markup needs as an entity as that entity: in one pass and without a copy per name, as
-// the build writes thousands of cells.
+// Each byte keep() refuses as %XX and, when escaped, each kept one markup needs as its entity:
+// in one pass, without a copy per name, as the build writes thousands of cells.
 template <typename Keep>
 void appendPercentEncoded(QByteArray &out, QByteArrayView name, Keep keep, bool escaped)
 {
@@ -113,13 +112,9 @@ QByteArray linkBar(qint64 totalPages)
     return bar;
 }
 
-// The placeholder's text.
-const QByteArray &placeholderText(Placeholder which)
-{
-    static const std::array<QByteArray, PlaceholderCount> Texts {
-        HeaderPlaceholder, PagesPlaceholder, PrevPlaceholder, NextPlaceholder, TablePlaceholder};
-    return Texts[size_t(which)];
-}
+// By Placeholder; made after the header's texts, which come first in this file.
+const std::array<QByteArray, PlaceholderCount> PlaceholderTexts {
+    HeaderPlaceholder, PagesPlaceholder, PrevPlaceholder, NextPlaceholder, TablePlaceholder};
 
 // Sums saturate rather than wrap, for a template whose page would not fit in any memory.
 void addSaturating(qint64 &sum, qint64 more)
@@ -242,7 +237,7 @@ PageTemplate::PageTemplate(QByteArray text)
 {
     for (int k = 0; k < PlaceholderCount; ++k) {
         const auto which = static_cast<Placeholder>(k);
-        const QByteArrayView wanted = placeholderText(which);
+        const QByteArrayView wanted = PlaceholderTexts[size_t(which)];
         const size_t before = m_slots.size();
         // The stretches between the placeholders found so far, each searched on its own.
         qsizetype from = 0;
@@ -253,7 +248,7 @@ PageTemplate::PageTemplate(QByteArray text)
                  at = stretch.indexOf(wanted, at + wanted.size()))
                 m_slots.push_back({from + at, which});
             if (i < before)
-                from = m_slots[i].at + placeholderText(m_slots[i].which).size();
+                from = m_slots[i].at + PlaceholderTexts[size_t(m_slots[i].which)].size();
         }
         std::inplace_merge(m_slots.begin(), m_slots.begin() + qsizetype(before), m_slots.end(),
                            [](const Slot &a, const Slot &b) { return a.at < b.at; });
@@ -274,7 +269,7 @@ void PageTemplate::pagePieces(PageSink &sink, const PageReplacements &replacemen
         if (slot.at > copied)
             sink.piece(text.sliced(copied, slot.at - copied));
         sink.piece(replacements[size_t(slot.which)]);
-        copied = slot.at + placeholderText(slot.which).size();
+        copied = slot.at + PlaceholderTexts[size_t(slot.which)].size();
     }
     if (copied < text.size())
         sink.piece(text.sliced(copied));

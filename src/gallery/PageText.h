@@ -97,8 +97,7 @@ public:
     PageGenerator(const PageTemplate &page, const TableMarkup &markup,
                   const shared::PictureList &pictures, int rows, int columns, qint64 totalPages);
 
-    // Gives sink every page from page 1, each with its file's closing CR LF, until the last or
-    // until the sink wants no more; the pictures fill the tables in list order.
+    // Every page from 1 with its file's closing CR LF, until the last or the sink wants no more.
     void generate(PageSink &sink) const;
 
 private:
@@ -120,8 +119,7 @@ struct GallerySize
     qint64 largestPageNumber = 0; // the first page of that size
 };
 
-// The exact size of the pages, counted without writing, up to the first page over MaxPageBytes
-// (refused anyway). blockSize: the unit in which the disk gives a file its space.
+// The pages' exact size, counted up to the first over MaxPageBytes; blockSize: the disk's unit.
 GallerySize measureGallery(const PageGenerator &pages, qint64 blockSize = 1);
 
 } // namespace gallery

@@ -10,8 +10,7 @@ namespace shared::messages {
 
 using namespace Qt::StringLiterals;
 
-// One that holds right-to-left letters or a direction mark is isolated (U+2068 ... U+2069);
-// any other is left as it is, to be copied from the box as it stands.
+// Isolated (U+2068 ... U+2069) only with right-to-left letters or a direction mark, else as typed.
 QString named(const QString &text)
 {
     static constexpr QChar::Direction Turning[] = {
