@@ -44,15 +44,6 @@ constexpr const char *entityFor(char c)
     return at == std::string_view::npos ? nullptr : Entities[at];
 }
 
-// The bytes that a cell shows as they are, in the src address and in the alt text alike.
-constexpr std::array<bool, 256> PlainInCell = [] {
-    std::array<bool, 256> plain {};
-    for (size_t c = 0; c < plain.size(); ++c)
-        plain[c] = keptInPathSegment(static_cast<unsigned char>(c))
-            && entityFor(static_cast<char>(c)) == nullptr;
-    return plain;
-}();
-
 // Each byte keep() refuses as %XX and, when escaped, each kept one markup needs as its entity:
 // in one pass, without a copy per name, as the build writes thousands of cells.
 template <typename Keep>
@@ -197,15 +188,6 @@ TableMarkup::TableMarkup(const QString &width, const QString &height, const QStr
 
 void TableMarkup::appendCell(QByteArray &table, QByteArrayView pictureName) const
 {
-    // Most names need no escape: their cell is copied at once (the space check makes cells too).
-    if (std::all_of(pictureName.begin(), pictureName.end(),
-                    [](char byte) { return PlainInCell[static_cast<unsigned char>(byte)]; })) {
-        for (const QByteArrayView piece :
-             {QByteArrayView(m_cellStart), pictureName, QByteArrayView(m_cellMiddle), pictureName,
-              QByteArrayView(CellEnd)})
-            table += piece;
-        return;
-    }
     table += m_cellStart;
     appendPercentEncoded(table, pictureName, keptInPathSegment, true); // a URL path segment
     table += m_cellMiddle;
