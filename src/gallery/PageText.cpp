@@ -107,11 +107,13 @@ QByteArray linkBar(qint64 totalPages)
 const std::array<QByteArray, PlaceholderCount> PlaceholderTexts {
     HeaderPlaceholder, PagesPlaceholder, PrevPlaceholder, NextPlaceholder, TablePlaceholder};
 
+constexpr qint64 Largest = std::numeric_limits<qint64>::max();
+
 // Sums saturate rather than wrap, for a template whose page would not fit in any memory.
 void addSaturating(qint64 &sum, qint64 more)
 {
     if (qAddOverflow(sum, more, &sum))
-        sum = std::numeric_limits<qint64>::max();
+        sum = Largest;
 }
 
 // Adds up the pages' sizes.
@@ -132,10 +134,7 @@ public:
     {
         addSaturating(size.totalBytes, m_bytes);
         const qint64 blocks = m_bytes / m_block + (m_bytes % m_block != 0 ? 1 : 0);
-        qint64 disk = 0;
-        if (qMulOverflow(blocks, m_block, &disk))
-            disk = std::numeric_limits<qint64>::max();
-        addSaturating(size.diskBytes, disk);
+        addSaturating(size.diskBytes, blocks > Largest / m_block ? Largest : blocks * m_block);
         if (m_bytes > size.largestPage) {
             size.largestPage = m_bytes;
             size.largestPageNumber = m_number;

@@ -2,6 +2,8 @@
 
 #include "shared/SettingKeys.h"
 
+#include <utility>
+
 namespace shared::messages {
 
 using namespace Qt::StringLiterals;
@@ -12,24 +14,19 @@ const QString KeptForThisRun
     = u"Settings changed now are kept for this run only, until the settings file can be read and "
       "written again."_s;
 
-// The setting as the window names it.
+// The setting as the window names it; rows and columns by their section alone.
 QString settingName(const QString &section, const QString &key)
 {
     namespace keys = shared::settingkeys;
-    const auto is
-        = [&](const SettingKey &entry) { return section == entry.section && key == entry.key; };
-    if (is(keys::PictureFolder))
-        return u"picture folder"_s;
-    if (section == keys::Rows.section)
-        return u"number of rows"_s;
-    if (section == keys::Columns.section)
-        return u"number of columns"_s;
-    if (is(keys::Width))
-        return u"picture width"_s;
-    if (is(keys::Height))
-        return u"picture height"_s;
-    if (is(keys::WebPath))
-        return u"web path"_s;
+    const std::pair<const SettingKey *, const char *> Names[]
+        = {{&keys::PictureFolder, "picture folder"}, {&keys::Rows, "number of rows"},
+           {&keys::Columns, "number of columns"},    {&keys::Width, "picture width"},
+           {&keys::Height, "picture height"},        {&keys::WebPath, "web path"}};
+    for (const auto &[entry, name] : Names) {
+        const bool bySection = entry == &keys::Rows || entry == &keys::Columns;
+        if (section == entry->section && (bySection || key == entry->key))
+            return QString::fromLatin1(name);
+    }
     return u"setting %1 of [%2]"_s.arg(named(key), named(section));
 }
 
