@@ -117,7 +117,6 @@ Message recoveryMessage(const gallery::RecoveryOutcome &outcome)
                            : u"; its other %1 pages have now been put in place."_s.arg(
                                recovery.finished)),
                 u"Gallery Completed"_s};
-    const QString title = u"Gallery not completed"_s;
     if (recovery.refused)
         return {stopped
                     + u", but the record of that replacement, %1, cannot be used: "
@@ -125,7 +124,7 @@ Message recoveryMessage(const gallery::RecoveryOutcome &outcome)
                       "remove it to generate this gallery again."_s.arg(
                           named(outcome.galleryFolder + QLatin1String(host::CommitRecordName)),
                           reason(recovery.error)),
-                title};
+                u"Gallery not completed"_s};
     return {stopped
                 + (recovery.failedName.isEmpty()
                        ? u", and its other pages could not be put in place:\r\n"_s
@@ -136,7 +135,7 @@ Message recoveryMessage(const gallery::RecoveryOutcome &outcome)
                        ? u"%1 new pages are kept ready in the folder; "_s.arg(recovery.left)
                        : u"The new pages are kept ready in the folder; "_s)
                 + putInPlaceLater(),
-            title};
+            u"Gallery not completed"_s};
 }
 
 QList<Message> recoveryMessages(const QList<gallery::RecoveryOutcome> &outcomes)

@@ -36,10 +36,8 @@ QString readableSize(qint64 bytes)
         return bytes == 1 ? u"1 byte"_s : u"%1 bytes"_s.arg(bytes);
     double value = double(bytes) / 1024;
     size_t unit = 0;
-    while (value >= 1023.95 && unit + 1 < std::size(Units)) { // so that it never reads "1024"
+    for (; value >= 1023.95 && unit + 1 < std::size(Units); ++unit) // never "1024"
         value /= 1024;
-        ++unit;
-    }
     // One decimal, dropped when it is zero: "64 MiB", "1.5 KiB".
     QString number = QString::number(value, 'f', 1);
     if (number.endsWith(u".0"_s))
@@ -82,11 +80,10 @@ QString reason(const shared::Error &error)
         return QString::fromLatin1(NotRegular[size_t(error.kind)]);
     case Code::TooLarge: {
         const qint64 limit = shared::maxReadBytes(error.use);
-        const QString text = error.use == shared::FileUse::Settings
-            ? u"It is %1 (%2 bytes); a settings file can be at most %3 (%4 bytes)."_s
-            : u"It is %1 (%2 bytes); a template can be at most %3 (%4 bytes)."_s;
-        return text.arg(readableSize(error.size), QString::number(error.size), readableSize(limit),
-                        QString::number(limit));
+        return u"It is %1 (%2 bytes); a %5 can be at most %3 (%4 bytes)."_s.arg(
+            readableSize(error.size), QString::number(error.size), readableSize(limit),
+            QString::number(limit),
+            error.use == shared::FileUse::Settings ? u"settings file"_s : u"template"_s);
     }
     case Code::NotEnoughMemory:
         return u"There is not enough memory to read its %1."_s.arg(readableSize(error.size));

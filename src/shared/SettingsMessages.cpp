@@ -87,9 +87,8 @@ Message settingTooLarge(const QString &section, const QString &key, const QStrin
 {
     return {
         u"The %1 is too long to be saved: with it, the settings file %2 would be %3 (%4 bytes), "
-        u"and "
-        "a settings file can be at most %5 (%6 bytes).\r\n\r\nThe field keeps what you typed, for "
-        "this run only; the settings file keeps the earlier %1."_s.arg(
+        u"and a settings file can be at most %5 (%6 bytes).\r\n\r\nThe field keeps what you typed, "
+        "for this run only; the settings file keeps the earlier %1."_s.arg(
             settingName(section, key), named(path), readableSize(fileSize),
             QString::number(fileSize), readableSize(limit), QString::number(limit)),
         u"Settings not saved"_s};
