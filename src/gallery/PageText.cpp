@@ -185,26 +185,24 @@ TableMarkup::TableMarkup(const QString &width, const QString &height, const QStr
     m_cellMiddle = "\" " + size + " hspace=\"0\" vspace=\"0\" border=\"0\" alt=\"Vellomar - ";
 }
 
-void TableMarkup::appendCell(QByteArray &table, QByteArrayView pictureName) const
-{
-    table += m_cellStart;
-    appendPercentEncoded(table, pictureName, keptInPathSegment, true); // a URL path segment
-    table += m_cellMiddle;
-    appendEscaped(table, pictureName);
-    table += CellEnd;
-}
-
 void TableMarkup::writeTable(QByteArray &out, const shared::PictureList &pictures,
                              qsizetype &cursor, int rows, int columns) const
 {
     out.resize(0); // keeps the memory of the last table
     out += m_opening;
+    const auto appendCell = [&](QByteArrayView pictureName) {
+        out += m_cellStart;
+        appendPercentEncoded(out, pictureName, keptInPathSegment, true); // a URL path segment
+        out += m_cellMiddle;
+        appendEscaped(out, pictureName);
+        out += CellEnd;
+    };
     const qsizetype last = pictures.size() - 1;
     bool done = last < 0 || cursor > last; // an empty list has no position to read
     for (int r = 0; r < rows && !done; ++r) {
         out += RowStart;
         for (int c = 0; c < columns && !done; ++c) {
-            appendCell(out, pictures.rawName(cursor));
+            appendCell(pictures.rawName(cursor));
             done = cursor == last;
             cursor += done ? 0 : 1;
         }

@@ -38,8 +38,6 @@ public:
                     int rows, int columns) const;
 
 private:
-    void appendCell(QByteArray &table, QByteArrayView pictureName) const;
-
     QByteArray m_opening;
     QByteArray m_cellStart; // up to and including the web path of the src address
     QByteArray m_cellMiddle; // from the end of the src address up to the alt text's name
