@@ -103,14 +103,12 @@ QString notCreated(const gallery::BuildOutcome &built)
                    QString::number(built.pageNumber), readableSize(built.needed),
                    readableSize(shared::MaxPageBytes));
     case What::TooLarge: {
-        QString needed = readableSize(built.needed);
-        QString free = readableSize(built.available);
-        if (needed == free) { // too close to tell apart when rounded
-            needed = u"%1 bytes"_s.arg(built.needed);
-            free = u"%1 bytes"_s.arg(built.available);
-        }
+        // In bytes when the two are too close to tell apart rounded.
+        const bool close = readableSize(built.needed) == readableSize(built.available);
+        const auto size
+            = [close](qint64 n) { return close ? u"%1 bytes"_s.arg(n) : readableSize(n); };
         return u"The gallery needs %1, but only %2 are free on the disk of %3.\r\n"_s.arg(
-                   needed, free, folder)
+                   size(built.needed), size(built.available), folder)
             + nothingWritten(built.earlier);
     }
     case What::TooManyFiles:
@@ -166,8 +164,7 @@ QString notCreated(const gallery::BuildOutcome &built)
     return {};
 }
 
-// Replaced pages that lost their group (the first one's) or ACL, staged files not removed again;
-// a group or an ACL lost on a page that never went in place is nothing to tell.
+// What the staging could not do; a group or an ACL lost on a page never put in place is not told.
 QString notes(const host::StagingNotes &notes, bool replaced)
 {
     // After a blank line, the text for one, or the one for n with n as its %1.

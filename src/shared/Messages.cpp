@@ -16,9 +16,8 @@ QString named(const QString &text)
     static constexpr QChar::Direction Turning[] = {
         QChar::DirR,   QChar::DirAL,  QChar::DirAN,  QChar::DirRLE, QChar::DirRLO, QChar::DirLRE,
         QChar::DirLRO, QChar::DirPDF, QChar::DirRLI, QChar::DirLRI, QChar::DirFSI, QChar::DirPDI};
-    const bool turns = std::ranges::any_of(text, [](QChar c) {
-        return std::ranges::find(Turning, c.direction()) != std::end(Turning);
-    });
+    const bool turns = std::ranges::any_of(
+        text, [](QChar c) { return std::ranges::count(Turning, c.direction()) > 0; });
     return turns ? QChar(0x2068) + text + QChar(0x2069) : text;
 }
 
@@ -38,7 +37,6 @@ QString readableSize(qint64 bytes)
     size_t unit = 0;
     for (; value >= 1023.95 && unit + 1 < std::size(Units); ++unit) // never "1024"
         value /= 1024;
-    // One decimal, dropped when it is zero: "64 MiB", "1.5 KiB".
     QString number = QString::number(value, 'f', 1);
     if (number.endsWith(u".0"_s))
         number.chop(2);
