@@ -16,9 +16,8 @@ QString named(const QString &text)
     static constexpr QChar::Direction Turning[] = {
         QChar::DirR,   QChar::DirAL,  QChar::DirAN,  QChar::DirRLE, QChar::DirRLO, QChar::DirLRE,
         QChar::DirLRO, QChar::DirPDF, QChar::DirRLI, QChar::DirLRI, QChar::DirFSI, QChar::DirPDI};
-    const bool turns = std::ranges::any_of(
-        text, [](QChar c) { return std::ranges::count(Turning, c.direction()) > 0; });
-    return turns ? QChar(0x2068) + text + QChar(0x2069) : text;
+    const auto turns = [](QChar c) { return std::ranges::count(Turning, c.direction()) > 0; };
+    return std::ranges::any_of(text, turns) ? QChar(0x2068) + text + QChar(0x2069) : text;
 }
 
 QString userName(quint32 uid)
