@@ -88,15 +88,16 @@ QString notCreated(const gallery::BuildOutcome &built)
         return u"The gallery folder %1 is being written by another window of KVX Vellomar; try "
                "again when it has finished.\r\nNothing was written."_s.arg(folder);
     case What::NotOpened:
-        return failed(u"The gallery folder %1 could not be opened:"_s, folder)
+    case What::FreeSpaceUnknown:
+        return failed(built.what == What::NotOpened
+                          ? u"The gallery folder %1 could not be opened:"_s
+                          : u"The free space on the disk of %1 could not be read:"_s,
+                      folder)
             + nothingWritten(false);
     case What::TooManyPages:
         return u"The gallery would have %1 pages; a gallery may have at most %2.\r\nChoose more "
                "rows or columns. Nothing was written."_s.arg(
                    QString::number(built.needed), QString::number(shared::MaxGalleryPages));
-    case What::FreeSpaceUnknown:
-        return failed(u"The free space on the disk of %1 could not be read:"_s, folder)
-            + nothingWritten(false);
     case What::PageTooLarge:
         return u"Page %1 would be %2; a page may be at most %3.\r\nChoose more rows or columns, or "
                "use fewer placeholders in the template. Nothing was written."_s.arg(

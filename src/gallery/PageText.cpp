@@ -116,7 +116,6 @@ void addSaturating(qint64 &sum, qint64 more)
         sum = Largest;
 }
 
-// Adds up the pages' sizes.
 class CountingSink final : public PageSink
 {
 public:
