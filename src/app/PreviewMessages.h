@@ -18,7 +18,6 @@ shared::messages::Message recoveryMessage(const gallery::RecoveryOutcome &outcom
 QList<shared::messages::Message> recoveryMessages(const QList<gallery::RecoveryOutcome> &outcomes);
 // For a build to tell the recovery its staging found, in a box of its own.
 gallery::RecoveryTold tellingRecovery(host::Desktop &desktop);
-// After pages kept ready by a commit that could not end.
-QString putInPlaceLater();
+QString putInPlaceLater(); // after pages kept ready by a commit that could not end
 
 } // namespace app

@@ -32,81 +32,20 @@ constexpr bool unreserved(unsigned char c)
 // Unreserved and sub-delimiter bytes, ":" and "@".
 constexpr bool keptInPathSegment(unsigned char c)
 {
-    if (unreserved(c))
-        return true;
-    switch (c) {
-    case '!':
-    case '$':
-    case '&':
-    case '\'':
-    case '(':
-    case ')':
-    case '*':
-    case '+':
-    case ',':
-    case ';':
-    case '=':
-    case ':':
-    case '@':
-        return true;
-    default:
-        return false;
-    }
+    return unreserved(c)
+        || std::string_view("!$&'()*+,;=:@").find(char(c)) != std::string_view::npos;
 }
 
 // The entity that stands for c in markup, or nullptr when c stands for itself.
 constexpr const char *entityFor(char c)
 {
-    switch (c) {
-    case '&':
-        return "&amp;";
-    case '<':
-        return "&lt;";
-    case '>':
-        return "&gt;";
-    case '"':
-        return "&quot;";
-    case '\'':
-        return "&#39;";
-    default:
-        return nullptr;
-    }
+    constexpr const char *Entities[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&#39;"};
+    const size_t at = std::string_view("&<>\"'").find(c);
+    return at == std::string_view::npos ? nullptr : Entities[at];
 }
 
-// The bytes that a cell shows as they are, in the src address and in the alt text alike.
-constexpr std::array<bool, 256> PlainInCell = [] {
-    std::array<bool, 256> plain {};
-    for (size_t c = 0; c < plain.size(); ++c)
-        plain[c] = keptInPathSegment(static_cast<unsigned char>(c))
-            && entityFor(static_cast<char>(c)) == nullptr;
-    return plain;
-}();
-
-// Appends text with "&" "<" ">" '"' "'" as entities, copying the runs between them whole.
-void appendEscaped(QByteArray &out, QByteArrayView text)
-{
-    qsizetype plainFrom = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (const char *entity = entityFor(text[i])) {
-            out.append(text.sliced(plainFrom, i - plainFrom));
-            out.append(entity);
-            plainFrom = i + 1;
-        }
-    }
-    out.append(text.sliced(plainFrom));
-}
-
-// Field texts come back from the settings file with their exact bytes, Latin-1 ones too.
-QByteArray attributeText(const QString &text)
-{
-    QByteArray out;
-    appendEscaped(out, shared::encodeFileName(text));
-    return out;
-}
-
-// Appends bytes with each byte that keep() refuses as %XX and, when escaped, each kept byte
-// that markup needs as an entity as that entity: in one pass and without a copy per name, as
-// the build writes thousands of cells.
+// Each byte keep() refuses as %XX and, when escaped, each kept one markup needs as its entity:
+// in one pass, without a copy per name, as the build writes thousands of cells.
 template <typename Keep>
 void appendPercentEncoded(QByteArray &out, QByteArrayView name, Keep keep, bool escaped)
 {
@@ -121,28 +60,32 @@ void appendPercentEncoded(QByteArray &out, QByteArrayView name, Keep keep, bool 
             continue;
         out.append(name.sliced(plainFrom, i - plainFrom));
         plainFrom = i + 1;
-        if (entity) {
-            out.append(entity);
-        } else {
-            const char encoded[] = {'%', Hex[byte >> 4], Hex[byte & 0x0F]};
-            out.append(encoded, 3);
-        }
+        const char encoded[] = {'%', Hex[byte >> 4], Hex[byte & 0x0F], '\0'};
+        out.append(entity ? entity : encoded);
     }
     out.append(name.sliced(plainFrom));
 }
 
-// The name as one URL path segment, escaped for markup.
-void appendEscapedSegment(QByteArray &out, QByteArrayView name)
+// Appends text with "&" "<" ">" '"' "'" as entities, copying the runs between them whole.
+void appendEscaped(QByteArray &out, QByteArrayView text)
 {
-    appendPercentEncoded(out, name, keptInPathSegment, true);
+    appendPercentEncoded(
+        out, text, [](unsigned char) { return true; }, true);
+}
+
+// Field texts come back from the settings file with their exact bytes, Latin-1 ones too.
+QByteArray attributeText(const QString &text)
+{
+    QByteArray out;
+    appendEscaped(out, shared::encodeFileName(text));
+    return out;
 }
 
 void appendNumber(QByteArray &out, qint64 number)
 {
     char digits[20]; // the longest qint64, sign and all
-    const std::to_chars_result written
-        = std::to_chars(std::begin(digits), std::end(digits), number);
-    out.append(digits, written.ptr - digits);
+    const char *end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+    out.append(digits, end - digits);
 }
 
 QByteArray linkBar(qint64 totalPages)
@@ -160,28 +103,19 @@ QByteArray linkBar(qint64 totalPages)
     return bar;
 }
 
-// Made into memory that the caller reuses from page to page.
-void setHeaderText(QByteArray &out, qint64 page, qint64 totalPages)
-{
-    out.resize(0);
-    out += "Page ";
-    appendNumber(out, page);
-    out += " of ";
-    appendNumber(out, totalPages);
-}
-
-// The placeholder's text.
-const QByteArray &placeholderText(Placeholder which)
-{
-    static const std::array<QByteArray, PlaceholderCount> Texts {
-        HeaderPlaceholder, PagesPlaceholder, PrevPlaceholder, NextPlaceholder, TablePlaceholder};
-    return Texts[size_t(which)];
-}
+// By Placeholder; made after the header's texts, which come first in this file.
+const std::array<QByteArray, PlaceholderCount> PlaceholderTexts {
+    HeaderPlaceholder, PagesPlaceholder, PrevPlaceholder, NextPlaceholder, TablePlaceholder};
 
 constexpr qint64 Largest = std::numeric_limits<qint64>::max();
 
-// Adds up the pages' sizes. Sums saturate rather than wrap, for a template whose page
-// would not fit in any memory.
+// Sums saturate rather than wrap, for a template whose page would not fit in any memory.
+void addSaturating(qint64 &sum, qint64 more)
+{
+    if (qAddOverflow(sum, more, &sum))
+        sum = Largest;
+}
+
 class CountingSink final : public PageSink
 {
 public:
@@ -194,20 +128,12 @@ public:
         m_number = number;
         m_bytes = 0;
     }
-    void piece(QByteArrayView bytes) override
-    {
-        if (qAddOverflow(m_bytes, qint64(bytes.size()), &m_bytes))
-            m_bytes = Largest;
-    }
+    void piece(QByteArrayView bytes) override { addSaturating(m_bytes, bytes.size()); }
     bool pageEnds() override
     {
-        if (qAddOverflow(size.totalBytes, m_bytes, &size.totalBytes))
-            size.totalBytes = Largest;
+        addSaturating(size.totalBytes, m_bytes);
         const qint64 blocks = m_bytes / m_block + (m_bytes % m_block != 0 ? 1 : 0);
-        qint64 disk = 0;
-        if (qMulOverflow(blocks, m_block, &disk) || qAddOverflow(size.diskBytes, disk, &disk))
-            disk = Largest;
-        size.diskBytes = disk;
+        addSaturating(size.diskBytes, blocks > Largest / m_block ? Largest : blocks * m_block);
         if (m_bytes > size.largestPage) {
             size.largestPage = m_bytes;
             size.largestPageNumber = m_number;
@@ -238,8 +164,7 @@ QString folderUrl(const QString &folder)
 
 QString normaliseWebPath(const QString &path)
 {
-    // A web path never holds a backslash, and browsers read "/\" as "//", a link to another
-    // site: a path typed the Windows way becomes the one meant.
+    // Browsers read "/\" as "//", another site: a path typed the Windows way becomes the one meant.
     QString result = path;
     result.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (!result.startsWith(QLatin1Char('/')))
@@ -251,37 +176,12 @@ QString normaliseWebPath(const QString &path)
 
 TableMarkup::TableMarkup(const QString &width, const QString &height, const QString &webPath)
 {
-    const QByteArray w = attributeText(width);
-    const QByteArray h = attributeText(height);
-    const QByteArray size = "width=\"" + w + "\" height=\"" + h + "\"";
+    const QByteArray size
+        = "width=\"" + attributeText(width) + "\" height=\"" + attributeText(height) + "\"";
     m_opening = "<table border=\".5\" " + size + ">" + CrLf;
     m_cellStart
         = "<td " + size + " rowspan=\"1\" colspan=\"1\"><img src=\"" + attributeText(webPath);
     m_cellMiddle = "\" " + size + " hspace=\"0\" vspace=\"0\" border=\"0\" alt=\"Vellomar - ";
-}
-
-void TableMarkup::appendCell(QByteArray &table, QByteArrayView pictureName) const
-{
-    // Most names need no escape: their cell is copied in at once. The space check makes every
-    // table as well, so cells are made twice per build.
-    const qsizetype size = pictureName.size();
-    if (std::all_of(pictureName.begin(), pictureName.end(),
-                    [](char byte) { return PlainInCell[static_cast<unsigned char>(byte)]; })) {
-        const qsizetype at = table.size();
-        table.resize(at + m_cellStart.size() + m_cellMiddle.size() + 2 * size + CellEnd.size());
-        char *out = table.data() + at;
-        out = std::copy(m_cellStart.begin(), m_cellStart.end(), out);
-        out = std::copy(pictureName.begin(), pictureName.end(), out);
-        out = std::copy(m_cellMiddle.begin(), m_cellMiddle.end(), out);
-        out = std::copy(pictureName.begin(), pictureName.end(), out);
-        std::copy(CellEnd.begin(), CellEnd.end(), out);
-        return;
-    }
-    table += m_cellStart;
-    appendEscapedSegment(table, pictureName);
-    table += m_cellMiddle;
-    appendEscaped(table, pictureName);
-    table += CellEnd;
 }
 
 void TableMarkup::writeTable(QByteArray &out, const shared::PictureList &pictures,
@@ -289,22 +189,23 @@ void TableMarkup::writeTable(QByteArray &out, const shared::PictureList &picture
 {
     out.resize(0); // keeps the memory of the last table
     out += m_opening;
+    const auto appendCell = [&](QByteArrayView pictureName) {
+        out += m_cellStart;
+        appendPercentEncoded(out, pictureName, keptInPathSegment, true); // a URL path segment
+        out += m_cellMiddle;
+        appendEscaped(out, pictureName);
+        out += CellEnd;
+    };
     const qsizetype last = pictures.size() - 1;
-    // An empty list has no position to read: the table stays without rows.
-    if (last >= 0 && cursor <= last) {
-        bool done = false;
-        for (int r = 0; r < rows && !done; ++r) {
-            out += RowStart;
-            for (int c = 0; c < columns; ++c) {
-                appendCell(out, pictures.rawName(cursor));
-                if (cursor == last) {
-                    done = true;
-                    break;
-                }
-                ++cursor;
-            }
-            out += RowEnd;
+    bool done = last < 0 || cursor > last; // an empty list has no position to read
+    for (int r = 0; r < rows && !done; ++r) {
+        out += RowStart;
+        for (int c = 0; c < columns && !done; ++c) {
+            appendCell(pictures.rawName(cursor));
+            done = cursor == last;
+            cursor += done ? 0 : 1;
         }
+        out += RowEnd;
     }
     out += TableEnd;
 }
@@ -312,30 +213,23 @@ void TableMarkup::writeTable(QByteArray &out, const shared::PictureList &picture
 PageTemplate::PageTemplate(QByteArray text)
     : m_text(std::move(text))
 {
-    const std::string_view all(m_text.constData(), size_t(m_text.size()));
     for (int k = 0; k < PlaceholderCount; ++k) {
         const auto which = static_cast<Placeholder>(k);
-        const QByteArray &search = placeholderText(which);
-        const std::string_view wanted(search.constData(), size_t(search.size()));
-        std::vector<Slot> found;
+        const QByteArrayView wanted = PlaceholderTexts[size_t(which)];
+        const size_t before = m_slots.size();
         // The stretches between the placeholders found so far, each searched on its own.
         qsizetype from = 0;
-        auto searchStretch = [&](qsizetype end) {
-            const std::string_view stretch = all.substr(size_t(from), size_t(end - from));
-            for (size_t at = stretch.find(wanted); at != std::string_view::npos;
-                 at = stretch.find(wanted, at + wanted.size())) {
-                found.push_back({from + qsizetype(at), which});
-            }
-        };
-        for (const Slot &slot : m_slots) {
-            searchStretch(slot.at);
-            from = slot.at + placeholderText(slot.which).size();
+        for (size_t i = 0; i <= before; ++i) {
+            const qsizetype end = i < before ? m_slots[i].at : m_text.size();
+            const QByteArrayView stretch = QByteArrayView(m_text).sliced(from, end - from);
+            for (qsizetype at = stretch.indexOf(wanted); at >= 0;
+                 at = stretch.indexOf(wanted, at + wanted.size()))
+                m_slots.push_back({from + at, which});
+            if (i < before)
+                from = m_slots[i].at + PlaceholderTexts[size_t(m_slots[i].which)].size();
         }
-        searchStretch(m_text.size());
-        std::vector<Slot> merged(m_slots.size() + found.size());
-        std::merge(m_slots.begin(), m_slots.end(), found.begin(), found.end(), merged.begin(),
-                   [](const Slot &a, const Slot &b) { return a.at < b.at; });
-        m_slots = std::move(merged);
+        std::inplace_merge(m_slots.begin(), m_slots.begin() + qsizetype(before), m_slots.end(),
+                           [](const Slot &a, const Slot &b) { return a.at < b.at; });
     }
 }
 
@@ -353,7 +247,7 @@ void PageTemplate::pagePieces(PageSink &sink, const PageReplacements &replacemen
         if (slot.at > copied)
             sink.piece(text.sliced(copied, slot.at - copied));
         sink.piece(replacements[size_t(slot.which)]);
-        copied = slot.at + placeholderText(slot.which).size();
+        copied = slot.at + PlaceholderTexts[size_t(slot.which)].size();
     }
     if (copied < text.size())
         sink.piece(text.sliced(copied));
@@ -383,7 +277,11 @@ void PageGenerator::generate(PageSink &sink) const
     qsizetype cursor = 0;
     for (qint64 number = 1; number <= m_totalPages; ++number) {
         sink.pageBegins(number);
-        setHeaderText(header, number, m_totalPages);
+        header.resize(0);
+        header += "Page ";
+        appendNumber(header, number);
+        header += " of ";
+        appendNumber(header, m_totalPages);
         previous.resize(0);
         shared::appendPageFileName(previous, number == 1 ? m_totalPages : number - 1);
         next.resize(0);

@@ -19,13 +19,11 @@ inline const QByteArray PrevPlaceholder = QByteArrayLiteral("##PREV##");
 inline const QByteArray NextPlaceholder = QByteArrayLiteral("##NEXT##");
 inline const QByteArray TablePlaceholder = QByteArrayLiteral("##TABLE##");
 
-// The file:// address of a folder given by its lossless path (shared/FileNames.h), ending in
-// "/": every byte of the path but the unreserved ones and "/" is percent-encoded, so that a
-// name that is not UTF-8, or that holds "%", "#" or "?", still names that folder.
+// The file:// address of a folder's lossless path, ending in "/": every byte but unreserved ones
+// and "/" percent-encoded, so that a name not in UTF-8, or with "%", "#" or "?", still names it.
 QString folderUrl(const QString &folder);
 
-// Turns every backslash into "/", then puts "/" in front unless it starts with one, then at
-// the end unless it ends with one.
+// Every backslash made "/", then "/" put in front and at the end unless already there.
 QString normaliseWebPath(const QString &path);
 
 // Builds the picture tables of one run. The fixed pieces of every cell are made once.
@@ -34,15 +32,12 @@ class TableMarkup
 public:
     TableMarkup(const QString &width, const QString &height, const QString &webPath);
 
-    // The table of rows x columns pictures starting at cursor, row by row, into out, whose
-    // memory is reused from table to table. The cursor is left on the next picture to place,
-    // or on the last picture once that has been placed.
+    // Rows x columns pictures from cursor, row by row, into out (its memory reused). The cursor
+    // is left on the next picture to place, or on the last picture once that has been placed.
     void writeTable(QByteArray &out, const shared::PictureList &pictures, qsizetype &cursor,
                     int rows, int columns) const;
 
 private:
-    void appendCell(QByteArray &table, QByteArrayView pictureName) const;
-
     QByteArray m_opening;
     QByteArray m_cellStart; // up to and including the web path of the src address
     QByteArray m_cellMiddle; // from the end of the src address up to the alt text's name
@@ -54,8 +49,7 @@ inline constexpr int PlaceholderCount = 5;
 // The texts that replace the placeholders on one page, in Placeholder order.
 using PageReplacements = std::array<QByteArrayView, PlaceholderCount>;
 
-// Takes the pieces of pages, one page after another. The pieces stay valid until pageEnds
-// returns; the sink either keeps them (to write the page) or only adds up their sizes.
+// Takes the pieces of pages in turn, valid until pageEnds returns: kept to write, or counted.
 class PageSink
 {
 public:
@@ -66,26 +60,20 @@ public:
 
     virtual void pageBegins(qint64 number) = 0;
     virtual void piece(QByteArrayView bytes) = 0;
-    // False: no further page is wanted.
-    virtual bool pageEnds() = 0;
+    virtual bool pageEnds() = 0; // false: no further page is wanted
 };
 
-// A template with its placeholders found once per run, so that each page is written in one
-// pass. The page is the one that replacing each placeholder in turn would give (header,
-// page links, previous, next, then table; every occurrence, leftmost first and without
-// overlap, inserted text never searched again), provided that the first four replacements
-// hold no '#' and are longer than 6 bytes (true of every header, link bar and page name):
-// then no later placeholder can be found in or across inserted text, so each is found,
-// leftmost first and without overlap, in the stretches of the template that the earlier
-// placeholders left, and never across one of them.
+// A template with its placeholders found once, so that each page is one pass. It gives the page
+// that replacing header, pages, prev, next, then table in turn would (each leftmost first, no
+// overlap): the first four replacements hold no '#' and are longer than 6 bytes, so no later
+// placeholder can be found in or across inserted text, only in the stretches between earlier ones.
 class PageTemplate
 {
 public:
     explicit PageTemplate(QByteArray text);
 
     [[nodiscard]] bool holds(Placeholder which) const;
-    // Gives sink the page as pieces of the template and of the replacements, in order,
-    // without a copy of either.
+    // Gives sink the page as pieces of the template and of the replacements, copying neither.
     void pagePieces(PageSink &sink, const PageReplacements &replacements) const;
 
 private:
@@ -99,8 +87,7 @@ private:
     std::vector<Slot> m_slots; // by position
 };
 
-// Makes the pages of one build: the only place that knows what goes on a page. Staging
-// writes the pieces it gives; the space check only counts them.
+// The only place that knows what goes on a page: staging writes its pieces, the check counts.
 class PageGenerator
 {
 public:
@@ -108,9 +95,7 @@ public:
     PageGenerator(const PageTemplate &page, const TableMarkup &markup,
                   const shared::PictureList &pictures, int rows, int columns, qint64 totalPages);
 
-    // Gives sink every page in turn, page 1 first, each with the closing CR LF of its file,
-    // until the last page or until the sink wants no more. The pictures fill the tables in
-    // list order, each table going on from where the one before left the cursor.
+    // Every page from 1 with its file's closing CR LF, until the last or the sink wants no more.
     void generate(PageSink &sink) const;
 
 private:
@@ -132,10 +117,7 @@ struct GallerySize
     qint64 largestPageNumber = 0; // the first page of that size
 };
 
-// The exact size of the pages, counted from the generator's pieces without writing any.
-// Counting stops after the first page over shared::MaxPageBytes, which is then the largest
-// page and the last one counted: the build is refused anyway. blockSize: the unit in which
-// the disk gives a file its space.
+// The pages' exact size, counted up to the first over MaxPageBytes; blockSize: the disk's unit.
 GallerySize measureGallery(const PageGenerator &pages, qint64 blockSize = 1);
 
 } // namespace gallery

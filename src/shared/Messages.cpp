@@ -8,157 +8,125 @@
 
 namespace shared::messages {
 
-// One that holds right-to-left letters or a direction mark is isolated (U+2068 ... U+2069);
-// any other is left as it is, to be copied from the box as it stands.
+using namespace Qt::StringLiterals;
+
+// Isolated (U+2068 ... U+2069) only with right-to-left letters or a direction mark, else as typed.
 QString named(const QString &text)
 {
     static constexpr QChar::Direction Turning[] = {
         QChar::DirR,   QChar::DirAL,  QChar::DirAN,  QChar::DirRLE, QChar::DirRLO, QChar::DirLRE,
         QChar::DirLRO, QChar::DirPDF, QChar::DirRLI, QChar::DirLRI, QChar::DirFSI, QChar::DirPDI};
-    const bool turns = std::any_of(text.begin(), text.end(), [](QChar c) {
-        return std::find(std::begin(Turning), std::end(Turning), c.direction())
-            != std::end(Turning);
-    });
-    return turns ? QChar(0x2068) + text + QChar(0x2069) : text;
+    const auto turns = [](QChar c) { return std::ranges::count(Turning, c.direction()) > 0; };
+    return std::ranges::any_of(text, turns) ? QChar(0x2068) + text + QChar(0x2069) : text;
 }
 
 QString userName(quint32 uid)
 {
     if (const std::optional<UserEntry> user = userEntry(uid))
-        return QStringLiteral("the user %1").arg(named(QString::fromLocal8Bit(user->name)));
-    return QStringLiteral("the user with number %1").arg(uid);
+        return u"the user %1"_s.arg(named(QString::fromLocal8Bit(user->name)));
+    return u"the user with number %1"_s.arg(uid);
 }
 
 QString readableSize(qint64 bytes)
 {
     static const char *const Units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
     if (bytes < 1024)
-        return bytes == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(bytes);
+        return bytes == 1 ? u"1 byte"_s : u"%1 bytes"_s.arg(bytes);
     double value = double(bytes) / 1024;
     size_t unit = 0;
-    while (value >= 1023.95 && unit + 1 < std::size(Units)) { // so that it never reads "1024"
+    for (; value >= 1023.95 && unit + 1 < std::size(Units); ++unit) // never "1024"
         value /= 1024;
-        ++unit;
-    }
-    // One decimal, dropped when it is zero: "64 MiB", "1.5 KiB".
     QString number = QString::number(value, 'f', 1);
-    if (number.endsWith(QStringLiteral(".0")))
+    if (number.endsWith(u".0"_s))
         number.chop(2);
     return number + QLatin1Char(' ') + QLatin1String(Units[unit]);
 }
 
-namespace {
-
-// A file that is not read, shown after "could not be read:".
-QString notARegularFile(shared::FileKind kind)
-{
-    using shared::FileKind;
-    switch (kind) {
-    case FileKind::Folder:
-        return QStringLiteral("It is a folder, not a file.");
-    case FileKind::NamedPipe:
-        return QStringLiteral("It is a named pipe, not a regular file.");
-    case FileKind::Device:
-        return QStringLiteral("It is a device, not a regular file.");
-    case FileKind::Socket:
-        return QStringLiteral("It is a socket, not a regular file.");
-    case FileKind::Other:
-        break;
-    }
-    return QStringLiteral("It is not a regular file.");
-}
-
-QString fileTooLarge(qint64 size, shared::FileUse use)
-{
-    const qint64 limit = shared::maxReadBytes(use);
-    const QString text = use == shared::FileUse::Settings
-        ? QStringLiteral("It is %1 (%2 bytes); a settings file can be at most %3 (%4 bytes).")
-        : QStringLiteral("It is %1 (%2 bytes); a template can be at most %3 (%4 bytes).");
-    return text.arg(readableSize(size), QString::number(size), readableSize(limit),
-                    QString::number(limit));
-}
-
-} // namespace
-
 QString reason(const shared::Error &error)
 {
     using Code = shared::Error::Code;
+    // By kind, for a file that is not read, shown after "could not be read:".
+    static const char *const NotRegular[]
+        = {"It is a folder, not a file.", "It is a named pipe, not a regular file.",
+           "It is a device, not a regular file.", "It is a socket, not a regular file.",
+           "It is not a regular file."};
+    // By code from FolderInTheWay: first what stands on a name that a new page cannot replace.
+    static const char *const Texts[]
+        = {"a folder of that name is in its place",
+           "the file is marked as not to be changed or replaced (immutable or append-only; see "
+           "lsattr and chattr)",
+           "the gallery folder is marked append-only, so files can be added to it but none can be "
+           "replaced or removed (see lsattr and chattr)",
+           "the gallery folder is marked immutable, so nothing in it can be added, replaced or "
+           "removed (see lsattr and chattr)",
+           "it belongs to %1, and in this gallery folder (its sticky bit is set) only a file's "
+           "owner may replace it",
+           "Something else changed or replaced it while it was being saved.",
+           "it is a link, not a file of its own",
+           "it is cut off or damaged",
+           "it names files that are not the gallery's pages",
+           "it was left by %1, not by you"};
+    static_assert(std::size(Texts)
+                  == size_t(Code::CommitRecordOfOthers) - size_t(Code::FolderInTheWay) + 1);
     switch (error.code) {
     case Code::None:
     case Code::Cancelled:
     case Code::FolderBusy:
-        break;
+        return {};
     case Code::System:
         return qt_error_string(error.systemError);
     case Code::NotARegularFile:
-        return notARegularFile(error.kind);
-    case Code::TooLarge:
-        return fileTooLarge(error.size, error.use);
-    case Code::NotEnoughMemory:
-        return QStringLiteral("There is not enough memory to read its %1.")
-            .arg(readableSize(error.size));
-    // What stands on a page's name that the new page cannot replace.
-    case Code::FolderInTheWay:
-        return QStringLiteral("a folder of that name is in its place");
-    case Code::UnchangeableFileInTheWay:
-        return QStringLiteral("the file is marked as not to be changed or replaced (immutable or "
-                              "append-only; see lsattr and chattr)");
-    case Code::FolderAppendOnly:
-        return QStringLiteral("the gallery folder is marked append-only, so files can be added to "
-                              "it but none can be replaced or removed (see lsattr and chattr)");
-    case Code::FolderImmutable:
-        return QStringLiteral("the gallery folder is marked immutable, so nothing in it can be "
-                              "added, replaced or removed (see lsattr and chattr)");
-    case Code::OthersFileInTheWay:
-        return QStringLiteral("it belongs to %1, and in this gallery folder (its sticky bit is "
-                              "set) only a file's owner may replace it")
-            .arg(userName(error.owner));
-    case Code::SettingsFileChanged:
-        return settingsFileChanged();
-    case Code::CommitRecordIsLink:
-        return QStringLiteral("it is a link, not a file of its own");
-    case Code::CommitRecordDamaged:
-        return QStringLiteral("it is cut off or damaged");
-    case Code::CommitRecordNamesOthers:
-        return QStringLiteral("it names files that are not the gallery's pages");
-    case Code::CommitRecordOfOthers:
-        return QStringLiteral("it was left by %1, not by you").arg(userName(error.owner));
+        return QString::fromLatin1(NotRegular[size_t(error.kind)]);
+    case Code::TooLarge: {
+        const qint64 limit = shared::maxReadBytes(error.use);
+        return u"It is %1 (%2 bytes); a %5 can be at most %3 (%4 bytes)."_s.arg(
+            readableSize(error.size), QString::number(error.size), readableSize(limit),
+            QString::number(limit),
+            error.use == shared::FileUse::Settings ? u"settings file"_s : u"template"_s);
     }
-    return {};
+    case Code::NotEnoughMemory:
+        return u"There is not enough memory to read its %1."_s.arg(readableSize(error.size));
+    default:
+        break;
+    }
+    const QString text
+        = QString::fromLatin1(Texts[size_t(error.code) - size_t(Code::FolderInTheWay)]);
+    const bool owned
+        = error.code == Code::OthersFileInTheWay || error.code == Code::CommitRecordOfOthers;
+    return owned ? text.arg(userName(error.owner)) : text;
 }
 
 QString notASettingsFile()
 {
-    return QStringLiteral("It is not a settings file KVX Vellomar understands.");
+    return u"It is not a settings file KVX Vellomar understands."_s;
 }
 
 QString settingsFileChanged()
 {
-    return QStringLiteral("Something else changed or replaced it while it was being saved.");
+    return reason(shared::Error::of(shared::Error::Code::SettingsFileChanged));
 }
 
 Message galleryExists(const QString &galleryName)
 {
-    return {named(galleryName)
-                + QStringLiteral(" : Gallery already exists. Would you like to proceed?\r\n")
-                + QStringLiteral("Caution: This will replace the previous gallery"),
-            QStringLiteral("Gallery exists")};
+    return {named(galleryName) + u" : Gallery already exists. Would you like to proceed?\r\n"_s
+                + u"Caution: This will replace the previous gallery"_s,
+            u"Gallery exists"_s};
 }
 
 QString writingPage(qint64 page, qint64 totalPages)
 {
-    return QStringLiteral("Writing page %1 of %2").arg(page).arg(totalPages);
+    return u"Writing page %1 of %2"_s.arg(page).arg(totalPages);
 }
 
 QString savingToDisk(qint64 saved, qint64 totalPages)
 {
-    return QStringLiteral("Saving to disk\u2026 (%1 of %2 pages)").arg(saved).arg(totalPages);
+    return u"Saving to disk\u2026 (%1 of %2 pages)"_s.arg(saved).arg(totalPages);
 }
 
 QString puttingPageInPlace(qint64 page, qint64 totalPages)
 {
-    return QStringLiteral("Putting page %1 of %2 in place\r\n").arg(page).arg(totalPages)
-        + QStringLiteral("The gallery is being replaced; this can no longer be cancelled.");
+    return u"Putting page %1 of %2 in place\r\n"_s.arg(page).arg(totalPages)
+        + u"The gallery is being replaced; this can no longer be cancelled."_s;
 }
 
 } // namespace shared::messages

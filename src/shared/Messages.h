@@ -4,8 +4,7 @@
 
 #include <QString>
 
-// What every message box is made of, and the texts the floors below the window show
-// themselves; each flow's own messages are beside it (app/, shared/SettingsMessages.h).
+// What every message box is made of, and the texts the floors below the window show themselves.
 namespace shared::messages {
 
 inline const QString CrLf = QStringLiteral("\r\n");
@@ -25,12 +24,10 @@ QString readableSize(qint64 bytes);
 
 // Why the disk refused, as the messages show it after "could not be read:" and the like.
 QString reason(const shared::Error &error);
-// Reasons of the settings file's own.
-QString notASettingsFile();
+QString notASettingsFile(); // the settings file's own reasons
 QString settingsFileChanged();
 
-// GetReady's question.
-Message galleryExists(const QString &galleryName);
+Message galleryExists(const QString &galleryName); // GetReady's question
 // The progress window's texts.
 QString writingPage(qint64 page, qint64 totalPages);
 QString savingToDisk(qint64 saved, qint64 totalPages);
