@@ -44,6 +44,15 @@ constexpr const char *entityFor(char c)
     return at == std::string_view::npos ? nullptr : Entities[at];
 }
 
+// The bytes that a cell shows as they are, in the src address and in the alt text alike.
+constexpr std::array<bool, 256> PlainInCell = [] {
+    std::array<bool, 256> plain {};
+    for (size_t c = 0; c < plain.size(); ++c)
+        plain[c] = keptInPathSegment(static_cast<unsigned char>(c))
+            && entityFor(static_cast<char>(c)) == nullptr;
+    return plain;
+}();
+
 // Each byte keep() refuses as %XX and, when escaped, each kept one markup needs as its entity:
 // in one pass, without a copy per name, as the build writes thousands of cells.
 template <typename Keep>
@@ -190,6 +199,20 @@ void TableMarkup::writeTable(QByteArray &out, const shared::PictureList &picture
     out.resize(0); // keeps the memory of the last table
     out += m_opening;
     const auto appendCell = [&](QByteArrayView pictureName) {
+        // Most names need no escape: their cell is copied in at once, in one resize. The space
+        // check makes every table as well, so cells are made twice per build.
+        if (std::all_of(pictureName.begin(), pictureName.end(),
+                        [](char byte) { return PlainInCell[static_cast<unsigned char>(byte)]; })) {
+            const qsizetype at = out.size();
+            out.resize(at + m_cellStart.size() + m_cellMiddle.size() + 2 * pictureName.size()
+                       + CellEnd.size());
+            char *to = std::copy(m_cellStart.begin(), m_cellStart.end(), out.data() + at);
+            to = std::copy(pictureName.begin(), pictureName.end(), to);
+            to = std::copy(m_cellMiddle.begin(), m_cellMiddle.end(), to);
+            to = std::copy(pictureName.begin(), pictureName.end(), to);
+            std::copy(CellEnd.begin(), CellEnd.end(), to);
+            return;
+        }
         out += m_cellStart;
         appendPercentEncoded(out, pictureName, keptInPathSegment, true); // a URL path segment
         out += m_cellMiddle;
