@@ -7,24 +7,7 @@ namespace app::artwork {
 
 namespace {
 
-// The sixteen colours of the classic palette that the pictures keep to.
-const QColor Black(0x00, 0x00, 0x00);
-const QColor Maroon(0x80, 0x00, 0x00);
-const QColor Green(0x00, 0x80, 0x00);
-const QColor Olive(0x80, 0x80, 0x00);
-const QColor Navy(0x00, 0x00, 0x80);
-const QColor Purple(0x80, 0x00, 0x80);
-const QColor Teal(0x00, 0x80, 0x80);
-const QColor Silver(0xC0, 0xC0, 0xC0);
-const QColor Grey(0x80, 0x80, 0x80);
-const QColor Red(0xFF, 0x00, 0x00);
-const QColor Lime(0x00, 0xFF, 0x00);
-const QColor Yellow(0xFF, 0xFF, 0x00);
-const QColor Blue(0x00, 0x00, 0xFF);
-const QColor Fuchsia(0xFF, 0x00, 0xFF);
-const QColor Aqua(0x00, 0xFF, 0xFF);
-const QColor White(0xFF, 0xFF, 0xFF);
-
+// The sixteen colours of the classic palette (Qt::darkGray is its grey, 0x808080).
 struct TileColours
 {
     QColor background;
@@ -32,8 +15,9 @@ struct TileColours
 };
 
 const TileColours Tiles[] = {
-    {Teal, Yellow},   {Maroon, Aqua}, {Olive, White}, {Navy, Lime}, {Purple, Yellow},
-    {Green, Fuchsia}, {Blue, Silver}, {Red, White},   {Grey, Aqua},
+    {Qt::darkCyan, Qt::yellow}, {Qt::darkRed, Qt::cyan},       {Qt::darkYellow, Qt::white},
+    {Qt::darkBlue, Qt::green},  {Qt::darkMagenta, Qt::yellow}, {Qt::darkGreen, Qt::magenta},
+    {Qt::blue, Qt::lightGray},  {Qt::red, Qt::white},          {Qt::darkGray, Qt::cyan},
 };
 
 // A one unit black outline just inside rect, as a filled ring.
@@ -43,13 +27,13 @@ void fillFrame(QPainter &painter, const QRectF &rect)
     ring.setFillRule(Qt::OddEvenFill);
     ring.addRect(rect);
     ring.addRect(rect.adjusted(1, 1, -1, -1));
-    painter.fillPath(ring, Black);
+    painter.fillPath(ring, Qt::black);
 }
 
 // A one pixel black line just inside rect.
 void outline(QPainter &painter, const QRect &rect)
 {
-    painter.setPen(Black);
+    painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(rect.adjusted(0, 0, -1, -1));
 }
@@ -74,14 +58,15 @@ void paintAvatar(QPainter &painter, const QRect &tile, const TileColours &colour
 // A page of the gallery: title bar, a grid of avatars, a row of links.
 void paintPage(QPainter &painter, const QRect &sheet, int grid, int gap, bool links)
 {
-    painter.fillRect(sheet.translated(sheet.width() / 60 + 2, sheet.width() / 60 + 2), Grey);
-    painter.fillRect(sheet, White);
+    painter.fillRect(sheet.translated(sheet.width() / 60 + 2, sheet.width() / 60 + 2),
+                     Qt::darkGray);
+    painter.fillRect(sheet, Qt::white);
     const int bar = std::max(4, sheet.height() / 9);
-    painter.fillRect(QRect(sheet.left(), sheet.top(), sheet.width(), bar), Navy);
+    painter.fillRect(QRect(sheet.left(), sheet.top(), sheet.width(), bar), Qt::darkBlue);
     if (links) {
         for (int i = 0; i < 4; ++i) // the "Page x of x" heading, as blocks
             painter.fillRect(QRect(sheet.left() + 8 + i * 14, sheet.top() + bar / 3, 10, bar / 3),
-                             White);
+                             Qt::white);
     }
 
     const int margin = sheet.width() / 12;
@@ -99,7 +84,7 @@ void paintPage(QPainter &painter, const QRect &sheet, int grid, int gap, bool li
     if (links) {
         const int y = sheet.bottom() - bottomSpace / 2;
         for (int i = 0; i < 5; ++i)
-            painter.fillRect(QRect(sheet.left() + margin + i * 30, y, 22, 2), Blue);
+            painter.fillRect(QRect(sheet.left() + margin + i * 30, y, 22, 2), Qt::blue);
     }
     outline(painter, sheet);
 }
@@ -131,9 +116,9 @@ void paintIcon(QPainter &painter, int size)
     painter.setPen(Qt::NoPen);
 
     const QRectF sheet(1, 3, 42, 40);
-    painter.fillRect(sheet.translated(2, 2), Grey);
-    painter.fillRect(sheet, White);
-    painter.fillRect(QRectF(sheet.left(), sheet.top(), sheet.width(), 4), Navy);
+    painter.fillRect(sheet.translated(2, 2), Qt::darkGray);
+    painter.fillRect(sheet, Qt::white);
+    painter.fillRect(QRectF(sheet.left(), sheet.top(), sheet.width(), 4), Qt::darkBlue);
     constexpr qreal TileW = 16;
     constexpr qreal TileH = 13;
     constexpr qreal Gap = 3;
@@ -167,7 +152,7 @@ QIcon windowIcon()
 
 QPixmap galleryPicture()
 {
-    return pagePicture(200, Silver, QRect(8, 8, 180, 180), 3, 8, true);
+    return pagePicture(200, Qt::lightGray, QRect(8, 8, 180, 180), 3, 8, true);
 }
 
 } // namespace app::artwork

@@ -45,10 +45,8 @@ bool mayTry(const QList<QByteArray> &plugins, bool wayland)
 
 StartEnvironment current(int argc, char **argv)
 {
-    StartEnvironment environment;
-    environment.platform = qgetenv("QT_QPA_PLATFORM");
-    environment.display = qgetenv("DISPLAY");
-    environment.waylandDisplay = qgetenv("WAYLAND_DISPLAY");
+    StartEnvironment environment {qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"),
+                                  qgetenv("WAYLAND_DISPLAY")};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
             environment.platformArgument = true;
@@ -92,11 +90,9 @@ bool x11Answers(const QByteArray &display)
 bool waylandAnswers(const QByteArray &waylandDisplay, const QByteArray &runtimeFolder)
 {
     const QByteArray name = waylandDisplay.isEmpty() ? QByteArray("wayland-0") : waylandDisplay;
-    QByteArray path;
-    if (name.startsWith('/'))
-        path = name;
-    else if (!runtimeFolder.isEmpty())
-        path = runtimeFolder + '/' + name;
+    const QByteArray path = name.startsWith('/') ? name
+        : runtimeFolder.isEmpty()                ? QByteArray()
+                                                 : runtimeFolder + '/' + name;
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path)

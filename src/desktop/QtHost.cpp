@@ -37,9 +37,7 @@ QString toQtFilter(const QString &filter)
 
 QString toDisplayText(const QString &text)
 {
-    QString shown = shared::displayFileName(text); // a name's undecodable bytes as \xHH
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return shown;
+    return shared::displayFileName(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 // One opener's status pipe, read on the window's thread when it ends; dropped at the limit.
@@ -57,9 +55,6 @@ struct QtHost::OpenerWatch
         notifier.setEnabled(false);
         ::close(statusPipe);
     }
-    OpenerWatch(const OpenerWatch &) = delete;
-    OpenerWatch &operator=(const OpenerWatch &) = delete;
-
     int statusPipe;
     QSocketNotifier notifier;
     QTimer limit;
@@ -96,8 +91,7 @@ host::Answer QtHost::messageBox(const QString &text, const QString &title, host:
         preview = box.addButton(QStringLiteral("&Preview in Browser"), QMessageBox::ActionRole);
         preview->setObjectName(QStringLiteral("preview"));
     }
-    // O and P press those, as their underlined letters say; Return still closes the box:
-    // the added buttons would otherwise take the default.
+    // O and P press the added buttons; Return still closes the box, else they take the default.
     box.setDefaultButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
     box.setEscapeButton(yesNo ? QMessageBox::No : QMessageBox::Ok);
     const int pressed = box.exec();
@@ -161,9 +155,8 @@ QString QtHost::openFileDialog(const QString &title, const QString &filter,
         m_dialog = new QFileDialog(m_window);
         m_dialog->setFileMode(QFileDialog::ExistingFile);
         m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
-        // The name field's completion list is a window of its own: Enter typed in it accepts
-        // the dialog while the list holds the keyboard, and the list, never told to close,
-        // would stay on screen catching the next click.
+        // Enter in the name field's completion list accepts the dialog, and the list, a window
+        // of its own never told to close, would stay on screen catching the next click.
         QFileDialog *dialog = m_dialog.data();
         QObject::connect(dialog, &QDialog::finished, dialog, [dialog] {
             for (const QCompleter *completer : dialog->findChildren<QCompleter *>()) {
@@ -240,8 +233,7 @@ private:
 
 void QtHost::beginProgress(qint64 total)
 {
-    // Window-modal: while it is up the window takes no input, so no handler of it can run
-    // inside the task; the dialog itself repaints and takes its Cancel click.
+    // Window-modal: no handler of the window runs inside the task; the dialog takes Cancel.
     delete m_progress.data();
     m_progress = new TaskProgressDialog(m_window);
     m_progress->setWindowModality(Qt::WindowModal);
@@ -274,8 +266,7 @@ bool QtHost::progress(host::ProgressStage stage, qint64 done, qint64 total)
         break;
     }
     dialog->setRange(0, progressSteps(total));
-    // Between the first and the last rename nothing may stop the commit, and a display that
-    // went away would: the window is only painted, and takes no event.
+    // Between the first and last rename a lost display must not stop the commit: paint only.
     const bool quiet = stage == host::ProgressStage::Replacing && done > 0 && done < total;
     if (quiet)
         dialog->showQuietly(progressSteps(done));
