@@ -55,9 +55,15 @@ void paintAvatar(QPainter &painter, const QRect &tile, const TileColours &colour
     outline(painter, tile);
 }
 
-// A page of the gallery: title bar, a grid of avatars, a row of links.
-void paintPage(QPainter &painter, const QRect &sheet, int grid, int gap, bool links)
+// A page of the gallery: title bar, a grid of avatars, a row of links. Drawn on whole pixels
+// without smoothing, so that it keeps to the sixteen colours.
+QPixmap pagePicture(int size, const QColor &ground, const QRect &sheet, int grid, int gap,
+                    bool links)
 {
+    QPixmap pixmap(size, size);
+    pixmap.fill(ground);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(sheet.translated(sheet.width() / 60 + 2, sheet.width() / 60 + 2),
                      Qt::darkGray);
     painter.fillRect(sheet, Qt::white);
@@ -87,17 +93,6 @@ void paintPage(QPainter &painter, const QRect &sheet, int grid, int gap, bool li
             painter.fillRect(QRect(sheet.left() + margin + i * 30, y, 22, 2), Qt::blue);
     }
     outline(painter, sheet);
-}
-
-// Drawn on whole pixels without smoothing, so that it keeps to the sixteen colours.
-QPixmap pagePicture(int size, const QColor &ground, const QRect &sheet, int grid, int gap,
-                    bool links)
-{
-    QPixmap pixmap(size, size);
-    pixmap.fill(ground);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    paintPage(painter, sheet, grid, gap, links);
     painter.end();
     return pixmap;
 }
@@ -119,9 +114,7 @@ void paintIcon(QPainter &painter, int size)
     painter.fillRect(sheet.translated(2, 2), Qt::darkGray);
     painter.fillRect(sheet, Qt::white);
     painter.fillRect(QRectF(sheet.left(), sheet.top(), sheet.width(), 4), Qt::darkBlue);
-    constexpr qreal TileW = 16;
-    constexpr qreal TileH = 13;
-    constexpr qreal Gap = 3;
+    constexpr qreal TileW = 16, TileH = 13, Gap = 3;
     for (int row = 0; row < 2; ++row) {
         for (int col = 0; col < 2; ++col) {
             const QRectF tile(4 + col * (TileW + Gap), 10 + row * (TileH + Gap), TileW, TileH);

@@ -22,13 +22,10 @@ namespace {
 // The plugins QT_QPA_PLATFORM names, in the order Qt tries them; none when it is not set.
 QList<QByteArray> chosenPlugins(const QByteArray &platform)
 {
-    if (platform.isEmpty())
-        return {};
-    QList<QByteArray> plugins;
-    // "xcb", "wayland;xcb", "xcb:" with the plugin's options.
-    for (const QByteArray &choice : platform.split(';')) {
-        const qsizetype options = choice.indexOf(':');
-        plugins.append(options < 0 ? choice : choice.left(options));
+    QList<QByteArray> plugins = platform.isEmpty() ? QList<QByteArray>() : platform.split(';');
+    for (QByteArray &plugin : plugins) { // "xcb", "wayland;xcb", "xcb:" with the plugin's options
+        if (const qsizetype options = plugin.indexOf(':'); options >= 0)
+            plugin.truncate(options);
     }
     return plugins;
 }

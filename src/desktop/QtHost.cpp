@@ -157,8 +157,7 @@ QString QtHost::openFileDialog(const QString &title, const QString &filter,
         m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
         // Enter in the name field's completion list accepts the dialog, and the list, a window
         // of its own never told to close, would stay on screen catching the next click.
-        QFileDialog *dialog = m_dialog.data();
-        QObject::connect(dialog, &QDialog::finished, dialog, [dialog] {
+        QObject::connect(m_dialog, &QDialog::finished, m_dialog, [dialog = m_dialog.data()] {
             for (const QCompleter *completer : dialog->findChildren<QCompleter *>()) {
                 if (QAbstractItemView *list = completer->popup(); list && list->isVisible())
                     list->hide();
@@ -186,18 +185,13 @@ int progressSteps(qint64 count)
 class TaskProgressDialog final : public QProgressDialog
 {
 public:
-    explicit TaskProgressDialog(QWidget *parent)
-        : QProgressDialog(parent)
-        , m_bar(new QProgressBar(this))
-    {
-        setBar(m_bar); // the dialog owns it
-    }
+    using QProgressDialog::QProgressDialog;
 
     // The new value painted at once, without taking any event: setValue() of a modal
     // dialog runs the event loop, where a lost display ends the program.
     void showQuietly(int value)
     {
-        m_bar->setValue(value);
+        findChild<QProgressBar *>()->setValue(value);
         if (isVisible())
             repaint();
     }
@@ -226,7 +220,6 @@ protected:
     }
 
 private:
-    QProgressBar *m_bar;
     bool m_cancelForbidden = false;
 };
 } // namespace

@@ -7,8 +7,7 @@ namespace setup {
 qint64 pagesRequired(qint64 pictures, int rows, int columns)
 {
     const qint64 perPage = qint64(rows) * columns;
-    const qint64 pages = (pictures + perPage - 1) / perPage;
-    return std::max<qint64>(pages, 1);
+    return std::max<qint64>((pictures + perPage - 1) / perPage, 1);
 }
 
 QString totalPicturesText(qint64 pictures)

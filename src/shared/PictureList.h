@@ -38,7 +38,7 @@ public:
     [[nodiscard]] qsizetype size() const { return m_ends.size(); }
     [[nodiscard]] bool isEmpty() const { return m_ends.isEmpty(); }
 
-    // The name as the disk has it: what the pages write.
+    // As the disk has it: what the pages write.
     [[nodiscard]] QByteArrayView rawName(qsizetype i) const
     {
         const quint32 start = i == 0 ? 0 : m_ends.at(i - 1);
