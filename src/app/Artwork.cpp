@@ -4,9 +4,7 @@
 #include <QPainterPath>
 
 namespace app::artwork {
-
 namespace {
-
 // The sixteen colours of the classic palette (Qt::darkGray is its grey, 0x808080).
 struct TileColours
 {
@@ -55,8 +53,7 @@ void paintAvatar(QPainter &painter, const QRect &tile, const TileColours &colour
     outline(painter, tile);
 }
 
-// A page of the gallery: title bar, a grid of avatars, a row of links. Drawn on whole pixels
-// without smoothing, so that it keeps to the sixteen colours.
+// A gallery page, on whole pixels without smoothing so that it keeps to the sixteen colours.
 QPixmap pagePicture(int size, const QColor &ground, const QRect &sheet, int grid, int gap,
                     bool links)
 {
@@ -96,7 +93,6 @@ QPixmap pagePicture(int size, const QColor &ground, const QRect &sheet, int grid
     painter.end();
     return pixmap;
 }
-
 } // namespace
 
 void paintIcon(QPainter &painter, int size)

@@ -14,11 +14,7 @@
 
 namespace app::display {
 
-const char NoDesktopLine[] = "KVX Vellomar needs a graphical desktop (X11 or Wayland); start it "
-                             "from a desktop session.\n";
-
 namespace {
-
 // The plugins QT_QPA_PLATFORM names, in the order Qt tries them; none when it is not set.
 QList<QByteArray> chosenPlugins(const QByteArray &platform)
 {
@@ -37,7 +33,6 @@ bool mayTry(const QList<QByteArray> &plugins, bool wayland)
                return wayland ? plugin.startsWith("wayland") : plugin == "xcb";
            });
 }
-
 } // namespace
 
 StartEnvironment current(int argc, char **argv)

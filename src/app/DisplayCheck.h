@@ -32,6 +32,7 @@ bool x11Answers(const QByteArray &display);
 bool waylandAnswers(const QByteArray &waylandDisplay, const QByteArray &runtimeFolder);
 
 // The one line printed to stderr, line break included, when there is none.
-extern const char NoDesktopLine[];
+inline constexpr char NoDesktopLine[]
+    = "KVX Vellomar needs a graphical desktop (X11 or Wayland); start it from a desktop session.\n";
 
 } // namespace app::display

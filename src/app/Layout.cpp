@@ -8,7 +8,6 @@
 
 namespace app::layout {
 namespace {
-
 // Measured for a narrower font than DejaVu Sans: where a caption did not fit, its field moved
 // right (settings fields at 1815 twips, not 1575; the web path at 3090, not 2700) and the
 // gallery name field narrowed to end where the picture begins, rather than cut a caption.
@@ -66,7 +65,6 @@ const Control Controls[] = {
     {"txtHelp",       TextBox,       Help,     nullptr,    {90, 435, 5730, 3360},   Fixed},
 };
 // clang-format on
-
 } // namespace
 
 std::span<const Control> controls()

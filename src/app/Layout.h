@@ -43,8 +43,7 @@ struct Control
 // The layout is given in twips, 15 to a pixel at 96 dpi; Qt scales pixels on dense screens.
 [[nodiscard]] QRect pixels(const QRect &twips);
 
-// A frame centred on a screen's available area, never above or left of it: the title bar
-// stays reachable when the frame is larger.
+// A frame centred on a screen's area, never above or left of it: its title bar stays reachable.
 [[nodiscard]] QPoint framePlace(const QSize &frame, const QRect &available);
 
 // The class the window makes for a kind, as its meta-object names it.

@@ -6,8 +6,7 @@
 
 namespace app {
 
-// Tabs whose pages cover the whole control, tab row (on top) included: controls on a page
-// are placed from the control's own top-left corner.
+// Tabs whose pages cover the whole control, tab row on top included: placed from its corner.
 class TabControl : public QWidget
 {
     Q_OBJECT

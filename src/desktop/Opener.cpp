@@ -8,9 +8,7 @@
 extern char **environ;
 
 namespace desktop {
-
 namespace {
-
 // Waits for child: true when it exited with status 0.
 bool exitedCleanly(pid_t child)
 {
@@ -38,7 +36,6 @@ bool exitedCleanly(pid_t child)
     (void)!::write(statusFd, &byte, 1); // the program may have stopped listening
     ::_exit(0);
 }
-
 } // namespace
 
 StartedOpener startOpener(QByteArray program, QByteArray argument)

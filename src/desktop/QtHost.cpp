@@ -180,8 +180,7 @@ int progressSteps(qint64 count)
     return int(std::clamp<qint64>(count, 0, std::numeric_limits<int>::max()));
 }
 
-// A progress window whose Cancel (the button, Escape, the window's close button) can be
-// taken away once the task has gone too far to be stopped.
+// A progress window whose Cancel (button, Escape, close button) goes once nothing may stop it.
 class TaskProgressDialog final : public QProgressDialog
 {
 public:

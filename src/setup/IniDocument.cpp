@@ -3,9 +3,7 @@
 #include <algorithm>
 
 namespace setup {
-
 namespace {
-
 const QByteArray ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 const QByteArray CrLf = QByteArrayLiteral("\r\n");
 
@@ -22,7 +20,6 @@ void endLine(QByteArray &line)
         return;
     line += line.endsWith('\r') ? QByteArrayView("\n") : QByteArrayView(CrLf);
 }
-
 } // namespace
 
 std::optional<IniDocument> IniDocument::parse(QByteArrayView bytes)

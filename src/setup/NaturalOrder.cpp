@@ -11,9 +11,7 @@
 #include <utility>
 
 namespace setup {
-
 namespace {
-
 bool isAsciiDigit(char16_t unit)
 {
     return unit >= u'0' && unit <= u'9';
@@ -125,7 +123,6 @@ void sortByHead(std::vector<Entry> &entries)
         entries.swap(sorted);
     }
 }
-
 } // namespace
 
 std::vector<qsizetype> inNaturalOrder(const host::FolderListing &listing,

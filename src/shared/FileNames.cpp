@@ -12,9 +12,7 @@
 #include <unistd.h>
 
 namespace shared {
-
 namespace {
-
 constexpr char16_t EscapeBase = 0xDC00;
 
 // A gallery page is named PagePrefix, its number, PageSuffix.
@@ -26,8 +24,7 @@ bool isEscapedByte(char16_t unit)
     return unit >= EscapeBase + 0x80 && unit <= EscapeBase + 0xFF;
 }
 
-// Length of the well-formed UTF-8 sequence at data[0] (1 for ASCII), or 0 when it is not one
-// (overlong forms, surrogates and code points past U+10FFFF are not).
+// Length of the well-formed UTF-8 sequence at data[0], or 0 (overlong, surrogate, > U+10FFFF).
 qsizetype sequenceLength(const unsigned char *data, qsizetype left, char32_t &codePoint)
 {
     constexpr char32_t Minimum[] = {0, 0, 0x80, 0x800, 0x10000}; // by length
@@ -50,7 +47,6 @@ qsizetype sequenceLength(const unsigned char *data, qsizetype left, char32_t &co
         return 0;
     return length;
 }
-
 } // namespace
 
 std::optional<UserEntry> userEntry(quint32 uid)
