@@ -36,23 +36,6 @@ void outline(QPainter &painter, const QRect &rect)
     painter.drawRect(rect.adjusted(0, 0, -1, -1));
 }
 
-// One avatar: a head and shoulders on a coloured square.
-void paintAvatar(QPainter &painter, const QRect &tile, const TileColours &colours)
-{
-    painter.save();
-    painter.setClipRect(tile);
-    painter.fillRect(tile, colours.background);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colours.figure);
-    const int w = tile.width();
-    const int h = tile.height();
-    const int head = std::max(3, h * 2 / 5);
-    painter.drawEllipse(QRect(tile.left() + (w - head) / 2, tile.top() + h / 8, head, head));
-    painter.drawEllipse(QRect(tile.left() + w / 6, tile.top() + h * 5 / 8, w * 2 / 3, h * 3 / 4));
-    painter.restore();
-    outline(painter, tile);
-}
-
 // A gallery page, on whole pixels without smoothing so that it keeps to the sixteen colours.
 QPixmap pagePicture(int size, const QColor &ground, const QRect &sheet, int grid, int gap,
                     bool links)
@@ -77,11 +60,23 @@ QPixmap pagePicture(int size, const QColor &ground, const QRect &sheet, int grid
     const int bottomSpace = links ? sheet.height() / 9 : gap;
     const int tileW = (sheet.width() - 2 * margin - (grid - 1) * gap) / grid;
     const int tileH = (sheet.bottom() - bottomSpace - top - (grid - 1) * gap) / grid;
+    const int head = std::max(3, tileH * 2 / 5);
     for (int row = 0; row < grid; ++row) {
         for (int col = 0; col < grid; ++col) {
             const QRect tile(sheet.left() + margin + col * (tileW + gap), top + row * (tileH + gap),
                              tileW, tileH);
-            paintAvatar(painter, tile, Tiles[(row * grid + col) % std::size(Tiles)]);
+            const TileColours &colours = Tiles[(row * grid + col) % std::size(Tiles)];
+            painter.save(); // an avatar: a head and shoulders on a coloured square
+            painter.setClipRect(tile);
+            painter.fillRect(tile, colours.background);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colours.figure);
+            painter.drawEllipse(
+                QRect(tile.left() + (tileW - head) / 2, tile.top() + tileH / 8, head, head));
+            painter.drawEllipse(QRect(tile.left() + tileW / 6, tile.top() + tileH * 5 / 8,
+                                      tileW * 2 / 3, tileH * 3 / 4));
+            painter.restore();
+            outline(painter, tile);
         }
     }
     if (links) {

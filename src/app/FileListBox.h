@@ -6,8 +6,6 @@
 
 namespace app {
 
-class PictureNamesModel;
-
 // Shows the picture list it is handed, never reading the disk; undecodable bytes as \xHH.
 class FileListBox : public QListView
 {
@@ -23,9 +21,6 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    PictureNamesModel *m_model;
 };
 
 } // namespace app

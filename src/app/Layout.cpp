@@ -19,8 +19,7 @@ constexpr int WebPathColumn = 3090;
 using enum Kind;
 using enum Page;
 
-constexpr bool Fixed = false;
-constexpr bool SizesToText = true;
+constexpr bool Fixed = false, SizesToText = true;
 
 // One row a control: name, kind, page, first text, then left, top, width and height in twips.
 // clang-format off

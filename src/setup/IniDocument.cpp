@@ -80,11 +80,9 @@ void IniDocument::setValue(QByteArrayView section, QByteArrayView key, QByteArra
         Line &line = m_lines[i];
         if (line.kind != Kind::Entry || line.section != section || line.key != key)
             continue;
-        QByteArray text = line.text.first(line.valueStart);
-        text += value;
-        text += line.text.sliced(contentEnd(line.text)); // the line's own ending, if any
+        // Up to the line's own ending, if any: the blanks after the value go.
+        line.text.replace(line.valueStart, contentEnd(line.text) - line.valueStart, value);
         line.valueEnd = line.valueStart + value.size();
-        line.text = std::move(text);
         return;
     }
 

@@ -91,12 +91,9 @@ QByteArray encodeFileName(QStringView name)
     QByteArray bytes;
     bytes.reserve(name.size());
     auto append = [&bytes](char32_t c) {
-        if (c < 0x80) {
-            bytes += char(c);
-            return;
-        }
-        const int more = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3; // continuation bytes
-        bytes += char((0xFF00 >> (more + 1)) | (c >> (6 * more))); // 110..., 1110..., 11110...
+        // A lead byte 0..., 110..., 1110... or 11110..., then more continuation bytes.
+        const int more = c < 0x80 ? 0 : c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+        bytes += char(more == 0 ? c : (0xFF00 >> (more + 1)) | (c >> (6 * more)));
         for (int shift = 6 * (more - 1); shift >= 0; shift -= 6)
             bytes += char(0x80 | ((c >> shift) & 0x3F));
     };
