@@ -54,7 +54,6 @@ QPixmap pagePicture(int size, const QColor &ground, const QRect &sheet, int grid
             painter.fillRect(QRect(sheet.left() + 8 + i * 14, sheet.top() + bar / 3, 10, bar / 3),
                              Qt::white);
     }
-
     const int margin = sheet.width() / 12;
     const int top = sheet.top() + bar + gap;
     const int bottomSpace = links ? sheet.height() / 9 : gap;
@@ -100,7 +99,6 @@ void paintIcon(QPainter &painter, int size)
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.scale(size / Units, size / Units);
     painter.setPen(Qt::NoPen);
-
     const QRectF sheet(1, 3, 42, 40);
     painter.fillRect(sheet.translated(2, 2), Qt::darkGray);
     painter.fillRect(sheet, Qt::white);

@@ -16,7 +16,6 @@ struct StartEnvironment
     bool platformArgument = false; // -platform on the command line
     bool x11Answers = false; // an X server answers at DISPLAY
 };
-
 StartEnvironment current(int argc, char **argv);
 
 // False only where Qt is sure to find no display: only X11 and Wayland are chosen (or none
@@ -26,7 +25,6 @@ bool desktopAvailable(const StartEnvironment &environment);
 // Whether an X server takes a connection at display (DISPLAY's form: ":0", "host:10.0"),
 // as Qt's X11 plugin makes it: a stale ssh forward or a server that ended does not.
 bool x11Answers(const QByteArray &display);
-
 // Whether a compositor takes a connection at WAYLAND_DISPLAY's socket (a name in runtimeFolder,
 // or a path), else runtimeFolder's wayland-0; a stale socket takes none.
 bool waylandAnswers(const QByteArray &waylandDisplay, const QByteArray &runtimeFolder);

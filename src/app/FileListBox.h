@@ -13,7 +13,6 @@ class FileListBox : public QListView
 
 public:
     explicit FileListBox(QWidget *parent = nullptr);
-
     void setPictures(const shared::PictureList &names);
 
 signals:

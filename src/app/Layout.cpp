@@ -13,8 +13,7 @@ namespace {
 // gallery name field narrowed to end where the picture begins, rather than cut a caption.
 constexpr int FieldColumn = 1815;
 constexpr int CaptionWidth = FieldColumn - 150 - 15;
-constexpr int PictureLeft = 2820;
-constexpr int WebPathColumn = 3090;
+constexpr int PictureLeft = 2820, WebPathColumn = 3090;
 
 using enum Kind;
 using enum Page;

@@ -13,7 +13,6 @@ class TabControl : public QWidget
 
 public:
     explicit TabControl(QWidget *parent = nullptr);
-
     QWidget *addPage(const QString &caption);
     [[nodiscard]] QWidget *page(int index) const { return m_pages->widget(index); }
     [[nodiscard]] int currentIndex() const { return m_bar->currentIndex(); }
@@ -21,7 +20,11 @@ public:
     [[nodiscard]] QTabBar *tabBar() const { return m_bar; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        placeChildren();
+    }
     void paintEvent(QPaintEvent *event) override;
 
 private:

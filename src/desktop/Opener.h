@@ -14,7 +14,6 @@ struct StartedOpener
 
 // program is an executable's full path; argument its one argument, passed as it is.
 StartedOpener startOpener(QByteArray program, QByteArray argument);
-
 // Once the pipe is readable: false when the opener failed, never ran, or said nothing.
 bool openerSucceeded(int statusPipe);
 

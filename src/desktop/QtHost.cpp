@@ -83,8 +83,7 @@ host::Answer QtHost::messageBox(const QString &text, const QString &title, host:
     const bool yesNo = buttons == host::Buttons::YesNo;
     box.setStandardButtons(yesNo ? QMessageBox::Yes | QMessageBox::No
                                  : QMessageBox::StandardButtons(QMessageBox::Ok));
-    QPushButton *openFolder = nullptr;
-    QPushButton *preview = nullptr;
+    QPushButton *openFolder = nullptr, *preview = nullptr;
     if (buttons == host::Buttons::GalleryCreated) {
         openFolder = box.addButton(QStringLiteral("&Open Folder"), QMessageBox::ActionRole);
         openFolder->setObjectName(QStringLiteral("openFolder"));

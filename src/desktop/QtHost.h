@@ -29,7 +29,6 @@ public:
     // openerLimit is taken to be the browser or file manager itself.
     QtHost(std::function<qint64()> clock, qint64 progressDelay, int openerLimit = 10000);
     ~QtHost() override;
-
     void setWindow(QWidget *window) { m_window = window; } // the dialogs' owner
 
     host::Answer messageBox(const QString &text, const QString &title,
@@ -40,7 +39,6 @@ public:
     void beginProgress(qint64 total) override;
     bool progress(host::ProgressStage stage, qint64 done, qint64 total) override;
     void endProgress() override;
-
     [[nodiscard]] int openersWatched() const { return int(m_openers.size()); } // still waited for
 
 private:

@@ -12,7 +12,6 @@ using HWND = QWidget *;
 
 inline constexpr int GWL_STYLE = -16;
 inline constexpr qint32 ES_NUMBER = 0x2000;
-
 inline constexpr char StyleProperty[] = "vellomarWindowStyle";
 inline constexpr char DigitsValidatorName[] = "vellomarDigitsOnly";
 

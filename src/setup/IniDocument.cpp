@@ -40,8 +40,7 @@ std::optional<IniDocument> IniDocument::parse(QByteArrayView bytes)
         if (std::any_of(whole.begin(), whole.end(),
                         [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; }))
             return std::nullopt;
-        // Trimmed of spaces and tabs, the only blanks left.
-        const QByteArrayView content = whole.trimmed();
+        const QByteArrayView content = whole.trimmed(); // of spaces and tabs, the only blanks left
         if (content.isEmpty() || content.startsWith(';') || content.startsWith('#')) {
             // blank or a comment
         } else if (content.startsWith('[') && content.endsWith(']')) {

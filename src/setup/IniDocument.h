@@ -18,14 +18,12 @@ public:
     // Nothing when the bytes are not such a file: a control byte other than a tab (a NUL, a
     // lone CR), or a line that is neither blank, a comment, a [section] nor key=value.
     static std::optional<IniDocument> parse(QByteArrayView bytes);
-
     // The value's text after "=", spaces trimmed, of the last such entry.
     [[nodiscard]] std::optional<QByteArray> value(QByteArrayView section, QByteArrayView key) const;
 
     // Puts the value on the entry's last line, keeping what precedes it; else adds "key=value"
     // after the section's last entry, or both at the end. New lines end in CR LF.
     void setValue(QByteArrayView section, QByteArrayView key, QByteArrayView value);
-
     [[nodiscard]] QByteArray bytes() const;
 
 private:

@@ -180,7 +180,6 @@ std::vector<qsizetype> inNaturalOrder(const host::FolderListing &listing,
         std::sort(from, to, less);
         from = to;
     }
-
     std::vector<qsizetype> order(entries.size());
     std::transform(entries.begin(), entries.end(), order.begin(),
                    [&kept](const Entry &entry) { return kept[size_t(entry.index)]; });

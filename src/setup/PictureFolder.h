@@ -17,7 +17,6 @@ QStringList subFoldersIn(const host::FolderListing &listing);
 
 // The folder path with the separator at the end, added only when missing.
 QString withTrailingSeparator(const QString &folder);
-
 // The clean absolute path of a folder to open (relative: from the working folder), or empty.
 QString folderToOpen(const QString &requested, host::Host host);
 

@@ -73,7 +73,6 @@ QString decodeFileName(QByteArrayView bytes)
     const qsizetype size = bytes.size();
     if (std::all_of(data, data + size, [](unsigned char c) { return c < 0x80; }))
         return QString::fromLatin1(bytes.data(), size);
-
     QString name;
     name.reserve(size);
     for (qsizetype i = 0; i < size;) {
@@ -171,8 +170,7 @@ QByteArray pageFileName(qint64 page)
 
 bool isPageFileName(QStringView name)
 {
-    const QLatin1String prefix(PagePrefix);
-    const QLatin1String suffix(PageSuffix);
+    const QLatin1String prefix(PagePrefix), suffix(PageSuffix);
     if (name.size() <= prefix.size() + suffix.size() || !name.startsWith(prefix)
         || !name.endsWith(suffix))
         return false;

@@ -15,10 +15,8 @@ namespace shared {
 
 QString decodeFileName(QByteArrayView bytes);
 QByteArray encodeFileName(QStringView name);
-
 // The name as a person can read it: each undecodable byte shown as \xHH.
 QString displayFileName(QStringView name);
-
 // The path with each run of slashes made one, and no slash at its end unless it is "/".
 QString withoutDoubledSlashes(QStringView path);
 

@@ -54,7 +54,6 @@ public:
         Q_ASSERT(m_bytes.size() <= 0xFFFFFFFF);
         m_ends.append(quint32(m_bytes.size()));
     }
-
     bool operator==(const PictureList &) const = default;
 
 private:
