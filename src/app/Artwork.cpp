@@ -4,27 +4,8 @@
 #include <QPainterPath>
 
 namespace app::artwork {
-
 namespace {
-
-// The sixteen colours of the classic palette that the pictures keep to.
-const QColor Black(0x00, 0x00, 0x00);
-const QColor Maroon(0x80, 0x00, 0x00);
-const QColor Green(0x00, 0x80, 0x00);
-const QColor Olive(0x80, 0x80, 0x00);
-const QColor Navy(0x00, 0x00, 0x80);
-const QColor Purple(0x80, 0x00, 0x80);
-const QColor Teal(0x00, 0x80, 0x80);
-const QColor Silver(0xC0, 0xC0, 0xC0);
-const QColor Grey(0x80, 0x80, 0x80);
-const QColor Red(0xFF, 0x00, 0x00);
-const QColor Lime(0x00, 0xFF, 0x00);
-const QColor Yellow(0xFF, 0xFF, 0x00);
-const QColor Blue(0x00, 0x00, 0xFF);
-const QColor Fuchsia(0xFF, 0x00, 0xFF);
-const QColor Aqua(0x00, 0xFF, 0xFF);
-const QColor White(0xFF, 0xFF, 0xFF);
-
+// The sixteen colours of the classic palette (Qt::darkGray is its grey, 0x808080).
 struct TileColours
 {
     QColor background;
@@ -32,8 +13,9 @@ struct TileColours
 };
 
 const TileColours Tiles[] = {
-    {Teal, Yellow},   {Maroon, Aqua}, {Olive, White}, {Navy, Lime}, {Purple, Yellow},
-    {Green, Fuchsia}, {Blue, Silver}, {Red, White},   {Grey, Aqua},
+    {Qt::darkCyan, Qt::yellow}, {Qt::darkRed, Qt::cyan},       {Qt::darkYellow, Qt::white},
+    {Qt::darkBlue, Qt::green},  {Qt::darkMagenta, Qt::yellow}, {Qt::darkGreen, Qt::magenta},
+    {Qt::blue, Qt::lightGray},  {Qt::red, Qt::white},          {Qt::darkGray, Qt::cyan},
 };
 
 // A one unit black outline just inside rect, as a filled ring.
@@ -43,68 +25,18 @@ void fillFrame(QPainter &painter, const QRectF &rect)
     ring.setFillRule(Qt::OddEvenFill);
     ring.addRect(rect);
     ring.addRect(rect.adjusted(1, 1, -1, -1));
-    painter.fillPath(ring, Black);
+    painter.fillPath(ring, Qt::black);
 }
 
 // A one pixel black line just inside rect.
 void outline(QPainter &painter, const QRect &rect)
 {
-    painter.setPen(Black);
+    painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(rect.adjusted(0, 0, -1, -1));
 }
 
-// One avatar: a head and shoulders on a coloured square.
-void paintAvatar(QPainter &painter, const QRect &tile, const TileColours &colours)
-{
-    painter.save();
-    painter.setClipRect(tile);
-    painter.fillRect(tile, colours.background);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colours.figure);
-    const int w = tile.width();
-    const int h = tile.height();
-    const int head = std::max(3, h * 2 / 5);
-    painter.drawEllipse(QRect(tile.left() + (w - head) / 2, tile.top() + h / 8, head, head));
-    painter.drawEllipse(QRect(tile.left() + w / 6, tile.top() + h * 5 / 8, w * 2 / 3, h * 3 / 4));
-    painter.restore();
-    outline(painter, tile);
-}
-
-// A page of the gallery: title bar, a grid of avatars, a row of links.
-void paintPage(QPainter &painter, const QRect &sheet, int grid, int gap, bool links)
-{
-    painter.fillRect(sheet.translated(sheet.width() / 60 + 2, sheet.width() / 60 + 2), Grey);
-    painter.fillRect(sheet, White);
-    const int bar = std::max(4, sheet.height() / 9);
-    painter.fillRect(QRect(sheet.left(), sheet.top(), sheet.width(), bar), Navy);
-    if (links) {
-        for (int i = 0; i < 4; ++i) // the "Page x of x" heading, as blocks
-            painter.fillRect(QRect(sheet.left() + 8 + i * 14, sheet.top() + bar / 3, 10, bar / 3),
-                             White);
-    }
-
-    const int margin = sheet.width() / 12;
-    const int top = sheet.top() + bar + gap;
-    const int bottomSpace = links ? sheet.height() / 9 : gap;
-    const int tileW = (sheet.width() - 2 * margin - (grid - 1) * gap) / grid;
-    const int tileH = (sheet.bottom() - bottomSpace - top - (grid - 1) * gap) / grid;
-    for (int row = 0; row < grid; ++row) {
-        for (int col = 0; col < grid; ++col) {
-            const QRect tile(sheet.left() + margin + col * (tileW + gap), top + row * (tileH + gap),
-                             tileW, tileH);
-            paintAvatar(painter, tile, Tiles[(row * grid + col) % std::size(Tiles)]);
-        }
-    }
-    if (links) {
-        const int y = sheet.bottom() - bottomSpace / 2;
-        for (int i = 0; i < 5; ++i)
-            painter.fillRect(QRect(sheet.left() + margin + i * 30, y, 22, 2), Blue);
-    }
-    outline(painter, sheet);
-}
-
-// Drawn on whole pixels without smoothing, so that it keeps to the sixteen colours.
+// A gallery page, on whole pixels without smoothing so that it keeps to the sixteen colours.
 QPixmap pagePicture(int size, const QColor &ground, const QRect &sheet, int grid, int gap,
                     bool links)
 {
@@ -112,11 +44,49 @@ QPixmap pagePicture(int size, const QColor &ground, const QRect &sheet, int grid
     pixmap.fill(ground);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    paintPage(painter, sheet, grid, gap, links);
+    painter.fillRect(sheet.translated(sheet.width() / 60 + 2, sheet.width() / 60 + 2),
+                     Qt::darkGray);
+    painter.fillRect(sheet, Qt::white);
+    const int bar = std::max(4, sheet.height() / 9);
+    painter.fillRect(QRect(sheet.left(), sheet.top(), sheet.width(), bar), Qt::darkBlue);
+    if (links) {
+        for (int i = 0; i < 4; ++i) // the "Page x of x" heading, as blocks
+            painter.fillRect(QRect(sheet.left() + 8 + i * 14, sheet.top() + bar / 3, 10, bar / 3),
+                             Qt::white);
+    }
+    const int margin = sheet.width() / 12;
+    const int top = sheet.top() + bar + gap;
+    const int bottomSpace = links ? sheet.height() / 9 : gap;
+    const int tileW = (sheet.width() - 2 * margin - (grid - 1) * gap) / grid;
+    const int tileH = (sheet.bottom() - bottomSpace - top - (grid - 1) * gap) / grid;
+    const int head = std::max(3, tileH * 2 / 5);
+    for (int row = 0; row < grid; ++row) {
+        for (int col = 0; col < grid; ++col) {
+            const QRect tile(sheet.left() + margin + col * (tileW + gap), top + row * (tileH + gap),
+                             tileW, tileH);
+            const TileColours &colours = Tiles[(row * grid + col) % std::size(Tiles)];
+            painter.save(); // an avatar: a head and shoulders on a coloured square
+            painter.setClipRect(tile);
+            painter.fillRect(tile, colours.background);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colours.figure);
+            painter.drawEllipse(
+                QRect(tile.left() + (tileW - head) / 2, tile.top() + tileH / 8, head, head));
+            painter.drawEllipse(QRect(tile.left() + tileW / 6, tile.top() + tileH * 5 / 8,
+                                      tileW * 2 / 3, tileH * 3 / 4));
+            painter.restore();
+            outline(painter, tile);
+        }
+    }
+    if (links) {
+        const int y = sheet.bottom() - bottomSpace / 2;
+        for (int i = 0; i < 5; ++i)
+            painter.fillRect(QRect(sheet.left() + margin + i * 30, y, 22, 2), Qt::blue);
+    }
+    outline(painter, sheet);
     painter.end();
     return pixmap;
 }
-
 } // namespace
 
 void paintIcon(QPainter &painter, int size)
@@ -129,14 +99,11 @@ void paintIcon(QPainter &painter, int size)
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.scale(size / Units, size / Units);
     painter.setPen(Qt::NoPen);
-
     const QRectF sheet(1, 3, 42, 40);
-    painter.fillRect(sheet.translated(2, 2), Grey);
-    painter.fillRect(sheet, White);
-    painter.fillRect(QRectF(sheet.left(), sheet.top(), sheet.width(), 4), Navy);
-    constexpr qreal TileW = 16;
-    constexpr qreal TileH = 13;
-    constexpr qreal Gap = 3;
+    painter.fillRect(sheet.translated(2, 2), Qt::darkGray);
+    painter.fillRect(sheet, Qt::white);
+    painter.fillRect(QRectF(sheet.left(), sheet.top(), sheet.width(), 4), Qt::darkBlue);
+    constexpr qreal TileW = 16, TileH = 13, Gap = 3;
     for (int row = 0; row < 2; ++row) {
         for (int col = 0; col < 2; ++col) {
             const QRectF tile(4 + col * (TileW + Gap), 10 + row * (TileH + Gap), TileW, TileH);
@@ -167,7 +134,7 @@ QIcon windowIcon()
 
 QPixmap galleryPicture()
 {
-    return pagePicture(200, Silver, QRect(8, 8, 180, 180), 3, 8, true);
+    return pagePicture(200, Qt::lightGray, QRect(8, 8, 180, 180), 3, 8, true);
 }
 
 } // namespace app::artwork

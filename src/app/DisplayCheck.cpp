@@ -14,21 +14,14 @@
 
 namespace app::display {
 
-const char NoDesktopLine[] = "KVX Vellomar needs a graphical desktop (X11 or Wayland); start it "
-                             "from a desktop session.\n";
-
 namespace {
-
 // The plugins QT_QPA_PLATFORM names, in the order Qt tries them; none when it is not set.
 QList<QByteArray> chosenPlugins(const QByteArray &platform)
 {
-    if (platform.isEmpty())
-        return {};
-    QList<QByteArray> plugins;
-    // "xcb", "wayland;xcb", "xcb:" with the plugin's options.
-    for (const QByteArray &choice : platform.split(';')) {
-        const qsizetype options = choice.indexOf(':');
-        plugins.append(options < 0 ? choice : choice.left(options));
+    QList<QByteArray> plugins = platform.isEmpty() ? QList<QByteArray>() : platform.split(';');
+    for (QByteArray &plugin : plugins) { // "xcb", "wayland;xcb", "xcb:" with the plugin's options
+        if (const qsizetype options = plugin.indexOf(':'); options >= 0)
+            plugin.truncate(options);
     }
     return plugins;
 }
@@ -40,15 +33,12 @@ bool mayTry(const QList<QByteArray> &plugins, bool wayland)
                return wayland ? plugin.startsWith("wayland") : plugin == "xcb";
            });
 }
-
 } // namespace
 
 StartEnvironment current(int argc, char **argv)
 {
-    StartEnvironment environment;
-    environment.platform = qgetenv("QT_QPA_PLATFORM");
-    environment.display = qgetenv("DISPLAY");
-    environment.waylandDisplay = qgetenv("WAYLAND_DISPLAY");
+    StartEnvironment environment {qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"),
+                                  qgetenv("WAYLAND_DISPLAY")};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
             environment.platformArgument = true;
@@ -92,11 +82,9 @@ bool x11Answers(const QByteArray &display)
 bool waylandAnswers(const QByteArray &waylandDisplay, const QByteArray &runtimeFolder)
 {
     const QByteArray name = waylandDisplay.isEmpty() ? QByteArray("wayland-0") : waylandDisplay;
-    QByteArray path;
-    if (name.startsWith('/'))
-        path = name;
-    else if (!runtimeFolder.isEmpty())
-        path = runtimeFolder + '/' + name;
+    const QByteArray path = name.startsWith('/') ? name
+        : runtimeFolder.isEmpty()                ? QByteArray()
+                                                 : runtimeFolder + '/' + name;
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path)

@@ -41,9 +41,8 @@ private:
 
 FileListBox::FileListBox(QWidget *parent)
     : QListView(parent)
-    , m_model(new PictureNamesModel(this))
 {
-    setModel(m_model);
+    setModel(new PictureNamesModel(this));
     setUniformItemSizes(true); // thousands of names lay out at once
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -52,7 +51,7 @@ FileListBox::FileListBox(QWidget *parent)
 
 void FileListBox::setPictures(const shared::PictureList &names)
 {
-    m_model->setNames(names);
+    static_cast<PictureNamesModel *>(model())->setNames(names);
 }
 
 void FileListBox::keyPressEvent(QKeyEvent *event)

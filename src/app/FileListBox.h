@@ -6,8 +6,6 @@
 
 namespace app {
 
-class PictureNamesModel;
-
 // Shows the picture list it is handed, never reading the disk; undecodable bytes as \xHH.
 class FileListBox : public QListView
 {
@@ -15,7 +13,6 @@ class FileListBox : public QListView
 
 public:
     explicit FileListBox(QWidget *parent = nullptr);
-
     void setPictures(const shared::PictureList &names);
 
 signals:
@@ -23,9 +20,6 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    PictureNamesModel *m_model;
 };
 
 } // namespace app

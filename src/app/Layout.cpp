@@ -8,20 +8,17 @@
 
 namespace app::layout {
 namespace {
-
 // Measured for a narrower font than DejaVu Sans: where a caption did not fit, its field moved
 // right (settings fields at 1815 twips, not 1575; the web path at 3090, not 2700) and the
 // gallery name field narrowed to end where the picture begins, rather than cut a caption.
 constexpr int FieldColumn = 1815;
 constexpr int CaptionWidth = FieldColumn - 150 - 15;
-constexpr int PictureLeft = 2820;
-constexpr int WebPathColumn = 3090;
+constexpr int PictureLeft = 2820, WebPathColumn = 3090;
 
 using enum Kind;
 using enum Page;
 
-constexpr bool Fixed = false;
-constexpr bool SizesToText = true;
+constexpr bool Fixed = false, SizesToText = true;
 
 // One row a control: name, kind, page, first text, then left, top, width and height in twips.
 // clang-format off
@@ -66,7 +63,6 @@ const Control Controls[] = {
     {"txtHelp",       TextBox,       Help,     nullptr,    {90, 435, 5730, 3360},   Fixed},
 };
 // clang-format on
-
 } // namespace
 
 std::span<const Control> controls()

@@ -36,17 +36,13 @@ struct Control
 
 // Every placed control, in the order the window creates them.
 [[nodiscard]] std::span<const Control> controls();
-
 // The control named name; a name that is not in the table is a programming fault.
 [[nodiscard]] const Control &control(const char *name);
 
 // The layout is given in twips, 15 to a pixel at 96 dpi; Qt scales pixels on dense screens.
 [[nodiscard]] QRect pixels(const QRect &twips);
-
-// Where a frame goes on a screen's available area: centred, never above or left of it, so
-// that the title bar stays reachable when the frame is larger than the area.
+// A frame centred on a screen's area, never above or left of it: its title bar stays reachable.
 [[nodiscard]] QPoint framePlace(const QSize &frame, const QRect &available);
-
 // The class the window makes for a kind, as its meta-object names it.
 [[nodiscard]] const char *className(Kind kind);
 

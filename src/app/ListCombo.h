@@ -11,11 +11,27 @@ class ListCombo : public QComboBox
     Q_OBJECT
 
 public:
-    explicit ListCombo(QWidget *parent = nullptr);
+    explicit ListCombo(QWidget *parent = nullptr)
+        : QComboBox(parent)
+    {
+        setEditable(false);
+        // activated() comes only from the user, and also for the entry already selected.
+        connect(this, &QComboBox::activated, this, &ListCombo::entrySelected);
+    }
 
     // Appends an entry; raises nothing and leaves the list without a selection.
-    void append(const QString &text);
-    void select(int position);
+    void append(const QString &text)
+    {
+        const bool noSelection = currentIndex() < 0;
+        addItem(text);
+        if (noSelection)
+            setCurrentIndex(-1);
+    }
+    void select(int position)
+    {
+        setCurrentIndex(position);
+        emit entrySelected();
+    }
     // -1 until the first selection.
     [[nodiscard]] int selectedPosition() const { return currentIndex(); }
     // The number the selected entry shows.

@@ -44,12 +44,6 @@ QWidget *TabControl::addPage(const QString &caption)
     return page;
 }
 
-void TabControl::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    placeChildren();
-}
-
 void TabControl::placeChildren()
 {
     m_pages->setGeometry(rect());

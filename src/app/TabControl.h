@@ -6,15 +6,13 @@
 
 namespace app {
 
-// Tabs whose pages cover the whole control, tab row (on top) included: controls on a page
-// are placed from the control's own top-left corner.
+// Tabs whose pages cover the whole control, tab row on top included: placed from its corner.
 class TabControl : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit TabControl(QWidget *parent = nullptr);
-
     QWidget *addPage(const QString &caption);
     [[nodiscard]] QWidget *page(int index) const { return m_pages->widget(index); }
     [[nodiscard]] int currentIndex() const { return m_bar->currentIndex(); }
@@ -22,7 +20,11 @@ public:
     [[nodiscard]] QTabBar *tabBar() const { return m_bar; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        placeChildren();
+    }
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -8,16 +8,16 @@
 extern char **environ;
 
 namespace desktop {
-
 namespace {
-
-pid_t waitFor(pid_t child, int *status)
+// Waits for child: true when it exited with status 0.
+bool exitedCleanly(pid_t child)
 {
+    int status = 0;
     pid_t done;
     do
-        done = ::waitpid(child, status, 0);
+        done = ::waitpid(child, &status, 0);
     while (done < 0 && errno == EINTR);
-    return done;
+    return done == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Between fork and exec only what is safe in a forked child of a threaded process.
@@ -32,34 +32,26 @@ pid_t waitFor(pid_t child, int *status)
         ::execve(program, argv, environ);
         ::_exit(127);
     }
-    int status = 0;
-    const bool succeeded = opener > 0 && waitFor(opener, &status) == opener && WIFEXITED(status)
-        && WEXITSTATUS(status) == 0;
-    const char byte = succeeded ? 0 : 1;
+    const char byte = opener > 0 && exitedCleanly(opener) ? 0 : 1;
     (void)!::write(statusFd, &byte, 1); // the program may have stopped listening
     ::_exit(0);
 }
-
 } // namespace
 
-StartedOpener startOpener(const QByteArray &program, const QByteArray &argument)
+StartedOpener startOpener(QByteArray program, QByteArray argument)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return {};
     // Built before the fork: the child may not allocate.
-    QByteArray programCopy = program;
-    QByteArray argumentCopy = argument;
-    char *const argv[] = {programCopy.data(), argumentCopy.data(), nullptr};
+    char *const argv[] = {program.data(), argument.data(), nullptr};
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(fds[0]);
-        watch(fds[1], programCopy.constData(), argv);
+        watch(fds[1], program.constData(), argv);
     }
     ::close(fds[1]);
-    int status = 0;
-    if (child < 0 || waitFor(child, &status) != child || !WIFEXITED(status)
-        || WEXITSTATUS(status) != 0) {
+    if (child < 0 || !exitedCleanly(child)) {
         ::close(fds[0]);
         return {};
     }

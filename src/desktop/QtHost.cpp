@@ -37,9 +37,7 @@ QString toQtFilter(const QString &filter)
 
 QString toDisplayText(const QString &text)
 {
-    QString shown = shared::displayFileName(text); // a name's undecodable bytes as \xHH
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return shown;
+    return shared::displayFileName(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 // One opener's status pipe, read on the window's thread when it ends; dropped at the limit.
@@ -57,9 +55,6 @@ struct QtHost::OpenerWatch
         notifier.setEnabled(false);
         ::close(statusPipe);
     }
-    OpenerWatch(const OpenerWatch &) = delete;
-    OpenerWatch &operator=(const OpenerWatch &) = delete;
-
     int statusPipe;
     QSocketNotifier notifier;
     QTimer limit;
@@ -88,16 +83,14 @@ host::Answer QtHost::messageBox(const QString &text, const QString &title, host:
     const bool yesNo = buttons == host::Buttons::YesNo;
     box.setStandardButtons(yesNo ? QMessageBox::Yes | QMessageBox::No
                                  : QMessageBox::StandardButtons(QMessageBox::Ok));
-    QPushButton *openFolder = nullptr;
-    QPushButton *preview = nullptr;
+    QPushButton *openFolder = nullptr, *preview = nullptr;
     if (buttons == host::Buttons::GalleryCreated) {
         openFolder = box.addButton(QStringLiteral("&Open Folder"), QMessageBox::ActionRole);
         openFolder->setObjectName(QStringLiteral("openFolder"));
         preview = box.addButton(QStringLiteral("&Preview in Browser"), QMessageBox::ActionRole);
         preview->setObjectName(QStringLiteral("preview"));
     }
-    // O and P press those, as their underlined letters say; Return still closes the box:
-    // the added buttons would otherwise take the default.
+    // O and P press the added buttons; Return still closes the box, else they take the default.
     box.setDefaultButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
     box.setEscapeButton(yesNo ? QMessageBox::No : QMessageBox::Ok);
     const int pressed = box.exec();
@@ -161,11 +154,9 @@ QString QtHost::openFileDialog(const QString &title, const QString &filter,
         m_dialog = new QFileDialog(m_window);
         m_dialog->setFileMode(QFileDialog::ExistingFile);
         m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
-        // The name field's completion list is a window of its own: Enter typed in it accepts
-        // the dialog while the list holds the keyboard, and the list, never told to close,
-        // would stay on screen catching the next click.
-        QFileDialog *dialog = m_dialog.data();
-        QObject::connect(dialog, &QDialog::finished, dialog, [dialog] {
+        // Enter in the name field's completion list accepts the dialog, and the list, a window
+        // of its own never told to close, would stay on screen catching the next click.
+        QObject::connect(m_dialog, &QDialog::finished, m_dialog, [dialog = m_dialog.data()] {
             for (const QCompleter *completer : dialog->findChildren<QCompleter *>()) {
                 if (QAbstractItemView *list = completer->popup(); list && list->isVisible())
                     list->hide();
@@ -188,23 +179,17 @@ int progressSteps(qint64 count)
     return int(std::clamp<qint64>(count, 0, std::numeric_limits<int>::max()));
 }
 
-// A progress window whose Cancel (the button, Escape, the window's close button) can be
-// taken away once the task has gone too far to be stopped.
+// A progress window whose Cancel (button, Escape, close button) goes once nothing may stop it.
 class TaskProgressDialog final : public QProgressDialog
 {
 public:
-    explicit TaskProgressDialog(QWidget *parent)
-        : QProgressDialog(parent)
-        , m_bar(new QProgressBar(this))
-    {
-        setBar(m_bar); // the dialog owns it
-    }
+    using QProgressDialog::QProgressDialog;
 
     // The new value painted at once, without taking any event: setValue() of a modal
     // dialog runs the event loop, where a lost display ends the program.
     void showQuietly(int value)
     {
-        m_bar->setValue(value);
+        findChild<QProgressBar *>()->setValue(value);
         if (isVisible())
             repaint();
     }
@@ -233,15 +218,13 @@ protected:
     }
 
 private:
-    QProgressBar *m_bar;
     bool m_cancelForbidden = false;
 };
 } // namespace
 
 void QtHost::beginProgress(qint64 total)
 {
-    // Window-modal: while it is up the window takes no input, so no handler of it can run
-    // inside the task; the dialog itself repaints and takes its Cancel click.
+    // Window-modal: no handler of the window runs inside the task; the dialog takes Cancel.
     delete m_progress.data();
     m_progress = new TaskProgressDialog(m_window);
     m_progress->setWindowModality(Qt::WindowModal);
@@ -274,8 +257,7 @@ bool QtHost::progress(host::ProgressStage stage, qint64 done, qint64 total)
         break;
     }
     dialog->setRange(0, progressSteps(total));
-    // Between the first and the last rename nothing may stop the commit, and a display that
-    // went away would: the window is only painted, and takes no event.
+    // Between the first and last rename a lost display must not stop the commit: paint only.
     const bool quiet = stage == host::ProgressStage::Replacing && done > 0 && done < total;
     if (quiet)
         dialog->showQuietly(progressSteps(done));

@@ -25,13 +25,11 @@ using host::steadyMilliseconds;
 class QtHost final : public host::Desktop
 {
 public:
-    // clock: milliseconds; a task's progress shows after progressDelay. An opener still
-    // running after openerLimit ms is taken to be the browser or file manager itself.
+    // In clock's milliseconds: progress shows after progressDelay; an opener running past
+    // openerLimit is taken to be the browser or file manager itself.
     QtHost(std::function<qint64()> clock, qint64 progressDelay, int openerLimit = 10000);
     ~QtHost() override;
-
-    // The window the dialogs belong to.
-    void setWindow(QWidget *window) { m_window = window; }
+    void setWindow(QWidget *window) { m_window = window; } // the dialogs' owner
 
     host::Answer messageBox(const QString &text, const QString &title,
                             host::Buttons buttons) override;
@@ -41,9 +39,7 @@ public:
     void beginProgress(qint64 total) override;
     bool progress(host::ProgressStage stage, qint64 done, qint64 total) override;
     void endProgress() override;
-
-    // Openers still being waited for.
-    [[nodiscard]] int openersWatched() const { return int(m_openers.size()); }
+    [[nodiscard]] int openersWatched() const { return int(m_openers.size()); } // still waited for
 
 private:
     struct OpenerWatch;

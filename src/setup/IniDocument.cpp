@@ -3,9 +3,7 @@
 #include <algorithm>
 
 namespace setup {
-
 namespace {
-
 const QByteArray ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 const QByteArray CrLf = QByteArrayLiteral("\r\n");
 
@@ -22,7 +20,6 @@ void endLine(QByteArray &line)
         return;
     line += line.endsWith('\r') ? QByteArrayView("\n") : QByteArrayView(CrLf);
 }
-
 } // namespace
 
 std::optional<IniDocument> IniDocument::parse(QByteArrayView bytes)
@@ -43,8 +40,7 @@ std::optional<IniDocument> IniDocument::parse(QByteArrayView bytes)
         if (std::any_of(whole.begin(), whole.end(),
                         [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; }))
             return std::nullopt;
-        // Trimmed of spaces and tabs, the only blanks left.
-        const QByteArrayView content = whole.trimmed();
+        const QByteArrayView content = whole.trimmed(); // of spaces and tabs, the only blanks left
         if (content.isEmpty() || content.startsWith(';') || content.startsWith('#')) {
             // blank or a comment
         } else if (content.startsWith('[') && content.endsWith(']')) {
@@ -83,11 +79,9 @@ void IniDocument::setValue(QByteArrayView section, QByteArrayView key, QByteArra
         Line &line = m_lines[i];
         if (line.kind != Kind::Entry || line.section != section || line.key != key)
             continue;
-        QByteArray text = line.text.first(line.valueStart);
-        text += value;
-        text += line.text.sliced(contentEnd(line.text)); // the line's own ending, if any
+        // Up to the line's own ending, if any: the blanks after the value go.
+        line.text.replace(line.valueStart, contentEnd(line.text) - line.valueStart, value);
         line.valueEnd = line.valueStart + value.size();
-        line.text = std::move(text);
         return;
     }
 

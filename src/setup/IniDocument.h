@@ -8,26 +8,22 @@
 
 namespace setup {
 
-// The settings file as its lines, each kept byte for byte with its own line ending, so that
-// setting one entry changes that entry's line and no other. Reads what a person may write:
-// a UTF-8 byte-order mark, spaces and tabs around section names, keys and "=", LF or CR LF,
-// blank lines, ";" and "#" comments, the same key twice (the last one counts) and keys
-// before the first section (they belong to none).
+// The settings file as its lines, each kept byte for byte with its ending: setting an entry
+// changes its line alone. Reads what a person may write: a UTF-8 byte-order mark, blanks around
+// names, keys and "=", LF or CR LF, blank lines, ";" and "#" comments, a key twice (the last
+// counts), keys before the first section (in none).
 class IniDocument
 {
 public:
     // Nothing when the bytes are not such a file: a control byte other than a tab (a NUL, a
     // lone CR), or a line that is neither blank, a comment, a [section] nor key=value.
     static std::optional<IniDocument> parse(QByteArrayView bytes);
-
     // The value's text after "=", spaces trimmed, of the last such entry.
     [[nodiscard]] std::optional<QByteArray> value(QByteArrayView section, QByteArrayView key) const;
 
-    // Puts the value on the entry's line (the last, which is read), keeping what precedes it;
-    // else adds "key=value" after the last entry under the section's last header, or both at
-    // the end. New lines end in CR LF.
+    // Puts the value on the entry's last line, keeping what precedes it; else adds "key=value"
+    // after the section's last entry, or both at the end. New lines end in CR LF.
     void setValue(QByteArrayView section, QByteArrayView key, QByteArrayView value);
-
     [[nodiscard]] QByteArray bytes() const;
 
 private:

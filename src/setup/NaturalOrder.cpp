@@ -11,9 +11,7 @@
 #include <utility>
 
 namespace setup {
-
 namespace {
-
 bool isAsciiDigit(char16_t unit)
 {
     return unit >= u'0' && unit <= u'9';
@@ -35,10 +33,9 @@ bool isAscii(QByteArrayView name)
     return std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; });
 }
 
-// A character's place: its UTF-16 unit, case folded, except that the 128 lone units standing
-// for bytes (shared/FileNames.h) take the top 128 places and the units above move down; a
-// pair's second half is no byte. folded is the folded name, or an ASCII name as it is: most
-// names are ASCII, where folding is only A to Z, and folding a whole name is slow.
+// A character's place: its UTF-16 unit, case folded, but the 128 lone units standing for bytes
+// (shared/FileNames.h) take the top places, the units above moving down. folded is the folded
+// name, or an ASCII name as it is, folded here from A to Z: folding a whole name is slow.
 template <typename Name>
 char16_t placeOf(Name folded, qsizetype i)
 {
@@ -51,16 +48,13 @@ char16_t placeOf(Name folded, qsizetype i)
         = i > 0 && QChar::isLowSurrogate(unit) && QChar::isHighSurrogate(unitOf(folded[i - 1]));
     if (secondHalf || unit < FirstByteUnit)
         return unit;
-    if (unit <= LastByteUnit)
-        return char16_t(0xFF80 + (unit - FirstByteUnit));
-    return char16_t(unit - 0x80);
+    return unit <= LastByteUnit ? char16_t(0xFF80 + (unit - FirstByteUnit)) : char16_t(unit - 0x80);
 }
 
-// What natural order compares: the name's places, two bytes each, high byte first, so that
-// the strings compare byte by byte as the places do. A run of digits is DigitRun (where '0'
-// would stand), its length without leading zeros, then its digits: runs compare by length,
-// then digit by digit, which is by value. Narrow places, for names all ASCII and at most 255
-// bytes long, leave out the high bytes, all zero: the same order, half the bytes.
+// What natural order compares: the name's places, two bytes each, high byte first, to compare
+// byte by byte. A digit run is DigitRun (where '0' would stand), its length without leading
+// zeros, its digits: by length, then digit by digit, which is by value. Narrow places, for
+// names all ASCII and at most 255 bytes long, leave out the high bytes, all zero.
 template <typename Name>
 void appendPlaces(std::string &places, Name folded, bool narrow)
 {
@@ -91,8 +85,8 @@ void appendPlaces(std::string &places, Name folded, bool narrow)
     places.resize(size_t(out - places.data()));
 }
 
-// A name to sort: the eight bytes of its places that decide the order of most names, as one
-// number that compares as they do, and where it is among the placed names.
+// A name to sort: the eight bytes of its places that decide most names' order, as one number
+// that compares as they do, and its index among the placed names.
 struct Entry
 {
     quint64 head;
@@ -129,7 +123,6 @@ void sortByHead(std::vector<Entry> &entries)
         entries.swap(sorted);
     }
 }
-
 } // namespace
 
 std::vector<qsizetype> inNaturalOrder(const host::FolderListing &listing,
@@ -139,8 +132,7 @@ std::vector<qsizetype> inNaturalOrder(const host::FolderListing &listing,
         const QByteArrayView rawName = listing.rawName(i);
         return rawName.size() <= 255 && isAscii(rawName);
     });
-    // Every name's places, one after the other in one string. An ASCII name's bytes are its
-    // units: it needs no decoding to be placed.
+    // Every name's places, one after the other in one string; an ASCII name is not decoded.
     std::string places;
     std::vector<size_t> starts {0};
     starts.reserve(kept.size() + 1);
@@ -159,9 +151,8 @@ std::vector<qsizetype> inNaturalOrder(const host::FolderListing &listing,
                                                starts[size_t(i) + 1] - starts[size_t(i)]);
     };
 
-    // A folder's names tend to begin alike ("IMG_"): the eight bytes after the beginning they
-    // all share, as one number (zero-padded), decide the order of most names; only names
-    // alike in them are compared further, among themselves.
+    // A folder's names tend to begin alike ("IMG_"): the eight bytes after what all share, as
+    // one number (zero-padded), order most names; only names alike in them are compared further.
     size_t shared = names == 0 ? 0 : placesOf(0).size();
     for (qsizetype i = 1; i < names; ++i) {
         const std::string_view first = placesOf(0).substr(0, shared);
@@ -189,7 +180,6 @@ std::vector<qsizetype> inNaturalOrder(const host::FolderListing &listing,
         std::sort(from, to, less);
         from = to;
     }
-
     std::vector<qsizetype> order(entries.size());
     std::transform(entries.begin(), entries.end(), order.begin(),
                    [&kept](const Entry &entry) { return kept[size_t(entry.index)]; });

@@ -6,13 +6,9 @@
 
 namespace setup {
 
-// Natural order, in which the picture and folder lists are shown: letter case ignored, runs
-// of digits compared by value, ties broken by byte order. The same on every machine,
-// whatever its locale. A byte that is not UTF-8 sorts after every character, and such bytes
-// among themselves by value.
-//
-// The entries kept (their positions in listing) in natural order of their names, sorted by
-// their raw bytes: no ASCII name is decoded.
+// The entries kept (positions in listing) in the natural order the lists show: letter case
+// ignored, digit runs by value, ties by bytes, in every locale alike. A byte that is not UTF-8
+// sorts after every character, such bytes by value. Sorted on raw bytes: no ASCII name decoded.
 std::vector<qsizetype> inNaturalOrder(const host::FolderListing &listing,
                                       const std::vector<qsizetype> &kept);
 

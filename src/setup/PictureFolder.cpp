@@ -13,9 +13,7 @@
 #include <unistd.h>
 
 namespace setup {
-
 namespace {
-
 // Visible, and ending in ".gif" in any letter case: checked on the raw name, undecoded.
 bool isPictureName(QByteArrayView rawName)
 {
@@ -41,7 +39,6 @@ std::vector<qsizetype> picked(const host::FolderListing &listing, Keep keep)
     kept.resize(keptCount);
     return inNaturalOrder(listing, kept);
 }
-
 } // namespace
 
 shared::PictureList picturesIn(const host::FolderListing &listing)

@@ -17,9 +17,7 @@ QStringList subFoldersIn(const host::FolderListing &listing);
 
 // The folder path with the separator at the end, added only when missing.
 QString withTrailingSeparator(const QString &folder);
-
-// The absolute, clean path of a folder the directory list is asked to open, or empty when
-// requested names no folder. A relative path counts from the working folder.
+// The clean absolute path of a folder to open (relative: from the working folder), or empty.
 QString folderToOpen(const QString &requested, host::Host host);
 
 } // namespace setup

@@ -6,9 +6,7 @@
 #include <cstring>
 
 namespace setup {
-
 namespace {
-
 // The value of a hexadecimal digit in either letter case, or -1.
 int hexDigit(char c)
 {
@@ -16,7 +14,6 @@ int hexDigit(char c)
     const char *at = upper == '\0' ? nullptr : std::strchr(shared::HexDigits, upper);
     return at ? int(at - shared::HexDigits) : -1;
 }
-
 } // namespace
 
 QByteArray encodeValue(const QString &value)

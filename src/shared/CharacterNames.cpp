@@ -3,9 +3,7 @@
 #include <array>
 
 namespace shared {
-
 namespace {
-
 // The controls' names, as Unicode's formal aliases give them.
 // clang-format off
 constexpr std::array<const char *, 32> C0 {
@@ -45,7 +43,6 @@ const char *nameOf(char32_t c)
         return "PARAGRAPH SEPARATOR";
     return nullptr;
 }
-
 } // namespace
 
 bool isInvisibleBreak(char32_t c)

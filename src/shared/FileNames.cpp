@@ -12,9 +12,7 @@
 #include <unistd.h>
 
 namespace shared {
-
 namespace {
-
 constexpr char16_t EscapeBase = 0xDC00;
 
 // A gallery page is named PagePrefix, its number, PageSuffix.
@@ -26,8 +24,7 @@ bool isEscapedByte(char16_t unit)
     return unit >= EscapeBase + 0x80 && unit <= EscapeBase + 0xFF;
 }
 
-// Length of the well-formed UTF-8 sequence at data[0] (1 for ASCII), or 0 when it is not one
-// (overlong forms, surrogates and code points past U+10FFFF are not).
+// Length of the well-formed UTF-8 sequence at data[0], or 0 (overlong, surrogate, > U+10FFFF).
 qsizetype sequenceLength(const unsigned char *data, qsizetype left, char32_t &codePoint)
 {
     constexpr char32_t Minimum[] = {0, 0, 0x80, 0x800, 0x10000}; // by length
@@ -50,7 +47,6 @@ qsizetype sequenceLength(const unsigned char *data, qsizetype left, char32_t &co
         return 0;
     return length;
 }
-
 } // namespace
 
 std::optional<UserEntry> userEntry(quint32 uid)
@@ -77,7 +73,6 @@ QString decodeFileName(QByteArrayView bytes)
     const qsizetype size = bytes.size();
     if (std::all_of(data, data + size, [](unsigned char c) { return c < 0x80; }))
         return QString::fromLatin1(bytes.data(), size);
-
     QString name;
     name.reserve(size);
     for (qsizetype i = 0; i < size;) {
@@ -95,12 +90,9 @@ QByteArray encodeFileName(QStringView name)
     QByteArray bytes;
     bytes.reserve(name.size());
     auto append = [&bytes](char32_t c) {
-        if (c < 0x80) {
-            bytes += char(c);
-            return;
-        }
-        const int more = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3; // continuation bytes
-        bytes += char((0xFF00 >> (more + 1)) | (c >> (6 * more))); // 110..., 1110..., 11110...
+        // A lead byte 0..., 110..., 1110... or 11110..., then more continuation bytes.
+        const int more = c < 0x80 ? 0 : c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+        bytes += char(more == 0 ? c : (0xFF00 >> (more + 1)) | (c >> (6 * more)));
         for (int shift = 6 * (more - 1); shift >= 0; shift -= 6)
             bytes += char(0x80 | ((c >> shift) & 0x3F));
     };
@@ -178,8 +170,7 @@ QByteArray pageFileName(qint64 page)
 
 bool isPageFileName(QStringView name)
 {
-    const QLatin1String prefix(PagePrefix);
-    const QLatin1String suffix(PageSuffix);
+    const QLatin1String prefix(PagePrefix), suffix(PageSuffix);
     if (name.size() <= prefix.size() + suffix.size() || !name.startsWith(prefix)
         || !name.endsWith(suffix))
         return false;

@@ -15,10 +15,8 @@ namespace shared {
 
 QString decodeFileName(QByteArrayView bytes);
 QByteArray encodeFileName(QStringView name);
-
 // The name as a person can read it: each undecodable byte shown as \xHH.
 QString displayFileName(QStringView name);
-
 // The path with each run of slashes made one, and no slash at its end unless it is "/".
 QString withoutDoubledSlashes(QStringView path);
 
@@ -30,9 +28,8 @@ struct UserEntry
 };
 std::optional<UserEntry> userEntry(quint32 uid);
 
-// The user's home folder, the one place the program asks for it: $HOME when it is absolute,
-// else the effective user's entry in the user database, else "/". No "//", no slash at its
-// end unless it is "/".
+// The user's home folder, the one place it is asked for: $HOME when absolute, else the
+// effective user's entry in the user database, else "/"; as withoutDoubledSlashes() leaves it.
 QString homeFolder();
 
 // A page's file name, "page1.html" for page 1, appended to out (the writer reuses its memory).

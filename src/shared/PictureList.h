@@ -14,9 +14,8 @@
 namespace shared {
 
 // The picture folder's GIF names, in the file list's order, from 0. A folder may hold
-// hundreds of thousands, and a screenful is shown: the names are kept as the disk gave them
-// in one block, about four bytes a name over its own, and decoded (shared/FileNames.h) only
-// when asked for. Copies share the names until one of them changes.
+// hundreds of thousands: they are kept as the disk gave them in one block, four bytes a name
+// over its own, and decoded (shared/FileNames.h) only when asked for. Copies share them.
 class PictureList
 {
 public:
@@ -39,7 +38,7 @@ public:
     [[nodiscard]] qsizetype size() const { return m_ends.size(); }
     [[nodiscard]] bool isEmpty() const { return m_ends.isEmpty(); }
 
-    // The name as the disk has it: what the pages write.
+    // As the disk has it: what the pages write.
     [[nodiscard]] QByteArrayView rawName(qsizetype i) const
     {
         const quint32 start = i == 0 ? 0 : m_ends.at(i - 1);
@@ -48,20 +47,13 @@ public:
     // The name decoded, made anew at each call.
     [[nodiscard]] QString name(qsizetype i) const { return decodeFileName(rawName(i)); }
 
-    // Room for names of bytes bytes in all, so that the list takes no more than it needs.
-    void reserve(qsizetype names, qsizetype bytes = 0)
+    void reserve(qsizetype names) { m_ends.reserve(names); }
+    void append(const QString &name)
     {
-        m_ends.reserve(names);
-        m_bytes.reserve(bytes);
-    }
-    void appendRaw(QByteArrayView rawName)
-    {
-        Q_ASSERT(m_bytes.size() + rawName.size() <= 0xFFFFFFFF);
-        m_bytes.append(rawName);
+        m_bytes.append(encodeFileName(name));
+        Q_ASSERT(m_bytes.size() <= 0xFFFFFFFF);
         m_ends.append(quint32(m_bytes.size()));
     }
-    void append(const QString &name) { appendRaw(encodeFileName(name)); }
-
     bool operator==(const PictureList &) const = default;
 
 private:

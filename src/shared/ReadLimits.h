@@ -9,10 +9,8 @@ namespace shared {
 inline constexpr qint64 MaxReadBytes = qint64(64) * 1024 * 1024;
 // The largest settings file, read or written: six short values never come near it.
 inline constexpr qint64 MaxSettingsBytes = qint64(1024) * 1024;
-
 // The largest page a build writes: a larger one would not fit in memory on many machines.
 inline constexpr qint64 MaxPageBytes = qint64(1) << 30;
-
 // The most pages: a 16-bit picture count (32,767) at one a page; the commit record fits them.
 inline constexpr qint64 MaxGalleryPages = 32767;
 
