@@ -386,6 +386,8 @@ void Form1::mnuPreview_Click()
         return;
     }
     m_host.desktop.openUrl(preview.firstPage, browserNotStarted(preview.firstPage));
+    if (!preview.leftPages.ok())
+        m_host.desktop.tell(earlierPagesLeft(preview.folder, preview.leftPages));
 }
 
 void Form1::Command1_Click()

@@ -194,4 +194,13 @@ QString putInPlaceLater()
                           "press Generate for this gallery again.");
 }
 
+Message earlierPagesLeft(const QString &folder, const shared::Error &error)
+{
+    return {QStringLiteral("The preview is ready, but pages of an earlier, longer preview could "
+                           "not be removed from %1:")
+                    .arg(named(folder))
+                + CrLf + reason(error),
+            QStringLiteral("Preview in Browser")};
+}
+
 } // namespace app

@@ -20,5 +20,7 @@ QList<shared::messages::Message> recoveryMessages(const QList<gallery::RecoveryO
 gallery::RecoveryTold tellingRecovery(host::Desktop &desktop);
 // After pages kept ready by a commit that could not end.
 QString putInPlaceLater();
+// After a preview that opened: why pages of an earlier, longer one stayed in folder.
+shared::messages::Message earlierPagesLeft(const QString &folder, const shared::Error &error);
 
 } // namespace app

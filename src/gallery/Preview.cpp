@@ -80,7 +80,7 @@ PreviewOutcome buildPreview(const shared::GallerySession &session,
     // An earlier preview's pages beyond this one's last are no part of it; one that stays is
     // linked from none of this one's pages, so the preview stands.
     const qint64 totalPages = session.TotalPages.toLongLong();
-    (void)opening.folder->removeFiles(
+    outcome.leftPages = opening.folder->removeFiles(
         [&](QStringView name) { return shared::pageNumberOf(name) > totalPages; });
     outcome.firstPage = folderUrl(outcome.folder) + QString::fromLatin1(shared::pageFileName(1));
     return outcome;

@@ -27,6 +27,7 @@ struct PreviewOutcome
     host::OwnFolderOpening refused; // with FolderRefused; its folder is null
     BuildOutcome built; // with Made and BuildFailed
     QString firstPage; // the address of its page 1
+    shared::Error leftPages; // with Made: why pages of an earlier, longer preview stayed
 };
 
 // Builds what Generate would for request, but with the picture folder's address for the web
