@@ -10,11 +10,9 @@
 #include "app/TabControl.h"
 #include "desktop/QtHost.h"
 #include "desktop/WindowStyle.h"
-#include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
 #include "gallery/PageText.h"
 #include "gallery/Preview.h"
-#include "host/Host.h"
 #include "setup/PageCount.h"
 #include "setup/PictureFolder.h"
 #include "setup/SettingsStore.h"
@@ -49,7 +47,6 @@ namespace {
 
 namespace keys = shared::settingkeys;
 
-const QString DefaultWebPath = QStringLiteral("/Images/Avatars/");
 constexpr int SettingsPage = 1;
 
 using Pages = std::array<QWidget *, 4>;
@@ -87,14 +84,6 @@ QLabel *label(const Pages &pages, const char *name)
     return item;
 }
 
-// "Rows per page :" names its field "Rows per page".
-QString captionName(QString caption)
-{
-    if (caption.endsWith(QStringLiteral(" :")))
-        caption.chop(2);
-    return caption;
-}
-
 void blackOnWhite(QWidget *widget)
 {
     QPalette palette = widget->palette();
@@ -105,26 +94,29 @@ void blackOnWhite(QWidget *widget)
     widget->setPalette(palette);
 }
 
-// A label that sizes itself to its text, growing from its top-left corner.
-void setAutoSizedText(QLabel *label, const QString &text)
-{
-    label->setText(text);
-    label->adjustSize();
-}
-
 // A count label grows to the right and must stop short of the picture: a count too long
 // for the window's font (ten thousand and more) is shown a little smaller instead.
 void setCountText(QLabel *label, const QString &text)
 {
     QFont font = label->parentWidget()->font();
     label->setFont(font);
-    setAutoSizedText(label, text);
+    label->setText(text);
+    label->adjustSize(); // growing from its top-left corner
     const int room = layout::pixels(layout::control("Image1").twips).left() - 1 - label->x();
     while (label->width() > room && font.pixelSize() > 6) {
         font.setPixelSize(font.pixelSize() - 1);
         label->setFont(font);
         label->adjustSize();
     }
+}
+
+// Turns the digits-only rule of a text field on or off.
+void SetNumericOnly(QLineEdit *field, bool digitsOnly)
+{
+    const qint32 style = desktop::GetWindowLongA(field, desktop::GWL_STYLE);
+    desktop::SetWindowLongA(field, desktop::GWL_STYLE,
+                            digitsOnly ? style | desktop::ES_NUMBER : style & ~desktop::ES_NUMBER);
+    field->update();
 }
 
 } // namespace
@@ -247,7 +239,8 @@ void Form1::buildControls()
                                                                 {txtGraphicH, Label5},
                                                                 {Text1, Label7},
                                                                 {txtRemotePath, Label6}}) {
-        field->setAccessibleName(captionName(caption->text()));
+        const QString text = caption->text(); // "Rows per page :" names "Rows per page"
+        field->setAccessibleName(text.endsWith(QStringLiteral(" :")) ? text.chopped(2) : text);
         caption->setBuddy(field); // drop-down lists are named by the caption they are labelled by
     }
     Dir1->setAccessibleName(QStringLiteral("Directory that will contain the graphics"));
@@ -340,20 +333,9 @@ void Form1::Form_Load()
     SetNumericOnly(txtGraphicW, true);
     SetNumericOnly(txtGraphicH, true);
 
-    txtRemotePath->setText(m_store.read(keys::WebPath));
+    txtRemotePath->setText(m_store.read(keys::WebPath)); // written back even when empty
     if (txtRemotePath->text().isEmpty())
-        txtRemotePath->setText(DefaultWebPath);
-}
-
-void Form1::SetNumericOnly(QLineEdit *field, bool digitsOnly)
-{
-    qint32 style = desktop::GetWindowLongA(field, desktop::GWL_STYLE);
-    if (digitsOnly)
-        style |= desktop::ES_NUMBER;
-    else
-        style &= ~desktop::ES_NUMBER;
-    desktop::SetWindowLongA(field, desktop::GWL_STYLE, style);
-    field->update();
+        txtRemotePath->setText(QStringLiteral("/Images/Avatars/"));
 }
 
 void Form1::mnuOpenTemplate_Click()
@@ -422,16 +404,12 @@ void Form1::Command1_Click()
         m_host.desktop.tell(done);
         return;
     }
-    switch (m_host.desktop.messageBox(done.text, done.title, host::Buttons::GalleryCreated)) {
-    case host::Answer::OpenFolder:
+    const host::Answer answer
+        = m_host.desktop.messageBox(done.text, done.title, host::Buttons::GalleryCreated);
+    if (answer == host::Answer::OpenFolder)
         m_host.desktop.openUrl(gallery::folderUrl(made), fileManagerNotStarted(made));
-        break;
-    case host::Answer::Preview:
+    else if (answer == host::Answer::Preview)
         mnuPreview_Click();
-        break;
-    default:
-        break;
-    }
 }
 
 gallery::GalleryRequest Form1::request(const QString &name, const QString &webPath,
@@ -454,7 +432,8 @@ void Form1::Dir1_Change(const shared::Result<host::FolderListing> &entries)
 
 void Form1::Dir1_Click()
 {
-    if (!SetPictureFolder(Dir1->entryPath(Dir1->selectedIndex())))
+    const QString path = Dir1->entryPath(Dir1->selectedIndex());
+    if (!SetPictureFolder(path, m_host.files.listFolder(setup::withTrailingSeparator(path))))
         return;
     RecomputePages(false);
     writeRowsPosition();
@@ -493,11 +472,6 @@ void Form1::txtGraphicH_Change()
 void Form1::txtRemotePath_Change()
 {
     m_store.write(keys::WebPath, txtRemotePath->text());
-}
-
-bool Form1::SetPictureFolder(const QString &path)
-{
-    return SetPictureFolder(path, m_host.files.listFolder(setup::withTrailingSeparator(path)));
 }
 
 bool Form1::SetPictureFolder(const QString &path,

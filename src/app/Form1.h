@@ -33,15 +33,11 @@ class Form1 : public QMainWindow
     Q_OBJECT
 
 public:
-    // Builds every control, wires the events and runs Form_Load; the caller shows it.
-    // session: the gallery's state, which the window fills in as the user goes.
-    // programFolder: the folder that holds the program, where the galleries go.
+    // Builds every control, wires the events and runs Form_Load; the caller shows it. The
+    // window fills in session as the user goes; the galleries go into programFolder.
     Form1(host::Host host, setup::SettingsStore &store, shared::GallerySession &session,
           QString programFolder, QWidget *parent = nullptr);
     ~Form1() override;
-
-    // Turns the digits-only rule of a text field on or off.
-    static void SetNumericOnly(QLineEdit *field, bool digitsOnly);
 
     void setVisible(bool visible) override;
 
@@ -51,6 +47,7 @@ protected:
 private:
     void buildControls();
     void wireEvents();
+    void placeOnScreen();
 
     void Form_Load();
     void mnuOpenTemplate_Click();
@@ -65,8 +62,6 @@ private:
     void txtGraphicH_Change();
     void txtRemotePath_Change();
 
-    bool SetPictureFolder(const QString &path);
-    // The same with the folder's entries already read.
     bool SetPictureFolder(const QString &path, const shared::Result<host::FolderListing> &entries);
     bool RecomputePages(bool earlyStop);
     // The pages the counted pictures need at the chosen rows and columns, stored and shown.
@@ -84,7 +79,6 @@ private:
     setup::TemplateChooser m_templates;
     bool m_centred = false;
     bool m_watched = false; // the placement looked at again once shown
-    void placeOnScreen();
 
     QMenu *mnuFile2 = nullptr;
     QAction *mnuOpenTemplate = nullptr;

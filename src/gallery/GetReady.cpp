@@ -52,26 +52,22 @@ GetReadyOutcome GetReady(const QString &TheDir, const QString &programFolder, ho
     }
     const host::FolderListing &listing = listed.value();
 
-    bool matched = false;
     bool fileInTheWay = false;
     for (qsizetype i = 0; i < listing.size(); ++i) {
-        const QString name = listing.name(i);
-        if (name != TheDir)
+        if (listing.name(i) != TheDir)
             continue;
         if (!listing.isDirectory(i)) {
             fileInTheWay = true;
             continue;
         }
-        const shared::messages::Message question = shared::messages::galleryExists(name);
+        const shared::messages::Message question = shared::messages::galleryExists(TheDir);
         outcome.result
             = host.desktop.messageBox(question.text, question.title, host::Buttons::YesNo)
                 == host::Answer::Yes
             ? GetReadyResult::Ready
             : GetReadyResult::Declined;
-        matched = true;
-    }
-    if (matched)
         return outcome;
+    }
 
     outcome.folder = gallery::galleryFolder(programFolder, TheDir);
     outcome.folder.chop(1); // named in the messages without its last "/"
@@ -81,8 +77,8 @@ GetReadyOutcome GetReady(const QString &TheDir, const QString &programFolder, ho
     if (!created.ok()) {
         // The gallery folder goes straight into the application folder, so these are about
         // that folder: the user needs to know where else the program can be kept.
-        const int code = created.systemError;
-        const bool notWritable = code == EACCES || code == EPERM || code == EROFS;
+        const bool notWritable = created.systemError == EACCES || created.systemError == EPERM
+            || created.systemError == EROFS;
         return refuse(notWritable ? Refusal::ProgramFolderNotWritable : Refusal::FolderNotCreated,
                       created);
     }

@@ -1,7 +1,6 @@
 #include "gallery/Preview.h"
 
 #include "gallery/GetReady.h"
-#include "gallery/PageText.h"
 #include "host/Host.h"
 #include "shared/FileNames.h"
 
@@ -11,8 +10,7 @@ namespace gallery {
 
 namespace {
 
-// The cache folder, which holds the program's own folder of previews; clean, without "/" at
-// the end.
+// The cache folder, which holds the program's own folder of previews; clean, no "/" at the end.
 QString cacheFolder()
 {
     QString cache = shared::decodeFileName(qgetenv("XDG_CACHE_HOME"));

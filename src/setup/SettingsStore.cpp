@@ -155,15 +155,13 @@ void IniSettingsStore::tellOnce(bool &told, const messages::Message &message)
 // kept, and only the regular file read and understood here is ever written over.
 IniSettingsStore::FileNow IniSettingsStore::readNow()
 {
-    QString target = m_host.files.resolveLinks(m_filePath);
+    const QString target = m_host.files.resolveLinks(m_filePath);
     if (!m_hold || target != m_heldFor) {
         m_hold.reset(); // never two at once: the second would wait for the first
         m_hold = m_host.files.holdForReplacing(target);
         m_heldFor = target;
     }
-    shared::Result<host::FileContent> content
-        = m_host.files.readFile(target, shared::FileUse::Settings);
-    return {std::move(target), std::move(content)};
+    return {target, m_host.files.readFile(target, shared::FileUse::Settings)};
 }
 
 bool IniSettingsStore::catchUp(const shared::Result<host::FileContent> &read)
@@ -194,14 +192,10 @@ void IniSettingsStore::save(std::optional<FileNow> first)
         const FileNow read = attempt == 0 && first ? std::move(*first) : readNow();
         const QString &target = read.target;
         const host::FileContent &now = read.content.value();
-        if (!read.content.ok() && !now.missing) {
-            tellOnce(m_troubleTold, messages::settingsNotSavedToFile(
-                                        m_filePath, messages::reason(read.content.error())));
-            return;
-        }
         if (!catchUp(read.content)) {
-            tellOnce(m_troubleTold,
-                     messages::settingsNotSavedToFile(m_filePath, messages::notASettingsFile()));
+            const QString why = read.content.ok() ? messages::notASettingsFile()
+                                                  : messages::reason(read.content.error());
+            tellOnce(m_troubleTold, messages::settingsNotSavedToFile(m_filePath, why));
             return;
         }
 

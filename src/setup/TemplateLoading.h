@@ -11,9 +11,6 @@ struct Host;
 
 namespace setup {
 
-inline const QString TemplateDialogTitle = QStringLiteral("Choose a template");
-inline const QString TemplateFilter = QStringLiteral("HTML Templates|*.html;*.htm");
-
 // Lets the user choose a template file and reads it whole. The dialog opens in the folder
 // of the last template chosen in this run, else in the templates folder beside the program
 // (where the starter template is installed), else in the user's home folder.
