@@ -151,7 +151,7 @@ void Form1::buildControls()
     setFont(small);
 
     // The "&" marks the access key (Alt+F, then O); the captions show without it.
-    mnuFile2 = menuBar()->addMenu(QStringLiteral("&File"));
+    auto *mnuFile2 = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFile2->setObjectName(QStringLiteral("mnuFile2"));
     mnuOpenTemplate = mnuFile2->addAction(QStringLiteral("&Open Template"));
     mnuOpenTemplate->setObjectName(QStringLiteral("mnuOpenTemplate"));
@@ -193,39 +193,39 @@ void Form1::buildControls()
     lblHint = label(pages, "lblHint");
 
     // Graphics
-    Label1 = label(pages, "Label1");
+    auto *Label1 = label(pages, "Label1");
     Dir1 = make<DirListBox>(pages, "Dir1");
     File1 = make<FileListBox>(pages, "File1");
     lblPath = label(pages, "lblPath");
 
     // Settings
-    Label2 = label(pages, "Label2");
+    auto *Label2 = label(pages, "Label2");
     cmbRows = make<ListCombo>(pages, "cmbRows");
-    Label3 = label(pages, "Label3");
+    auto *Label3 = label(pages, "Label3");
     cmbColumns = make<ListCombo>(pages, "cmbColumns");
-    Label4 = label(pages, "Label4");
+    auto *Label4 = label(pages, "Label4");
     txtGraphicW = make<QLineEdit>(pages, "txtGraphicW");
     txtGraphicW->setMaxLength(3);
-    Label5 = label(pages, "Label5");
+    auto *Label5 = label(pages, "Label5");
     txtGraphicH = make<QLineEdit>(pages, "txtGraphicH");
     txtGraphicH->setMaxLength(3);
-    Label7 = label(pages, "Label7");
+    auto *Label7 = label(pages, "Label7");
     Text1 = make<QLineEdit>(pages, "Text1");
     Text1->setMaxLength(255);
     lblTotal = label(pages, "lblTotal");
     setCountText(lblTotal, setup::totalPicturesText(0));
     lblTotalPages = label(pages, "lblTotalPages");
     setCountText(lblTotalPages, setup::totalPagesText(QStringLiteral("0")));
-    Label6 = label(pages, "Label6");
+    auto *Label6 = label(pages, "Label6");
     txtRemotePath = make<QLineEdit>(pages, "txtRemotePath");
     txtRemotePath->setMaxLength(std::numeric_limits<int>::max());
-    Image1 = make<QLabel>(pages, "Image1");
+    auto *Image1 = make<QLabel>(pages, "Image1");
     Image1->setPixmap(artwork::galleryPicture());
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setAccessibleName(QStringLiteral("A gallery of avatars"));
 
     // Help
-    txtHelp = make<QPlainTextEdit>(pages, "txtHelp");
+    auto *txtHelp = make<QPlainTextEdit>(pages, "txtHelp");
     txtHelp->setPlainText(desktop::toDisplayText(helpText()));
     txtHelp->setReadOnly(true);
     txtHelp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

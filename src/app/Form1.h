@@ -11,8 +11,6 @@
 class QAction;
 class QLabel;
 class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace setup {
@@ -80,32 +78,22 @@ private:
     bool m_centred = false;
     bool m_watched = false; // the placement looked at again once shown
 
-    QMenu *mnuFile2 = nullptr;
     QAction *mnuOpenTemplate = nullptr;
     QAction *mnuPreview = nullptr;
     TabControl *Tab1 = nullptr;
     QPushButton *Command1 = nullptr;
     QLabel *lblHint = nullptr; // only until the first template is open
-    QLabel *Label1 = nullptr;
     DirListBox *Dir1 = nullptr;
     FileListBox *File1 = nullptr;
     QLabel *lblPath = nullptr;
-    QLabel *Label2 = nullptr;
     ListCombo *cmbRows = nullptr;
-    QLabel *Label3 = nullptr;
     ListCombo *cmbColumns = nullptr;
-    QLabel *Label4 = nullptr;
     QLineEdit *txtGraphicW = nullptr;
-    QLabel *Label5 = nullptr;
     QLineEdit *txtGraphicH = nullptr;
-    QLabel *Label7 = nullptr;
     QLineEdit *Text1 = nullptr;
     QLabel *lblTotal = nullptr;
     QLabel *lblTotalPages = nullptr;
-    QLabel *Label6 = nullptr;
     QLineEdit *txtRemotePath = nullptr;
-    QLabel *Image1 = nullptr;
-    QPlainTextEdit *txtHelp = nullptr;
 };
 
 } // namespace app

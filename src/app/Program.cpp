@@ -61,9 +61,4 @@ Program::Program(int &argc, char **argv)
     showAndFinishStoppedGalleries(m_window, m_programFolder, m_host);
 }
 
-int Program::run()
-{
-    return QApplication::exec();
-}
-
 } // namespace app

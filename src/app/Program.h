@@ -22,7 +22,7 @@ public:
     Program(int &argc, char **argv);
 
     // The event loop, until the window is closed.
-    int run();
+    int run() { return QApplication::exec(); }
 
 private:
     class Application : public QApplication

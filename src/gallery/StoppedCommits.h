@@ -1,8 +1,6 @@
 #pragma once
 
-#include "host/Desktop.h"
-#include "host/FileSystem.h"
-#include "host/Progress.h"
+#include "host/Host.h"
 
 #include <QList>
 #include <QScopeGuard>
@@ -10,10 +8,6 @@
 
 #include <functional>
 #include <utility>
-
-namespace host {
-struct Host;
-} // namespace host
 
 namespace gallery {
 

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "host/Host.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
-
-namespace host {
-struct Host;
-}
 
 namespace setup {
 
