@@ -51,8 +51,7 @@ constexpr int SettingsPage = 1;
 
 using Pages = std::array<QWidget *, 4>;
 
-// The control that the layout names name, made on its page, placed there and given its first
-// text.
+// The control that the layout names name, made and placed on its page, with its first text.
 template <typename Widget>
 Widget *make(const Pages &pages, const char *name)
 {
@@ -74,24 +73,20 @@ Widget *make(const Pages &pages, const char *name)
     return widget;
 }
 
+void paint(QWidget *widget, const QColor &colour, std::initializer_list<QPalette::ColorRole> roles)
+{
+    QPalette palette = widget->palette();
+    for (const auto role : roles)
+        palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
 QLabel *label(const Pages &pages, const char *name)
 {
     auto *item = make<QLabel>(pages, name);
-    QPalette palette = item->palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    item->setPalette(palette);
+    paint(item, Qt::black, {QPalette::WindowText});
     item->setAutoFillBackground(false);
     return item;
-}
-
-void blackOnWhite(QWidget *widget)
-{
-    QPalette palette = widget->palette();
-    for (const auto role : {QPalette::Base, QPalette::Button})
-        palette.setColor(role, Qt::white);
-    for (const auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
-        palette.setColor(role, Qt::black);
-    widget->setPalette(palette);
 }
 
 // A count label grows to the right and must stop short of the picture: a count too long
@@ -174,9 +169,7 @@ void Form1::buildControls()
 
     Pages pages {client};
     Tab1 = make<TabControl>(pages, "Tab1");
-    QPalette face = Tab1->palette();
-    face.setColor(QPalette::Window, QColor(192, 192, 192));
-    Tab1->setPalette(face);
+    paint(Tab1, QColor(192, 192, 192), {QPalette::Window});
     // In the order of layout::Page; a braced list is evaluated from left to right.
     pages = {client, Tab1->addPage(QStringLiteral("Graphics")),
              Tab1->addPage(QStringLiteral("Settings")), Tab1->addPage(QStringLiteral("Help"))};
@@ -186,8 +179,7 @@ void Form1::buildControls()
     Command1 = make<QPushButton>(pages, "Command1");
     Command1->raise();
     Command1->hide();
-    // Return and Enter press it while it has the focus, and only then: outside a dialog an
-    // auto-default button is nobody's default.
+    // Return and Enter press it only while it has the focus: outside a dialog none is default.
     Command1->setAutoDefault(true);
 
     lblHint = label(pages, "lblHint");
@@ -232,13 +224,10 @@ void Form1::buildControls()
     txtHelp->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     // A screen reader names each field by the caption beside it.
-    for (const auto &[field, caption] :
-         std::initializer_list<std::pair<QWidget *, QLabel *>> {{cmbRows, Label2},
-                                                                {cmbColumns, Label3},
-                                                                {txtGraphicW, Label4},
-                                                                {txtGraphicH, Label5},
-                                                                {Text1, Label7},
-                                                                {txtRemotePath, Label6}}) {
+    const std::pair<QWidget *, QLabel *> captions[]
+        = {{cmbRows, Label2},     {cmbColumns, Label3}, {txtGraphicW, Label4},
+           {txtGraphicH, Label5}, {Text1, Label7},      {txtRemotePath, Label6}};
+    for (const auto &[field, caption] : captions) {
         const QString text = caption->text(); // "Rows per page :" names "Rows per page"
         field->setAccessibleName(text.endsWith(QStringLiteral(" :")) ? text.chopped(2) : text);
         caption->setBuddy(field); // drop-down lists are named by the caption they are labelled by
@@ -249,8 +238,10 @@ void Form1::buildControls()
     txtHelp->setAccessibleName(QStringLiteral("Help"));
 
     for (QWidget *widget : std::initializer_list<QWidget *> {
-             Dir1, File1, cmbRows, cmbColumns, txtGraphicW, txtGraphicH, Text1, txtHelp})
-        blackOnWhite(widget);
+             Dir1, File1, cmbRows, cmbColumns, txtGraphicW, txtGraphicH, Text1, txtHelp}) {
+        paint(widget, Qt::white, {QPalette::Base, QPalette::Button});
+        paint(widget, Qt::black, {QPalette::Text, QPalette::ButtonText, QPalette::WindowText});
+    }
 
     QWidget *focusOrder[]
         = {Tab1->tabBar(), File1,       Dir1,          cmbRows, cmbColumns, Command1,
@@ -276,9 +267,8 @@ void Form1::wireEvents()
 
 void Form1::setVisible(bool visible)
 {
-    // Placed before the window is made, at its final size, the place is the frame's: the
-    // window manager puts its frame there, whose size only it knows until the window is on
-    // the screen. Placed later, the place is the window's, with the frame above and left.
+    // Placed before the window is made, at its final size, the place is the frame's, whose size
+    // only the window manager knows until the window is on the screen; placed later, the window's.
     if (visible && !m_centred && !testAttribute(Qt::WA_WState_Created)) {
         m_centred = true;
         ensurePolished();
@@ -378,9 +368,7 @@ void Form1::Command1_Click()
         m_host.desktop.tell(noPictureFolderYet());
         return;
     }
-    // The pages the pictures need now: a new folder opened with Enter alone is counted
-    // but its pages are not.
-    showPagesRequired();
+    showPagesRequired(); // a new folder opened with Enter alone is counted, its pages not yet
 
     const QString galleryName = Text1->text();
     const GetReadyOutcome folder = GetReady(galleryName, m_programFolder, m_host);
@@ -513,10 +501,9 @@ bool Form1::RecomputePages(bool earlyStop)
 
 void Form1::showPagesRequired()
 {
-    const qint64 pages
-        = setup::pagesRequired(m_session.TotalPictures.toLongLong(), cmbRows->selectedNumber(),
-                               cmbColumns->selectedNumber());
-    m_session.TotalPages = QString::number(pages);
+    m_session.TotalPages = QString::number(
+        setup::pagesRequired(m_session.TotalPictures.toLongLong(), cmbRows->selectedNumber(),
+                             cmbColumns->selectedNumber()));
     setCountText(lblTotalPages, setup::totalPagesText(m_session.TotalPages));
 }
 

@@ -126,8 +126,7 @@ BuildOutcome buildGallery(const QString &galleryFolder,
         return ended(outcome, What::Busy);
     if (!lock.ok())
         return ended(outcome, What::NotOpened, lock);
-    // An earlier replacement of this gallery that was stopped after its commit is finished
-    // first; one that cannot be is not built over.
+    // A stopped commit of this gallery is finished first; one that cannot be is not built over.
     outcome.recovery = {request.galleryName, galleryFolder, staging->recovery()};
     if (outcome.recovery.toTell()) {
         if (!outcome.recovery.recovery.ok())
@@ -140,9 +139,8 @@ BuildOutcome buildGallery(const QString &galleryFolder,
             staging->removeFolderIfEmpty();
     });
 
-    // Refused before anything is written: a larger gallery's commit could not be finished
-    // after a stop, as its record would be larger than a record is read; then the space, the
-    // files and every page's name.
+    // Refused before anything is written: a larger gallery, whose commit record would be too
+    // large to read after a stop; then the space, the files and every page's name.
     if (totalPages > shared::MaxGalleryPages)
         return ended(outcome, What::TooManyPages, {}, totalPages);
     const shared::Result<host::FreeSpace> space = staging->freeSpace();

@@ -11,10 +11,9 @@ namespace gallery {
 
 bool isUsableGalleryName(const QString &name)
 {
-    // A pasted line break or tab would make a folder with an invisible or two-line name; so
-    // would the other controls (C1 too, U+0085 among them) and the Unicode line and paragraph
-    // separators. Format characters stay allowed: the joiners are part of emoji sequences and
-    // of names written in Persian or the Indic scripts.
+    // A pasted line break or tab would make a folder with an invisible or two-line name; so would
+    // the other controls (C1 too, U+0085 among them) and the Unicode line and paragraph separators.
+    // Format characters stay allowed: joiners are part of emoji and of Persian or Indic names.
     const bool control = std::any_of(name.begin(), name.end(),
                                      [](QChar c) { return shared::isInvisibleBreak(c.unicode()); });
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
@@ -61,11 +60,10 @@ GetReadyOutcome GetReady(const QString &TheDir, const QString &programFolder, ho
             continue;
         }
         const shared::messages::Message question = shared::messages::galleryExists(TheDir);
+        const host::Answer answer
+            = host.desktop.messageBox(question.text, question.title, host::Buttons::YesNo);
         outcome.result
-            = host.desktop.messageBox(question.text, question.title, host::Buttons::YesNo)
-                == host::Answer::Yes
-            ? GetReadyResult::Ready
-            : GetReadyResult::Declined;
+            = answer == host::Answer::Yes ? GetReadyResult::Ready : GetReadyResult::Declined;
         return outcome;
     }
 

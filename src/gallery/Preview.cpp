@@ -8,26 +8,6 @@
 
 namespace gallery {
 
-namespace {
-
-// The cache folder, which holds the program's own folder of previews; clean, no "/" at the end.
-QString cacheFolder()
-{
-    QString cache = shared::decodeFileName(qgetenv("XDG_CACHE_HOME"));
-    if (!cache.startsWith(QLatin1Char('/')))
-        cache = shared::homeFolder() + QStringLiteral("/.cache");
-    return QDir::cleanPath(cache);
-}
-
-// True when path is folder or lies below it; both absolute and clean.
-bool within(const QString &path, const QString &folder)
-{
-    return path == folder || folder == QLatin1String("/")
-        || path.startsWith(folder + QLatin1Char('/'));
-}
-
-} // namespace
-
 PreviewOutcome buildPreview(const shared::GallerySession &session,
                             const shared::PictureList &pictures, const GalleryRequest &request,
                             const QString &programFolder, host::Host host, const RecoveryTold &told)
@@ -39,7 +19,11 @@ PreviewOutcome buildPreview(const shared::GallerySession &session,
         outcome.what = What::UnusableName;
         return outcome;
     }
-    const QString cache = cacheFolder();
+    // The cache folder, clean, without "/" at the end.
+    QString cache = shared::decodeFileName(qgetenv("XDG_CACHE_HOME"));
+    if (!cache.startsWith(QLatin1Char('/')))
+        cache = shared::homeFolder() + QStringLiteral("/.cache");
+    cache = QDir::cleanPath(cache);
     // The program's folders in the cache, one below the other, the gallery's last.
     const QStringList below {QStringLiteral("kvx-vellomar"), QStringLiteral("preview"),
                              request.galleryName};
@@ -48,8 +32,11 @@ PreviewOutcome buildPreview(const shared::GallerySession &session,
     // Never among the galleries, nor inside one: a preview is thrown away by the next. Told
     // here before anything is made; where links lead there, the folders' walk tells.
     outcome.programFolder = programFolder;
+    const QString folder = QDir::cleanPath(outcome.folder);
+    const QString program = QDir::cleanPath(programFolder);
     if (!programFolder.isEmpty()
-        && within(QDir::cleanPath(outcome.folder), QDir::cleanPath(programFolder))) {
+        && (folder == program || program == QLatin1String("/")
+            || folder.startsWith(program + QLatin1Char('/')))) {
         outcome.what = What::InsideProgramFolder;
         return outcome;
     }

@@ -56,31 +56,24 @@ void IniSettingsStore::load()
         = m_host.files.readFile(m_host.files.resolveLinks(m_filePath), shared::FileUse::Settings);
     if (file.value().missing)
         return;
-    if (!file.ok()) {
-        // Left as it is; every save looks again, and saves once it is fit.
-        m_refusedAtStart = m_troubleTold = true;
-        m_host.desktop.tell(messages::settingsNotRead(m_filePath, messages::reason(file.error())));
-        return;
-    }
-    if (std::optional<IniDocument> document = IniDocument::parse(file.value().bytes)) {
+    std::optional<IniDocument> document;
+    if (file.ok() && (document = IniDocument::parse(file.value().bytes))) {
         m_document = std::move(*document);
         m_onDisk = file.value().bytes;
         return;
     }
-    setAside();
-}
-
-void IniSettingsStore::setAside()
-{
-    const shared::Result<QString> aside
-        = m_host.files.moveAside(m_filePath, QStringLiteral(".unreadable"));
+    // One not understood is set aside as Gallery.ini.unreadable; one that cannot be read, or set
+    // aside, is left as it is: every save looks again, and saves once it is fit.
     m_troubleTold = true;
-    if (!aside.ok()) {
-        m_refusedAtStart = true;
-        m_host.desktop.tell(messages::settingsNotRead(m_filePath, messages::reason(aside.error())));
+    const shared::Result<QString> aside = file.ok()
+        ? m_host.files.moveAside(m_filePath, QStringLiteral(".unreadable"))
+        : shared::Result<QString>(file.error());
+    if (aside.ok()) {
+        m_host.desktop.tell(messages::settingsSetAside(m_filePath, aside.value()));
         return;
     }
-    m_host.desktop.tell(messages::settingsSetAside(m_filePath, aside.value()));
+    m_refusedAtStart = true;
+    m_host.desktop.tell(messages::settingsNotRead(m_filePath, messages::reason(aside.error())));
 }
 
 void IniSettingsStore::WriteSetting(const QString &section, const QString &key,

@@ -79,8 +79,6 @@ private:
     };
 
     void load();
-    // Sets a file not understood at start-up aside as Gallery.ini.unreadable; the user is told.
-    void setAside();
     // Reads the file, links resolved now, holding its folder until releaseHold().
     [[nodiscard]] FileNow readNow();
     void releaseHold()
