@@ -130,8 +130,6 @@ Form1::Form1(host::Host host, setup::SettingsStore &store, shared::GallerySessio
     Form_Load();
 }
 
-Form1::~Form1() = default;
-
 void Form1::buildControls()
 {
     setObjectName(QStringLiteral("Form1"));
@@ -334,8 +332,7 @@ void Form1::mnuOpenTemplate_Click()
     if (!text)
         return;
     m_session.WorkingPage = *text;
-    delete lblHint;
-    lblHint = nullptr;
+    delete std::exchange(lblHint, nullptr);
     Tab1->show();
     Command1->show();
     mnuPreview->setEnabled(true);

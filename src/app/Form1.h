@@ -35,7 +35,6 @@ public:
     // window fills in session as the user goes; the galleries go into programFolder.
     Form1(host::Host host, setup::SettingsStore &store, shared::GallerySession &session,
           QString programFolder, QWidget *parent = nullptr);
-    ~Form1() override;
 
     void setVisible(bool visible) override;
 

@@ -51,13 +51,14 @@ GetReadyOutcome GetReady(const QString &TheDir, const QString &programFolder, ho
     }
     const host::FolderListing &listing = listed.value();
 
-    bool fileInTheWay = false;
+    // Named in the messages without its last "/".
+    const QString made = gallery::galleryFolder(programFolder, TheDir).chopped(1);
     for (qsizetype i = 0; i < listing.size(); ++i) {
         if (listing.name(i) != TheDir)
             continue;
         if (!listing.isDirectory(i)) {
-            fileInTheWay = true;
-            continue;
+            outcome.folder = made;
+            return refuse(Refusal::FileInTheWay);
         }
         const shared::messages::Message question = shared::messages::galleryExists(TheDir);
         const host::Answer answer
@@ -67,10 +68,7 @@ GetReadyOutcome GetReady(const QString &TheDir, const QString &programFolder, ho
         return outcome;
     }
 
-    outcome.folder = gallery::galleryFolder(programFolder, TheDir);
-    outcome.folder.chop(1); // named in the messages without its last "/"
-    if (fileInTheWay)
-        return refuse(Refusal::FileInTheWay);
+    outcome.folder = made;
     const shared::Error created = host.files.createDirectory(outcome.folder);
     if (!created.ok()) {
         // The gallery folder goes straight into the application folder, so these are about
