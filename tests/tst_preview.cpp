@@ -20,6 +20,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,6 +132,7 @@ private slots:
     void foldersOfAnotherUserAreRefused_data();
     void foldersOfAnotherUserAreRefused();
     void previewRemovesOnlyItsOwnExtraPages();
+    void earlierPageThatCannotBeRemovedIsTold();
     void previewNeedsAPictureFolder();
     void noBrowserIsExplained();
     void galleryCreatedBoxOpensTheFolderOrThePreview_data();
@@ -620,6 +624,36 @@ void TestPreview::previewRemovesOnlyItsOwnExtraPages()
     QVERIFY(QFileInfo(folder + "page7.html").isSymLink());
     QVERIFY(fileBytes(folder + "page1.html").contains("Page 1 of 2"));
     QCOMPARE(snapshot(own), ownBefore);
+}
+
+// A page of the earlier, longer preview marked immutable: not even root may remove it.
+void TestPreview::earlierPageThatCannotBeRemovedIsTold()
+{
+    startWithPictures();
+    m_app->chooseFileCommand(1); // 4 pages
+    const QString folder = previewFolder();
+    const auto mark = [&](int flags) {
+        const int fd = ::open(QFile::encodeName(folder + "page4.html").constData(), O_RDONLY);
+        const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return set;
+    };
+    ROOT_OR_SKIP(mark(FS_IMMUTABLE_FL), "marking a file immutable");
+    auto unmark = qScopeGuard([&] { mark(0); }); // or the folder could not be removed
+
+    m_app->chooseEntry("cmbColumns", 3); // 4 columns: 2 pages
+    m_app->chooseFileCommand(1);
+    const QString page = "file://" + folder + "page1.html";
+    QCOMPARE(m_app->host.opened, (QStringList {page, page}));
+    QCOMPARE(m_app->host.titles(), QStringList {"Preview in Browser"});
+    const QString text = m_app->host.shown.first().text;
+    QCOMPARE(text, app::earlierPagesLeft(folder, shared::Error::system(EPERM)).text);
+    QVERIFY(text.startsWith("The preview is ready, but pages of an earlier, longer preview could "
+                            "not be removed from "));
+    QVERIFY(text.endsWith(":\r\n" + shared::messages::reason(shared::Error::system(EPERM))));
+    QCOMPARE(pageFilesIn(folder), (QStringList {"page1.html", "page2.html", "page4.html"}));
+    QVERIFY(fileBytes(folder + "page1.html").contains("Page 1 of 2"));
 }
 
 void TestPreview::previewNeedsAPictureFolder()

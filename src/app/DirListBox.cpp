@@ -85,19 +85,18 @@ void DirListBox::list(const QString &folder, const shared::Result<host::FolderLi
 {
     clear();
 
-    auto add
-        = [this](const QIcon &icon, qsizetype depth, const QString &name, const QString &path) {
-              auto *entry = new QListWidgetItem(icon, shared::displayFileName(name), this);
-              entry->setData(PathRole, path);
-              entry->setData(DepthRole, int(depth));
-              // What the indentation shows, for those who do not see it: the root is level 1.
-              entry->setData(Qt::AccessibleDescriptionRole,
-                             QStringLiteral("Folder, level %1").arg(depth + 1));
-          };
+    auto add = [this](const QIcon &icon, int depth, const QString &name, const QString &path) {
+        auto *entry = new QListWidgetItem(icon, shared::displayFileName(name), this);
+        entry->setData(PathRole, path);
+        entry->setData(DepthRole, depth);
+        // What the indentation shows, for those who do not see it: the root is level 1.
+        entry->setData(Qt::AccessibleDescriptionRole,
+                       QStringLiteral("Folder, level %1").arg(depth + 1));
+    };
 
     // The chain from the root down to folder, which is absolute and clean.
     add(m_openIcon, 0, QStringLiteral("/"), QStringLiteral("/"));
-    qsizetype depth = 1;
+    int depth = 1;
     QString ancestor;
     for (const QString &name : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         ancestor += QLatin1Char('/') + name;

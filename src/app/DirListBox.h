@@ -9,9 +9,8 @@
 
 namespace app {
 
-// A directory list: the chain of folders from the root down to the current folder, then
-// the current folder's visible sub-folders in natural order. A click on an entry selects
-// it; a double click or Enter makes it the current folder.
+// A directory list: the folders from the root down to the current one, then its visible
+// sub-folders in natural order. A click selects; a double click or Enter makes it current.
 class DirListBox : public QListWidget
 {
     Q_OBJECT
@@ -23,9 +22,8 @@ public:
     void listThrough(host::Host host) { m_host.emplace(host); }
 
     [[nodiscard]] QString path() const { return m_path; }
-    // Makes folder current and lists it; pathChanged() runs inside the call when the path
-    // changes. A missing folder is ignored; with no current folder yet, home is shown instead,
-    // without pathChanged().
+    // Makes folder current and lists it, with pathChanged() inside the call when the path
+    // changes. A missing folder is ignored; with none current yet, home is shown, unsignalled.
     void setPath(const QString &folder);
 
     [[nodiscard]] int selectedIndex() const { return currentRow(); }

@@ -10,11 +10,9 @@
 #include "app/TabControl.h"
 #include "desktop/QtHost.h"
 #include "desktop/WindowStyle.h"
-#include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
 #include "gallery/PageText.h"
 #include "gallery/Preview.h"
-#include "host/Host.h"
 #include "setup/PageCount.h"
 #include "setup/PictureFolder.h"
 #include "setup/SettingsStore.h"
@@ -49,13 +47,11 @@ namespace {
 
 namespace keys = shared::settingkeys;
 
-const QString DefaultWebPath = QStringLiteral("/Images/Avatars/");
 constexpr int SettingsPage = 1;
 
 using Pages = std::array<QWidget *, 4>;
 
-// The control that the layout names name, made on its page, placed there and given its first
-// text.
+// The control that the layout names name, made and placed on its page, with its first text.
 template <typename Widget>
 Widget *make(const Pages &pages, const char *name)
 {
@@ -77,39 +73,20 @@ Widget *make(const Pages &pages, const char *name)
     return widget;
 }
 
-QLabel *label(const Pages &pages, const char *name)
-{
-    auto *item = make<QLabel>(pages, name);
-    QPalette palette = item->palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    item->setPalette(palette);
-    item->setAutoFillBackground(false);
-    return item;
-}
-
-// "Rows per page :" names its field "Rows per page".
-QString captionName(QString caption)
-{
-    if (caption.endsWith(QStringLiteral(" :")))
-        caption.chop(2);
-    return caption;
-}
-
-void blackOnWhite(QWidget *widget)
+void paint(QWidget *widget, const QColor &colour, std::initializer_list<QPalette::ColorRole> roles)
 {
     QPalette palette = widget->palette();
-    for (const auto role : {QPalette::Base, QPalette::Button})
-        palette.setColor(role, Qt::white);
-    for (const auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
-        palette.setColor(role, Qt::black);
+    for (const auto role : roles)
+        palette.setColor(role, colour);
     widget->setPalette(palette);
 }
 
-// A label that sizes itself to its text, growing from its top-left corner.
-void setAutoSizedText(QLabel *label, const QString &text)
+QLabel *label(const Pages &pages, const char *name)
 {
-    label->setText(text);
-    label->adjustSize();
+    auto *item = make<QLabel>(pages, name);
+    paint(item, Qt::black, {QPalette::WindowText});
+    item->setAutoFillBackground(false);
+    return item;
 }
 
 // A count label grows to the right and must stop short of the picture: a count too long
@@ -118,13 +95,23 @@ void setCountText(QLabel *label, const QString &text)
 {
     QFont font = label->parentWidget()->font();
     label->setFont(font);
-    setAutoSizedText(label, text);
+    label->setText(text);
+    label->adjustSize(); // growing from its top-left corner
     const int room = layout::pixels(layout::control("Image1").twips).left() - 1 - label->x();
     while (label->width() > room && font.pixelSize() > 6) {
         font.setPixelSize(font.pixelSize() - 1);
         label->setFont(font);
         label->adjustSize();
     }
+}
+
+// Turns the digits-only rule of a text field on or off.
+void SetNumericOnly(QLineEdit *field, bool digitsOnly)
+{
+    const qint32 style = desktop::GetWindowLongA(field, desktop::GWL_STYLE);
+    desktop::SetWindowLongA(field, desktop::GWL_STYLE,
+                            digitsOnly ? style | desktop::ES_NUMBER : style & ~desktop::ES_NUMBER);
+    field->update();
 }
 
 } // namespace
@@ -143,8 +130,6 @@ Form1::Form1(host::Host host, setup::SettingsStore &store, shared::GallerySessio
     Form_Load();
 }
 
-Form1::~Form1() = default;
-
 void Form1::buildControls()
 {
     setObjectName(QStringLiteral("Form1"));
@@ -159,7 +144,7 @@ void Form1::buildControls()
     setFont(small);
 
     // The "&" marks the access key (Alt+F, then O); the captions show without it.
-    mnuFile2 = menuBar()->addMenu(QStringLiteral("&File"));
+    auto *mnuFile2 = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFile2->setObjectName(QStringLiteral("mnuFile2"));
     mnuOpenTemplate = mnuFile2->addAction(QStringLiteral("&Open Template"));
     mnuOpenTemplate->setObjectName(QStringLiteral("mnuOpenTemplate"));
@@ -182,9 +167,7 @@ void Form1::buildControls()
 
     Pages pages {client};
     Tab1 = make<TabControl>(pages, "Tab1");
-    QPalette face = Tab1->palette();
-    face.setColor(QPalette::Window, QColor(192, 192, 192));
-    Tab1->setPalette(face);
+    paint(Tab1, QColor(192, 192, 192), {QPalette::Window});
     // In the order of layout::Page; a braced list is evaluated from left to right.
     pages = {client, Tab1->addPage(QStringLiteral("Graphics")),
              Tab1->addPage(QStringLiteral("Settings")), Tab1->addPage(QStringLiteral("Help"))};
@@ -194,60 +177,57 @@ void Form1::buildControls()
     Command1 = make<QPushButton>(pages, "Command1");
     Command1->raise();
     Command1->hide();
-    // Return and Enter press it while it has the focus, and only then: outside a dialog an
-    // auto-default button is nobody's default.
+    // Return and Enter press it only while it has the focus: outside a dialog none is default.
     Command1->setAutoDefault(true);
 
     lblHint = label(pages, "lblHint");
 
     // Graphics
-    Label1 = label(pages, "Label1");
+    auto *Label1 = label(pages, "Label1");
     Dir1 = make<DirListBox>(pages, "Dir1");
     File1 = make<FileListBox>(pages, "File1");
     lblPath = label(pages, "lblPath");
 
     // Settings
-    Label2 = label(pages, "Label2");
+    auto *Label2 = label(pages, "Label2");
     cmbRows = make<ListCombo>(pages, "cmbRows");
-    Label3 = label(pages, "Label3");
+    auto *Label3 = label(pages, "Label3");
     cmbColumns = make<ListCombo>(pages, "cmbColumns");
-    Label4 = label(pages, "Label4");
+    auto *Label4 = label(pages, "Label4");
     txtGraphicW = make<QLineEdit>(pages, "txtGraphicW");
     txtGraphicW->setMaxLength(3);
-    Label5 = label(pages, "Label5");
+    auto *Label5 = label(pages, "Label5");
     txtGraphicH = make<QLineEdit>(pages, "txtGraphicH");
     txtGraphicH->setMaxLength(3);
-    Label7 = label(pages, "Label7");
+    auto *Label7 = label(pages, "Label7");
     Text1 = make<QLineEdit>(pages, "Text1");
     Text1->setMaxLength(255);
     lblTotal = label(pages, "lblTotal");
     setCountText(lblTotal, setup::totalPicturesText(0));
     lblTotalPages = label(pages, "lblTotalPages");
     setCountText(lblTotalPages, setup::totalPagesText(QStringLiteral("0")));
-    Label6 = label(pages, "Label6");
+    auto *Label6 = label(pages, "Label6");
     txtRemotePath = make<QLineEdit>(pages, "txtRemotePath");
     txtRemotePath->setMaxLength(std::numeric_limits<int>::max());
-    Image1 = make<QLabel>(pages, "Image1");
+    auto *Image1 = make<QLabel>(pages, "Image1");
     Image1->setPixmap(artwork::galleryPicture());
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setAccessibleName(QStringLiteral("A gallery of avatars"));
 
     // Help
-    txtHelp = make<QPlainTextEdit>(pages, "txtHelp");
+    auto *txtHelp = make<QPlainTextEdit>(pages, "txtHelp");
     txtHelp->setPlainText(desktop::toDisplayText(helpText()));
     txtHelp->setReadOnly(true);
     txtHelp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtHelp->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     // A screen reader names each field by the caption beside it.
-    for (const auto &[field, caption] :
-         std::initializer_list<std::pair<QWidget *, QLabel *>> {{cmbRows, Label2},
-                                                                {cmbColumns, Label3},
-                                                                {txtGraphicW, Label4},
-                                                                {txtGraphicH, Label5},
-                                                                {Text1, Label7},
-                                                                {txtRemotePath, Label6}}) {
-        field->setAccessibleName(captionName(caption->text()));
+    const std::pair<QWidget *, QLabel *> captions[]
+        = {{cmbRows, Label2},     {cmbColumns, Label3}, {txtGraphicW, Label4},
+           {txtGraphicH, Label5}, {Text1, Label7},      {txtRemotePath, Label6}};
+    for (const auto &[field, caption] : captions) {
+        const QString text = caption->text(); // "Rows per page :" names "Rows per page"
+        field->setAccessibleName(text.endsWith(QStringLiteral(" :")) ? text.chopped(2) : text);
         caption->setBuddy(field); // drop-down lists are named by the caption they are labelled by
     }
     Dir1->setAccessibleName(QStringLiteral("Directory that will contain the graphics"));
@@ -256,8 +236,10 @@ void Form1::buildControls()
     txtHelp->setAccessibleName(QStringLiteral("Help"));
 
     for (QWidget *widget : std::initializer_list<QWidget *> {
-             Dir1, File1, cmbRows, cmbColumns, txtGraphicW, txtGraphicH, Text1, txtHelp})
-        blackOnWhite(widget);
+             Dir1, File1, cmbRows, cmbColumns, txtGraphicW, txtGraphicH, Text1, txtHelp}) {
+        paint(widget, Qt::white, {QPalette::Base, QPalette::Button});
+        paint(widget, Qt::black, {QPalette::Text, QPalette::ButtonText, QPalette::WindowText});
+    }
 
     QWidget *focusOrder[]
         = {Tab1->tabBar(), File1,       Dir1,          cmbRows, cmbColumns, Command1,
@@ -283,9 +265,8 @@ void Form1::wireEvents()
 
 void Form1::setVisible(bool visible)
 {
-    // Placed before the window is made, at its final size, the place is the frame's: the
-    // window manager puts its frame there, whose size only it knows until the window is on
-    // the screen. Placed later, the place is the window's, with the frame above and left.
+    // Placed before the window is made, at its final size, the place is the frame's, whose size
+    // only the window manager knows until the window is on the screen; placed later, the window's.
     if (visible && !m_centred && !testAttribute(Qt::WA_WState_Created)) {
         m_centred = true;
         ensurePolished();
@@ -340,20 +321,9 @@ void Form1::Form_Load()
     SetNumericOnly(txtGraphicW, true);
     SetNumericOnly(txtGraphicH, true);
 
-    txtRemotePath->setText(m_store.read(keys::WebPath));
+    txtRemotePath->setText(m_store.read(keys::WebPath)); // written back even when empty
     if (txtRemotePath->text().isEmpty())
-        txtRemotePath->setText(DefaultWebPath);
-}
-
-void Form1::SetNumericOnly(QLineEdit *field, bool digitsOnly)
-{
-    qint32 style = desktop::GetWindowLongA(field, desktop::GWL_STYLE);
-    if (digitsOnly)
-        style |= desktop::ES_NUMBER;
-    else
-        style &= ~desktop::ES_NUMBER;
-    desktop::SetWindowLongA(field, desktop::GWL_STYLE, style);
-    field->update();
+        txtRemotePath->setText(QStringLiteral("/Images/Avatars/"));
 }
 
 void Form1::mnuOpenTemplate_Click()
@@ -362,8 +332,7 @@ void Form1::mnuOpenTemplate_Click()
     if (!text)
         return;
     m_session.WorkingPage = *text;
-    delete lblHint;
-    lblHint = nullptr;
+    delete std::exchange(lblHint, nullptr);
     Tab1->show();
     Command1->show();
     mnuPreview->setEnabled(true);
@@ -386,6 +355,8 @@ void Form1::mnuPreview_Click()
         return;
     }
     m_host.desktop.openUrl(preview.firstPage, browserNotStarted(preview.firstPage));
+    if (!preview.leftPages.ok())
+        m_host.desktop.tell(earlierPagesLeft(preview.folder, preview.leftPages));
 }
 
 void Form1::Command1_Click()
@@ -394,9 +365,7 @@ void Form1::Command1_Click()
         m_host.desktop.tell(noPictureFolderYet());
         return;
     }
-    // The pages the pictures need now: a new folder opened with Enter alone is counted
-    // but its pages are not.
-    showPagesRequired();
+    showPagesRequired(); // a new folder opened with Enter alone is counted, its pages not yet
 
     const QString galleryName = Text1->text();
     const GetReadyOutcome folder = GetReady(galleryName, m_programFolder, m_host);
@@ -420,16 +389,12 @@ void Form1::Command1_Click()
         m_host.desktop.tell(done);
         return;
     }
-    switch (m_host.desktop.messageBox(done.text, done.title, host::Buttons::GalleryCreated)) {
-    case host::Answer::OpenFolder:
+    const host::Answer answer
+        = m_host.desktop.messageBox(done.text, done.title, host::Buttons::GalleryCreated);
+    if (answer == host::Answer::OpenFolder)
         m_host.desktop.openUrl(gallery::folderUrl(made), fileManagerNotStarted(made));
-        break;
-    case host::Answer::Preview:
+    else if (answer == host::Answer::Preview)
         mnuPreview_Click();
-        break;
-    default:
-        break;
-    }
 }
 
 gallery::GalleryRequest Form1::request(const QString &name, const QString &webPath,
@@ -452,7 +417,8 @@ void Form1::Dir1_Change(const shared::Result<host::FolderListing> &entries)
 
 void Form1::Dir1_Click()
 {
-    if (!SetPictureFolder(Dir1->entryPath(Dir1->selectedIndex())))
+    const QString path = Dir1->entryPath(Dir1->selectedIndex());
+    if (!SetPictureFolder(path, m_host.files.listFolder(setup::withTrailingSeparator(path))))
         return;
     RecomputePages(false);
     writeRowsPosition();
@@ -491,11 +457,6 @@ void Form1::txtGraphicH_Change()
 void Form1::txtRemotePath_Change()
 {
     m_store.write(keys::WebPath, txtRemotePath->text());
-}
-
-bool Form1::SetPictureFolder(const QString &path)
-{
-    return SetPictureFolder(path, m_host.files.listFolder(setup::withTrailingSeparator(path)));
 }
 
 bool Form1::SetPictureFolder(const QString &path,
@@ -537,10 +498,9 @@ bool Form1::RecomputePages(bool earlyStop)
 
 void Form1::showPagesRequired()
 {
-    const qint64 pages
-        = setup::pagesRequired(m_session.TotalPictures.toLongLong(), cmbRows->selectedNumber(),
-                               cmbColumns->selectedNumber());
-    m_session.TotalPages = QString::number(pages);
+    m_session.TotalPages = QString::number(
+        setup::pagesRequired(m_session.TotalPictures.toLongLong(), cmbRows->selectedNumber(),
+                             cmbColumns->selectedNumber()));
     setCountText(lblTotalPages, setup::totalPagesText(m_session.TotalPages));
 }
 

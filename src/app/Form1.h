@@ -11,8 +11,6 @@
 class QAction;
 class QLabel;
 class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace setup {
@@ -33,15 +31,10 @@ class Form1 : public QMainWindow
     Q_OBJECT
 
 public:
-    // Builds every control, wires the events and runs Form_Load; the caller shows it.
-    // session: the gallery's state, which the window fills in as the user goes.
-    // programFolder: the folder that holds the program, where the galleries go.
+    // Builds every control, wires the events and runs Form_Load; the caller shows it. The
+    // window fills in session as the user goes; the galleries go into programFolder.
     Form1(host::Host host, setup::SettingsStore &store, shared::GallerySession &session,
           QString programFolder, QWidget *parent = nullptr);
-    ~Form1() override;
-
-    // Turns the digits-only rule of a text field on or off.
-    static void SetNumericOnly(QLineEdit *field, bool digitsOnly);
 
     void setVisible(bool visible) override;
 
@@ -51,6 +44,7 @@ protected:
 private:
     void buildControls();
     void wireEvents();
+    void placeOnScreen();
 
     void Form_Load();
     void mnuOpenTemplate_Click();
@@ -65,8 +59,6 @@ private:
     void txtGraphicH_Change();
     void txtRemotePath_Change();
 
-    bool SetPictureFolder(const QString &path);
-    // The same with the folder's entries already read.
     bool SetPictureFolder(const QString &path, const shared::Result<host::FolderListing> &entries);
     bool RecomputePages(bool earlyStop);
     // The pages the counted pictures need at the chosen rows and columns, stored and shown.
@@ -84,34 +76,23 @@ private:
     setup::TemplateChooser m_templates;
     bool m_centred = false;
     bool m_watched = false; // the placement looked at again once shown
-    void placeOnScreen();
 
-    QMenu *mnuFile2 = nullptr;
     QAction *mnuOpenTemplate = nullptr;
     QAction *mnuPreview = nullptr;
     TabControl *Tab1 = nullptr;
     QPushButton *Command1 = nullptr;
     QLabel *lblHint = nullptr; // only until the first template is open
-    QLabel *Label1 = nullptr;
     DirListBox *Dir1 = nullptr;
     FileListBox *File1 = nullptr;
     QLabel *lblPath = nullptr;
-    QLabel *Label2 = nullptr;
     ListCombo *cmbRows = nullptr;
-    QLabel *Label3 = nullptr;
     ListCombo *cmbColumns = nullptr;
-    QLabel *Label4 = nullptr;
     QLineEdit *txtGraphicW = nullptr;
-    QLabel *Label5 = nullptr;
     QLineEdit *txtGraphicH = nullptr;
-    QLabel *Label7 = nullptr;
     QLineEdit *Text1 = nullptr;
     QLabel *lblTotal = nullptr;
     QLabel *lblTotalPages = nullptr;
-    QLabel *Label6 = nullptr;
     QLineEdit *txtRemotePath = nullptr;
-    QLabel *Image1 = nullptr;
-    QPlainTextEdit *txtHelp = nullptr;
 };
 
 } // namespace app

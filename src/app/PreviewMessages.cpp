@@ -158,4 +158,12 @@ QString putInPlaceLater()
            "this gallery again."_s;
 }
 
+Message earlierPagesLeft(const QString &folder, const shared::Error &error)
+{
+    return {u"The preview is ready, but pages of an earlier, longer preview could not be removed "
+            "from %1:\r\n"_s.arg(named(folder))
+                + reason(error),
+            u"Preview in Browser"_s};
+}
+
 } // namespace app

@@ -19,5 +19,7 @@ QList<shared::messages::Message> recoveryMessages(const QList<gallery::RecoveryO
 // For a build to tell the recovery its staging found, in a box of its own.
 gallery::RecoveryTold tellingRecovery(host::Desktop &desktop);
 QString putInPlaceLater(); // after pages kept ready by a commit that could not end
+// After a preview that opened: why pages of an earlier, longer one stayed in folder.
+shared::messages::Message earlierPagesLeft(const QString &folder, const shared::Error &error);
 
 } // namespace app

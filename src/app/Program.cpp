@@ -13,8 +13,7 @@ namespace {
 QtMessageHandler g_next = nullptr;
 
 // Qt looks for a Flatpak marker in the runtime folder while it starts, and says so when
-// XDG_RUNTIME_DIR is not set; without that variable there is no sandbox to find, and the
-// program itself never uses the folder.
+// XDG_RUNTIME_DIR is not set: without it there is no sandbox to find, and we never use the folder.
 void quietAboutRuntimeFolder(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if (type == QtWarningMsg
@@ -34,8 +33,7 @@ int &quietWhileStarting(int &argc)
 
 void showAndFinishStoppedGalleries(QWidget &window, const QString &programFolder, host::Host host)
 {
-    // Before anything else the user may do, and after the window is there to carry the
-    // progress and the messages.
+    // Before the user may do anything, with the window there to carry progress and messages.
     window.show();
     for (const shared::messages::Message &message :
          recoveryMessages(gallery::finishStoppedGalleries(programFolder, host)))
@@ -59,11 +57,6 @@ Program::Program(int &argc, char **argv)
 {
     m_desktop.setWindow(&m_window);
     showAndFinishStoppedGalleries(m_window, m_programFolder, m_host);
-}
-
-int Program::run()
-{
-    return QApplication::exec();
 }
 
 } // namespace app

@@ -9,9 +9,8 @@
 
 namespace app {
 
-// The last step of the start-up: the window is shown, then every gallery whose replacement
-// was stopped half way is finished, its renames in the progress window over it, and the
-// user told once of each.
+// The last step of the start-up: the window is shown, then every gallery whose replacement was
+// stopped half way is finished, its renames' progress over it, and the user told once of each.
 void showAndFinishStoppedGalleries(QWidget &window, const QString &programFolder, host::Host host);
 
 // The whole program as main() runs it, in the order it starts: the application, the
@@ -22,12 +21,11 @@ public:
     Program(int &argc, char **argv);
 
     // The event loop, until the window is closed.
-    int run();
+    int run() { return QApplication::exec(); }
 
 private:
-    class Application : public QApplication
+    struct Application : QApplication
     {
-    public:
         Application(int &argc, char **argv);
     };
 

@@ -1,14 +1,12 @@
 #include "gallery/GalleryBuild.h"
 
-#include "gallery/GetReady.h"
 #include "gallery/PageText.h"
-#include "gallery/StoppedCommits.h"
 #include "host/Host.h"
 
 #include <QList>
 #include <QScopeGuard>
 
-#include <memory>
+#include <functional>
 #include <new>
 
 namespace gallery {
@@ -28,11 +26,9 @@ BuildOutcome ended(BuildOutcome &outcome, What what, const shared::Error &error 
     return outcome;
 }
 
-// Stages each page as it is made. A page is never put together in memory: it goes to the
-// disk as the pieces of the template between its placeholders and the texts that replace
-// them, so that the link bar, which grows with the page count, is not copied once per page.
-// WorkingPage therefore stays equal to TemplateText throughout, as it is between pages; no
-// handler can run meanwhile to see it otherwise.
+// Stages each page as it is made, as the template's pieces between its placeholders and the
+// texts that replace them: the link bar, which grows with the page count, is never copied once
+// per page, and WorkingPage stays equal to TemplateText (no handler runs meanwhile).
 class StagingSink final : public PageSink
 {
 public:
@@ -130,8 +126,7 @@ BuildOutcome buildGallery(const QString &galleryFolder,
         return ended(outcome, What::Busy);
     if (!lock.ok())
         return ended(outcome, What::NotOpened, lock);
-    // An earlier replacement of this gallery that was stopped after its commit is finished
-    // first; one that cannot be is not built over.
+    // A stopped commit of this gallery is finished first; one that cannot be is not built over.
     outcome.recovery = {request.galleryName, galleryFolder, staging->recovery()};
     if (outcome.recovery.toTell()) {
         if (!outcome.recovery.recovery.ok())
@@ -144,9 +139,8 @@ BuildOutcome buildGallery(const QString &galleryFolder,
             staging->removeFolderIfEmpty();
     });
 
-    // Refused before anything is written: a larger gallery's commit could not be finished
-    // after a stop, as its record would be larger than a record is read; then the space, the
-    // files and every page's name.
+    // Refused before anything is written: a larger gallery, whose commit record would be too
+    // large to read after a stop; then the space, the files and every page's name.
     if (totalPages > shared::MaxGalleryPages)
         return ended(outcome, What::TooManyPages, {}, totalPages);
     const shared::Result<host::FreeSpace> space = staging->freeSpace();
@@ -177,9 +171,7 @@ BuildOutcome buildGallery(const QString &galleryFolder,
         ended(outcome, What::OutOfMemory);
     }
     if (outcome.what == What::Created)
-        commitOutcome(staging->commit([&](host::ProgressStage stage, qint64 done, qint64 total) {
-            return host.desktop.progress(stage, done, total);
-        }),
+        commitOutcome(staging->commit(std::bind_front(&host::Desktop::progress, &host.desktop)),
                       totalPages, outcome);
     else
         staging->discard();

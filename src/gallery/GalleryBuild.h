@@ -9,11 +9,6 @@
 
 #include <memory>
 
-namespace host {
-struct Host;
-class PageStaging;
-} // namespace host
-
 namespace gallery {
 
 // What "Generate" reads from the window's fields.
@@ -65,13 +60,12 @@ struct BuildOutcome
     RecoveryOutcome recovery; // with RecoveryFailed
 };
 
-// Writes the session.TotalPages pages into galleryFolder (ending in "/"), which GetReady has
-// made ready, as one transaction: every page is staged, then made durable, and only then do
-// they replace the earlier pages; Cancel works until the first is replaced. The folder is held
-// against other builds throughout; the space and whatever keeps a page from being replaced are
-// checked first. A stopped commit the staging finished first is handed to told; a new folder
-// that ends empty is removed. WorkingPage stays equal to TemplateText: pages are written from
-// the template's pieces, never put together in it.
+// Writes the session.TotalPages pages into galleryFolder (ending in "/"), made ready by GetReady,
+// as one transaction: every page is staged and made durable before any replaces an earlier one;
+// Cancel works until the first is. The folder is held against other builds throughout; the space
+// and what keeps a page from being replaced are checked first. A stopped commit the staging
+// finished first is handed to told; a new folder that ends empty is removed. WorkingPage stays
+// TemplateText: pages are written from the template's pieces, never put together in it.
 BuildOutcome buildGallery(const QString &galleryFolder, const shared::GallerySession &session,
                           const shared::PictureList &pictures, const GalleryRequest &request,
                           host::Host host, const RecoveryTold &told);

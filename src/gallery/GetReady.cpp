@@ -11,10 +11,9 @@ namespace gallery {
 
 bool isUsableGalleryName(const QString &name)
 {
-    // A pasted line break or tab would make a folder with an invisible or two-line name; so
-    // would the other controls (C1 too, U+0085 among them) and the Unicode line and paragraph
-    // separators. Format characters stay allowed: the joiners are part of emoji sequences and
-    // of names written in Persian or the Indic scripts.
+    // A pasted line break or tab would make a folder with an invisible or two-line name; so would
+    // the other controls (C1 too, U+0085 among them) and the Unicode line and paragraph separators.
+    // Format characters stay allowed: joiners are part of emoji and of Persian or Indic names.
     const bool control = std::any_of(name.begin(), name.end(),
                                      [](QChar c) { return shared::isInvisibleBreak(c.unicode()); });
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
@@ -52,37 +51,30 @@ GetReadyOutcome GetReady(const QString &TheDir, const QString &programFolder, ho
     }
     const host::FolderListing &listing = listed.value();
 
-    bool matched = false;
-    bool fileInTheWay = false;
+    // Named in the messages without its last "/".
+    const QString made = gallery::galleryFolder(programFolder, TheDir).chopped(1);
     for (qsizetype i = 0; i < listing.size(); ++i) {
-        const QString name = listing.name(i);
-        if (name != TheDir)
+        if (listing.name(i) != TheDir)
             continue;
         if (!listing.isDirectory(i)) {
-            fileInTheWay = true;
-            continue;
+            outcome.folder = made;
+            return refuse(Refusal::FileInTheWay);
         }
-        const shared::messages::Message question = shared::messages::galleryExists(name);
+        const shared::messages::Message question = shared::messages::galleryExists(TheDir);
+        const host::Answer answer
+            = host.desktop.messageBox(question.text, question.title, host::Buttons::YesNo);
         outcome.result
-            = host.desktop.messageBox(question.text, question.title, host::Buttons::YesNo)
-                == host::Answer::Yes
-            ? GetReadyResult::Ready
-            : GetReadyResult::Declined;
-        matched = true;
-    }
-    if (matched)
+            = answer == host::Answer::Yes ? GetReadyResult::Ready : GetReadyResult::Declined;
         return outcome;
+    }
 
-    outcome.folder = gallery::galleryFolder(programFolder, TheDir);
-    outcome.folder.chop(1); // named in the messages without its last "/"
-    if (fileInTheWay)
-        return refuse(Refusal::FileInTheWay);
+    outcome.folder = made;
     const shared::Error created = host.files.createDirectory(outcome.folder);
     if (!created.ok()) {
         // The gallery folder goes straight into the application folder, so these are about
         // that folder: the user needs to know where else the program can be kept.
-        const int code = created.systemError;
-        const bool notWritable = code == EACCES || code == EPERM || code == EROFS;
+        const bool notWritable = created.systemError == EACCES || created.systemError == EPERM
+            || created.systemError == EROFS;
         return refuse(notWritable ? Refusal::ProgramFolderNotWritable : Refusal::FolderNotCreated,
                       created);
     }

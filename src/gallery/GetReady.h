@@ -1,19 +1,14 @@
 #pragma once
 
-#include "shared/DiskError.h"
+#include "host/Host.h"
 
 #include <QString>
-
-namespace host {
-struct Host;
-}
 
 namespace gallery {
 
 // True when the name is one plain folder name: it must stay inside the application folder.
 bool isUsableGalleryName(const QString &name);
-// Where the gallery of that name goes: inside programFolder, the folder that holds the
-// program, with a "/" at its end.
+// Where the gallery of that name goes: inside programFolder (the program's), ending in "/".
 QString galleryFolder(const QString &programFolder, const QString &galleryName);
 
 } // namespace gallery

@@ -1,34 +1,12 @@
 #include "gallery/Preview.h"
 
 #include "gallery/GetReady.h"
-#include "gallery/PageText.h"
 #include "host/Host.h"
 #include "shared/FileNames.h"
 
 #include <QDir>
 
 namespace gallery {
-
-namespace {
-
-// The cache folder, which holds the program's own folder of previews; clean, without "/" at
-// the end.
-QString cacheFolder()
-{
-    QString cache = shared::decodeFileName(qgetenv("XDG_CACHE_HOME"));
-    if (!cache.startsWith(QLatin1Char('/')))
-        cache = shared::homeFolder() + QStringLiteral("/.cache");
-    return QDir::cleanPath(cache);
-}
-
-// True when path is folder or lies below it; both absolute and clean.
-bool within(const QString &path, const QString &folder)
-{
-    return path == folder || folder == QLatin1String("/")
-        || path.startsWith(folder + QLatin1Char('/'));
-}
-
-} // namespace
 
 PreviewOutcome buildPreview(const shared::GallerySession &session,
                             const shared::PictureList &pictures, const GalleryRequest &request,
@@ -41,7 +19,11 @@ PreviewOutcome buildPreview(const shared::GallerySession &session,
         outcome.what = What::UnusableName;
         return outcome;
     }
-    const QString cache = cacheFolder();
+    // The cache folder, clean, without "/" at the end.
+    QString cache = shared::decodeFileName(qgetenv("XDG_CACHE_HOME"));
+    if (!cache.startsWith(QLatin1Char('/')))
+        cache = shared::homeFolder() + QStringLiteral("/.cache");
+    cache = QDir::cleanPath(cache);
     // The program's folders in the cache, one below the other, the gallery's last.
     const QStringList below {QStringLiteral("kvx-vellomar"), QStringLiteral("preview"),
                              request.galleryName};
@@ -50,8 +32,11 @@ PreviewOutcome buildPreview(const shared::GallerySession &session,
     // Never among the galleries, nor inside one: a preview is thrown away by the next. Told
     // here before anything is made; where links lead there, the folders' walk tells.
     outcome.programFolder = programFolder;
+    const QString folder = QDir::cleanPath(outcome.folder);
+    const QString program = QDir::cleanPath(programFolder);
     if (!programFolder.isEmpty()
-        && within(QDir::cleanPath(outcome.folder), QDir::cleanPath(programFolder))) {
+        && (folder == program || program == QLatin1String("/")
+            || folder.startsWith(program + QLatin1Char('/')))) {
         outcome.what = What::InsideProgramFolder;
         return outcome;
     }
@@ -80,7 +65,7 @@ PreviewOutcome buildPreview(const shared::GallerySession &session,
     // An earlier preview's pages beyond this one's last are no part of it; one that stays is
     // linked from none of this one's pages, so the preview stands.
     const qint64 totalPages = session.TotalPages.toLongLong();
-    (void)opening.folder->removeFiles(
+    outcome.leftPages = opening.folder->removeFiles(
         [&](QStringView name) { return shared::pageNumberOf(name) > totalPages; });
     outcome.firstPage = folderUrl(outcome.folder) + QString::fromLatin1(shared::pageFileName(1));
     return outcome;

@@ -15,8 +15,7 @@ QList<RecoveryOutcome> finishStoppedGalleries(const QString &programFolder, host
     for (qsizetype i = 0; i < listing.size(); ++i) {
         if (!listing.isDirectory(i))
             continue;
-        RecoveryOutcome outcome {
-            listing.name(i), galleryFolder(programFolder, listing.name(i))};
+        RecoveryOutcome outcome {listing.name(i), galleryFolder(programFolder, listing.name(i))};
         outcome.recovery = withRecoveryProgress(host.desktop, [&](const host::CommitSteps &steps) {
             return host.files.finishStoppedCommit(outcome.galleryFolder, shared::isPageFileName,
                                                   steps);

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "host/Desktop.h"
-#include "host/FileSystem.h"
-#include "host/Progress.h"
+#include "host/Host.h"
 
 #include <QList>
 #include <QScopeGuard>
@@ -11,15 +9,10 @@
 #include <functional>
 #include <utility>
 
-namespace host {
-struct Host;
-} // namespace host
-
 namespace gallery {
 
-// Runs recover with the steps of a stopped commit's renames, shown in the progress window
-// that a commit's renames use: begun when the recovery first tells how many pages it puts in
-// place, ended once recover returns. Nothing is shown when there is nothing to rename.
+// Runs recover with a stopped commit's renames shown in the progress window of a commit's: begun
+// when the recovery first tells how many pages it puts in place, ended once recover returns.
 template <typename Recover>
 auto withRecoveryProgress(host::Desktop &desktop, Recover recover)
 {
@@ -35,8 +28,8 @@ auto withRecoveryProgress(host::Desktop &desktop, Recover recover)
     });
 }
 
-// What became of a commit of the gallery galleryName, in galleryFolder (ending in the
-// separator), that a staging or the start-up found stopped.
+// What became of a stopped commit of galleryName in galleryFolder (ending in "/"), that a
+// staging or the start-up found.
 struct RecoveryOutcome
 {
     QString galleryName;
@@ -53,8 +46,7 @@ struct RecoveryOutcome
 using RecoveryTold = std::function<void(const RecoveryOutcome &)>;
 
 // At start-up: finishes every gallery in programFolder whose replacement was stopped after its
-// commit, with its renames' progress, and removes what builds killed before theirs left.
-// Returns the recoveries to tell of, one per gallery.
+// commit, and removes what builds killed before theirs left; returns the recoveries to tell of.
 QList<RecoveryOutcome> finishStoppedGalleries(const QString &programFolder, host::Host host);
 
 } // namespace gallery

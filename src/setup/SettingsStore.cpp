@@ -56,31 +56,24 @@ void IniSettingsStore::load()
         = m_host.files.readFile(m_host.files.resolveLinks(m_filePath), shared::FileUse::Settings);
     if (file.value().missing)
         return;
-    if (!file.ok()) {
-        // Left as it is; every save looks again, and saves once it is fit.
-        m_refusedAtStart = m_troubleTold = true;
-        m_host.desktop.tell(messages::settingsNotRead(m_filePath, messages::reason(file.error())));
-        return;
-    }
-    if (std::optional<IniDocument> document = IniDocument::parse(file.value().bytes)) {
+    std::optional<IniDocument> document;
+    if (file.ok() && (document = IniDocument::parse(file.value().bytes))) {
         m_document = std::move(*document);
         m_onDisk = file.value().bytes;
         return;
     }
-    setAside();
-}
-
-void IniSettingsStore::setAside()
-{
-    const shared::Result<QString> aside
-        = m_host.files.moveAside(m_filePath, QStringLiteral(".unreadable"));
+    // One not understood is set aside as Gallery.ini.unreadable; one that cannot be read, or set
+    // aside, is left as it is: every save looks again, and saves once it is fit.
     m_troubleTold = true;
-    if (!aside.ok()) {
-        m_refusedAtStart = true;
-        m_host.desktop.tell(messages::settingsNotRead(m_filePath, messages::reason(aside.error())));
+    const shared::Result<QString> aside = file.ok()
+        ? m_host.files.moveAside(m_filePath, QStringLiteral(".unreadable"))
+        : shared::Result<QString>(file.error());
+    if (aside.ok()) {
+        m_host.desktop.tell(messages::settingsSetAside(m_filePath, aside.value()));
         return;
     }
-    m_host.desktop.tell(messages::settingsSetAside(m_filePath, aside.value()));
+    m_refusedAtStart = true;
+    m_host.desktop.tell(messages::settingsNotRead(m_filePath, messages::reason(aside.error())));
 }
 
 void IniSettingsStore::WriteSetting(const QString &section, const QString &key,
@@ -155,15 +148,13 @@ void IniSettingsStore::tellOnce(bool &told, const messages::Message &message)
 // kept, and only the regular file read and understood here is ever written over.
 IniSettingsStore::FileNow IniSettingsStore::readNow()
 {
-    QString target = m_host.files.resolveLinks(m_filePath);
+    const QString target = m_host.files.resolveLinks(m_filePath);
     if (!m_hold || target != m_heldFor) {
         m_hold.reset(); // never two at once: the second would wait for the first
         m_hold = m_host.files.holdForReplacing(target);
         m_heldFor = target;
     }
-    shared::Result<host::FileContent> content
-        = m_host.files.readFile(target, shared::FileUse::Settings);
-    return {std::move(target), std::move(content)};
+    return {target, m_host.files.readFile(target, shared::FileUse::Settings)};
 }
 
 bool IniSettingsStore::catchUp(const shared::Result<host::FileContent> &read)
@@ -194,14 +185,10 @@ void IniSettingsStore::save(std::optional<FileNow> first)
         const FileNow read = attempt == 0 && first ? std::move(*first) : readNow();
         const QString &target = read.target;
         const host::FileContent &now = read.content.value();
-        if (!read.content.ok() && !now.missing) {
-            tellOnce(m_troubleTold, messages::settingsNotSavedToFile(
-                                        m_filePath, messages::reason(read.content.error())));
-            return;
-        }
         if (!catchUp(read.content)) {
-            tellOnce(m_troubleTold,
-                     messages::settingsNotSavedToFile(m_filePath, messages::notASettingsFile()));
+            const QString why = read.content.ok() ? messages::notASettingsFile()
+                                                  : messages::reason(read.content.error());
+            tellOnce(m_troubleTold, messages::settingsNotSavedToFile(m_filePath, why));
             return;
         }
 

@@ -24,9 +24,8 @@ public:
     virtual void WriteSetting(const QString &section, const QString &key, const QString &value) = 0;
     [[nodiscard]] virtual QString ReadSetting(const QString &section, const QString &key) const = 0;
 
-    // Start-up restores every setting, and on the way a list handler writes a passing value
-    // (the columns position is 0 for a moment). Writes made between these two calls reach
-    // the file together when writes are released, and not at all when nothing changed.
+    // Writes between these two reach the file together, and not at all when nothing changed:
+    // start-up restores every setting, and a list handler writes a passing value on the way.
     virtual void holdWrites() { }
     virtual void releaseWrites() { }
 
@@ -40,20 +39,16 @@ public:
     }
 };
 
-// Our own INI document (setup/IniDocument.h), not QSettings: QSettings rewrites the whole
-// file from its sorted map, losing a person's comments, order and unknown lines, and in Qt
-// 6.4.2 IniFormat reported NoError while it left a cut-off file on a full disk (tried here;
-// not QTBUG-21739, an older, different fault).
-//
-// The file is read at start and again before each write, so that edits made meanwhile (by
-// hand, or by a second window) are kept; a write changes only its entry's line, atomically,
-// and only when the value differs from what the file holds right then. Two windows' saves take
-// turns, each holding the folder from its read to its rename (FileSystem::holdForReplacing).
-// Only a regular settings file of at most MaxSettingsBytes, read and understood, is replaced
-// (for a link, its target); anything else is left as it is, the values stay in memory, the
-// user is told once, and the first save once it is fit takes them along. Too large a value
-// is not taken; a failed write leaves the earlier file. Over a file refused at start-up,
-// start-up's restored defaults are never saved; later changes are.
+// Our own INI document (setup/IniDocument.h), not QSettings: that rewrites the whole file from
+// its sorted map, losing comments, order and unknown lines, and Qt 6.4.2 reported NoError while
+// it left a cut-off file on a full disk (not QTBUG-21739, an older, different fault).
+// The file is read again before each write, so that edits made meanwhile are kept; a write
+// changes only its entry's line, atomically, and only when the file holds another value. Two
+// windows' saves take turns, each holding the folder from its read to its rename. Only a regular
+// file (a link's target) of at most MaxSettingsBytes, read and understood, is replaced; anything
+// else is left, the values stay in memory, the user is told once, and the first save once it is
+// fit takes them along. Too large a value is not taken; a failed write leaves the earlier file.
+// Start-up's defaults over a file refused then are never saved; later changes are.
 class IniSettingsStore final : public SettingsStore
 {
 public:
@@ -84,10 +79,7 @@ private:
     };
 
     void load();
-    // Sets a file not understood at start-up aside as Gallery.ini.unreadable; the user is told.
-    void setAside();
-    // Reads the file, links resolved now, holding its folder until releaseHold(): another
-    // window's save waits, and this one reads what that wrote.
+    // Reads the file, links resolved now, holding its folder until releaseHold().
     [[nodiscard]] FileNow readNow();
     void releaseHold()
     {

@@ -19,7 +19,8 @@ std::optional<QByteArray> TemplateChooser::choose(host::Host host, const QString
             : shared::homeFolder();
     }
     const QString path
-        = host.desktop.openFileDialog(TemplateDialogTitle, TemplateFilter, startFolder);
+        = host.desktop.openFileDialog(QStringLiteral("Choose a template"),
+                                      QStringLiteral("HTML Templates|*.html;*.htm"), startFolder);
     if (path.isEmpty())
         return std::nullopt;
     m_lastFolder = QFileInfo(path).absolutePath();

@@ -1,18 +1,13 @@
 #pragma once
 
+#include "host/Host.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
 
-namespace host {
-struct Host;
-}
-
 namespace setup {
-
-inline const QString TemplateDialogTitle = QStringLiteral("Choose a template");
-inline const QString TemplateFilter = QStringLiteral("HTML Templates|*.html;*.htm");
 
 // Lets the user choose a template file and reads it whole. The dialog opens in the folder
 // of the last template chosen in this run, else in the templates folder beside the program

@@ -59,9 +59,7 @@ struct [[nodiscard]] Error
     static Error of(Code code) { return {code}; }
     static Error ofOwner(Code code, quint32 owner)
     {
-        Error error {code};
-        error.owner = owner;
-        return error;
+        return {code, 0, 0, FileKind::Other, FileUse::Template, owner};
     }
 };
 
