@@ -1,8 +1,8 @@
 #pragma once
 
-#include "host/CommitRecordText.h"
 #include "host/FileSystem.h"
 #include "host/Progress.h"
+#include "shared/DiskError.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -14,8 +14,26 @@
 
 // The record that turns a staging's renames into a commit: durable before the first rename,
 // it lets the folder's next holder finish them, so that a kill or a power cut never leaves a
-// gallery half replaced.
+// gallery half replaced. Its text is refused when read back cut off or not ours.
 namespace host {
+
+// One staged file and the name it goes to, both plain names in the folder.
+struct CommitMove
+{
+    QByteArray staged;
+    QByteArray target;
+    bool operator==(const CommitMove &) const = default;
+};
+using OwnName = std::function<bool(QStringView name)>;
+
+QByteArray commitRecordText(const std::vector<CommitMove> &moves);
+// The largest record of a gallery the program builds (shared::MaxGalleryPages pages, staged
+// as a staging names them), for the record's writer and its reader alike.
+qint64 maxCommitRecordBytes();
+// The moves a record lists, in order; refused when not whole, or naming anything but staged
+// files (isUnfinishedReplacement) of own names, each once.
+shared::Result<std::vector<CommitMove>> readCommitRecordText(QByteArrayView text,
+                                                             const OwnName &isOwnName);
 
 class PageCalls;
 

@@ -1,5 +1,7 @@
 #include "host/FileSteps.h"
 
+#include "host/Disk.h"
+
 #include "shared/FileNames.h"
 
 #include <QRandomGenerator>
@@ -71,10 +73,9 @@ QByteArray temporaryNameFor(const QByteArray &target)
     return name;
 }
 
-} // namespace
-
+// A new file of such a name (put in temporary) beside target, in folderFd, open for writing.
 Result<int> createTemporaryBeside(const QByteArray &target, QByteArray &temporary, int folderFd,
-                                  mode_t mode)
+                                  mode_t mode = 0666)
 {
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
@@ -86,6 +87,29 @@ Result<int> createTemporaryBeside(const QByteArray &target, QByteArray &temporar
         error = errno;
     }
     return Error::system(error);
+}
+
+} // namespace
+
+Error PageCalls::create(const QString &, int folderFd, const QByteArray &target,
+                        QByteArray &temporary, int &fd)
+{
+    const shared::Result<int> made = createTemporaryBeside(target, temporary, folderFd);
+    fd = made.ok() ? made.value() : -1;
+    return made.error();
+}
+
+Error PageCalls::openToSync(const QString &, int folderFd, const QByteArray &temporary, int &fd)
+{
+    if (fd < 0)
+        fd = ::openat(folderFd, temporary.constData(), O_RDONLY | O_CLOEXEC);
+    return fd < 0 ? Error::system(errno) : Error();
+}
+
+Error PageCalls::rename(const QString &, int folderFd, const QByteArray &staged,
+                        const QByteArray &target)
+{
+    return renameOnto(folderFd, staged, target, false);
 }
 
 // Our own rather than QSaveFile: in Qt 6.4.2, on a full tmpfs, QSaveFile::commit() returned

@@ -55,9 +55,6 @@ shared::Error writeAllPieces(int fd, const QList<QByteArrayView> &pieces);
 // A hidden name beside a target: "." target ".tmp-" and eight random letters or digits.
 inline constexpr int TemporaryRandomLength = 8;
 inline constexpr char TemporaryInfix[] = ".tmp-";
-// A new file of such a name (put in temporary) beside target, in folderFd, open for writing.
-shared::Result<int> createTemporaryBeside(const QByteArray &target, QByteArray &temporary,
-                                          int folderFd = AT_FDCWD, mode_t mode = 0666);
 
 // How replaceWhole() puts a file in place.
 struct WholeReplacement

@@ -3,7 +3,6 @@
 #include "host/CommitRecord.h"
 #include "host/FileRights.h"
 #include "host/FileSteps.h"
-#include "host/SyncBatch.h"
 #include "shared/FileNames.h"
 
 #include <QHash>
@@ -13,10 +12,13 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
+#include <linux/aio_abi.h>
 #include <linux/magic.h>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
@@ -28,31 +30,138 @@ namespace host {
 using shared::encodeFileName;
 using shared::Error;
 
-Error PageCalls::create(const QString &, int folderFd, const QByteArray &target,
-                        QByteArray &temporary, int &fd)
-{
-    const shared::Result<int> made = createTemporaryBeside(target, temporary, folderFd);
-    fd = made.ok() ? made.value() : -1;
-    return made.error();
-}
-
-Error PageCalls::openToSync(const QString &, int folderFd, const QByteArray &temporary, int &fd)
-{
-    if (fd < 0)
-        fd = ::openat(folderFd, temporary.constData(), O_RDONLY | O_CLOEXEC);
-    return fd < 0 ? Error::system(errno) : Error();
-}
-
-Error PageCalls::rename(const QString &, int folderFd, const QByteArray &staged,
-                        const QByteArray &target)
-{
-    if (::renameat(folderFd, staged.constData(), folderFd, target.constData()) != 0)
-        return Error::system(errno);
-    return {};
-}
-
 namespace {
 
+// Files made durable together (Linux native AIO, no thread of ours): the file system joins
+// their syncs into a few journal commits and cache flushes instead of one per file.
+class DataSyncBatch
+{
+public:
+    static constexpr int Size = 256; // open descriptors at a time, far below the usual limit
+
+    DataSyncBatch()
+        : m_context(sharedContext())
+    { }
+    DataSyncBatch(const DataSyncBatch &) = delete;
+    DataSyncBatch &operator=(const DataSyncBatch &) = delete;
+
+    [[nodiscard]] bool available() const { return m_context != 0; }
+
+    // Starts an fdatasync of each; false, with nothing started, where the system cannot.
+    bool start(const std::vector<int> &fds)
+    {
+        m_blocks.assign(fds.size(), iocb {});
+        std::vector<iocb *> pointers;
+        for (size_t i = 0; i < fds.size(); ++i) {
+            m_blocks[i].aio_fildes = quint32(fds[i]);
+            m_blocks[i].aio_lio_opcode = IOCB_CMD_FDSYNC;
+            m_blocks[i].aio_data = i;
+            pointers.push_back(&m_blocks[i]);
+        }
+        size_t submitted = 0;
+        while (submitted < pointers.size()) {
+            const long started
+                = ::syscall(SYS_io_submit, m_context, long(pointers.size() - submitted),
+                            pointers.data() + submitted);
+            if (started < 0 && errno == EINTR)
+                continue;
+            if (started <= 0) {
+                if (submitted == 0)
+                    return false;
+                // Some are under way: the rest one by one, as if they had been started too.
+                for (size_t i = submitted; i < pointers.size(); ++i)
+                    m_early.emplace_back(i, ::fdatasync(fds[i]) == 0 ? 0 : errno);
+                break;
+            }
+            submitted += size_t(started);
+        }
+        m_waiting = std::min(submitted, pointers.size());
+        return true;
+    } // Waits for a started sync to end, appending (position, error) for each; false when none
+    // is left.
+    bool wait(std::vector<std::pair<size_t, int>> &ended)
+    {
+        ended.insert(ended.end(), m_early.begin(), m_early.end());
+        const bool early = !m_early.empty();
+        m_early.clear();
+        if (m_waiting == 0)
+            return early;
+        std::vector<io_event> events(m_waiting);
+        long got = -1;
+        do {
+            got = ::syscall(SYS_io_getevents, m_context, 1L, long(m_waiting), events.data(),
+                            nullptr);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) { // cannot happen with a valid context: count every one as failed
+            const int error = errno;
+            // What it still holds must not reach a later batch: the next one makes another.
+            s_context = 0;
+            m_context = 0;
+            for (size_t i = 0; i < m_waiting; ++i)
+                ended.emplace_back(i, error);
+            m_waiting = 0;
+            return true;
+        }
+        for (long i = 0; i < got; ++i) {
+            const io_event &event = events[size_t(i)];
+            ended.emplace_back(size_t(event.data), event.res < 0 ? int(-event.res) : 0);
+        }
+        m_waiting -= size_t(got);
+        return true;
+    }
+
+private:
+    // One context for the process's life: tearing one down waits tens of milliseconds for the
+    // kernel's grace period. A forked child does not inherit it and makes its own.
+    static aio_context_t sharedContext()
+    {
+        const pid_t process = ::getpid();
+        if (s_madeIn != process || s_context == 0) {
+            s_madeIn = process;
+            if (::syscall(SYS_io_setup, Size, &s_context) != 0)
+                s_context = 0;
+        }
+        return s_context;
+    }
+    static inline aio_context_t s_context = 0;
+    static inline pid_t s_madeIn = 0;
+
+    aio_context_t m_context = 0;
+    std::vector<iocb> m_blocks;
+    std::vector<std::pair<size_t, int>> m_early;
+    size_t m_waiting = 0;
+};
+
+constexpr rlim_t OpenFilesWanted = 16384;
+int openFilesRaisers = 0;
+std::optional<rlimit> openFilesBefore;
+
+// The soft limit on open files, raised toward the hard one while a staging keeps pages open:
+// what it starts keeps the usual 1024. What may be open; undone by releaseOpenFiles().
+rlim_t raiseOpenFiles()
+{
+    ++openFilesRaisers;
+    rlimit limit = {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 1024;
+    const rlim_t most = std::min(limit.rlim_max, OpenFilesWanted);
+    if (limit.rlim_cur >= most)
+        return std::min(limit.rlim_cur, OpenFilesWanted);
+    rlimit raised = limit;
+    raised.rlim_cur = most;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) != 0)
+        return limit.rlim_cur;
+    if (!openFilesBefore)
+        openFilesBefore = limit;
+    return most;
+}
+void releaseOpenFiles()
+{
+    if (--openFilesRaisers == 0 && openFilesBefore) {
+        ::setrlimit(RLIMIT_NOFILE, &*openFilesBefore);
+        openFilesBefore.reset();
+    }
+}
 // Pages written under hidden names beside their own, made visible once all are on the disk.
 // The lock is on the folder's descriptor: it leaves nothing in the folder, stale or not.
 class DiskStaging final : public PageStaging
