@@ -37,15 +37,13 @@ shared::Result<std::vector<CommitMove>> readCommitRecordText(QByteArrayView text
 
 class PageCalls;
 
-// The record's name in the gallery folder: hidden, like the staged pages.
-inline constexpr char CommitRecordName[] = ".kvx-vellomar-commit";
-// The record's hidden name while it is written ("." stem ".tmp-" eight letters or digits).
+inline constexpr char CommitRecordName[] = ".kvx-vellomar-commit"; // hidden, as staged pages
+// The record's hidden name while it is written is made of this ("." stem ".tmp-" random).
 inline constexpr char CommitRecordStem[] = "kvx-vellomar-commit";
 // Writes the record durably: the file, the folder (the staged pages' names), its name, the
 // folder again. EFBIG for one larger than maxCommitRecordBytes(), which could not be read back.
 shared::Error writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves);
-// Whether the folder holds a record (a link named so counts).
-bool hasCommitRecord(int folderFd);
+bool hasCommitRecord(int folderFd); // a link named so counts
 void removeCommitRecord(int folderFd);
 
 // Renames each staged file onto its target through calls, in order, then syncs the folder and

@@ -11,19 +11,18 @@
 // The real disk, in Qt Core and POSIX, so that a failure comes with the system's own reason.
 namespace host {
 
-// What a staging does to each page on the disk, apart from the order it does it in: the
-// system's own calls. Handed to the disk, so that a test can hand it calls that fail or stop
-// at a page of its choosing.
+// The system's own calls a staging makes for each page, apart from their order: a test hands
+// the disk calls that fail or stop at a page of its choosing.
 class PageCalls
 {
 public:
     virtual ~PageCalls() = default;
-    // Makes the staged file of page name: a new hidden file beside target (a plain name in
-    // folderFd), open for writing in fd, its name put in temporary.
+    // The staged file of page name: a new hidden file beside target (a plain name in folderFd),
+    // open for writing in fd, its name put in temporary.
     virtual shared::Error create(const QString &name, int folderFd, const QByteArray &target,
                                  QByteArray &temporary, int &fd);
-    // Readies the staged file of page name (temporary, in folderFd) to be made durable: opens
-    // it again into fd unless fd is still open.
+    // Readies the staged file temporary (in folderFd) to be made durable: opens it again into fd
+    // unless fd is still open.
     virtual shared::Error openToSync(const QString &name, int folderFd, const QByteArray &temporary,
                                      int &fd);
     // Puts the staged file of page name onto it, both plain names in folderFd.
@@ -75,8 +74,7 @@ struct TakenFolder
     QByteArray path; // ends in '/'; empty when an OwnFolder holds it
     int fd = -1; // open; the staging closes it, and so ends the lock
     shared::Error lock; // why the staging may not go ahead
-    // The lock is ours. Without (no locks there) a stopped commit is not told from a live one.
-    bool held = false;
+    bool held = false; // the lock is ours; without, a stopped commit is not told from a live one
     shared::Result<CommitRecovery> recovery = CommitRecovery();
     std::optional<QSet<QByteArray>> listed; // its entries in lower case, if they could be read
 };

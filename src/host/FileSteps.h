@@ -56,7 +56,6 @@ shared::Error writeAllPieces(int fd, const QList<QByteArrayView> &pieces);
 inline constexpr int TemporaryRandomLength = 8;
 inline constexpr char TemporaryInfix[] = ".tmp-";
 
-// How replaceWhole() puts a file in place.
 struct WholeReplacement
 {
     int folderFd = AT_FDCWD; // the folder a relative target is in
@@ -79,9 +78,8 @@ shared::Error renameOnto(int folderFd, const QByteArray &from, const QByteArray 
 shared::Result<QByteArray> readWhole(int fd, qint64 size, qint64 limit,
                                      shared::FileUse use = shared::FileUse::Template);
 
-enum class FolderLock { Held, Busy, Unsupported };
-// Locks the open folder until its descriptor closes (as the process ends). Unsupported: the
-// file system has no such locks (NFS without local locks refuses one on a folder).
+enum class FolderLock { Held, Busy, Unsupported }; // Unsupported: as on NFS without local locks
+// Locks the open folder until its descriptor closes (as the process ends).
 FolderLock lockFolder(int folderFd, bool wait);
 
 using EntryVisit = std::function<void(const char *name, unsigned char type, int folderFd)>;
@@ -95,8 +93,8 @@ shared::Result<QList<QByteArray>> pickEntries(int folderFd, const EntryChoice &c
 // Removes each of names from the open folder: the first failure, once all were tried.
 shared::Error removeEntries(int folderFd, const QList<QByteArray> &names);
 
-// True for a hidden name that a new target is written under before its rename: one still
-// there was left by a write that never finished.
+// True for a hidden name a new target is written under before its rename: one still there was
+// left by a write that never finished.
 bool isUnfinishedReplacement(QStringView entryName, QStringView target);
 // The target whose unfinished replacement entryName is, or nothing when it is none.
 std::optional<QStringView> replacementTarget(QStringView entryName);
