@@ -2,14 +2,11 @@
 
 #include "host/Disk.h"
 #include "host/FileSteps.h"
-#include "shared/FileNames.h"
 #include "shared/ReadLimits.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace host {
 

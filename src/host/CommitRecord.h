@@ -1,16 +1,8 @@
 #pragma once
 
 #include "host/FileSystem.h"
-#include "host/Progress.h"
-#include "shared/DiskError.h"
-
-#include <QByteArray>
-#include <QByteArrayView>
-#include <QStringView>
 
 #include <csignal>
-#include <functional>
-#include <vector>
 
 // The record that turns a staging's renames into a commit: durable before the first rename,
 // it lets the folder's next holder finish them, so that a kill or a power cut never leaves a

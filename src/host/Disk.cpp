@@ -1,17 +1,11 @@
 #include "host/Disk.h"
 
-#include "host/FileRights.h"
 #include "host/FileSteps.h"
-#include "shared/FileNames.h"
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <utility>
 
 // Reads and replacement: a file read whole without waiting, or replaced whole or not at all.
 namespace host {
@@ -43,21 +37,6 @@ Error refusalFor(const struct stat &info, FileUse use)
     return {};
 }
 
-// Reads an open file whole, with the identity of the file read.
-shared::Result<FileContent> readOpenFile(int fd, FileUse use)
-{
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0)
-        return Error::system(errno);
-    // The name may have been replaced by something else between stat() and open().
-    if (Error refusal = refusalFor(info, use); !refusal.ok())
-        return refusal;
-    shared::Result<QByteArray> bytes = readWhole(fd, info.st_size, maxReadBytes(use), use);
-    if (!bytes.ok())
-        return bytes.error();
-    return FileContent {bytes.value(), false, {quint64(info.st_dev), quint64(info.st_ino)}};
-}
-
 // The earlier file's mode, group and access ACL, where the user may give them; looked at
 // through a descriptor, so that all three are the same file's.
 Error keepRightsOf(const QByteArray &earlier, int fd)
@@ -71,7 +50,9 @@ Error keepRightsOf(const QByteArray &earlier, int fd)
     ::close(earlierFd);
     if (!regular)
         return {};
-    keepGroup(fd, existing.st_gid);
+    // The group where the user is a member of it, before the mode: it may clear set-group-ID.
+    if (struct stat made = {}; ::fstat(fd, &made) == 0 && made.st_gid != existing.st_gid)
+        (void)::fchown(fd, uid_t(-1), existing.st_gid);
     if (::fchmod(fd, existing.st_mode & 07777) != 0)
         return Error::system(errno);
     // Last: it sets the mode's group bits too, to what they were.
@@ -246,12 +227,16 @@ shared::Result<FileContent> Disk::readFile(const QString &path, FileUse use)
     if (Error refusal = refusalFor(info, use); !refusal.ok())
         return refusal;
 
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const Descriptor fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // The name may have been replaced by something else between stat() and open().
+    if (!fd.ok() || ::fstat(fd.fd(), &info) != 0)
         return Error::system(errno);
-    shared::Result<FileContent> content = readOpenFile(fd, use);
-    ::close(fd);
-    return content;
+    if (Error refusal = refusalFor(info, use); !refusal.ok())
+        return refusal;
+    shared::Result<QByteArray> bytes = readWhole(fd.fd(), info.st_size, maxReadBytes(use), use);
+    if (!bytes.ok())
+        return bytes.error();
+    return FileContent {bytes.value(), false, {quint64(info.st_dev), quint64(info.st_ino)}};
 }
 
 } // namespace host

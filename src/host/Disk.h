@@ -3,9 +3,7 @@
 #include "host/FileSystem.h"
 
 #include <QSet>
-#include <QStringView>
 
-#include <functional>
 #include <optional>
 
 // The real disk, in Qt Core and POSIX, so that a failure comes with the system's own reason.

@@ -1,14 +1,12 @@
-#include "host/FileRights.h"
+#include "host/FileSteps.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <linux/capability.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
-#include <unistd.h>
 
 namespace host {
 
@@ -159,14 +157,6 @@ bool keepAccessAcl(int fd, const AccessAcl &earlier, bool mayHaveOwn)
     return ::fsetxattr(fd, AccessAclName, earlier.bytes.constData(), size_t(earlier.bytes.size()),
                        0)
         == 0;
-}
-
-bool keepGroup(int fd, gid_t gid)
-{
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0)
-        return false;
-    return info.st_gid == gid || ::fchown(fd, uid_t(-1), gid) == 0;
 }
 
 } // namespace host

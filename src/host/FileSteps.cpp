@@ -2,8 +2,6 @@
 
 #include "host/Disk.h"
 
-#include "shared/FileNames.h"
-
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -14,8 +12,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
-#include <unistd.h>
-#include <vector>
 
 namespace host {
 
@@ -270,14 +266,6 @@ Error removeEntries(int folderFd, const QList<QByteArray> &names)
     return first;
 }
 
-QByteArray folderBytes(const QString &folder)
-{
-    QByteArray path = shared::encodeFileName(folder);
-    if (!path.endsWith('/'))
-        path += '/';
-    return path;
-}
-
 bool isUnfinishedReplacement(QStringView entryName, QStringView target)
 {
     const QLatin1String infix(TemporaryInfix);
@@ -291,18 +279,6 @@ bool isUnfinishedReplacement(QStringView entryName, QStringView target)
     return std::all_of(random.begin(), random.end(), [](QChar c) {
         return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
     });
-}
-
-std::optional<QStringView> replacementTarget(QStringView entryName)
-{
-    const qsizetype targetLength
-        = entryName.size() - 1 - qsizetype(sizeof(TemporaryInfix) - 1) - TemporaryRandomLength;
-    if (targetLength <= 0)
-        return std::nullopt;
-    const QStringView target = entryName.sliced(1, targetLength);
-    if (!isUnfinishedReplacement(entryName, target))
-        return std::nullopt;
-    return target;
 }
 
 } // namespace host

@@ -4,8 +4,6 @@
 #include "host/FileSteps.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 // Holding a gallery folder: its lock, a stopped commit's recovery, the leftovers' sweep.
 namespace host {
@@ -19,6 +17,28 @@ Disk::Disk(PageCalls &calls, std::function<qint64()> clock)
 { }
 
 namespace {
+
+// The folder's path in the disk's bytes, ending in '/'.
+QByteArray folderBytes(const QString &folder)
+{
+    QByteArray path = shared::encodeFileName(folder);
+    if (!path.endsWith('/'))
+        path += '/';
+    return path;
+}
+
+// The target whose unfinished replacement entryName is, or nothing when it is none.
+std::optional<QStringView> replacementTarget(QStringView entryName)
+{
+    const qsizetype targetLength
+        = entryName.size() - 1 - qsizetype(sizeof(TemporaryInfix) - 1) - TemporaryRandomLength;
+    if (targetLength <= 0)
+        return std::nullopt;
+    const QStringView target = entryName.sliced(1, targetLength);
+    if (!isUnfinishedReplacement(entryName, target))
+        return std::nullopt;
+    return target;
+}
 
 // A killed build's hidden files would go up to the web site. Only the folder's holder tells
 // them from a live build's (sweep), and not while a record stays, whose files they are.

@@ -1,15 +1,11 @@
 #include "host/Disk.h"
 
 #include "host/FileSteps.h"
-#include "shared/FileNames.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <utility>
 
 // The program's own folders, walked one name at a time from held descriptors: a link or folder
 // changed on the way could otherwise lead writes and removals into any folder of the user's.

@@ -1,28 +1,20 @@
 #include "host/Disk.h"
 
 #include "host/CommitRecord.h"
-#include "host/FileRights.h"
 #include "host/FileSteps.h"
-#include "shared/FileNames.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <limits>
 #include <linux/aio_abi.h>
 #include <linux/magic.h>
-#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
-#include <unistd.h>
-#include <utility>
-#include <vector>
 
 // The staged transaction: a folder holds its old pages or all the new ones, never a mix.
 namespace host {
