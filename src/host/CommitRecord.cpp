@@ -32,6 +32,36 @@ bool isPlainName(QByteArrayView name)
     return true;
 }
 
+// The whole record, no link followed: refused when it is no regular file of ours.
+shared::Result<QByteArray> readRecord(int folderFd)
+{
+    // Looked at before it is opened (a device or a pipe may act on an open); another user's
+    // record is none of ours to act on.
+    const Error damaged = Error::of(Error::Code::CommitRecordDamaged);
+    struct stat before = {};
+    if (::fstatat(folderFd, CommitRecordName, &before, AT_SYMLINK_NOFOLLOW) != 0)
+        return Error::system(errno);
+    if (S_ISLNK(before.st_mode))
+        return Error::of(Error::Code::CommitRecordIsLink);
+    if (!S_ISREG(before.st_mode))
+        return damaged;
+    if (before.st_uid != ::geteuid())
+        return Error::ofOwner(Error::Code::CommitRecordOfOthers, quint32(before.st_uid));
+    const Descriptor fd(::openat(folderFd, CommitRecordName,
+                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.ok())
+        return errno == ELOOP ? Error::of(Error::Code::CommitRecordIsLink) : Error::system(errno);
+    struct stat info = {};
+    if (::fstat(fd.fd(), &info) != 0)
+        return Error::system(errno);
+    if (!S_ISREG(info.st_mode) || info.st_size > maxCommitRecordBytes())
+        return damaged;
+    shared::Result<QByteArray> read = readWhole(fd.fd(), info.st_size, maxCommitRecordBytes());
+    if (!read.ok() && read.error().code == Error::Code::TooLarge)
+        return damaged;
+    return read;
+}
+
 } // namespace
 
 QByteArray commitRecordText(const std::vector<CommitMove> &moves)
@@ -122,40 +152,6 @@ shared::Result<std::vector<CommitMove>> readCommitRecordText(QByteArrayView text
         return damaged;
     return moves;
 }
-
-namespace {
-
-// The whole record, no link followed: refused when it is no regular file of ours.
-shared::Result<QByteArray> readRecord(int folderFd)
-{
-    // Looked at before it is opened (a device or a pipe may act on an open); another user's
-    // record is none of ours to act on.
-    const Error damaged = Error::of(Error::Code::CommitRecordDamaged);
-    struct stat before = {};
-    if (::fstatat(folderFd, CommitRecordName, &before, AT_SYMLINK_NOFOLLOW) != 0)
-        return Error::system(errno);
-    if (S_ISLNK(before.st_mode))
-        return Error::of(Error::Code::CommitRecordIsLink);
-    if (!S_ISREG(before.st_mode))
-        return damaged;
-    if (before.st_uid != ::geteuid())
-        return Error::ofOwner(Error::Code::CommitRecordOfOthers, quint32(before.st_uid));
-    const Descriptor fd(::openat(folderFd, CommitRecordName,
-                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd.ok())
-        return errno == ELOOP ? Error::of(Error::Code::CommitRecordIsLink) : Error::system(errno);
-    struct stat info = {};
-    if (::fstat(fd.fd(), &info) != 0)
-        return Error::system(errno);
-    if (!S_ISREG(info.st_mode) || info.st_size > maxCommitRecordBytes())
-        return damaged;
-    shared::Result<QByteArray> read = readWhole(fd.fd(), info.st_size, maxCommitRecordBytes());
-    if (!read.ok() && read.error().code == Error::Code::TooLarge)
-        return damaged;
-    return read;
-}
-
-} // namespace
 
 Error writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves)
 {

@@ -16,7 +16,6 @@ struct CommitMove
     QByteArray target;
     bool operator==(const CommitMove &) const = default;
 };
-using OwnName = std::function<bool(QStringView name)>;
 
 QByteArray commitRecordText(const std::vector<CommitMove> &moves);
 // The largest record of a gallery the program builds (shared::MaxGalleryPages pages, staged

@@ -44,13 +44,11 @@ public:
     shared::Error replaceFile(const QString &path, const QByteArray &bytes,
                               const FileIdentity &expected) override;
     shared::Result<QString> moveAside(const QString &path, const QString &suffix) override;
-    std::unique_ptr<PageStaging> stagePages(const QString &folder,
-                                            const std::function<bool(QStringView name)> &isOwnName,
+    std::unique_ptr<PageStaging> stagePages(const QString &folder, const OwnName &isOwnName,
                                             const CommitSteps &recoverySteps) override;
-    shared::Result<CommitRecovery>
-    finishStoppedCommit(const QString &folder,
-                        const std::function<bool(QStringView name)> &isOwnName,
-                        const CommitSteps &steps) override;
+    shared::Result<CommitRecovery> finishStoppedCommit(const QString &folder,
+                                                       const OwnName &isOwnName,
+                                                       const CommitSteps &steps) override;
     OwnFolderOpening openOwnFolder(const QString &base, const QStringList &names,
                                    const QString &outside) override;
 
@@ -64,7 +62,7 @@ private:
 std::unique_ptr<PageStaging> stagePagesIn(PageCalls &calls, const std::function<qint64()> &clock,
                                           const CommitSteps &recoverySteps, const QByteArray &path,
                                           const shared::Result<int> &folder,
-                                          const std::function<bool(QStringView name)> &isOwnName);
+                                          const OwnName &isOwnName);
 
 // A folder as its staging takes it over.
 struct TakenFolder

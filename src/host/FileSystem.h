@@ -20,6 +20,8 @@
 // (shared/FileNames.h); what can fail says why with an Error.
 namespace host {
 
+using OwnName = std::function<bool(QStringView name)>; // accepts a name of the program's files
+
 // A folder's entries, each with what it is, links followed (a broken link is neither). The
 // names stay in one block, decoded only when asked for: most entries are only looked at.
 class FolderListing
@@ -150,8 +152,7 @@ class OwnFolder
 public:
     virtual ~OwnFolder() = default;
     // As FileSystem::stagePages; removing the folder is left to removeIfEmpty().
-    virtual std::unique_ptr<PageStaging>
-    stagePages(const std::function<bool(QStringView name)> &isOwnName) = 0;
+    virtual std::unique_ptr<PageStaging> stagePages(const OwnName &isOwnName) = 0;
     // Removes the regular files (never a link or a folder) whose names remove accepts: the
     // first failure, of the listing or of a removal.
     virtual shared::Error removeFiles(const std::function<bool(QStringView name)> &remove) = 0;
@@ -205,16 +206,13 @@ public:
     // Stages files in folder, held until the staging ends (PageStaging::lock()). A commit stopped
     // there is finished first (told to recoverySteps), then a killed staging's leftovers for a
     // name isOwnName accepts are removed.
-    virtual std::unique_ptr<PageStaging>
-    stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName,
-               const CommitSteps &recoverySteps)
+    virtual std::unique_ptr<PageStaging> stagePages(const QString &folder, const OwnName &isOwnName,
+                                                    const CommitSteps &recoverySteps)
         = 0;
     // Finishes a commit of folder stopped part way, as stagePages does, and sweeps unless its
     // record stays; nothing found when there is none or another build holds the folder.
     virtual shared::Result<CommitRecovery>
-    finishStoppedCommit(const QString &folder,
-                        const std::function<bool(QStringView name)> &isOwnName,
-                        const CommitSteps &steps)
+    finishStoppedCommit(const QString &folder, const OwnName &isOwnName, const CommitSteps &steps)
         = 0;
     // Opens base (links followed; what is missing made, mode 0700), then names one below the
     // other, made as needed (0700), links not followed. Each must be the user's and writable by

@@ -27,19 +27,6 @@ QByteArray folderBytes(const QString &folder)
     return path;
 }
 
-// The target whose unfinished replacement entryName is, or nothing when it is none.
-std::optional<QStringView> replacementTarget(QStringView entryName)
-{
-    const qsizetype targetLength
-        = entryName.size() - 1 - qsizetype(sizeof(TemporaryInfix) - 1) - TemporaryRandomLength;
-    if (targetLength <= 0)
-        return std::nullopt;
-    const QStringView target = entryName.sliced(1, targetLength);
-    if (!isUnfinishedReplacement(entryName, target))
-        return std::nullopt;
-    return target;
-}
-
 // A killed build's hidden files would go up to the web site. Only the folder's holder tells
 // them from a live build's (sweep), and not while a record stays, whose files they are.
 // listed gets every entry in lower case, as a folder that ignores case (vfat) finds it.
@@ -51,9 +38,13 @@ Error listAndSweep(int fd, const OwnName &isOwnName, bool sweep, QSet<QByteArray
                   listed->insert(QByteArray(entry).toLower());
               if (!sweep || entry[0] != '.') // every staged name is hidden
                   return false;
-              const QString name = decodeFileName(entry);
-              const std::optional<QStringView> target = replacementTarget(name);
-              return target && (isOwnName(*target) || *target == QLatin1String(CommitRecordStem));
+              const QString name = decodeFileName(entry); // "." target ".tmp-" random
+              const qsizetype length
+                  = name.size() - qsizetype(sizeof(TemporaryInfix)) - TemporaryRandomLength;
+              const QStringView target
+                  = QStringView(name).sliced(1, std::max<qsizetype>(length, 0));
+              return length > 0 && isUnfinishedReplacement(name, target)
+                  && (isOwnName(target) || target == QLatin1String(CommitRecordStem));
           });
     // One that cannot be removed now is swept again by the next holder.
     (void)removeEntries(fd, leftovers.value());
@@ -77,9 +68,8 @@ shared::Result<CommitRecovery> recoverIn(int fd, FolderLock locked, const OwnNam
 
 } // namespace
 
-std::unique_ptr<PageStaging>
-Disk::stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName,
-                 const CommitSteps &recoverySteps)
+std::unique_ptr<PageStaging> Disk::stagePages(const QString &folder, const OwnName &isOwnName,
+                                              const CommitSteps &recoverySteps)
 {
     const QByteArray path = folderBytes(folder);
     return stagePagesIn(m_calls, m_clock, recoverySteps, path, openFolder(path), isOwnName);

@@ -43,8 +43,7 @@ public:
         , m_folder(std::move(folder))
     { }
 
-    std::unique_ptr<PageStaging>
-    stagePages(const std::function<bool(QStringView name)> &isOwnName) override
+    std::unique_ptr<PageStaging> stagePages(const OwnName &isOwnName) override
     {
         // A descriptor of its own, and so a lock of its own, on the very same folder.
         return stagePagesIn(m_calls, m_clock, {}, {}, openFolder(".", m_folder.fd()), isOwnName);
