@@ -23,13 +23,9 @@ constexpr char Separator = ' ';
 // Names the record may hold: plain, printable ASCII, as staged and page names are.
 bool isPlainName(QByteArrayView name)
 {
-    if (name.isEmpty() || name == "." || name == "..")
-        return false;
-    for (const char c : name) {
-        if (c <= ' ' || c > '~' || c == '/')
-            return false;
-    }
-    return true;
+    return !name.isEmpty() && name != "." && name != ".."
+        && std::none_of(name.begin(), name.end(),
+                        [](char c) { return c <= ' ' || c > '~' || c == '/'; });
 }
 
 // The whole record, no link followed: refused when it is no regular file of ours.
@@ -108,12 +104,9 @@ shared::Result<std::vector<CommitMove>> readCommitRecordText(QByteArrayView text
         return true;
     };
     QByteArrayView line;
-    if (!nextLine(line) || line.isEmpty() || line.size() > 9 || line.startsWith('0'))
+    if (!nextLine(line) || line.isEmpty() || line.size() > 9 || line.startsWith('0')
+        || !std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return damaged;
-    for (const char c : line) {
-        if (c < '0' || c > '9')
-            return damaged;
-    }
     const qsizetype count = QByteArray(line.data(), line.size()).toLongLong();
     std::vector<CommitMove> moves;
 

@@ -178,17 +178,12 @@ Error Disk::replaceFile(const QString &path, const QByteArray &bytes, const File
 
     // Only onto what was read: a name swapped meanwhile for anything else is left alone.
     auto stillExpected = [&]() -> Error {
+        const Error changed = Error::of(Error::Code::SettingsFileChanged);
         struct stat info = {};
-        if (::lstat(target.constData(), &info) != 0) {
-            if (errno == ENOENT && expected.inode == 0)
-                return {};
-            return errno == ENOENT ? Error::of(Error::Code::SettingsFileChanged)
-                                   : Error::system(errno);
-        }
-        if (!S_ISREG(info.st_mode) || quint64(info.st_dev) != expected.device
-            || quint64(info.st_ino) != expected.inode)
-            return Error::of(Error::Code::SettingsFileChanged);
-        return {};
+        if (::lstat(target.constData(), &info) != 0)
+            return errno != ENOENT ? Error::system(errno) : expected.inode == 0 ? Error() : changed;
+        const FileIdentity now {quint64(info.st_dev), quint64(info.st_ino)};
+        return S_ISREG(info.st_mode) && now == expected ? Error() : changed;
     };
     if (Error now = stillExpected(); !now.ok())
         return now;

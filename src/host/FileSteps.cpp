@@ -69,17 +69,18 @@ QByteArray temporaryNameFor(const QByteArray &target)
     return name;
 }
 
-// A new file of such a name (put in temporary) beside target, in folderFd, open for writing.
-Result<int> createTemporaryBeside(const QByteArray &target, QByteArray &temporary, int folderFd,
-                                  mode_t mode = 0666)
+// A new file of such a name (put in temporary) beside target, in folderFd, open for writing
+// in fd (else -1).
+Error createTemporaryBeside(const QByteArray &target, QByteArray &temporary, int &fd, int folderFd,
+                            mode_t mode = 0666)
 {
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         temporary = temporaryNameFor(target);
-        const int fd = ::openat(folderFd, temporary.constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        fd = ::openat(folderFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                      mode);
         if (fd >= 0)
-            return fd;
+            return {};
         error = errno;
     }
     return Error::system(error);
@@ -90,9 +91,7 @@ Result<int> createTemporaryBeside(const QByteArray &target, QByteArray &temporar
 Error PageCalls::create(const QString &, int folderFd, const QByteArray &target,
                         QByteArray &temporary, int &fd)
 {
-    const shared::Result<int> made = createTemporaryBeside(target, temporary, folderFd);
-    fd = made.ok() ? made.value() : -1;
-    return made.error();
+    return createTemporaryBeside(target, temporary, fd, folderFd);
 }
 
 Error PageCalls::openToSync(const QString &, int folderFd, const QByteArray &temporary, int &fd)
@@ -115,12 +114,12 @@ Error replaceWhole(const QByteArray &target, const QList<QByteArrayView> &pieces
                    const WholeReplacement &how)
 {
     QByteArray temporary;
-    const Result<int> made = createTemporaryBeside(how.stem.isEmpty() ? target : how.stem,
-                                                   temporary, how.folderFd, how.mode);
-    if (!made.ok())
-        return made.error();
-    const int fd = made.value();
-    Error error = how.prepare ? how.prepare(fd) : Error();
+    int fd = -1;
+    Error error = createTemporaryBeside(how.stem.isEmpty() ? target : how.stem, temporary, fd,
+                                        how.folderFd, how.mode);
+    if (!error.ok())
+        return error;
+    error = how.prepare ? how.prepare(fd) : Error();
     if (error.ok())
         error = writeAllPieces(fd, pieces);
     // On the disk before the rename, so that a crash leaves the old file or the new one.

@@ -384,8 +384,7 @@ private:
     // What is under name now: looked at once, before staging, unless nothing looked then.
     FoundAt foundAt(const QString &name, const QByteArray &entry)
     {
-        const auto looked = m_found.constFind(name);
-        if (looked != m_found.cend())
+        if (const auto looked = m_found.constFind(name); looked != m_found.cend())
             return *looked;
         FoundAt found;
         struct stat info = {};
@@ -449,7 +448,6 @@ private:
     // Makes every staged file durable: why one could not be, or Cancelled.
     Error saveStaged(const CommitSteps &steps)
     {
-        const Error cancelled = Error::of(Error::Code::Cancelled);
         Error error;
         bool stopped = false;
         // In memory (tmpfs, ramfs) a sync returns at once: one by one costs less than a batch.
@@ -467,14 +465,6 @@ private:
         for (size_t from = 0, count = 0; from < total; from += count) {
             count = 0;
             std::vector<int> fds;
-            // Each close is checked: some file systems report a failed write only there.
-            auto closeAll = [&] {
-                for (size_t i = from; i < from + count; ++i) {
-                    if (const Error closed = closeStaged(m_staged[i]); error.ok())
-                        error = closed;
-                }
-                return error.ok();
-            };
             // Up to the batch's size, and no more pages opened again than may be open at once.
             for (size_t i = from; i < total && count < size_t(DataSyncBatch::Size); ++i) {
                 Staged &staged = m_staged[i];
@@ -505,25 +495,30 @@ private:
                         return Error::system(errno);
                     savedOne();
                     if (stopped)
-                        return cancelled;
+                        return Error::of(Error::Code::Cancelled);
                 }
-                if (!closeAll())
-                    return error;
-                continue;
-            }
-            // Every started sync is waited for before its file is closed or removed.
-            std::vector<std::pair<size_t, int>> ended;
-            while (batch.wait(ended)) {
-                for (const auto &one : ended) {
-                    if (one.second != 0 && error.ok())
-                        error = Error::system(one.second);
-                    savedOne();
+            } else {
+                // Every started sync is waited for before its file is closed or removed.
+                std::vector<std::pair<size_t, int>> ended;
+                while (batch.wait(ended)) {
+                    for (const auto &one : ended) {
+                        if (one.second != 0 && error.ok())
+                            error = Error::system(one.second);
+                        savedOne();
+                    }
+                    ended.clear();
                 }
-                ended.clear();
+                if (stopped)
+                    return Error::of(Error::Code::Cancelled);
             }
-            if (stopped)
-                return cancelled;
-            if (!error.ok() || !closeAll())
+            if (!error.ok())
+                return error;
+            // Each close is checked: some file systems report a failed write only there.
+            for (size_t i = from; i < from + count; ++i) {
+                if (const Error closed = closeStaged(m_staged[i]); error.ok())
+                    error = closed;
+            }
+            if (!error.ok())
                 return error;
         }
         return {};
