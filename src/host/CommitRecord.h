@@ -18,8 +18,7 @@ struct CommitMove
 };
 
 QByteArray commitRecordText(const std::vector<CommitMove> &moves);
-// The largest record of a gallery the program builds (shared::MaxGalleryPages pages, staged
-// as a staging names them), for the record's writer and its reader alike.
+// The largest record of a gallery the program builds, for its writer and its reader alike.
 qint64 maxCommitRecordBytes();
 // The moves a record lists, in order; refused when not whole, or naming anything but staged
 // files (isUnfinishedReplacement) of own names, each once.
@@ -37,9 +36,8 @@ shared::Error writeCommitRecord(int folderFd, const std::vector<CommitMove> &mov
 bool hasCommitRecord(int folderFd); // a link named so counts
 void removeCommitRecord(int folderFd);
 
-// Renames each staged file onto its target through calls, in order, then syncs the folder and
-// removes the record if recorded. Between renames, tells shown how many are done, at most every
-// 50 ms by clock. How many were renamed, also when one or the sync failed.
+// Renames each staged file onto its target through calls, in order, syncs the folder, removes the
+// record if recorded; tells shown how many are done at most every 50 ms. How many were renamed.
 shared::Result<qsizetype> renameStaged(PageCalls &calls, int folderFd,
                                        const std::vector<CommitMove> &moves, bool recorded,
                                        const std::function<qint64()> &clock,

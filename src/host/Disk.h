@@ -15,15 +15,13 @@ class PageCalls
 {
 public:
     virtual ~PageCalls() = default;
-    // The staged file of page name: a new hidden file beside target (a plain name in folderFd),
-    // open for writing in fd, its name put in temporary.
+    // A new hidden file beside target (a plain name in folderFd), open in fd, named temporary.
     virtual shared::Error create(const QString &name, int folderFd, const QByteArray &target,
                                  QByteArray &temporary, int &fd);
-    // Readies the staged file temporary (in folderFd) to be made durable: opens it again into fd
-    // unless fd is still open.
+    // Opens the staged file temporary again into fd, to be made durable, unless fd is open.
     virtual shared::Error openToSync(const QString &name, int folderFd, const QByteArray &temporary,
                                      int &fd);
-    // Puts the staged file of page name onto it, both plain names in folderFd.
+    // Puts the staged file onto target, both plain names in folderFd.
     virtual shared::Error rename(const QString &name, int folderFd, const QByteArray &staged,
                                  const QByteArray &target);
 };

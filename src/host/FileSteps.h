@@ -66,7 +66,7 @@ struct WholeReplacement
     bool mustBeNew = false; // never renamed over a file that appeared meanwhile
 };
 // The pieces into a new hidden file beside target, made durable, renamed onto target: a crash
-// leaves the old file or the new one. A failure removes the new file.
+// leaves the old file or the new one; a failure, the old one alone.
 shared::Error replaceWhole(const QByteArray &target, const QList<QByteArrayView> &pieces,
                            const WholeReplacement &how = {});
 
@@ -93,8 +93,7 @@ shared::Result<QList<QByteArray>> pickEntries(int folderFd, const EntryChoice &c
 // Removes each of names from the open folder: the first failure, once all were tried.
 shared::Error removeEntries(int folderFd, const QList<QByteArray> &names);
 
-// True for a hidden name a new target is written under before its rename: one still there was
-// left by a write that never finished.
+// True for a hidden name a new target is written under before its rename: one left is dead.
 bool isUnfinishedReplacement(QStringView entryName, QStringView target);
 
 // Opens the folder path (relative: in the folder at) to read and to lock.
@@ -102,7 +101,6 @@ shared::Result<int> openFolder(const QByteArray &path, int at = AT_FDCWD);
 
 // What the gallery folder and its files' owners let this process do, looked at before the
 // writes and again before the first rename: a page that cannot be replaced would stop them.
-
 struct FolderRights
 {
     shared::Error marked; // the folder is append-only or immutable: no page can be replaced
@@ -121,8 +119,7 @@ struct FoundAt
 };
 
 // What keeps a rename onto name in folderFd from replacing what is there (Error::inTheWay()):
-// the folder's mark, a folder, an immutable or append-only file, another user's file where
-// only owners may replace. found, when given, gets what is there.
+// the folder's mark, a folder, an unchangeable file, another's where only owners replace.
 shared::Error obstacleAt(int folderFd, const QByteArray &name, const FolderRights &folder,
                          FoundAt *found = nullptr);
 
@@ -137,9 +134,8 @@ struct AccessAcl
 AccessAcl accessAclOf(int fd);
 AccessAcl accessAclAt(int folderFd, const QByteArray &name);
 
-// Gives the open file, after its group and mode, the replaced file's ACL, or none (mayHaveOwn:
-// it may have one from the folder's default ACL). It sets the mode's group bits to its mask,
-// as the earlier file had them. False when it could not.
+// Gives the open file, after its group and mode (whose group bits it sets), the replaced file's
+// ACL, or none (mayHaveOwn: it may have one from the folder's default ACL). False if it could not.
 bool keepAccessAcl(int fd, const AccessAcl &earlier, bool mayHaveOwn);
 
 } // namespace host

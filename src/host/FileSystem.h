@@ -91,11 +91,9 @@ struct CommitStatus
 // What the next holder of a folder did with a commit stopped (killed, a power cut) part way.
 struct CommitRecovery
 {
-    bool found = false; // the folder holds the record of such a replacement
-    // With a failure the record stays. Refused (not whole, a link, or naming anything but the
-    // gallery's staged pages): nothing renamed; else the pages from failedName on stay staged.
-    bool refused = false;
-    QString failedName;
+    bool found = false; // the folder holds its record, which stays with a failure
+    bool refused = false; // not whole, a link, not of staged pages: nothing renamed
+    QString failedName; // not refused: the pages from it on stay staged
     qsizetype finished = 0; // pages put in place now
     qsizetype left = 0; // pages still staged
 };

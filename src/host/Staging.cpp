@@ -69,7 +69,8 @@ public:
         }
         m_waiting = std::min(submitted, pointers.size());
         return true;
-    } // Waits for a started sync to end, appending (position, error) for each; false when none
+    }
+    // Waits for a started sync to end, appending (position, error) for each; false when none
     // is left.
     bool wait(std::vector<std::pair<size_t, int>> &ended)
     {
@@ -147,6 +148,7 @@ rlim_t raiseOpenFiles()
         openFilesBefore = limit;
     return most;
 }
+
 void releaseOpenFiles()
 {
     if (--openFilesRaisers == 0 && openFilesBefore) {
