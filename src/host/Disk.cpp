@@ -145,8 +145,7 @@ struct DiskFolderHold final : FolderHold
 } // namespace
 
 // Held from before the read until the rename: every temporary file there is a dead one, and no
-// other save comes between. The lock ends with the descriptor, and so with a killed process.
-// The wait is short: another window holds it for one save of a small file.
+// other save comes between. The wait is short: another holds it for one save of a small file.
 std::unique_ptr<FolderHold> Disk::holdForReplacing(const QString &path)
 {
     const QByteArray target = encodeFileName(path);

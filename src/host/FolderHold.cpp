@@ -51,8 +51,7 @@ Error listAndSweep(int fd, const OwnName &isOwnName, bool sweep, QSet<QByteArray
     return leftovers.error();
 }
 
-// A commit stopped in the folder is finished by its holder alone; without locks nobody could
-// tell it from a live one.
+// A commit stopped in the folder is finished by its holder alone: without locks, none knows.
 shared::Result<CommitRecovery> recoverIn(int fd, FolderLock locked, const OwnName &isOwnName,
                                          PageCalls &calls, const CommitSteps &steps,
                                          const std::function<qint64()> &clock)

@@ -153,9 +153,8 @@ public:
                       path);
     }
 
-    // Whether the open folder may be one of the program's own (start: the user's chosen start,
-    // links followed, which may also be root's, and writable by others with the sticky bit, as
-    // /tmp, where only owners remove or rename).
+    // Whether the open folder may be one of the program's own; start (as /tmp) may also be root's,
+    // and writable by others with the sticky bit, where only owners remove or rename.
     bool fit(int fd, const QByteArray &path, bool start)
     {
         m_opening.start = start; // until it is found fit

@@ -70,8 +70,7 @@ public:
         m_waiting = std::min(submitted, pointers.size());
         return true;
     }
-    // Waits for a started sync to end, appending (position, error) for each; false when none
-    // is left.
+    // Waits for started syncs to end, appending (position, error) for each; false: none left.
     bool wait(std::vector<std::pair<size_t, int>> &ended)
     {
         ended.insert(ended.end(), m_early.begin(), m_early.end());
@@ -201,7 +200,8 @@ public:
         if (!created.ok() && (created.systemError == EMFILE || created.systemError == ENFILE)
             && m_open > 0) {
             // The rest of the program holds more than was left for it: fewer pages stay open.
-            if (const Error closed = closeKeptOpen(); !closed.ok())
+            m_openBudget = std::max<size_t>(m_open / 2, 1);
+            if (const Error closed = closeStaged(0, m_staged.size()); !closed.ok())
                 return closed;
             // Once more, the system's own way: the page's create step has been taken already.
             created
@@ -304,8 +304,7 @@ public:
         }
 
         {
-            // A shutdown or Ctrl+C acts once the commit has ended; a single rename cannot stop half
-            // way. In the folder of the record and the lock, even if its path now names another.
+            // A shutdown or Ctrl+C acts once the commit has ended; one rename cannot stop half way.
             std::optional<SignalsHeld> held;
             if (total > 1)
                 held.emplace();
@@ -402,7 +401,8 @@ private:
             m_openBudget = size_t(raiseOpenFiles() / 2);
         return m_open < *m_openBudget;
     }
-    // Closes the last page from `from` on that is kept open: a failed write its close reports.
+    // The closes, each reporting a failed write: of the last page from `from` on kept open; of
+    // one staged page if open; of those from from to before to, the first failed.
     Error closeLastKeptOpen(size_t from)
     {
         for (size_t i = m_staged.size(); i > from; --i) {
@@ -411,7 +411,6 @@ private:
         }
         return {};
     }
-    // Closes a staged page if open: a failed write its close reports.
     Error closeStaged(Staged &staged)
     {
         if (staged.fd < 0)
@@ -419,13 +418,11 @@ private:
         --m_open;
         return ::close(std::exchange(staged.fd, -1)) == 0 ? Error() : Error::system(errno);
     }
-    // Closes every page kept open and halves how many may be: a failed write a close reports.
-    Error closeKeptOpen()
+    Error closeStaged(size_t from, size_t to)
     {
         Error error;
-        m_openBudget = std::max<size_t>(m_open / 2, 1);
-        for (Staged &staged : m_staged) {
-            if (const Error closed = closeStaged(staged); error.ok())
+        for (size_t i = from; i < to; ++i) {
+            if (const Error closed = closeStaged(m_staged[i]); error.ok())
                 error = closed;
         }
         return error;
@@ -513,14 +510,8 @@ private:
                 if (stopped)
                     return Error::of(Error::Code::Cancelled);
             }
-            if (!error.ok())
-                return error;
             // Each close is checked: some file systems report a failed write only there.
-            for (size_t i = from; i < from + count; ++i) {
-                if (const Error closed = closeStaged(m_staged[i]); error.ok())
-                    error = closed;
-            }
-            if (!error.ok())
+            if (!error.ok() || !(error = closeStaged(from, from + count)).ok())
                 return error;
         }
         return {};
