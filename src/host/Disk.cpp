@@ -60,6 +60,11 @@ Error keepRightsOf(const QByteArray &earlier, int fd)
     return {};
 }
 
+struct DiskFolderHold final : FolderHold
+{
+    Descriptor folder; // and so the lock
+};
+
 } // namespace
 
 QString programFolder()
@@ -111,9 +116,7 @@ bool Disk::isDirectory(const QString &path)
 
 Error Disk::createDirectory(const QString &path)
 {
-    if (::mkdir(encodeFileName(path).constData(), 0777) != 0)
-        return Error::system(errno);
-    return {};
+    return ::mkdir(encodeFileName(path).constData(), 0777) == 0 ? Error() : Error::system(errno);
 }
 
 QString Disk::resolveLinks(const QString &path)
@@ -132,18 +135,6 @@ QString Disk::resolveLinks(const QString &path)
     return decodeFileName(target);
 }
 
-namespace {
-
-struct DiskFolderHold final : FolderHold
-{
-    explicit DiskFolderHold(int fd)
-        : folder(fd)
-    { }
-    Descriptor folder; // and so the lock
-};
-
-} // namespace
-
 // Held from before the read until the rename: every temporary file there is a dead one, and no
 // other save comes between. The wait is short: another holds it for one save of a small file.
 std::unique_ptr<FolderHold> Disk::holdForReplacing(const QString &path)
@@ -156,7 +147,8 @@ std::unique_ptr<FolderHold> Disk::holdForReplacing(const QString &path)
     if (!opened.ok())
         return nullptr;
     const int folderFd = opened.value();
-    auto hold = std::make_unique<DiskFolderHold>(folderFd);
+    auto hold = std::make_unique<DiskFolderHold>();
+    hold->folder = Descriptor(folderFd);
     if (lockFolder(folderFd, true) != FolderLock::Held)
         return nullptr;
     const shared::Result<QList<QByteArray>> leftovers

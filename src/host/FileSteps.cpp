@@ -59,10 +59,7 @@ constexpr char TemporaryLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 QByteArray temporaryNameFor(const QByteArray &target)
 {
     const qsizetype slash = target.lastIndexOf('/');
-    QByteArray name = target.left(slash + 1);
-    name += '.';
-    name += target.mid(slash + 1);
-    name += TemporaryInfix;
+    QByteArray name = target.left(slash + 1) + '.' + target.mid(slash + 1) + TemporaryInfix;
     for (int i = 0; i < TemporaryRandomLength; ++i)
         name += TemporaryLetters[QRandomGenerator::global()->bounded(
             int(sizeof(TemporaryLetters) - 1))];

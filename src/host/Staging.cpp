@@ -139,9 +139,7 @@ rlim_t raiseOpenFiles()
     const rlim_t most = std::min(limit.rlim_max, OpenFilesWanted);
     if (limit.rlim_cur >= most)
         return std::min(limit.rlim_cur, OpenFilesWanted);
-    rlimit raised = limit;
-    raised.rlim_cur = most;
-    if (::setrlimit(RLIMIT_NOFILE, &raised) != 0)
+    if (const rlimit raised {most, limit.rlim_max}; ::setrlimit(RLIMIT_NOFILE, &raised) != 0)
         return limit.rlim_cur;
     if (!openFilesBefore)
         openFilesBefore = limit;
