@@ -30,7 +30,10 @@ class Disk final : public FileSystem
 {
 public:
     // clock: milliseconds, by which a staging times how often it shows its progress.
-    explicit Disk(PageCalls &calls, std::function<qint64()> clock = steadyMilliseconds);
+    explicit Disk(PageCalls &calls, std::function<qint64()> clock = steadyMilliseconds)
+        : m_calls(calls)
+        , m_clock(std::move(clock))
+    { }
 
     shared::Result<FolderListing> listFolder(const QString &path) override;
     bool isDirectory(const QString &path) override;

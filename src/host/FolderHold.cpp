@@ -11,11 +11,6 @@ namespace host {
 using shared::decodeFileName;
 using shared::Error;
 
-Disk::Disk(PageCalls &calls, std::function<qint64()> clock)
-    : m_calls(calls)
-    , m_clock(std::move(clock))
-{ }
-
 namespace {
 
 // The folder's path in the disk's bytes, ending in '/'.
