@@ -1,38 +1,43 @@
 #pragma once
 
-#include "host/CommitRecordText.h"
 #include "host/FileSystem.h"
-#include "host/Progress.h"
-
-#include <QByteArray>
-#include <QByteArrayView>
-#include <QStringView>
 
 #include <csignal>
-#include <functional>
-#include <vector>
 
 // The record that turns a staging's renames into a commit: durable before the first rename,
 // it lets the folder's next holder finish them, so that a kill or a power cut never leaves a
-// gallery half replaced.
+// gallery half replaced. Its text is refused when read back cut off or not ours.
 namespace host {
+
+// One staged file and the name it goes to, both plain names in the folder.
+struct CommitMove
+{
+    QByteArray staged;
+    QByteArray target;
+    bool operator==(const CommitMove &) const = default;
+};
+
+QByteArray commitRecordText(const std::vector<CommitMove> &moves);
+// The largest record of a gallery the program builds, for its writer and its reader alike.
+qint64 maxCommitRecordBytes();
+// The moves a record lists, in order; refused when not whole, or naming anything but staged
+// files (isUnfinishedReplacement) of own names, each once.
+shared::Result<std::vector<CommitMove>> readCommitRecordText(QByteArrayView text,
+                                                             const OwnName &isOwnName);
 
 class PageCalls;
 
-// The record's name in the gallery folder: hidden, like the staged pages.
-inline constexpr char CommitRecordName[] = ".kvx-vellomar-commit";
-// The record's hidden name while it is written ("." stem ".tmp-" eight letters or digits).
+inline constexpr char CommitRecordName[] = ".kvx-vellomar-commit"; // hidden, as staged pages
+// The record's hidden name while it is written is made of this ("." stem ".tmp-" random).
 inline constexpr char CommitRecordStem[] = "kvx-vellomar-commit";
 // Writes the record durably: the file, the folder (the staged pages' names), its name, the
 // folder again. EFBIG for one larger than maxCommitRecordBytes(), which could not be read back.
 shared::Error writeCommitRecord(int folderFd, const std::vector<CommitMove> &moves);
-// Whether the folder holds a record (a link named so counts).
-bool hasCommitRecord(int folderFd);
+bool hasCommitRecord(int folderFd); // a link named so counts
 void removeCommitRecord(int folderFd);
 
-// Renames each staged file onto its target through calls, in order, then syncs the folder and
-// removes the record if recorded. Between renames, tells shown how many are done, at most every
-// 50 ms by clock. How many were renamed, also when one or the sync failed.
+// Renames each staged file onto its target through calls, in order, syncs the folder, removes the
+// record if recorded; tells shown how many are done at most every 50 ms. How many were renamed.
 shared::Result<qsizetype> renameStaged(PageCalls &calls, int folderFd,
                                        const std::vector<CommitMove> &moves, bool recorded,
                                        const std::function<qint64()> &clock,

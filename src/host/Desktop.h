@@ -20,13 +20,11 @@ public:
 
     // Modal, no icon. With YesNo, Yes is the default button.
     virtual Answer messageBox(const QString &text, const QString &title, Buttons buttons) = 0;
-    // Shows the message in a modal box with an OK button.
     void tell(const shared::messages::Message &message)
     {
         messageBox(message.text, message.title, Buttons::Ok);
     }
-    // Modal file-open dialog. filter is "Description|pattern;pattern". Returns the chosen
-    // file's full path, or empty text when the user cancelled.
+    // Modal file-open dialog (filter "Description|pattern;pattern"); empty when cancelled.
     virtual QString openFileDialog(const QString &title, const QString &filter,
                                    const QString &startFolder)
         = 0;

@@ -1,17 +1,11 @@
 #include "host/Disk.h"
 
-#include "host/FileRights.h"
 #include "host/FileSteps.h"
-#include "shared/FileNames.h"
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <utility>
 
 // Reads and replacement: a file read whole without waiting, or replaced whole or not at all.
 namespace host {
@@ -43,21 +37,6 @@ Error refusalFor(const struct stat &info, FileUse use)
     return {};
 }
 
-// Reads an open file whole, with the identity of the file read.
-shared::Result<FileContent> readOpenFile(int fd, FileUse use)
-{
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0)
-        return Error::system(errno);
-    // The name may have been replaced by something else between stat() and open().
-    if (Error refusal = refusalFor(info, use); !refusal.ok())
-        return refusal;
-    shared::Result<QByteArray> bytes = readWhole(fd, info.st_size, maxReadBytes(use), use);
-    if (!bytes.ok())
-        return bytes.error();
-    return FileContent {bytes.value(), false, {quint64(info.st_dev), quint64(info.st_ino)}};
-}
-
 // The earlier file's mode, group and access ACL, where the user may give them; looked at
 // through a descriptor, so that all three are the same file's.
 Error keepRightsOf(const QByteArray &earlier, int fd)
@@ -71,13 +50,20 @@ Error keepRightsOf(const QByteArray &earlier, int fd)
     ::close(earlierFd);
     if (!regular)
         return {};
-    keepGroup(fd, existing.st_gid);
+    // The group where the user is a member of it, before the mode: it may clear set-group-ID.
+    if (struct stat made = {}; ::fstat(fd, &made) == 0 && made.st_gid != existing.st_gid)
+        (void)::fchown(fd, uid_t(-1), existing.st_gid);
     if (::fchmod(fd, existing.st_mode & 07777) != 0)
         return Error::system(errno);
     // Last: it sets the mode's group bits too, to what they were.
     keepAccessAcl(fd, acl, true);
     return {};
 }
+
+struct DiskFolderHold final : FolderHold
+{
+    Descriptor folder; // and so the lock
+};
 
 } // namespace
 
@@ -130,9 +116,7 @@ bool Disk::isDirectory(const QString &path)
 
 Error Disk::createDirectory(const QString &path)
 {
-    if (::mkdir(encodeFileName(path).constData(), 0777) != 0)
-        return Error::system(errno);
-    return {};
+    return ::mkdir(encodeFileName(path).constData(), 0777) == 0 ? Error() : Error::system(errno);
 }
 
 QString Disk::resolveLinks(const QString &path)
@@ -151,21 +135,8 @@ QString Disk::resolveLinks(const QString &path)
     return decodeFileName(target);
 }
 
-namespace {
-
-struct DiskFolderHold final : FolderHold
-{
-    explicit DiskFolderHold(int fd)
-        : folder(fd)
-    { }
-    Descriptor folder; // and so the lock
-};
-
-} // namespace
-
 // Held from before the read until the rename: every temporary file there is a dead one, and no
-// other save comes between. The lock ends with the descriptor, and so with a killed process.
-// The wait is short: another window holds it for one save of a small file.
+// other save comes between. The wait is short: another holds it for one save of a small file.
 std::unique_ptr<FolderHold> Disk::holdForReplacing(const QString &path)
 {
     const QByteArray target = encodeFileName(path);
@@ -176,7 +147,8 @@ std::unique_ptr<FolderHold> Disk::holdForReplacing(const QString &path)
     if (!opened.ok())
         return nullptr;
     const int folderFd = opened.value();
-    auto hold = std::make_unique<DiskFolderHold>(folderFd);
+    auto hold = std::make_unique<DiskFolderHold>();
+    hold->folder = Descriptor(folderFd);
     if (lockFolder(folderFd, true) != FolderLock::Held)
         return nullptr;
     const shared::Result<QList<QByteArray>> leftovers
@@ -197,17 +169,12 @@ Error Disk::replaceFile(const QString &path, const QByteArray &bytes, const File
 
     // Only onto what was read: a name swapped meanwhile for anything else is left alone.
     auto stillExpected = [&]() -> Error {
+        const Error changed = Error::of(Error::Code::SettingsFileChanged);
         struct stat info = {};
-        if (::lstat(target.constData(), &info) != 0) {
-            if (errno == ENOENT && expected.inode == 0)
-                return {};
-            return errno == ENOENT ? Error::of(Error::Code::SettingsFileChanged)
-                                   : Error::system(errno);
-        }
-        if (!S_ISREG(info.st_mode) || quint64(info.st_dev) != expected.device
-            || quint64(info.st_ino) != expected.inode)
-            return Error::of(Error::Code::SettingsFileChanged);
-        return {};
+        if (::lstat(target.constData(), &info) != 0)
+            return errno != ENOENT ? Error::system(errno) : expected.inode == 0 ? Error() : changed;
+        const FileIdentity now {quint64(info.st_dev), quint64(info.st_ino)};
+        return S_ISREG(info.st_mode) && now == expected ? Error() : changed;
     };
     if (Error now = stillExpected(); !now.ok())
         return now;
@@ -246,12 +213,16 @@ shared::Result<FileContent> Disk::readFile(const QString &path, FileUse use)
     if (Error refusal = refusalFor(info, use); !refusal.ok())
         return refusal;
 
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const Descriptor fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // The name may have been replaced by something else between stat() and open().
+    if (!fd.ok() || ::fstat(fd.fd(), &info) != 0)
         return Error::system(errno);
-    shared::Result<FileContent> content = readOpenFile(fd, use);
-    ::close(fd);
-    return content;
+    if (Error refusal = refusalFor(info, use); !refusal.ok())
+        return refusal;
+    shared::Result<QByteArray> bytes = readWhole(fd.fd(), info.st_size, maxReadBytes(use), use);
+    if (!bytes.ok())
+        return bytes.error();
+    return FileContent {bytes.value(), false, {quint64(info.st_dev), quint64(info.st_ino)}};
 }
 
 } // namespace host

@@ -1,22 +1,39 @@
 #pragma once
 
 #include "host/FileSystem.h"
-#include "host/PageCalls.h"
 
 #include <QSet>
-#include <QStringView>
 
-#include <functional>
 #include <optional>
 
 // The real disk, in Qt Core and POSIX, so that a failure comes with the system's own reason.
 namespace host {
 
+// The system's own calls a staging makes for each page, apart from their order: a test hands
+// the disk calls that fail or stop at a page of its choosing.
+class PageCalls
+{
+public:
+    virtual ~PageCalls() = default;
+    // A new hidden file beside target (a plain name in folderFd), open in fd, named temporary.
+    virtual shared::Error create(const QString &name, int folderFd, const QByteArray &target,
+                                 QByteArray &temporary, int &fd);
+    // Opens the staged file temporary again into fd, to be made durable, unless fd is open.
+    virtual shared::Error openToSync(const QString &name, int folderFd, const QByteArray &temporary,
+                                     int &fd);
+    // Puts the staged file onto target, both plain names in folderFd.
+    virtual shared::Error rename(const QString &name, int folderFd, const QByteArray &staged,
+                                 const QByteArray &target);
+};
+
 class Disk final : public FileSystem
 {
 public:
     // clock: milliseconds, by which a staging times how often it shows its progress.
-    explicit Disk(PageCalls &calls, std::function<qint64()> clock = steadyMilliseconds);
+    explicit Disk(PageCalls &calls, std::function<qint64()> clock = steadyMilliseconds)
+        : m_calls(calls)
+        , m_clock(std::move(clock))
+    { }
 
     shared::Result<FolderListing> listFolder(const QString &path) override;
     bool isDirectory(const QString &path) override;
@@ -28,13 +45,11 @@ public:
     shared::Error replaceFile(const QString &path, const QByteArray &bytes,
                               const FileIdentity &expected) override;
     shared::Result<QString> moveAside(const QString &path, const QString &suffix) override;
-    std::unique_ptr<PageStaging> stagePages(const QString &folder,
-                                            const std::function<bool(QStringView name)> &isOwnName,
+    std::unique_ptr<PageStaging> stagePages(const QString &folder, const OwnName &isOwnName,
                                             const CommitSteps &recoverySteps) override;
-    shared::Result<CommitRecovery>
-    finishStoppedCommit(const QString &folder,
-                        const std::function<bool(QStringView name)> &isOwnName,
-                        const CommitSteps &steps) override;
+    shared::Result<CommitRecovery> finishStoppedCommit(const QString &folder,
+                                                       const OwnName &isOwnName,
+                                                       const CommitSteps &steps) override;
     OwnFolderOpening openOwnFolder(const QString &base, const QStringList &names,
                                    const QString &outside) override;
 
@@ -48,7 +63,7 @@ private:
 std::unique_ptr<PageStaging> stagePagesIn(PageCalls &calls, const std::function<qint64()> &clock,
                                           const CommitSteps &recoverySteps, const QByteArray &path,
                                           const shared::Result<int> &folder,
-                                          const std::function<bool(QStringView name)> &isOwnName);
+                                          const OwnName &isOwnName);
 
 // A folder as its staging takes it over.
 struct TakenFolder
@@ -56,8 +71,7 @@ struct TakenFolder
     QByteArray path; // ends in '/'; empty when an OwnFolder holds it
     int fd = -1; // open; the staging closes it, and so ends the lock
     shared::Error lock; // why the staging may not go ahead
-    // The lock is ours. Without (no locks there) a stopped commit is not told from a live one.
-    bool held = false;
+    bool held = false; // the lock is ours; without, a stopped commit is not told from a live one
     shared::Result<CommitRecovery> recovery = CommitRecovery();
     std::optional<QSet<QByteArray>> listed; // its entries in lower case, if they could be read
 };

@@ -1,14 +1,12 @@
-#include "host/FileRights.h"
+#include "host/FileSteps.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <linux/capability.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
-#include <unistd.h>
 
 namespace host {
 
@@ -32,6 +30,19 @@ bool mayOverrideOwners()
     if (::syscall(SYS_capget, &header, data) != 0)
         return ::geteuid() == 0;
     return (data[CAP_FOWNER / 32].effective & (1U << (CAP_FOWNER % 32))) != 0;
+}
+
+constexpr char AccessAclName[] = "system.posix_acl_access";
+
+// No such attribute on this file, or none on this file system at all.
+bool noAcl(int error)
+{
+    return error == ENODATA || error == EOPNOTSUPP;
+}
+
+AccessAcl noneFor(int error)
+{
+    return {noAcl(error), error != EOPNOTSUPP, {}};
 }
 
 } // namespace
@@ -88,32 +99,14 @@ Error obstacleAt(int folderFd, const QByteArray &name, const FolderRights &folde
     // A file marked immutable or append-only (chattr +i, +a) cannot be replaced, even by root.
     bool marked = (info.stx_attributes & Marks) != 0;
     if ((info.stx_attributes_mask & Marks) != Marks) { // not reported: asked of the file
-        const int fd = ::openat(folderFd, name.constData(),
-                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
+        const Descriptor fd(::openat(folderFd, name.constData(),
+                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!fd.ok())
             return {};
-        marked = (inodeFlags(fd) & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
-        ::close(fd);
+        marked = (inodeFlags(fd.fd()) & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
     }
     return marked ? Error::of(Error::Code::UnchangeableFileInTheWay) : Error();
 }
-
-namespace {
-
-constexpr char AccessAclName[] = "system.posix_acl_access";
-
-// No such attribute on this file, or none on this file system at all.
-bool noAcl(int error)
-{
-    return error == ENODATA || error == EOPNOTSUPP;
-}
-
-AccessAcl noneFor(int error)
-{
-    return {noAcl(error), error != EOPNOTSUPP, {}};
-}
-
-} // namespace
 
 AccessAcl accessAclOf(int fd)
 {
@@ -136,18 +129,14 @@ AccessAcl accessAclOf(int fd)
 AccessAcl accessAclAt(int folderFd, const QByteArray &name)
 {
     // Opened only to be asked: never waits on a pipe or takes a terminal put there meanwhile.
-    const int fd = ::openat(folderFd, name.constData(),
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) // gone, or a link now: nothing to keep
+    const Descriptor fd(::openat(folderFd, name.constData(),
+                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.ok()) // gone, or a link now: nothing to keep
         return {errno == ENOENT || errno == ELOOP, true, {}};
-    AccessAcl acl;
     struct stat info = {};
-    if (::fstat(fd, &info) != 0)
-        acl.known = false;
-    else if (S_ISREG(info.st_mode))
-        acl = accessAclOf(fd);
-    ::close(fd);
-    return acl;
+    if (::fstat(fd.fd(), &info) != 0)
+        return {false, true, {}};
+    return S_ISREG(info.st_mode) ? accessAclOf(fd.fd()) : AccessAcl();
 }
 
 bool keepAccessAcl(int fd, const AccessAcl &earlier, bool mayHaveOwn)
@@ -159,14 +148,6 @@ bool keepAccessAcl(int fd, const AccessAcl &earlier, bool mayHaveOwn)
     return ::fsetxattr(fd, AccessAclName, earlier.bytes.constData(), size_t(earlier.bytes.size()),
                        0)
         == 0;
-}
-
-bool keepGroup(int fd, gid_t gid)
-{
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0)
-        return false;
-    return info.st_gid == gid || ::fchown(fd, uid_t(-1), gid) == 0;
 }
 
 } // namespace host

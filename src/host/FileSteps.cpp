@@ -1,6 +1,6 @@
 #include "host/FileSteps.h"
 
-#include "shared/FileNames.h"
+#include "host/Disk.h"
 
 #include <QRandomGenerator>
 
@@ -12,8 +12,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
-#include <unistd.h>
-#include <vector>
 
 namespace host {
 
@@ -61,31 +59,49 @@ constexpr char TemporaryLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 QByteArray temporaryNameFor(const QByteArray &target)
 {
     const qsizetype slash = target.lastIndexOf('/');
-    QByteArray name = target.left(slash + 1);
-    name += '.';
-    name += target.mid(slash + 1);
-    name += TemporaryInfix;
+    QByteArray name = target.left(slash + 1) + '.' + target.mid(slash + 1) + TemporaryInfix;
     for (int i = 0; i < TemporaryRandomLength; ++i)
         name += TemporaryLetters[QRandomGenerator::global()->bounded(
             int(sizeof(TemporaryLetters) - 1))];
     return name;
 }
 
-} // namespace
-
-Result<int> createTemporaryBeside(const QByteArray &target, QByteArray &temporary, int folderFd,
-                                  mode_t mode)
+// A new file of such a name (put in temporary) beside target, in folderFd, open for writing
+// in fd (else -1).
+Error createTemporaryBeside(const QByteArray &target, QByteArray &temporary, int &fd, int folderFd,
+                            mode_t mode = 0666)
 {
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         temporary = temporaryNameFor(target);
-        const int fd = ::openat(folderFd, temporary.constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        fd = ::openat(folderFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                      mode);
         if (fd >= 0)
-            return fd;
+            return {};
         error = errno;
     }
     return Error::system(error);
+}
+
+} // namespace
+
+Error PageCalls::create(const QString &, int folderFd, const QByteArray &target,
+                        QByteArray &temporary, int &fd)
+{
+    return createTemporaryBeside(target, temporary, fd, folderFd);
+}
+
+Error PageCalls::openToSync(const QString &, int folderFd, const QByteArray &temporary, int &fd)
+{
+    if (fd < 0)
+        fd = ::openat(folderFd, temporary.constData(), O_RDONLY | O_CLOEXEC);
+    return fd < 0 ? Error::system(errno) : Error();
+}
+
+Error PageCalls::rename(const QString &, int folderFd, const QByteArray &staged,
+                        const QByteArray &target)
+{
+    return renameOnto(folderFd, staged, target, false);
 }
 
 // Our own rather than QSaveFile: in Qt 6.4.2, on a full tmpfs, QSaveFile::commit() returned
@@ -95,12 +111,12 @@ Error replaceWhole(const QByteArray &target, const QList<QByteArrayView> &pieces
                    const WholeReplacement &how)
 {
     QByteArray temporary;
-    const Result<int> made = createTemporaryBeside(how.stem.isEmpty() ? target : how.stem,
-                                                   temporary, how.folderFd, how.mode);
-    if (!made.ok())
-        return made.error();
-    const int fd = made.value();
-    Error error = how.prepare ? how.prepare(fd) : Error();
+    int fd = -1;
+    Error error = createTemporaryBeside(how.stem.isEmpty() ? target : how.stem, temporary, fd,
+                                        how.folderFd, how.mode);
+    if (!error.ok())
+        return error;
+    error = how.prepare ? how.prepare(fd) : Error();
     if (error.ok())
         error = writeAllPieces(fd, pieces);
     // On the disk before the rename, so that a crash leaves the old file or the new one.
@@ -246,14 +262,6 @@ Error removeEntries(int folderFd, const QList<QByteArray> &names)
     return first;
 }
 
-QByteArray folderBytes(const QString &folder)
-{
-    QByteArray path = shared::encodeFileName(folder);
-    if (!path.endsWith('/'))
-        path += '/';
-    return path;
-}
-
 bool isUnfinishedReplacement(QStringView entryName, QStringView target)
 {
     const QLatin1String infix(TemporaryInfix);
@@ -267,18 +275,6 @@ bool isUnfinishedReplacement(QStringView entryName, QStringView target)
     return std::all_of(random.begin(), random.end(), [](QChar c) {
         return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
     });
-}
-
-std::optional<QStringView> replacementTarget(QStringView entryName)
-{
-    const qsizetype targetLength
-        = entryName.size() - 1 - qsizetype(sizeof(TemporaryInfix) - 1) - TemporaryRandomLength;
-    if (targetLength <= 0)
-        return std::nullopt;
-    const QStringView target = entryName.sliced(1, targetLength);
-    if (!isUnfinishedReplacement(entryName, target))
-        return std::nullopt;
-    return target;
 }
 
 } // namespace host

@@ -55,11 +55,7 @@ shared::Error writeAllPieces(int fd, const QList<QByteArrayView> &pieces);
 // A hidden name beside a target: "." target ".tmp-" and eight random letters or digits.
 inline constexpr int TemporaryRandomLength = 8;
 inline constexpr char TemporaryInfix[] = ".tmp-";
-// A new file of such a name (put in temporary) beside target, in folderFd, open for writing.
-shared::Result<int> createTemporaryBeside(const QByteArray &target, QByteArray &temporary,
-                                          int folderFd = AT_FDCWD, mode_t mode = 0666);
 
-// How replaceWhole() puts a file in place.
 struct WholeReplacement
 {
     int folderFd = AT_FDCWD; // the folder a relative target is in
@@ -70,7 +66,7 @@ struct WholeReplacement
     bool mustBeNew = false; // never renamed over a file that appeared meanwhile
 };
 // The pieces into a new hidden file beside target, made durable, renamed onto target: a crash
-// leaves the old file or the new one. A failure removes the new file.
+// leaves the old file or the new one; a failure, the old one alone.
 shared::Error replaceWhole(const QByteArray &target, const QList<QByteArrayView> &pieces,
                            const WholeReplacement &how = {});
 
@@ -82,9 +78,8 @@ shared::Error renameOnto(int folderFd, const QByteArray &from, const QByteArray 
 shared::Result<QByteArray> readWhole(int fd, qint64 size, qint64 limit,
                                      shared::FileUse use = shared::FileUse::Template);
 
-enum class FolderLock { Held, Busy, Unsupported };
-// Locks the open folder until its descriptor closes (as the process ends). Unsupported: the
-// file system has no such locks (NFS without local locks refuses one on a folder).
+enum class FolderLock { Held, Busy, Unsupported }; // Unsupported: as on NFS without local locks
+// Locks the open folder until its descriptor closes (as the process ends).
 FolderLock lockFolder(int folderFd, bool wait);
 
 using EntryVisit = std::function<void(const char *name, unsigned char type, int folderFd)>;
@@ -98,16 +93,49 @@ shared::Result<QList<QByteArray>> pickEntries(int folderFd, const EntryChoice &c
 // Removes each of names from the open folder: the first failure, once all were tried.
 shared::Error removeEntries(int folderFd, const QList<QByteArray> &names);
 
-// True for a hidden name that a new target is written under before its rename: one still
-// there was left by a write that never finished.
+// True for a hidden name a new target is written under before its rename: one left is dead.
 bool isUnfinishedReplacement(QStringView entryName, QStringView target);
-// The target whose unfinished replacement entryName is, or nothing when it is none.
-std::optional<QStringView> replacementTarget(QStringView entryName);
 
 // Opens the folder path (relative: in the folder at) to read and to lock.
 shared::Result<int> openFolder(const QByteArray &path, int at = AT_FDCWD);
 
-// The folder's path in the disk's bytes, ending in '/'.
-QByteArray folderBytes(const QString &folder);
+// What the gallery folder and its files' owners let this process do, looked at before the
+// writes and again before the first rename: a page that cannot be replaced would stop them.
+struct FolderRights
+{
+    shared::Error marked; // the folder is append-only or immutable: no page can be replaced
+    bool ownersOnly = false; // sticky bit: only a file's owner replaces it
+};
+
+// Read once for all the pages of a folder; a folder that cannot be asked allows everything.
+FolderRights folderRights(int folderFd);
+
+// What obstacleAt() found under a page's name, for the page that replaces it.
+struct FoundAt
+{
+    bool regularFile = false; // a plain file (not a link), whose mode and group a page keeps
+    mode_t mode = 0;
+    gid_t group = 0;
+};
+
+// What keeps a rename onto name in folderFd from replacing what is there (Error::inTheWay()):
+// the folder's mark, a folder, an unchangeable file, another's where only owners replace.
+shared::Error obstacleAt(int folderFd, const QByteArray &name, const FolderRights &folder,
+                         FoundAt *found = nullptr);
+
+// The access ACL (system.posix_acl_access) of a file that is to be replaced.
+struct AccessAcl
+{
+    bool known = true; // false: it could not be read, and so cannot be kept
+    bool supported = true; // false: the file system keeps no ACLs at all
+    QByteArray bytes; // the attribute as the kernel gives it; empty: none beyond the mode
+};
+// Of the open file, or of the regular file name in folderFd (links not followed).
+AccessAcl accessAclOf(int fd);
+AccessAcl accessAclAt(int folderFd, const QByteArray &name);
+
+// Gives the open file, after its group and mode (whose group bits it sets), the replaced file's
+// ACL, or none (mayHaveOwn: it may have one from the folder's default ACL). False if it could not.
+bool keepAccessAcl(int fd, const AccessAcl &earlier, bool mayHaveOwn);
 
 } // namespace host

@@ -20,6 +20,8 @@
 // (shared/FileNames.h); what can fail says why with an Error.
 namespace host {
 
+using OwnName = std::function<bool(QStringView name)>; // accepts a name of the program's files
+
 // A folder's entries, each with what it is, links followed (a broken link is neither). The
 // names stay in one block, decoded only when asked for: most entries are only looked at.
 class FolderListing
@@ -72,10 +74,9 @@ struct FileContent
 
 struct FreeSpace
 {
-    qint64 bytes = 0; // what the user may still write on the folder's file system; the
-                      // largest qint64 where it sets no limit
+    qint64 bytes = 0; // the user may still write there; the largest qint64: no limit
     qint64 blockSize = 1; // the unit in which it gives files their space
-    qint64 files = -1; // how many more files the user may make there; negative: no limit known
+    qint64 files = -1; // more files the user may make there; negative: no limit known
 };
 
 // How making the staged files visible went, also with a failure: Error::inTheWay() when
@@ -84,18 +85,15 @@ struct CommitStatus
 {
     QString failedName; // the file whose rename failed; empty when an earlier step failed
     qsizetype replaced = 0; // staged files already renamed onto their names, in staging order
-    // A rename after the first failed: these stay staged, with the record, for the recovery.
-    qsizetype keptStaged = 0;
+    qsizetype keptStaged = 0; // a later rename failed: these stay staged for the recovery
 };
 
 // What the next holder of a folder did with a commit stopped (killed, a power cut) part way.
 struct CommitRecovery
 {
-    bool found = false; // the folder holds the record of such a replacement
-    // With a failure the record stays. Refused (not whole, a link, or naming anything but the
-    // gallery's staged pages): nothing renamed; else the pages from failedName on stay staged.
-    bool refused = false;
-    QString failedName;
+    bool found = false; // the folder holds its record, which stays with a failure
+    bool refused = false; // not whole, a link, not of staged pages: nothing renamed
+    QString failedName; // not refused: the pages from it on stay staged
     qsizetype finished = 0; // pages put in place now
     qsizetype left = 0; // pages still staged
 };
@@ -126,16 +124,13 @@ public:
     // Makes every staged file durable, checks nothing is in the way, renames each onto its
     // name in order, syncs the folder. A failure or cancel removes those not yet in place.
     virtual shared::Result<CommitStatus> commit(const CommitSteps &steps) = 0;
-    // Removes every staged file.
-    virtual void discard() = 0;
-    // Removes the staging's folder when it holds nothing at all.
+    virtual void discard() = 0; // removes every staged file
     virtual void removeFolderIfEmpty() = 0;
     // What stage(), commit() and discard() could not do as asked, so far.
     [[nodiscard]] virtual StagingNotes notes() const = 0;
     // What taking the folder did about a commit stopped there before.
     [[nodiscard]] virtual shared::Result<CommitRecovery> recovery() const = 0;
-    // The room left in the staging's folder.
-    virtual shared::Result<FreeSpace> freeSpace() = 0;
+    virtual shared::Result<FreeSpace> freeSpace() = 0; // in the staging's folder
 };
 
 // Why openOwnFolder() did not give its folder.
@@ -155,13 +150,11 @@ class OwnFolder
 public:
     virtual ~OwnFolder() = default;
     // As FileSystem::stagePages; removing the folder is left to removeIfEmpty().
-    virtual std::unique_ptr<PageStaging>
-    stagePages(const std::function<bool(QStringView name)> &isOwnName) = 0;
-    // Removes the regular files of the folder whose names remove accepts; a link or a folder
-    // is never removed. The first failure, of the listing or of a removal.
+    virtual std::unique_ptr<PageStaging> stagePages(const OwnName &isOwnName) = 0;
+    // Removes the regular files (never a link or a folder) whose names remove accepts: the
+    // first failure, of the listing or of a removal.
     virtual shared::Error removeFiles(const std::function<bool(QStringView name)> &remove) = 0;
-    // Removes the folder from the one that holds it, when it holds nothing at all.
-    virtual void removeIfEmpty() = 0;
+    virtual void removeIfEmpty() = 0; // from the folder that holds it
 };
 
 struct OwnFolderOpening
@@ -177,9 +170,8 @@ struct OwnFolderOpening
 };
 
 // The folder of a file that several processes save (the settings), held for one save.
-class FolderHold
+struct FolderHold
 {
-public:
     virtual ~FolderHold() = default;
 };
 
@@ -190,10 +182,8 @@ public:
 
     // One read of the folder gives both its sub-folders and its files.
     virtual shared::Result<FolderListing> listFolder(const QString &path) = 0;
-    // True when path names a directory (links followed).
-    virtual bool isDirectory(const QString &path) = 0;
-    // One level; the parent must exist.
-    virtual shared::Error createDirectory(const QString &path) = 0;
+    virtual bool isDirectory(const QString &path) = 0; // links followed
+    virtual shared::Error createDirectory(const QString &path) = 0; // in an existing parent
     // A regular file of at most maxReadBytes(use), whole and without waiting; anything else
     // (a pipe, a device, a folder, a larger file) is refused.
     virtual shared::Result<FileContent> readFile(const QString &path,
@@ -201,9 +191,8 @@ public:
         = 0;
     // Where a chain of links that starts at path ends; path itself when it is no link.
     virtual QString resolveLinks(const QString &path) = 0;
-    // Holds the folder of path for one save, waiting for another's, and removes what a killed
-    // replacement of path left (isUnfinishedReplacement): no save is lost to another's.
-    // Nothing when it cannot be held (no locks there): the save goes ahead on its own.
+    // Holds the folder of path for one save, waiting for another's (none is lost to another),
+    // and removes what a killed replacement of path left. Nothing where there are no locks.
     virtual std::unique_ptr<FolderHold> holdForReplacing(const QString &path) = 0;
     // Replaces exactly path (a link is not followed) atomically, only while it is still the
     // file expected (or still none); else it stays as it was. Mode, group and ACL are kept.
@@ -212,19 +201,16 @@ public:
         = 0;
     // Renames the file to path + suffix (+ "-2", "-3", …), never over another: where it is now.
     virtual shared::Result<QString> moveAside(const QString &path, const QString &suffix) = 0;
-    // Stages files in folder, held until the staging ends (PageStaging::lock()). A commit
-    // stopped there is finished first (told to recoverySteps), then what a killed staging left
-    // for a name isOwnName accepts is removed.
-    virtual std::unique_ptr<PageStaging>
-    stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName,
-               const CommitSteps &recoverySteps)
+    // Stages files in folder, held until the staging ends (PageStaging::lock()). A commit stopped
+    // there is finished first (told to recoverySteps), then a killed staging's leftovers for a
+    // name isOwnName accepts are removed.
+    virtual std::unique_ptr<PageStaging> stagePages(const QString &folder, const OwnName &isOwnName,
+                                                    const CommitSteps &recoverySteps)
         = 0;
     // Finishes a commit of folder stopped part way, as stagePages does, and sweeps unless its
     // record stays; nothing found when there is none or another build holds the folder.
     virtual shared::Result<CommitRecovery>
-    finishStoppedCommit(const QString &folder,
-                        const std::function<bool(QStringView name)> &isOwnName,
-                        const CommitSteps &steps)
+    finishStoppedCommit(const QString &folder, const OwnName &isOwnName, const CommitSteps &steps)
         = 0;
     // Opens base (links followed; what is missing made, mode 0700), then names one below the
     // other, made as needed (0700), links not followed. Each must be the user's and writable by

@@ -4,8 +4,6 @@
 #include "host/FileSteps.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 // Holding a gallery folder: its lock, a stopped commit's recovery, the leftovers' sweep.
 namespace host {
@@ -13,12 +11,16 @@ namespace host {
 using shared::decodeFileName;
 using shared::Error;
 
-Disk::Disk(PageCalls &calls, std::function<qint64()> clock)
-    : m_calls(calls)
-    , m_clock(std::move(clock))
-{ }
-
 namespace {
+
+// The folder's path in the disk's bytes, ending in '/'.
+QByteArray folderBytes(const QString &folder)
+{
+    QByteArray path = shared::encodeFileName(folder);
+    if (!path.endsWith('/'))
+        path += '/';
+    return path;
+}
 
 // A killed build's hidden files would go up to the web site. Only the folder's holder tells
 // them from a live build's (sweep), and not while a record stays, whose files they are.
@@ -31,17 +33,20 @@ Error listAndSweep(int fd, const OwnName &isOwnName, bool sweep, QSet<QByteArray
                   listed->insert(QByteArray(entry).toLower());
               if (!sweep || entry[0] != '.') // every staged name is hidden
                   return false;
-              const QString name = decodeFileName(entry);
-              const std::optional<QStringView> target = replacementTarget(name);
-              return target && (isOwnName(*target) || *target == QLatin1String(CommitRecordStem));
+              const QString name = decodeFileName(entry); // "." target ".tmp-" random
+              const qsizetype length
+                  = name.size() - qsizetype(sizeof(TemporaryInfix)) - TemporaryRandomLength;
+              const QStringView target
+                  = QStringView(name).sliced(1, std::max<qsizetype>(length, 0));
+              return length > 0 && isUnfinishedReplacement(name, target)
+                  && (isOwnName(target) || target == QLatin1String(CommitRecordStem));
           });
     // One that cannot be removed now is swept again by the next holder.
     (void)removeEntries(fd, leftovers.value());
     return leftovers.error();
 }
 
-// A commit stopped in the folder is finished by its holder alone; without locks nobody could
-// tell it from a live one.
+// A commit stopped in the folder is finished by its holder alone: without locks, none knows.
 shared::Result<CommitRecovery> recoverIn(int fd, FolderLock locked, const OwnName &isOwnName,
                                          PageCalls &calls, const CommitSteps &steps,
                                          const std::function<qint64()> &clock)
@@ -57,9 +62,8 @@ shared::Result<CommitRecovery> recoverIn(int fd, FolderLock locked, const OwnNam
 
 } // namespace
 
-std::unique_ptr<PageStaging>
-Disk::stagePages(const QString &folder, const std::function<bool(QStringView name)> &isOwnName,
-                 const CommitSteps &recoverySteps)
+std::unique_ptr<PageStaging> Disk::stagePages(const QString &folder, const OwnName &isOwnName,
+                                              const CommitSteps &recoverySteps)
 {
     const QByteArray path = folderBytes(folder);
     return stagePagesIn(m_calls, m_clock, recoverySteps, path, openFolder(path), isOwnName);

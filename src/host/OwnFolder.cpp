@@ -1,15 +1,11 @@
 #include "host/Disk.h"
 
 #include "host/FileSteps.h"
-#include "shared/FileNames.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <utility>
 
 // The program's own folders, walked one name at a time from held descriptors: a link or folder
 // changed on the way could otherwise lead writes and removals into any folder of the user's.
@@ -47,8 +43,7 @@ public:
         , m_folder(std::move(folder))
     { }
 
-    std::unique_ptr<PageStaging>
-    stagePages(const std::function<bool(QStringView name)> &isOwnName) override
+    std::unique_ptr<PageStaging> stagePages(const OwnName &isOwnName) override
     {
         // A descriptor of its own, and so a lock of its own, on the very same folder.
         return stagePagesIn(m_calls, m_clock, {}, {}, openFolder(".", m_folder.fd()), isOwnName);
@@ -96,18 +91,19 @@ public:
             m_outside = identityOf(info);
     }
 
-    // Refuses path for why.
-    void refuse(OwnFolderRefusal why, const QByteArray &path, Error error = {})
+    // Refuses path for why; false.
+    bool refuse(OwnFolderRefusal why, const QByteArray &path, Error error = {})
     {
         m_opening.refusal = why;
         m_opening.refusedPath = decodeFileName(path);
         m_opening.error = error;
+        return false;
     }
-    // path could not be made (creating) or opened, for the system's reason error.
-    void failed(const QByteArray &path, bool creating, int error)
+    // path could not be made (creating) or opened, for the system's reason error; false.
+    bool failed(const QByteArray &path, bool creating, int error)
     {
         m_opening.creating = creating;
-        refuse(OwnFolderRefusal::Failed, path, Error::system(error));
+        return refuse(OwnFolderRefusal::Failed, path, Error::system(error));
     }
 
     // None of at and the folders that hold it may be outside: ".." is what really holds it.
@@ -117,10 +113,8 @@ public:
             return true;
         Descriptor folder(::openat(at, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
         for (FileIdentity here = identityOf(folder.fd()); here.inode != 0;) {
-            if (here == m_outside) {
-                refuse(OwnFolderRefusal::Inside, path);
-                return false;
-            }
+            if (here == m_outside)
+                return refuse(OwnFolderRefusal::Inside, path);
             Descriptor parent(::openat(folder.fd(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
             const FileIdentity above = identityOf(parent.fd());
             if (above.inode == 0 || above == here) // the root
@@ -131,73 +125,50 @@ public:
         return true;
     }
 
-    // The folder name in at, made (0700) if missing, links not followed, the user's alone;
-    // path is its own path. None when refused.
-    Descriptor ownFolder(int at, const QByteArray &name, const QByteArray &path, bool &created)
+    // The folder name in at, made (0700) if missing, links not followed, the user's alone, into
+    // folder; path is its own path. False when refused.
+    bool ownFolder(int at, const QByteArray &name, const QByteArray &path, bool &created,
+                   Descriptor &folder)
     {
         created = false;
+        if (name.isEmpty() || name == "." || name == ".." || name.contains('/'))
+            return failed(path, true, EINVAL);
         constexpr int Flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-        Descriptor folder(::openat(at, name.constData(), Flags));
+        folder = Descriptor(::openat(at, name.constData(), Flags));
         if (!folder.ok() && errno == ENOENT) {
-            if (::mkdirat(at, name.constData(), 0700) == 0) {
+            if (::mkdirat(at, name.constData(), 0700) == 0)
                 created = true;
-            } else if (errno != EEXIST) {
-                failed(path, true, errno);
-                return {};
-            }
+            else if (errno != EEXIST)
+                return failed(path, true, errno);
             folder = Descriptor(::openat(at, name.constData(), Flags));
         }
+        if (folder.ok())
+            return fit(folder.fd(), path, false);
+        const int error = errno;
         struct stat info = {};
-        if (!folder.ok()) {
-            const int error = errno;
-            if ((error != ELOOP && error != ENOTDIR)
-                || ::fstatat(at, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-                failed(path, false, error);
-                return {};
-            }
-            refuse(S_ISLNK(info.st_mode) ? OwnFolderRefusal::Link : OwnFolderRefusal::NotAFolder,
-                   path);
-            return {};
-        }
-        if (::fstat(folder.fd(), &info) != 0) {
-            failed(path, false, errno);
-            return {};
-        }
-        if (info.st_uid != ::geteuid()) {
-            m_opening.owner = quint32(info.st_uid);
-            refuse(OwnFolderRefusal::OthersFolder, path);
-            return {};
-        }
-        if ((info.st_mode & OthersWrite) != 0) {
-            refuse(OwnFolderRefusal::OpenToOthers, path);
-            return {};
-        }
-        if (m_outside.inode != 0 && identityOf(info) == m_outside) {
-            refuse(OwnFolderRefusal::Inside, path);
-            return {};
-        }
-        return folder;
+        if ((error != ELOOP && error != ENOTDIR)
+            || ::fstatat(at, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return failed(path, false, error);
+        return refuse(S_ISLNK(info.st_mode) ? OwnFolderRefusal::Link : OwnFolderRefusal::NotAFolder,
+                      path);
     }
 
-    // The user's chosen start, links followed: the user's or root's, and writable by others
-    // only with the sticky bit (as /tmp), where only owners remove or rename.
-    bool fitToStartFrom(int fd, const QByteArray &path)
+    // Whether the open folder may be one of the program's own; start (as /tmp) may also be root's,
+    // and writable by others with the sticky bit, where only owners remove or rename.
+    bool fit(int fd, const QByteArray &path, bool start)
     {
-        m_opening.start = true; // until it is found fit
+        m_opening.start = start; // until it is found fit
         struct stat info = {};
-        if (::fstat(fd, &info) != 0) {
-            failed(path, false, errno);
-            return false;
-        }
-        if (info.st_uid != ::geteuid() && info.st_uid != 0) {
+        if (::fstat(fd, &info) != 0)
+            return failed(path, false, errno);
+        if (info.st_uid != ::geteuid() && (!start || info.st_uid != 0)) {
             m_opening.owner = quint32(info.st_uid);
-            refuse(OwnFolderRefusal::OthersFolder, path);
-            return false;
+            return refuse(OwnFolderRefusal::OthersFolder, path);
         }
-        if ((info.st_mode & OthersWrite) != 0 && (info.st_mode & S_ISVTX) == 0) {
-            refuse(OwnFolderRefusal::OpenToOthers, path);
-            return false;
-        }
+        if ((info.st_mode & OthersWrite) != 0 && (!start || (info.st_mode & S_ISVTX) == 0))
+            return refuse(OwnFolderRefusal::OpenToOthers, path);
+        if (!start && m_outside.inode != 0 && identityOf(info) == m_outside)
+            return refuse(OwnFolderRefusal::Inside, path);
         m_opening.start = false;
         return true;
     }
@@ -237,7 +208,7 @@ OwnFolderOpening Disk::openOwnFolder(const QString &base, const QStringList &nam
         walk.failed(path, false, errno);
         return opening;
     }
-    if (!walk.outsideAllFrom(folder.fd(), path) || !walk.fitToStartFrom(folder.fd(), path))
+    if (!walk.outsideAllFrom(folder.fd(), path) || !walk.fit(folder.fd(), path, true))
         return opening;
 
     // The missing part of base is made as the program's own folders are, then those.
@@ -249,12 +220,8 @@ OwnFolderOpening Disk::openOwnFolder(const QString &base, const QStringList &nam
         if (path != "/")
             path += '/';
         path += name;
-        if (name.isEmpty() || name == "." || name == ".." || name.contains('/')) {
-            walk.failed(path, true, EINVAL);
-            return opening;
-        }
-        Descriptor next = walk.ownFolder(folder.fd(), name, path, created);
-        if (!next.ok())
+        Descriptor next;
+        if (!walk.ownFolder(folder.fd(), name, path, created, next))
             return opening;
         parent = std::move(folder);
         folder = std::move(next);
