@@ -1,6 +1,6 @@
 #include "host/CommitRecord.h"
 
-#include "host/Disk.h"
+#include "host/PageCalls.h"
 #include "host/FileSteps.h"
 #include "shared/ReadLimits.h"
 

@@ -1,6 +1,6 @@
 #include "host/FileSteps.h"
 
-#include "host/Disk.h"
+#include "host/PageCalls.h"
 
 #include <QRandomGenerator>
 
