@@ -1,7 +1,7 @@
 #include "host/CommitRecord.h"
 
-#include "host/PageCalls.h"
 #include "host/FileSteps.h"
+#include "host/PageCalls.h"
 #include "shared/ReadLimits.h"
 
 #include <algorithm>
@@ -78,8 +78,7 @@ qint64 maxCommitRecordBytes()
         moves.reserve(size_t(shared::MaxGalleryPages));
         for (qint64 page = 1; page <= shared::MaxGalleryPages; ++page) {
             const QByteArray target = shared::pageFileName(page);
-            moves.push_back(
-                {'.' + target + TemporaryInfix + QByteArray(TemporaryRandomLength, 'x'), target});
+            moves.push_back({temporaryNameFor(target), target});
         }
         return qint64(commitRecordText(moves).size());
     }();

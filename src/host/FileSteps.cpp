@@ -51,11 +51,8 @@ Error writeAllPieces(int fd, const QList<QByteArrayView> &pieces)
     return {};
 }
 
-namespace {
-
 constexpr char TemporaryLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 
-// A hidden name that no browser or web server takes for a page.
 QByteArray temporaryNameFor(const QByteArray &target)
 {
     const qsizetype slash = target.lastIndexOf('/');
@@ -65,6 +62,8 @@ QByteArray temporaryNameFor(const QByteArray &target)
             int(sizeof(TemporaryLetters) - 1))];
     return name;
 }
+
+namespace {
 
 // A new file of such a name (put in temporary) beside target, in folderFd, open for writing
 // in fd (else -1).
@@ -262,19 +261,23 @@ Error removeEntries(int folderFd, const QList<QByteArray> &names)
     return first;
 }
 
-bool isUnfinishedReplacement(QStringView entryName, QStringView target)
+std::optional<QStringView> replacementTarget(QStringView entryName)
 {
     const QLatin1String infix(TemporaryInfix);
-    const qsizetype prefix = 1 + target.size() + infix.size();
-    if (entryName.size() != prefix + TemporaryRandomLength || !entryName.startsWith(u'.')
-        || entryName.sliced(1, target.size()) != target
-        || entryName.sliced(1 + target.size(), infix.size()) != infix) {
-        return false;
-    }
-    const QStringView random = entryName.sliced(prefix);
-    return std::all_of(random.begin(), random.end(), [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
-    });
+    const qsizetype length = entryName.size() - 1 - infix.size() - TemporaryRandomLength;
+    if (length < 0 || !entryName.startsWith(u'.')
+        || entryName.sliced(1 + length, infix.size()) != infix)
+        return std::nullopt;
+    const QStringView random = entryName.last(TemporaryRandomLength);
+    if (!std::all_of(random.begin(), random.end(),
+                     [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'); }))
+        return std::nullopt;
+    return entryName.sliced(1, length);
+}
+
+bool isUnfinishedReplacement(QStringView entryName, QStringView target)
+{
+    return replacementTarget(entryName) == target;
 }
 
 } // namespace host

@@ -55,6 +55,8 @@ shared::Error writeAllPieces(int fd, const QList<QByteArrayView> &pieces);
 // A hidden name beside a target: "." target ".tmp-" and eight random letters or digits.
 inline constexpr int TemporaryRandomLength = 8;
 inline constexpr char TemporaryInfix[] = ".tmp-";
+// Such a name for target (which may hold a folder before it), with fresh random letters.
+QByteArray temporaryNameFor(const QByteArray &target);
 
 struct WholeReplacement
 {
@@ -95,6 +97,8 @@ shared::Error removeEntries(int folderFd, const QList<QByteArray> &names);
 
 // True for a hidden name a new target is written under before its rename: one left is dead.
 bool isUnfinishedReplacement(QStringView entryName, QStringView target);
+// The target such a hidden name is written for, or nothing when it is none.
+std::optional<QStringView> replacementTarget(QStringView entryName);
 
 // Opens the folder path (relative: in the folder at) to read and to lock.
 shared::Result<int> openFolder(const QByteArray &path, int at = AT_FDCWD);

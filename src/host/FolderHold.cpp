@@ -33,13 +33,9 @@ Error listAndSweep(int fd, const OwnName &isOwnName, bool sweep, QSet<QByteArray
                   listed->insert(QByteArray(entry).toLower());
               if (!sweep || entry[0] != '.') // every staged name is hidden
                   return false;
-              const QString name = decodeFileName(entry); // "." target ".tmp-" random
-              const qsizetype length
-                  = name.size() - qsizetype(sizeof(TemporaryInfix)) - TemporaryRandomLength;
-              const QStringView target
-                  = QStringView(name).sliced(1, std::max<qsizetype>(length, 0));
-              return length > 0 && isUnfinishedReplacement(name, target)
-                  && (isOwnName(target) || target == QLatin1String(CommitRecordStem));
+              const QString name = decodeFileName(entry);
+              const std::optional<QStringView> target = replacementTarget(name);
+              return target && (isOwnName(*target) || *target == QLatin1String(CommitRecordStem));
           });
     // One that cannot be removed now is swept again by the next holder.
     (void)removeEntries(fd, leftovers.value());
