@@ -10,9 +10,7 @@
 #include "app/TabControl.h"
 #include "desktop/QtHost.h"
 #include "desktop/WindowStyle.h"
-#include "gallery/GetReady.h"
 #include "gallery/PageText.h"
-#include "gallery/Preview.h"
 #include "setup/PageCount.h"
 #include "setup/PictureFolder.h"
 #include "setup/SettingsStore.h"
@@ -29,7 +27,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QTabBar>
 
 #include <array>
 #include <limits>
@@ -126,7 +123,17 @@ Form1::Form1(host::Host host, setup::SettingsStore &store, shared::GallerySessio
 {
     buildControls();
     Dir1->listThrough(m_host);
-    wireEvents();
+    connect(mnuOpenTemplate, &QAction::triggered, this, &Form1::mnuOpenTemplate_Click);
+    connect(mnuPreview, &QAction::triggered, this, &Form1::mnuPreview_Click);
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Dir1, &DirListBox::pathChanged, this, &Form1::Dir1_Change);
+    connect(Dir1, &DirListBox::entrySelected, this, &Form1::Dir1_Click);
+    connect(File1, &FileListBox::nameSelected, this, &Form1::File1_Click);
+    connect(cmbRows, &ListCombo::entrySelected, this, &Form1::cmbRows_Click);
+    connect(cmbColumns, &ListCombo::entrySelected, this, &Form1::cmbColumns_Click);
+    connect(txtGraphicW, &QLineEdit::textChanged, this, &Form1::txtGraphicW_Change);
+    connect(txtGraphicH, &QLineEdit::textChanged, this, &Form1::txtGraphicH_Change);
+    connect(txtRemotePath, &QLineEdit::textChanged, this, &Form1::txtRemotePath_Change);
     Form_Load();
 }
 
@@ -153,12 +160,8 @@ void Form1::buildControls()
     mnuPreview->setObjectName(QStringLiteral("mnuPreview"));
     mnuPreview->setEnabled(false); // there is nothing to preview without a template
     // Quits as closing the window does; no menu entry, so the menu stays as it was drawn.
-    auto *quit = new QAction(this);
+    QAction *quit = addAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_Q), this, &QWidget::close);
     quit->setObjectName(QStringLiteral("quit"));
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quit->setShortcutContext(Qt::WindowShortcut);
-    connect(quit, &QAction::triggered, this, &QWidget::close);
-    addAction(quit);
 
     auto *client = new QWidget(this);
     client->setFixedSize(395, 283);
@@ -246,21 +249,6 @@ void Form1::buildControls()
            txtGraphicW,    txtGraphicH, txtRemotePath, txtHelp, Text1};
     for (size_t i = 0; i + 1 < std::size(focusOrder); ++i)
         setTabOrder(focusOrder[i], focusOrder[i + 1]);
-}
-
-void Form1::wireEvents()
-{
-    connect(mnuOpenTemplate, &QAction::triggered, this, &Form1::mnuOpenTemplate_Click);
-    connect(mnuPreview, &QAction::triggered, this, &Form1::mnuPreview_Click);
-    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
-    connect(Dir1, &DirListBox::pathChanged, this, &Form1::Dir1_Change);
-    connect(Dir1, &DirListBox::entrySelected, this, &Form1::Dir1_Click);
-    connect(File1, &FileListBox::nameSelected, this, &Form1::File1_Click);
-    connect(cmbRows, &ListCombo::entrySelected, this, &Form1::cmbRows_Click);
-    connect(cmbColumns, &ListCombo::entrySelected, this, &Form1::cmbColumns_Click);
-    connect(txtGraphicW, &QLineEdit::textChanged, this, &Form1::txtGraphicW_Change);
-    connect(txtGraphicH, &QLineEdit::textChanged, this, &Form1::txtGraphicH_Change);
-    connect(txtRemotePath, &QLineEdit::textChanged, this, &Form1::txtRemotePath_Change);
 }
 
 void Form1::setVisible(bool visible)

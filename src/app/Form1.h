@@ -43,7 +43,6 @@ protected:
 
 private:
     void buildControls();
-    void wireEvents();
     void placeOnScreen();
 
     void Form_Load();

@@ -2,7 +2,6 @@
 
 #include "shared/CharacterNames.h"
 #include "shared/FileNames.h"
-#include "shared/ReadLimits.h"
 
 #include <QStringList>
 

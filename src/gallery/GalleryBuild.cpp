@@ -1,7 +1,6 @@
 #include "gallery/GalleryBuild.h"
 
 #include "gallery/PageText.h"
-#include "host/Host.h"
 
 #include <QList>
 #include <QScopeGuard>
@@ -96,23 +95,15 @@ void commitOutcome(const shared::Result<host::CommitStatus> &result, qint64 tota
 
 BuildOutcome buildGallery(const QString &galleryFolder, const shared::GallerySession &session,
                           const shared::PictureList &pictures, const GalleryRequest &request,
-                          host::Host host, const RecoveryTold &told)
+                          host::Host host, const RecoveryTold &told,
+                          std::unique_ptr<host::PageStaging> staging)
 {
     // Held from here to the end; another window's build of the same gallery is refused at
     // once rather than waited for. A stopped commit it finishes first shows its renames.
-    std::unique_ptr<host::PageStaging> staging
-        = withRecoveryProgress(host.desktop, [&](const host::CommitSteps &steps) {
-              return host.files.stagePages(galleryFolder, shared::isPageFileName, steps);
-          });
-    return buildGallery(galleryFolder, std::move(staging), session, pictures, request, host, told);
-}
-
-BuildOutcome buildGallery(const QString &galleryFolder,
-                          const std::unique_ptr<host::PageStaging> staging,
-                          const shared::GallerySession &session,
-                          const shared::PictureList &pictures, const GalleryRequest &request,
-                          host::Host host, const RecoveryTold &told)
-{
+    if (!staging)
+        staging = withRecoveryProgress(host.desktop, [&](const host::CommitSteps &steps) {
+            return host.files.stagePages(galleryFolder, shared::isPageFileName, steps);
+        });
     const qint64 totalPages = session.TotalPages.toLongLong();
     const PageTemplate page(session.TemplateText);
     const TableMarkup markup(request.width, request.height, request.webPath);

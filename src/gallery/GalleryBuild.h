@@ -66,13 +66,10 @@ struct BuildOutcome
 // and what keeps a page from being replaced are checked first. A stopped commit the staging
 // finished first is handed to told; a new folder that ends empty is removed. WorkingPage stays
 // TemplateText: pages are written from the template's pieces, never put together in it.
+// A staging taken already (a preview's, in the folder it holds) is used instead of the folder's.
 BuildOutcome buildGallery(const QString &galleryFolder, const shared::GallerySession &session,
                           const shared::PictureList &pictures, const GalleryRequest &request,
-                          host::Host host, const RecoveryTold &told);
-// The same, in the staging of galleryFolder taken already (a preview's, in the folder it holds).
-BuildOutcome buildGallery(const QString &galleryFolder, std::unique_ptr<host::PageStaging> staging,
-                          const shared::GallerySession &session,
-                          const shared::PictureList &pictures, const GalleryRequest &request,
-                          host::Host host, const RecoveryTold &told);
+                          host::Host host, const RecoveryTold &told,
+                          std::unique_ptr<host::PageStaging> staging = nullptr);
 
 } // namespace gallery

@@ -1,6 +1,5 @@
 #include "gallery/GetReady.h"
 
-#include "host/Host.h"
 #include "shared/CharacterNames.h"
 #include "shared/Messages.h"
 

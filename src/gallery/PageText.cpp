@@ -1,6 +1,5 @@
 #include "gallery/PageText.h"
 
-#include "shared/FileNames.h"
 #include "shared/HexDigits.h"
 #include "shared/ReadLimits.h"
 

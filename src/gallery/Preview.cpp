@@ -1,7 +1,6 @@
 #include "gallery/Preview.h"
 
 #include "gallery/GetReady.h"
-#include "host/Host.h"
 #include "shared/FileNames.h"
 
 #include <QDir>
@@ -53,8 +52,8 @@ PreviewOutcome buildPreview(const shared::GallerySession &session,
     GalleryRequest preview = request;
     preview.webPath = folderUrl(session.PictureFolder);
     preview.newFolder = opening.created;
-    outcome.built = buildGallery(outcome.folder, opening.folder->stagePages(shared::isPageFileName),
-                                 session, pictures, preview, host, told);
+    outcome.built = buildGallery(outcome.folder, session, pictures, preview, host, told,
+                                 opening.folder->stagePages(shared::isPageFileName));
     if (outcome.built.what != BuildOutcome::What::Created) {
         if (opening.created)
             opening.folder->removeIfEmpty();

@@ -38,6 +38,8 @@ private:
         qsizetype valueEnd = 0;
     };
 
+    [[nodiscard]] const Line *lastEntry(QByteArrayView section, QByteArrayView key) const;
+
     std::vector<Line> m_lines;
 };
 

@@ -1,9 +1,7 @@
 #include "setup/SettingsStore.h"
 
-#include "host/Host.h"
 #include "setup/SettingValue.h"
 #include "shared/FileNames.h"
-#include "shared/SettingsMessages.h"
 
 #include <QScopeGuard>
 
