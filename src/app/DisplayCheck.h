@@ -18,15 +18,13 @@ struct StartEnvironment
 };
 StartEnvironment current(int argc, char **argv);
 
-// False only where Qt is sure to find no display: only X11 and Wayland are chosen (or none
-// is) and none answers. Any other (offscreen, -platform, …) is Qt's to try.
+// False only when Qt may choose X11 or Wayland alone and none answers; offscreen, -platform and
+// the like are Qt's to try.
 bool desktopAvailable(const StartEnvironment &environment);
 
-// Whether an X server takes a connection at display (DISPLAY's form: ":0", "host:10.0"),
-// as Qt's X11 plugin makes it: a stale ssh forward or a server that ended does not.
+// Whether an X server at display (":0", "host:10.0") takes a connection as Qt's plugin makes it.
 bool x11Answers(const QByteArray &display);
-// Whether a compositor takes a connection at WAYLAND_DISPLAY's socket (a name in runtimeFolder,
-// or a path), else runtimeFolder's wayland-0; a stale socket takes none.
+// Whether a compositor takes a connection at WAYLAND_DISPLAY's socket, else at wayland-0.
 bool waylandAnswers(const QByteArray &waylandDisplay, const QByteArray &runtimeFolder);
 
 // The one line printed to stderr, line break included, when there is none.

@@ -86,8 +86,8 @@ QLabel *label(const Pages &pages, const char *name)
     return item;
 }
 
-// A count label grows to the right and must stop short of the picture: a count too long
-// for the window's font (ten thousand and more) is shown a little smaller instead.
+// A count label grows to the right and must stop short of the picture: a long count is shown
+// a little smaller.
 void setCountText(QLabel *label, const QString &text)
 {
     QFont font = label->parentWidget()->font();
@@ -253,8 +253,8 @@ void Form1::buildControls()
 
 void Form1::setVisible(bool visible)
 {
-    // Placed before the window is made, at its final size, the place is the frame's, whose size
-    // only the window manager knows until the window is on the screen; placed later, the window's.
+    // Placed before the window is made, the place is the frame's, whose size only the window
+    // manager knows until the window is on the screen; placed later, the window's.
     if (visible && !m_centred && !testAttribute(Qt::WA_WState_Created)) {
         m_centred = true;
         ensurePolished();
@@ -271,8 +271,7 @@ void Form1::showEvent(QShowEvent *event)
     if (m_watched)
         return;
     m_watched = true;
-    // Placed again where the frame is known by now (the platform draws it itself); else the
-    // window manager puts its frame at the place given before the window was made.
+    // Placed again where the frame is known by now (the platform draws it itself).
     if (!m_centred || frameGeometry() != geometry()) {
         m_centred = true;
         placeOnScreen();
@@ -334,7 +333,6 @@ void Form1::mnuPreview_Click()
         return;
     }
     showPagesRequired(); // as Generate counts them
-    // The picture folder's address for the web path.
     const gallery::PreviewOutcome preview
         = gallery::buildPreview(m_session, m_pictures, request(Text1->text(), QString(), false),
                                 m_programFolder, m_host, tellingRecovery(m_host.desktop));
@@ -399,7 +397,7 @@ gallery::GalleryRequest Form1::request(const QString &name, const QString &webPa
 
 void Form1::Dir1_Change(const shared::Result<host::FolderListing> &entries)
 {
-    // Dir1 has just read the folder for its sub-folders: the pictures come from that read.
+    // The pictures come from Dir1's read of the folder for its sub-folders.
     SetPictureFolder(Dir1->path(), entries);
 }
 
@@ -436,12 +434,10 @@ void Form1::txtGraphicW_Change()
 {
     m_store.write(keys::Width, txtGraphicW->text());
 }
-
 void Form1::txtGraphicH_Change()
 {
     m_store.write(keys::Height, txtGraphicH->text());
 }
-
 void Form1::txtRemotePath_Change()
 {
     m_store.write(keys::WebPath, txtRemotePath->text());
@@ -451,16 +447,14 @@ bool Form1::SetPictureFolder(const QString &path,
                              const shared::Result<host::FolderListing> &entries)
 {
     const QString folder = setup::withTrailingSeparator(path);
-    // A folder that cannot be listed changes nothing.
-    if (!entries.ok()) {
+    if (!entries.ok()) { // changes nothing
         m_host.desktop.tell(shared::messages::pictureFolderUnreadable(
             folder, shared::messages::reason(entries.error())));
         return false;
     }
     m_pictures = setup::picturesIn(entries.value());
 #ifdef __GLIBC__
-    // Sorting a big folder takes a few times the list's own memory for a moment, which the
-    // allocator would otherwise keep resident for as long as the program runs.
+    // Sorting a big folder briefly takes a few times the list's memory, else kept resident.
     ::malloc_trim(0);
 #endif
     File1->setPictures(m_pictures);

@@ -24,15 +24,14 @@ class FileListBox;
 class ListCombo;
 class TabControl;
 
-// The program's one window. Its controls and handlers carry the names of the design;
-// each handler reads the controls, lets the plain code decide and writes the result back.
+// The program's one window: each handler reads the controls, lets the plain code decide and
+// writes the result back.
 class Form1 : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    // Builds every control, wires the events and runs Form_Load; the caller shows it. The
-    // window fills in session as the user goes; the galleries go into programFolder.
+    // Builds every control, wires the events and runs Form_Load; the caller shows it.
     Form1(host::Host host, setup::SettingsStore &store, shared::GallerySession &session,
           QString programFolder, QWidget *parent = nullptr);
 

@@ -15,7 +15,6 @@ public:
         : QComboBox(parent)
     {
         setEditable(false);
-        // activated() comes only from the user, and also for the entry already selected.
         connect(this, &QComboBox::activated, this, &ListCombo::entrySelected);
     }
 

@@ -12,8 +12,8 @@ namespace {
 
 QtMessageHandler g_next = nullptr;
 
-// Qt looks for a Flatpak marker in the runtime folder while it starts, and says so when
-// XDG_RUNTIME_DIR is not set: without it there is no sandbox to find, and we never use the folder.
+// Qt looks for a Flatpak marker in the runtime folder while it starts, and warns when
+// XDG_RUNTIME_DIR is not set: there is then no sandbox to find, and we never use the folder.
 void quietAboutRuntimeFolder(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if (type == QtWarningMsg

@@ -14,7 +14,6 @@ namespace {
 
 using What = BuildOutcome::What;
 
-// outcome, ended by what.
 BuildOutcome ended(BuildOutcome &outcome, What what, const shared::Error &error = {},
                    qint64 needed = 0, qint64 available = 0)
 {
@@ -25,9 +24,8 @@ BuildOutcome ended(BuildOutcome &outcome, What what, const shared::Error &error 
     return outcome;
 }
 
-// Stages each page as it is made, as the template's pieces between its placeholders and the
-// texts that replace them: the link bar, which grows with the page count, is never copied once
-// per page, and WorkingPage stays equal to TemplateText (no handler runs meanwhile).
+// Stages each page as the template's pieces and their replacements: the link bar, which grows
+// with the page count, is never copied per page, and WorkingPage stays TemplateText.
 class StagingSink final : public PageSink
 {
 public:
@@ -66,7 +64,6 @@ private:
     QList<QByteArrayView> m_pieces;
 };
 
-// What the commit did, into outcome.
 void commitOutcome(const shared::Result<host::CommitStatus> &result, qint64 totalPages,
                    BuildOutcome &outcome)
 {
@@ -130,8 +127,8 @@ BuildOutcome buildGallery(const QString &galleryFolder, const shared::GallerySes
             staging->removeFolderIfEmpty();
     });
 
-    // Refused before anything is written: a larger gallery, whose commit record would be too
-    // large to read after a stop; then the space, the files and every page's name.
+    // Refused before anything is written: too many pages for the commit record to be read
+    // after a stop, then the space, the files and every page's name.
     if (totalPages > shared::MaxGalleryPages)
         return ended(outcome, What::TooManyPages, {}, totalPages);
     const shared::Result<host::FreeSpace> space = staging->freeSpace();

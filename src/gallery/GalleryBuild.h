@@ -60,13 +60,11 @@ struct BuildOutcome
     RecoveryOutcome recovery; // with RecoveryFailed
 };
 
-// Writes the session.TotalPages pages into galleryFolder (ending in "/"), made ready by GetReady,
-// as one transaction: every page is staged and made durable before any replaces an earlier one;
-// Cancel works until the first is. The folder is held against other builds throughout; the space
-// and what keeps a page from being replaced are checked first. A stopped commit the staging
-// finished first is handed to told; a new folder that ends empty is removed. WorkingPage stays
-// TemplateText: pages are written from the template's pieces, never put together in it.
-// A staging taken already (a preview's, in the folder it holds) is used instead of the folder's.
+// Writes the session.TotalPages pages into galleryFolder (ending in "/") as one transaction:
+// every page is staged and made durable before any replaces an earlier one; Cancel works until
+// the first is. The folder is held against other builds throughout; space and obstacles are
+// checked first. A stopped commit the staging finished is handed to told; a new folder that ends
+// empty is removed. staging: one taken already (a preview's), else the folder's own.
 BuildOutcome buildGallery(const QString &galleryFolder, const shared::GallerySession &session,
                           const shared::PictureList &pictures, const GalleryRequest &request,
                           host::Host host, const RecoveryTold &told,

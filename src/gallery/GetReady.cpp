@@ -10,9 +10,8 @@ namespace gallery {
 
 bool isUsableGalleryName(const QString &name)
 {
-    // A pasted line break or tab would make a folder with an invisible or two-line name; so would
-    // the other controls (C1 too, U+0085 among them) and the Unicode line and paragraph separators.
-    // Format characters stay allowed: joiners are part of emoji and of Persian or Indic names.
+    // No control (C1 too) or line separator: they make invisible or two-line names. Format
+    // characters stay allowed: joiners are part of emoji and of Persian or Indic names.
     const bool control = std::any_of(name.begin(), name.end(),
                                      [](QChar c) { return shared::isInvisibleBreak(c.unicode()); });
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
@@ -70,8 +69,7 @@ GetReadyOutcome GetReady(const QString &TheDir, const QString &programFolder, ho
     outcome.folder = made;
     const shared::Error created = host.files.createDirectory(outcome.folder);
     if (!created.ok()) {
-        // The gallery folder goes straight into the application folder, so these are about
-        // that folder: the user needs to know where else the program can be kept.
+        // These are about the program's folder: the user is told where else to keep it.
         const bool notWritable = created.systemError == EACCES || created.systemError == EPERM
             || created.systemError == EROFS;
         return refuse(notWritable ? Refusal::ProgramFolderNotWritable : Refusal::FolderNotCreated,

@@ -19,8 +19,8 @@ inline const QByteArray PrevPlaceholder = QByteArrayLiteral("##PREV##");
 inline const QByteArray NextPlaceholder = QByteArrayLiteral("##NEXT##");
 inline const QByteArray TablePlaceholder = QByteArrayLiteral("##TABLE##");
 
-// The file:// address of a folder's lossless path, ending in "/": every byte but unreserved ones
-// and "/" percent-encoded, so that a name not in UTF-8, or with "%", "#" or "?", still names it.
+// The file:// address of a folder's lossless path, ending in "/": every byte but unreserved
+// ones and "/" percent-encoded, so that any name still names it.
 QString folderUrl(const QString &folder);
 
 // Every backslash made "/", then "/" put in front and at the end unless already there.
@@ -54,8 +54,7 @@ class PageSink
 {
 public:
     PageSink() = default;
-    PageSink(const PageSink &) = delete;
-    PageSink &operator=(const PageSink &) = delete;
+    Q_DISABLE_COPY(PageSink)
     virtual ~PageSink() = default;
 
     virtual void pageBegins(qint64 number) = 0;
@@ -63,10 +62,9 @@ public:
     virtual bool pageEnds() = 0; // false: no further page is wanted
 };
 
-// A template with its placeholders found once, so that each page is one pass. It gives the page
-// that replacing header, pages, prev, next, then table in turn would (each leftmost first, no
-// overlap): the first four replacements hold no '#' and are longer than 6 bytes, so no later
-// placeholder can be found in or across inserted text, only in the stretches between earlier ones.
+// A template with its placeholders found once. It gives the page that replacing header, pages,
+// prev, next, then table in turn would: the first four replacements hold no '#' and are longer
+// than 6 bytes, so no later placeholder is found in or across inserted text.
 class PageTemplate
 {
 public:

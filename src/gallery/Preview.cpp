@@ -18,18 +18,15 @@ PreviewOutcome buildPreview(const shared::GallerySession &session,
         outcome.what = What::UnusableName;
         return outcome;
     }
-    // The cache folder, clean, without "/" at the end.
     QString cache = shared::decodeFileName(qgetenv("XDG_CACHE_HOME"));
     if (!cache.startsWith(QLatin1Char('/')))
         cache = shared::homeFolder() + QStringLiteral("/.cache");
     cache = QDir::cleanPath(cache);
-    // The program's folders in the cache, one below the other, the gallery's last.
     const QStringList below {QStringLiteral("kvx-vellomar"), QStringLiteral("preview"),
                              request.galleryName};
     outcome.folder = cache + QLatin1Char('/') + below.join(QLatin1Char('/')) + QLatin1Char('/');
 
-    // Never among the galleries, nor inside one: a preview is thrown away by the next. Told
-    // here before anything is made; where links lead there, the folders' walk tells.
+    // Never among the galleries: a preview is thrown away by the next. Links are the walk's.
     outcome.programFolder = programFolder;
     const QString folder = QDir::cleanPath(outcome.folder);
     const QString program = QDir::cleanPath(programFolder);
@@ -61,8 +58,7 @@ PreviewOutcome buildPreview(const shared::GallerySession &session,
         return outcome;
     }
 
-    // An earlier preview's pages beyond this one's last are no part of it; one that stays is
-    // linked from none of this one's pages, so the preview stands.
+    // An earlier preview's pages beyond this one's last; one that stays is linked from none.
     const qint64 totalPages = session.TotalPages.toLongLong();
     outcome.leftPages = opening.folder->removeFiles(
         [&](QStringView name) { return shared::pageNumberOf(name) > totalPages; });

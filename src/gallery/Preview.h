@@ -26,12 +26,11 @@ struct PreviewOutcome
     shared::Error leftPages; // with Made: why pages of an earlier, longer preview stayed
 };
 
-// Builds what Generate would for request, with the picture folder's address for the web path,
-// into $XDG_CACHE_HOME (else ~/.cache)/kvx-vellomar/preview/ + the gallery name + "/". Those
-// three folders are the program's own, made with mode 0700 and held open one below the other:
-// a link, another user's folder or one that others may write, there or as the cache folder, is
-// refused, and so is a cache inside programFolder however reached. The folder then holds this
-// preview's pages and, unless leftPages, none of an earlier, longer one; nothing else changes.
+// Builds what Generate would, the web path being the picture folder's address, into
+// $XDG_CACHE_HOME (else ~/.cache)/kvx-vellomar/preview/<gallery name>/: three folders of our
+// own, mode 0700, held open one below the other. A link, a folder of another user's or one that
+// others may write, and a cache inside programFolder are refused. Unless leftPages, no page of
+// an earlier, longer preview stays; nothing else changes.
 PreviewOutcome buildPreview(const shared::GallerySession &session,
                             const shared::PictureList &pictures, const GalleryRequest &request,
                             const QString &programFolder, host::Host host,

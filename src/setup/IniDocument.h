@@ -8,10 +8,9 @@
 
 namespace setup {
 
-// The settings file as its lines, each kept byte for byte with its ending: setting an entry
-// changes its line alone. Reads what a person may write: a UTF-8 byte-order mark, blanks around
-// names, keys and "=", LF or CR LF, blank lines, ";" and "#" comments, a key twice (the last
-// counts), keys before the first section (in none).
+// The settings file as its lines, kept byte for byte: setting an entry changes its line alone.
+// Reads what a person may write: a BOM, blanks around "=", LF or CR LF, blank lines, ";" and
+// "#" comments, a key twice (the last counts), keys before the first section (in none).
 class IniDocument
 {
 public:
@@ -21,8 +20,8 @@ public:
     // The value's text after "=", spaces trimmed, of the last such entry.
     [[nodiscard]] std::optional<QByteArray> value(QByteArrayView section, QByteArrayView key) const;
 
-    // Puts the value on the entry's last line, keeping what precedes it; else adds "key=value"
-    // after the section's last entry, or both at the end. New lines end in CR LF.
+    // On the entry's last line; else "key=value" after the section's last entry, or both at the
+    // end. New lines end in CR LF.
     void setValue(QByteArrayView section, QByteArrayView key, QByteArrayView value);
     [[nodiscard]] QByteArray bytes() const;
 

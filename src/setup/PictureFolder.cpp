@@ -28,8 +28,7 @@ bool isPictureName(QByteArrayView rawName)
 template <typename Keep>
 std::vector<qsizetype> picked(const host::FolderListing &listing, Keep keep)
 {
-    // Every entry is written down and only those kept are counted: in a folder of pictures
-    // and other files mixed, a branch on keep() would be mispredicted half of the time.
+    // Every entry written, only those kept counted: a branch on keep() would be mispredicted.
     std::vector<qsizetype> kept(size_t(listing.size()));
     size_t keptCount = 0;
     for (qsizetype i = 0; i < listing.size(); ++i) {

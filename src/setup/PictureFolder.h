@@ -9,8 +9,7 @@
 // Which of a folder's entries are pictures and sub-folders, which folder to open; no window.
 namespace setup {
 
-// The pictures among a folder's entries, in natural order (setup/NaturalOrder.h): the
-// visible regular files (or links to one) whose names end in ".gif" in any letter case.
+// The visible regular files (or links to one) named "*.gif" in any case, in natural order.
 shared::PictureList picturesIn(const host::FolderListing &listing);
 // The visible sub-folders among a folder's entries (links to folders too), in natural order.
 QStringList subFoldersIn(const host::FolderListing &listing);

@@ -60,8 +60,8 @@ void IniSettingsStore::load()
         m_onDisk = file.value().bytes;
         return;
     }
-    // One not understood is set aside as Gallery.ini.unreadable; one that cannot be read, or set
-    // aside, is left as it is: every save looks again, and saves once it is fit.
+    // One not understood is set aside as Gallery.ini.unreadable; else it is left for every
+    // save to look at again.
     m_troubleTold = true;
     const shared::Result<QString> aside = file.ok()
         ? m_host.files.moveAside(m_filePath, QStringLiteral(".unreadable"))
@@ -79,8 +79,7 @@ void IniSettingsStore::WriteSetting(const QString &section, const QString &key,
 {
     const QByteArray sectionBytes = shared::encodeFileName(section);
     const QByteArray keyBytes = shared::encodeFileName(key);
-    // Compared with what the file holds now, not with what this window last saw: a second
-    // window may have changed the entry since, and the user's last change is what counts.
+    // Compared with what the file holds now: another window may have changed the entry since.
     // While writes are held (start-up), the file has just been read.
     std::optional<FileNow> now;
     const auto release = qScopeGuard([this] { releaseHold(); });
@@ -124,8 +123,7 @@ QString IniSettingsStore::ReadSetting(const QString &section, const QString &key
 void IniSettingsStore::releaseWrites()
 {
     m_held = false;
-    // What start-up wrote back over a file it could not read are the defaults, not the user's
-    // choices: kept for this run, but never carried over the user's values once it is fit.
+    // Start-up's defaults over a file it could not read never go over the user's values.
     if (m_refusedAtStart)
         m_unsaved.clear();
     m_refusedAtStart = false;
@@ -142,8 +140,7 @@ void IniSettingsStore::tellOnce(bool &told, const messages::Message &message)
     m_host.desktop.tell(message);
 }
 
-// Read again before each write, through its links resolved once: edits made meanwhile are
-// kept, and only the regular file read and understood here is ever written over.
+// Through its links resolved once: only the regular file read and understood is written over.
 IniSettingsStore::FileNow IniSettingsStore::readNow()
 {
     const QString target = m_host.files.resolveLinks(m_filePath);
@@ -192,8 +189,8 @@ void IniSettingsStore::save(std::optional<FileNow> first)
 
         const QByteArray bytes = m_document.bytes();
         if (bytes.size() > shared::MaxSettingsBytes) {
-            // Only with edits made meanwhile: a value of ours that is too large is never taken.
-            // The largest of ours is named; there is one, as what was read fits.
+            // Only with edits made meanwhile; ours never is too large alone, so the largest is
+            // named.
             const auto largest = std::max_element(
                 m_unsaved.begin(), m_unsaved.end(),
                 [](const Change &a, const Change &b) { return a.value.size() < b.value.size(); });
@@ -204,9 +201,8 @@ void IniSettingsStore::save(std::optional<FileNow> first)
                                                    bytes.size(), shared::MaxSettingsBytes));
             return;
         }
-        shared::Error written;
-        if (bytes != m_onDisk)
-            written = makeParentFolders(m_host, m_filePath);
+        shared::Error written
+            = bytes == m_onDisk ? shared::Error() : makeParentFolders(m_host, m_filePath);
         if (bytes != m_onDisk && written.ok())
             written = m_host.files.replaceFile(target, bytes, now.identity);
         if (written.ok()) {

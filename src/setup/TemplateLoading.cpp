@@ -11,7 +11,6 @@ std::optional<QByteArray> TemplateChooser::choose(host::Host host, const QString
 {
     QString startFolder = m_lastFolder;
     if (startFolder.isEmpty()) {
-        // The starter template is installed beside the program: a first template to open.
         const QString starters = programFolder + QLatin1String("/templates");
         startFolder = !programFolder.isEmpty() && host.files.isDirectory(starters)
             ? starters

@@ -9,14 +9,12 @@
 
 namespace setup {
 
-// Lets the user choose a template file and reads it whole. The dialog opens in the folder
-// of the last template chosen in this run, else in the templates folder beside the program
-// (where the starter template is installed), else in the user's home folder.
+// Lets the user choose a template file and reads it whole. The dialog opens in the folder of the
+// last template chosen in this run, else in the templates beside the program, else at home.
 class TemplateChooser
 {
 public:
-    // The chosen file's bytes exactly as stored; nothing when the user cancelled or the
-    // file could not be read (the user has then been told why).
+    // The file's bytes; nothing when cancelled or unreadable (the user has been told why).
     std::optional<QByteArray> choose(host::Host host, const QString &programFolder);
 
 private:
