@@ -1,7 +1,6 @@
 #include "app/DirListBox.h"
 
 #include "setup/PictureFolder.h"
-#include "shared/FileNames.h"
 
 #include <QKeyEvent>
 #include <QStyledItemDelegate>

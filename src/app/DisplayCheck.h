@@ -18,8 +18,7 @@ struct StartEnvironment
 };
 StartEnvironment current(int argc, char **argv);
 
-// False only when Qt may choose X11 or Wayland alone and none answers; offscreen, -platform and
-// the like are Qt's to try.
+// False only when Qt may choose X11 or Wayland alone and none answers.
 bool desktopAvailable(const StartEnvironment &environment);
 
 // Whether an X server at display (":0", "host:10.0") takes a connection as Qt's plugin makes it.

@@ -1,7 +1,5 @@
 #include "app/FileListBox.h"
 
-#include "shared/FileNames.h"
-
 #include <QAbstractListModel>
 #include <QKeyEvent>
 

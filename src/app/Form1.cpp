@@ -10,12 +10,9 @@
 #include "app/TabControl.h"
 #include "desktop/QtHost.h"
 #include "desktop/WindowStyle.h"
-#include "gallery/PageText.h"
 #include "setup/PageCount.h"
 #include "setup/PictureFolder.h"
 #include "setup/SettingsStore.h"
-#include "shared/FileNames.h"
-#include "shared/SettingsMessages.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -86,8 +83,7 @@ QLabel *label(const Pages &pages, const char *name)
     return item;
 }
 
-// A count label grows to the right and must stop short of the picture: a long count is shown
-// a little smaller.
+// A count label grows to the right and must stop short of the picture: if long, smaller.
 void setCountText(QLabel *label, const QString &text)
 {
     QFont font = label->parentWidget()->font();

@@ -1,10 +1,7 @@
 #pragma once
 
 #include "gallery/GalleryBuild.h"
-#include "host/Host.h"
 #include "setup/TemplateLoading.h"
-#include "shared/GallerySession.h"
-#include "shared/PictureList.h"
 
 #include <QMainWindow>
 
@@ -24,8 +21,7 @@ class FileListBox;
 class ListCombo;
 class TabControl;
 
-// The program's one window: each handler reads the controls, lets the plain code decide and
-// writes the result back.
+// The program's one window: its handlers read the controls, let the plain code decide.
 class Form1 : public QMainWindow
 {
     Q_OBJECT

@@ -1,7 +1,6 @@
 #include "app/GenerateMessages.h"
 
 #include "shared/CharacterNames.h"
-#include "shared/FileNames.h"
 
 #include <QStringList>
 

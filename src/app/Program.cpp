@@ -2,7 +2,6 @@
 
 #include "app/GenerateMessages.h"
 #include "app/Version.h"
-#include "gallery/StoppedCommits.h"
 
 #include <QtGlobal>
 

@@ -9,8 +9,7 @@
 
 namespace app {
 
-// The last step of the start-up: the window is shown, then every gallery stopped half way is
-// finished with its progress shown, and the user told once of each.
+// Start-up's last step: shows the window, then finishes every gallery stopped half way, told once.
 void showAndFinishStoppedGalleries(QWidget &window, const QString &programFolder, host::Host host);
 
 // The whole program as main() runs it: the application, the settings and the window.

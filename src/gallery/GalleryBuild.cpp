@@ -95,8 +95,7 @@ BuildOutcome buildGallery(const QString &galleryFolder, const shared::GallerySes
                           host::Host host, const RecoveryTold &told,
                           std::unique_ptr<host::PageStaging> staging)
 {
-    // Held from here to the end; another window's build of the same gallery is refused at
-    // once rather than waited for. A stopped commit it finishes first shows its renames.
+    // Held to the end; another window's build of the same gallery is refused, not waited for.
     if (!staging)
         staging = withRecoveryProgress(host.desktop, [&](const host::CommitSteps &steps) {
             return host.files.stagePages(galleryFolder, shared::isPageFileName, steps);
@@ -127,8 +126,7 @@ BuildOutcome buildGallery(const QString &galleryFolder, const shared::GallerySes
             staging->removeFolderIfEmpty();
     });
 
-    // Refused before anything is written: too many pages for the commit record to be read
-    // after a stop, then the space, the files and every page's name.
+    // Before anything is written: too many pages for the commit record, then space and names.
     if (totalPages > shared::MaxGalleryPages)
         return ended(outcome, What::TooManyPages, {}, totalPages);
     const shared::Result<host::FreeSpace> space = staging->freeSpace();

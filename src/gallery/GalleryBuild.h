@@ -3,7 +3,6 @@
 #include "gallery/StoppedCommits.h"
 #include "shared/GallerySession.h"
 #include "shared/PictureList.h"
-#include "shared/ReadLimits.h"
 
 #include <QString>
 
@@ -23,8 +22,7 @@ struct GalleryRequest
     bool newFolder = false; // GetReady made the folder for this Generate: no earlier gallery
 };
 
-// What a build did: Created, or why nothing (or, when the folder changed under it, only a
-// part) was replaced.
+// What a build did: Created, or why nothing (or only a part) was replaced.
 struct BuildOutcome
 {
     enum class What {

@@ -1,7 +1,6 @@
 #include "gallery/GetReady.h"
 
 #include "shared/CharacterNames.h"
-#include "shared/Messages.h"
 
 #include <algorithm>
 #include <cerrno>

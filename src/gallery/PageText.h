@@ -1,6 +1,5 @@
 #pragma once
 
-#include "shared/FileNames.h"
 #include "shared/PictureList.h"
 
 #include <QByteArray>

@@ -1,7 +1,6 @@
 #include "gallery/Preview.h"
 
 #include "gallery/GetReady.h"
-#include "shared/FileNames.h"
 
 #include <QDir>
 

@@ -3,8 +3,7 @@
 #include "gallery/GalleryBuild.h"
 #include "gallery/PageText.h"
 
-// A look at the gallery before it is uploaded: its pages as Generate makes them, kept in the
-// user's cache, with the pictures taken straight from the picture folder.
+// The gallery's pages as Generate makes them, in the user's cache, showing the picture folder.
 namespace gallery {
 
 struct PreviewOutcome

@@ -43,8 +43,7 @@ struct RecoveryOutcome
 // Tells a recovery that a build's staging found, while the build goes on.
 using RecoveryTold = std::function<void(const RecoveryOutcome &)>;
 
-// At start-up: finishes every gallery in programFolder stopped after its commit, clears what
-// builds killed before theirs left; returns the recoveries to tell of.
+// At start-up: finishes every gallery stopped after its commit; returns the ones to tell of.
 QList<RecoveryOutcome> finishStoppedGalleries(const QString &programFolder, host::Host host);
 
 } // namespace gallery

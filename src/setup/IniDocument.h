@@ -20,8 +20,7 @@ public:
     // The value's text after "=", spaces trimmed, of the last such entry.
     [[nodiscard]] std::optional<QByteArray> value(QByteArrayView section, QByteArrayView key) const;
 
-    // On the entry's last line; else "key=value" after the section's last entry, or both at the
-    // end. New lines end in CR LF.
+    // On the entry's last line; else after the section's last entry, or both at the end.
     void setValue(QByteArrayView section, QByteArrayView key, QByteArrayView value);
     [[nodiscard]] QByteArray bytes() const;
 

@@ -1,7 +1,5 @@
 #include "setup/NaturalOrder.h"
 
-#include "shared/FileNames.h"
-
 #include <QtEndian>
 
 #include <algorithm>
@@ -90,8 +88,7 @@ struct Entry
     qsizetype index;
 };
 
-// A stable radix sort by head, eleven bits a pass, none for bits all entries share: on 30,000
-// picture names it took about a third of std::sort's time.
+// A stable radix sort by head: on 30,000 picture names a third of std::sort's time.
 void sortByHead(std::vector<Entry> &entries)
 {
     constexpr int DigitBits = 11;

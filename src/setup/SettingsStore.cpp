@@ -1,7 +1,6 @@
 #include "setup/SettingsStore.h"
 
 #include "setup/SettingValue.h"
-#include "shared/FileNames.h"
 
 #include <QScopeGuard>
 
@@ -60,8 +59,7 @@ void IniSettingsStore::load()
         m_onDisk = file.value().bytes;
         return;
     }
-    // One not understood is set aside as Gallery.ini.unreadable; else it is left for every
-    // save to look at again.
+    // Set aside as Gallery.ini.unreadable when not understood; else left for every save to see.
     m_troubleTold = true;
     const shared::Result<QString> aside = file.ok()
         ? m_host.files.moveAside(m_filePath, QStringLiteral(".unreadable"))
@@ -79,8 +77,7 @@ void IniSettingsStore::WriteSetting(const QString &section, const QString &key,
 {
     const QByteArray sectionBytes = shared::encodeFileName(section);
     const QByteArray keyBytes = shared::encodeFileName(key);
-    // Compared with what the file holds now: another window may have changed the entry since.
-    // While writes are held (start-up), the file has just been read.
+    // Compared with the file now, which another window may have changed (unless held: start-up).
     std::optional<FileNow> now;
     const auto release = qScopeGuard([this] { releaseHold(); });
     if (!m_held) {
@@ -189,8 +186,7 @@ void IniSettingsStore::save(std::optional<FileNow> first)
 
         const QByteArray bytes = m_document.bytes();
         if (bytes.size() > shared::MaxSettingsBytes) {
-            // Only with edits made meanwhile; ours never is too large alone, so the largest is
-            // named.
+            // Only with edits made meanwhile: the largest of ours is named.
             const auto largest = std::max_element(
                 m_unsaved.begin(), m_unsaved.end(),
                 [](const Change &a, const Change &b) { return a.value.size() < b.value.size(); });

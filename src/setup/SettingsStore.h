@@ -14,9 +14,8 @@
 
 namespace setup {
 
-// The per-user map from (section, key) to text that carries the six settings from one run
-// to the next, under the application name "Gallery". An entry never written reads as empty.
-// Values may hold any bytes (shared/FileNames.h): they come back exactly.
+// The per-user map from (section, key) to text that carries the six settings from one run to
+// the next, under the name "Gallery". An entry never written reads as empty; any bytes come back.
 class SettingsStore
 {
 public:
@@ -24,8 +23,7 @@ public:
     virtual void WriteSetting(const QString &section, const QString &key, const QString &value) = 0;
     [[nodiscard]] virtual QString ReadSetting(const QString &section, const QString &key) const = 0;
 
-    // Writes between these two reach the file together, and not at all when nothing changed:
-    // start-up restores every setting, and a list handler writes a passing value on the way.
+    // Writes between these two reach the file together, and not at all when nothing changed.
     virtual void holdWrites() { }
     virtual void releaseWrites() { }
 

@@ -1,6 +1,5 @@
 #include "setup/TemplateLoading.h"
 
-#include "shared/FileNames.h"
 #include "shared/SettingsMessages.h"
 
 #include <QFileInfo>
