@@ -12,7 +12,6 @@
 #include "desktop/WindowStyle.h"
 #include "setup/PageCount.h"
 #include "setup/PictureFolder.h"
-#include "setup/SettingsStore.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -98,12 +97,11 @@ void setCountText(QLabel *label, const QString &text)
     }
 }
 
-// Turns the digits-only rule of a text field on or off.
-void SetNumericOnly(QLineEdit *field, bool digitsOnly)
+// Lets a text field take digits only.
+void SetNumericOnly(QLineEdit *field)
 {
     const qint32 style = desktop::GetWindowLongA(field, desktop::GWL_STYLE);
-    desktop::SetWindowLongA(field, desktop::GWL_STYLE,
-                            digitsOnly ? style | desktop::ES_NUMBER : style & ~desktop::ES_NUMBER);
+    desktop::SetWindowLongA(field, desktop::GWL_STYLE, style | desktop::ES_NUMBER);
     field->update();
 }
 
@@ -301,8 +299,8 @@ void Form1::Form_Load()
 
     txtGraphicW->setText(m_store.read(keys::Width));
     txtGraphicH->setText(m_store.read(keys::Height));
-    SetNumericOnly(txtGraphicW, true);
-    SetNumericOnly(txtGraphicH, true);
+    SetNumericOnly(txtGraphicW);
+    SetNumericOnly(txtGraphicH);
 
     txtRemotePath->setText(m_store.read(keys::WebPath)); // written back even when empty
     if (txtRemotePath->text().isEmpty())

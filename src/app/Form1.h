@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gallery/GalleryBuild.h"
+#include "setup/SettingsStore.h"
 #include "setup/TemplateLoading.h"
 
 #include <QMainWindow>
@@ -9,10 +10,6 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-
-namespace setup {
-class SettingsStore;
-} // namespace setup
 
 namespace app {
 

@@ -29,23 +29,22 @@ GetReadyOutcome GetReady(const QString &TheDir, const QString &programFolder, ho
     using Refusal = GetReadyOutcome::Refusal;
     GetReadyOutcome outcome;
     outcome.folder = TheDir;
-    const auto refuse = [&](Refusal refusal, shared::Error error = {}) {
+    const auto refuse = [&](Refusal refusal, const QString &folder, shared::Error error = {}) {
         outcome.refusal = refusal;
+        outcome.folder = folder;
         outcome.error = error;
         return outcome;
     };
     if (!gallery::isUsableGalleryName(TheDir))
-        return refuse(Refusal::UnusableName);
+        return refuse(Refusal::UnusableName, TheDir);
 
     outcome.programFolder = programFolder;
     if (outcome.programFolder.isEmpty()) // never a gallery in "/" or the current folder
-        return refuse(Refusal::ProgramFolderUnknown);
+        return refuse(Refusal::ProgramFolderUnknown, TheDir);
     const QString basePath = outcome.programFolder + QLatin1Char('/');
     const shared::Result<host::FolderListing> listed = host.files.listFolder(basePath);
-    if (!listed.ok()) {
-        outcome.folder = basePath;
-        return refuse(Refusal::ProgramFolderUnreadable, listed.error());
-    }
+    if (!listed.ok())
+        return refuse(Refusal::ProgramFolderUnreadable, basePath, listed.error());
     const host::FolderListing &listing = listed.value();
 
     // Named in the messages without its last "/".
@@ -53,10 +52,8 @@ GetReadyOutcome GetReady(const QString &TheDir, const QString &programFolder, ho
     for (qsizetype i = 0; i < listing.size(); ++i) {
         if (listing.name(i) != TheDir)
             continue;
-        if (!listing.isDirectory(i)) {
-            outcome.folder = made;
-            return refuse(Refusal::FileInTheWay);
-        }
+        if (!listing.isDirectory(i))
+            return refuse(Refusal::FileInTheWay, made);
         const shared::messages::Message question = shared::messages::galleryExists(TheDir);
         const host::Answer answer
             = host.desktop.messageBox(question.text, question.title, host::Buttons::YesNo);
@@ -72,7 +69,7 @@ GetReadyOutcome GetReady(const QString &TheDir, const QString &programFolder, ho
         const bool notWritable = created.systemError == EACCES || created.systemError == EPERM
             || created.systemError == EROFS;
         return refuse(notWritable ? Refusal::ProgramFolderNotWritable : Refusal::FolderNotCreated,
-                      created);
+                      made, created);
     }
     outcome.result = GetReadyResult::Created;
     return outcome;
