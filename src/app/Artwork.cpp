@@ -91,8 +91,7 @@ QPixmap pagePicture(int size, const QColor &ground, const QRect &sheet, int grid
 
 void paintIcon(QPainter &painter, int size)
 {
-    // One drawing on 48 units for every size and the SVG; only fills: an SVG renderer strokes a
-    // line centred where Qt's pen draws it to one side, and QSvgGenerator writes no clip.
+    // One drawing for every size and the SVG, only fills: SVG strokes and clips differ from Qt's.
     constexpr qreal Units = 48;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);

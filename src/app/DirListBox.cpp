@@ -101,7 +101,6 @@ void DirListBox::list(const QString &folder, const shared::Result<host::FolderLi
     }
     const int current = count() - 1;
 
-    // Its visible sub-folders, links to folders included.
     const QString base = setup::withTrailingSeparator(folder);
     for (const QString &child : setup::subFoldersIn(entries.value()))
         add(m_closedIcon, depth, child, base + child);

@@ -2,8 +2,7 @@
 
 #include <QByteArray>
 
-// Whether the program has a desktop to show its window on, asked before Qt starts: without
-// one Qt's window system plugin aborts with advice that does not apply.
+// Whether there is a desktop, asked before Qt's window plugin aborts with advice that misleads.
 namespace app::display {
 
 // What Qt chooses its window system from.

@@ -97,7 +97,6 @@ void setCountText(QLabel *label, const QString &text)
     }
 }
 
-// Lets a text field take digits only.
 void SetNumericOnly(QLineEdit *field)
 {
     const qint32 style = desktop::GetWindowLongA(field, desktop::GWL_STYLE);
@@ -247,8 +246,7 @@ void Form1::buildControls()
 
 void Form1::setVisible(bool visible)
 {
-    // Placed before the window is made, the place is the frame's, whose size only the window
-    // manager knows until the window is on the screen; placed later, the window's.
+    // Placed before the window is made, the place is the frame's (its size unknown till shown).
     if (visible && !m_centred && !testAttribute(Qt::WA_WState_Created)) {
         m_centred = true;
         ensurePolished();

@@ -8,8 +8,7 @@
 
 namespace app::layout {
 namespace {
-// Where a caption in DejaVu Sans did not fit, its field moved right (from 1575 and 2700) and the
-// gallery name field narrowed to end where the picture begins.
+// Fields moved right (from 1575 and 2700) where a caption in DejaVu Sans did not fit.
 constexpr int FieldColumn = 1815;
 constexpr int CaptionWidth = FieldColumn - 150 - 15;
 constexpr int PictureLeft = 2820, WebPathColumn = 3090;

@@ -11,8 +11,7 @@ namespace {
 
 QtMessageHandler g_next = nullptr;
 
-// Qt looks for a Flatpak marker in the runtime folder while it starts, and warns when
-// XDG_RUNTIME_DIR is not set: there is then no sandbox to find, and we never use the folder.
+// Qt warns while it starts when XDG_RUNTIME_DIR is not set; we never use the folder.
 void quietAboutRuntimeFolder(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if (type == QtWarningMsg

@@ -24,8 +24,7 @@ BuildOutcome ended(BuildOutcome &outcome, What what, const shared::Error &error 
     return outcome;
 }
 
-// Stages each page as the template's pieces and their replacements: the link bar, which grows
-// with the page count, is never copied per page, and WorkingPage stays TemplateText.
+// Stages each page as pieces: the link bar is never copied per page, WorkingPage not changed.
 class StagingSink final : public PageSink
 {
 public:

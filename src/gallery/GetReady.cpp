@@ -9,8 +9,7 @@ namespace gallery {
 
 bool isUsableGalleryName(const QString &name)
 {
-    // No control (C1 too) or line separator: they make invisible or two-line names. Format
-    // characters stay allowed: joiners are part of emoji and of Persian or Indic names.
+    // No control or line separator; format characters stay: joiners are part of emoji and names.
     const bool control = std::any_of(name.begin(), name.end(),
                                      [](QChar c) { return shared::isInvisibleBreak(c.unicode()); });
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")

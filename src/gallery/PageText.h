@@ -61,9 +61,8 @@ public:
     virtual bool pageEnds() = 0; // false: no further page is wanted
 };
 
-// A template with its placeholders found once. It gives the page that replacing header, pages,
-// prev, next, then table in turn would: the first four replacements hold no '#' and are longer
-// than 6 bytes, so no later placeholder is found in or across inserted text.
+// A template with its placeholders found once, giving what replacing them in turn would: the
+// first four replacements hold no '#' and are over 6 bytes, so none is found in inserted text.
 class PageTemplate
 {
 public:

@@ -25,11 +25,10 @@ struct PreviewOutcome
     shared::Error leftPages; // with Made: why pages of an earlier, longer preview stayed
 };
 
-// Builds what Generate would, the web path being the picture folder's address, into
-// $XDG_CACHE_HOME (else ~/.cache)/kvx-vellomar/preview/<gallery name>/: three folders of our
-// own, mode 0700, held open one below the other. A link, a folder of another user's or one that
-// others may write, and a cache inside programFolder are refused. Unless leftPages, no page of
-// an earlier, longer preview stays; nothing else changes.
+// Builds what Generate would, the web path being the picture folder's, into $XDG_CACHE_HOME
+// (else ~/.cache)/kvx-vellomar/preview/<gallery name>/: our own folders, mode 0700, held open.
+// A link, another user's folder or one others may write, and a cache inside programFolder are
+// refused. Unless leftPages, no page of an earlier, longer preview stays.
 PreviewOutcome buildPreview(const shared::GallerySession &session,
                             const shared::PictureList &pictures, const GalleryRequest &request,
                             const QString &programFolder, host::Host host,

@@ -14,8 +14,7 @@ namespace setup {
 class IniDocument
 {
 public:
-    // Nothing when the bytes are not such a file: a control byte other than a tab (a NUL, a
-    // lone CR), or a line that is neither blank, a comment, a [section] nor key=value.
+    // Nothing on a control byte but tab (a NUL, a lone CR) or a line of no kind named above.
     static std::optional<IniDocument> parse(QByteArrayView bytes);
     // The value's text after "=", spaces trimmed, of the last such entry.
     [[nodiscard]] std::optional<QByteArray> value(QByteArrayView section, QByteArrayView key) const;

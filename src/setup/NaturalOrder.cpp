@@ -31,8 +31,7 @@ bool isAscii(QByteArrayView name)
     return std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; });
 }
 
-// A character's place: its case-folded UTF-16 unit, but the 128 lone units standing for bytes
-// take the top places. An ASCII name comes unfolded and is folded here: a whole name is slow.
+// A character's case-folded UTF-16 unit, the 128 standing for bytes on top; ASCII folded here.
 template <typename Name>
 char16_t placeOf(Name folded, qsizetype i)
 {
@@ -48,9 +47,8 @@ char16_t placeOf(Name folded, qsizetype i)
     return unit <= LastByteUnit ? char16_t(0xFF80 + (unit - FirstByteUnit)) : char16_t(unit - 0x80);
 }
 
-// The name's places, two bytes each, high first, to compare byte by byte. A digit run is
-// DigitRun, its length without leading zeros, then its digits: compared so, it is by value.
-// Narrow places (names all ASCII, at most 255 bytes) leave out the high bytes, all zero.
+// The name's places, two bytes each, high first; a digit run is DigitRun, its length without
+// leading zeros, its digits. Narrow places (ASCII, up to 255 bytes) leave out the high bytes.
 template <typename Name>
 void appendPlaces(std::string &places, Name folded, bool narrow)
 {

@@ -163,7 +163,6 @@ bool IniSettingsStore::catchUp(const shared::Result<host::FileContent> &read)
     std::optional<IniDocument> document = IniDocument::parse(now.bytes);
     if (!document)
         return false;
-    // Our own unsaved entries go on top of what is there now.
     for (const Change &change : m_unsaved)
         document->setValue(change.section, change.key, change.value);
     m_document = std::move(*document);
