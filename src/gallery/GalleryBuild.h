@@ -58,11 +58,10 @@ struct BuildOutcome
     RecoveryOutcome recovery; // with RecoveryFailed
 };
 
-// Writes the session.TotalPages pages into galleryFolder (ending in "/") as one transaction:
-// every page is staged and made durable before any replaces an earlier one; Cancel works until
-// the first is. The folder is held against other builds throughout; space and obstacles are
-// checked first. A stopped commit the staging finished is handed to told; a new folder that ends
-// empty is removed. staging: one taken already (a preview's), else the folder's own.
+// Writes the session.TotalPages pages into galleryFolder (ending in "/") as one transaction,
+// every page staged and durable before any replaces an earlier one (Cancel works until then),
+// the folder held against other builds. A stopped commit the staging finished is handed to told;
+// a new folder that ends empty is removed. staging: one taken already (a preview's), else made.
 BuildOutcome buildGallery(const QString &galleryFolder, const shared::GallerySession &session,
                           const shared::PictureList &pictures, const GalleryRequest &request,
                           host::Host host, const RecoveryTold &told,

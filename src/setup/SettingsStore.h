@@ -39,11 +39,10 @@ public:
 
 // Our own INI document, not QSettings: that rewrites the whole file from its sorted map, losing
 // comments, order and unknown lines, and Qt 6.4.2 reported NoError over a cut-off file.
-// Each write reads the file again (edits made meanwhile are kept) and changes only its entry's
-// line, atomically, when the file holds another value; two windows' saves take turns. Only a
-// regular file (a link's target) of at most MaxSettingsBytes that was understood is replaced;
-// else the values stay in memory, the user is told once, and the first save once it is fit
-// takes them along. Start-up's defaults over a file refused then are never saved.
+// Each write reads the file again and changes only its entry's line, atomically, when the file
+// holds another value; two windows' saves take turns. Only a regular file (a link's target) of
+// at most MaxSettingsBytes that was understood is replaced; else the values stay in memory, the
+// user is told once, and the first save once it is fit takes them along.
 class IniSettingsStore final : public SettingsStore
 {
 public:
