@@ -91,9 +91,7 @@ QPixmap pagePicture(int size, const QColor &ground, const QRect &sheet, int grid
 
 void paintIcon(QPainter &painter, int size)
 {
-    // Laid out on a 48 unit square and scaled: every size, and the SVG, is one drawing.
-    // Only fills, no pens and no clipping: an SVG renderer strokes a line centred on its
-    // path where Qt's pixel pen draws it to one side, and QSvgGenerator writes no clip.
+    // One drawing for every size and the SVG, only fills: SVG strokes and clips differ from Qt's.
     constexpr qreal Units = 48;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);

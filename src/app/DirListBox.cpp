@@ -1,22 +1,19 @@
 #include "app/DirListBox.h"
 
 #include "setup/PictureFolder.h"
-#include "shared/FileNames.h"
 
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
 
 namespace app {
 
-// Folders go by lossless paths (shared/FileNames.h) through the host: Qt's file classes would
-// turn a name that is not UTF-8 into another.
+// Folders go by lossless paths through the host: Qt's would turn a name not in UTF-8 into another.
 namespace {
 
 constexpr int PathRole = Qt::UserRole;
 constexpr int DepthRole = Qt::UserRole + 1;
 
-// Draws each entry indented by its depth: the names themselves carry no spaces, so that
-// type-ahead finds a folder by its name and a screen reader reads the name alone.
+// Indents each entry by its depth, its name without spaces for type-ahead and screen readers.
 class IndentingDelegate final : public QStyledItemDelegate
 {
 public:
@@ -89,7 +86,7 @@ void DirListBox::list(const QString &folder, const shared::Result<host::FolderLi
         auto *entry = new QListWidgetItem(icon, shared::displayFileName(name), this);
         entry->setData(PathRole, path);
         entry->setData(DepthRole, depth);
-        // What the indentation shows, for those who do not see it: the root is level 1.
+        // What the indentation shows; the root is level 1.
         entry->setData(Qt::AccessibleDescriptionRole,
                        QStringLiteral("Folder, level %1").arg(depth + 1));
     };
@@ -104,7 +101,6 @@ void DirListBox::list(const QString &folder, const shared::Result<host::FolderLi
     }
     const int current = count() - 1;
 
-    // Its visible sub-folders, links to folders included.
     const QString base = setup::withTrailingSeparator(folder);
     for (const QString &child : setup::subFoldersIn(entries.value()))
         add(m_closedIcon, depth, child, base + child);

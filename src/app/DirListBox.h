@@ -22,8 +22,8 @@ public:
     void listThrough(host::Host host) { m_host.emplace(host); }
 
     [[nodiscard]] QString path() const { return m_path; }
-    // Makes folder current and lists it, with pathChanged() inside the call when the path
-    // changes. A missing folder is ignored; with none current yet, home is shown, unsignalled.
+    // Lists folder as current (pathChanged() in the call); a missing one is ignored, and with
+    // none current yet home is shown, unsignalled.
     void setPath(const QString &folder);
 
     [[nodiscard]] int selectedIndex() const { return currentRow(); }

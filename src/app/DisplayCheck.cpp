@@ -39,10 +39,9 @@ StartEnvironment current(int argc, char **argv)
 {
     StartEnvironment environment {qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"),
                                   qgetenv("WAYLAND_DISPLAY")};
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
-            environment.platformArgument = true;
-    }
+    environment.platformArgument = std::any_of(argv + 1, argv + argc, [](const char *argument) {
+        return std::strcmp(argument, "-platform") == 0 || std::strcmp(argument, "--platform") == 0;
+    });
     // Asked only of the window systems Qt would try.
     const QList<QByteArray> plugins = chosenPlugins(environment.platform);
     if (!environment.platformArgument && mayTry(plugins, false) && !environment.display.isEmpty())

@@ -2,8 +2,7 @@
 
 #include <QByteArray>
 
-// Whether the program has a desktop to show its window on, asked before Qt starts: without
-// one Qt's window system plugin aborts with advice that does not apply.
+// Whether there is a desktop, asked before Qt's window plugin aborts with advice that misleads.
 namespace app::display {
 
 // What Qt chooses its window system from.
@@ -18,8 +17,7 @@ struct StartEnvironment
 };
 StartEnvironment current(int argc, char **argv);
 
-// False only when Qt may choose X11 or Wayland alone and none answers; offscreen, -platform and
-// the like are Qt's to try.
+// False only when Qt may choose X11 or Wayland alone and none answers.
 bool desktopAvailable(const StartEnvironment &environment);
 
 // Whether an X server at display (":0", "host:10.0") takes a connection as Qt's plugin makes it.

@@ -1,14 +1,11 @@
 #include "app/FileListBox.h"
 
-#include "shared/FileNames.h"
-
 #include <QAbstractListModel>
 #include <QKeyEvent>
 
 namespace app {
 
-// The names as the list shows them, made only for the rows the view asks for: a big folder
-// is shown without a second list of its tens of thousands of names.
+// The names as shown, made only for the rows the view asks for: no second list of a big folder.
 class PictureNamesModel : public QAbstractListModel
 {
 public:
@@ -31,7 +28,6 @@ public:
         if (!index.isValid() || index.row() >= m_names.size()
             || (role != Qt::DisplayRole && role != Qt::EditRole))
             return {};
-        // Shown readably; the names themselves, every byte intact, stay with the caller.
         return shared::displayFileName(m_names.name(index.row()));
     }
 

@@ -10,14 +10,8 @@
 #include "app/TabControl.h"
 #include "desktop/QtHost.h"
 #include "desktop/WindowStyle.h"
-#include "gallery/GetReady.h"
-#include "gallery/PageText.h"
-#include "gallery/Preview.h"
 #include "setup/PageCount.h"
 #include "setup/PictureFolder.h"
-#include "setup/SettingsStore.h"
-#include "shared/FileNames.h"
-#include "shared/SettingsMessages.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -29,7 +23,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QTabBar>
 
 #include <array>
 #include <limits>
@@ -89,8 +82,7 @@ QLabel *label(const Pages &pages, const char *name)
     return item;
 }
 
-// A count label grows to the right and must stop short of the picture: a count too long
-// for the window's font (ten thousand and more) is shown a little smaller instead.
+// A count label grows to the right and must stop short of the picture: if long, smaller.
 void setCountText(QLabel *label, const QString &text)
 {
     QFont font = label->parentWidget()->font();
@@ -105,12 +97,10 @@ void setCountText(QLabel *label, const QString &text)
     }
 }
 
-// Turns the digits-only rule of a text field on or off.
-void SetNumericOnly(QLineEdit *field, bool digitsOnly)
+void SetNumericOnly(QLineEdit *field)
 {
     const qint32 style = desktop::GetWindowLongA(field, desktop::GWL_STYLE);
-    desktop::SetWindowLongA(field, desktop::GWL_STYLE,
-                            digitsOnly ? style | desktop::ES_NUMBER : style & ~desktop::ES_NUMBER);
+    desktop::SetWindowLongA(field, desktop::GWL_STYLE, style | desktop::ES_NUMBER);
     field->update();
 }
 
@@ -126,7 +116,17 @@ Form1::Form1(host::Host host, setup::SettingsStore &store, shared::GallerySessio
 {
     buildControls();
     Dir1->listThrough(m_host);
-    wireEvents();
+    connect(mnuOpenTemplate, &QAction::triggered, this, &Form1::mnuOpenTemplate_Click);
+    connect(mnuPreview, &QAction::triggered, this, &Form1::mnuPreview_Click);
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Dir1, &DirListBox::pathChanged, this, &Form1::Dir1_Change);
+    connect(Dir1, &DirListBox::entrySelected, this, &Form1::Dir1_Click);
+    connect(File1, &FileListBox::nameSelected, this, &Form1::File1_Click);
+    connect(cmbRows, &ListCombo::entrySelected, this, &Form1::cmbRows_Click);
+    connect(cmbColumns, &ListCombo::entrySelected, this, &Form1::cmbColumns_Click);
+    connect(txtGraphicW, &QLineEdit::textChanged, this, &Form1::txtGraphicW_Change);
+    connect(txtGraphicH, &QLineEdit::textChanged, this, &Form1::txtGraphicH_Change);
+    connect(txtRemotePath, &QLineEdit::textChanged, this, &Form1::txtRemotePath_Change);
     Form_Load();
 }
 
@@ -153,12 +153,8 @@ void Form1::buildControls()
     mnuPreview->setObjectName(QStringLiteral("mnuPreview"));
     mnuPreview->setEnabled(false); // there is nothing to preview without a template
     // Quits as closing the window does; no menu entry, so the menu stays as it was drawn.
-    auto *quit = new QAction(this);
+    QAction *quit = addAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_Q), this, &QWidget::close);
     quit->setObjectName(QStringLiteral("quit"));
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quit->setShortcutContext(Qt::WindowShortcut);
-    connect(quit, &QAction::triggered, this, &QWidget::close);
-    addAction(quit);
 
     auto *client = new QWidget(this);
     client->setFixedSize(395, 283);
@@ -248,25 +244,9 @@ void Form1::buildControls()
         setTabOrder(focusOrder[i], focusOrder[i + 1]);
 }
 
-void Form1::wireEvents()
-{
-    connect(mnuOpenTemplate, &QAction::triggered, this, &Form1::mnuOpenTemplate_Click);
-    connect(mnuPreview, &QAction::triggered, this, &Form1::mnuPreview_Click);
-    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
-    connect(Dir1, &DirListBox::pathChanged, this, &Form1::Dir1_Change);
-    connect(Dir1, &DirListBox::entrySelected, this, &Form1::Dir1_Click);
-    connect(File1, &FileListBox::nameSelected, this, &Form1::File1_Click);
-    connect(cmbRows, &ListCombo::entrySelected, this, &Form1::cmbRows_Click);
-    connect(cmbColumns, &ListCombo::entrySelected, this, &Form1::cmbColumns_Click);
-    connect(txtGraphicW, &QLineEdit::textChanged, this, &Form1::txtGraphicW_Change);
-    connect(txtGraphicH, &QLineEdit::textChanged, this, &Form1::txtGraphicH_Change);
-    connect(txtRemotePath, &QLineEdit::textChanged, this, &Form1::txtRemotePath_Change);
-}
-
 void Form1::setVisible(bool visible)
 {
-    // Placed before the window is made, at its final size, the place is the frame's, whose size
-    // only the window manager knows until the window is on the screen; placed later, the window's.
+    // Placed before the window is made, the place is the frame's (its size unknown till shown).
     if (visible && !m_centred && !testAttribute(Qt::WA_WState_Created)) {
         m_centred = true;
         ensurePolished();
@@ -283,8 +263,7 @@ void Form1::showEvent(QShowEvent *event)
     if (m_watched)
         return;
     m_watched = true;
-    // Placed again where the frame is known by now (the platform draws it itself); else the
-    // window manager puts its frame at the place given before the window was made.
+    // Placed again where the frame is known by now (the platform draws it itself).
     if (!m_centred || frameGeometry() != geometry()) {
         m_centred = true;
         placeOnScreen();
@@ -318,8 +297,8 @@ void Form1::Form_Load()
 
     txtGraphicW->setText(m_store.read(keys::Width));
     txtGraphicH->setText(m_store.read(keys::Height));
-    SetNumericOnly(txtGraphicW, true);
-    SetNumericOnly(txtGraphicH, true);
+    SetNumericOnly(txtGraphicW);
+    SetNumericOnly(txtGraphicH);
 
     txtRemotePath->setText(m_store.read(keys::WebPath)); // written back even when empty
     if (txtRemotePath->text().isEmpty())
@@ -346,7 +325,6 @@ void Form1::mnuPreview_Click()
         return;
     }
     showPagesRequired(); // as Generate counts them
-    // The picture folder's address for the web path.
     const gallery::PreviewOutcome preview
         = gallery::buildPreview(m_session, m_pictures, request(Text1->text(), QString(), false),
                                 m_programFolder, m_host, tellingRecovery(m_host.desktop));
@@ -411,7 +389,7 @@ gallery::GalleryRequest Form1::request(const QString &name, const QString &webPa
 
 void Form1::Dir1_Change(const shared::Result<host::FolderListing> &entries)
 {
-    // Dir1 has just read the folder for its sub-folders: the pictures come from that read.
+    // The pictures come from Dir1's read of the folder for its sub-folders.
     SetPictureFolder(Dir1->path(), entries);
 }
 
@@ -448,12 +426,10 @@ void Form1::txtGraphicW_Change()
 {
     m_store.write(keys::Width, txtGraphicW->text());
 }
-
 void Form1::txtGraphicH_Change()
 {
     m_store.write(keys::Height, txtGraphicH->text());
 }
-
 void Form1::txtRemotePath_Change()
 {
     m_store.write(keys::WebPath, txtRemotePath->text());
@@ -463,16 +439,14 @@ bool Form1::SetPictureFolder(const QString &path,
                              const shared::Result<host::FolderListing> &entries)
 {
     const QString folder = setup::withTrailingSeparator(path);
-    // A folder that cannot be listed changes nothing.
-    if (!entries.ok()) {
+    if (!entries.ok()) { // changes nothing
         m_host.desktop.tell(shared::messages::pictureFolderUnreadable(
             folder, shared::messages::reason(entries.error())));
         return false;
     }
     m_pictures = setup::picturesIn(entries.value());
 #ifdef __GLIBC__
-    // Sorting a big folder takes a few times the list's own memory for a moment, which the
-    // allocator would otherwise keep resident for as long as the program runs.
+    // Sorting a big folder briefly takes a few times the list's memory, else kept resident.
     ::malloc_trim(0);
 #endif
     File1->setPictures(m_pictures);

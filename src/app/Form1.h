@@ -1,10 +1,8 @@
 #pragma once
 
 #include "gallery/GalleryBuild.h"
-#include "host/Host.h"
+#include "setup/SettingsStore.h"
 #include "setup/TemplateLoading.h"
-#include "shared/GallerySession.h"
-#include "shared/PictureList.h"
 
 #include <QMainWindow>
 
@@ -13,10 +11,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace setup {
-class SettingsStore;
-} // namespace setup
-
 namespace app {
 
 class DirListBox;
@@ -24,15 +18,13 @@ class FileListBox;
 class ListCombo;
 class TabControl;
 
-// The program's one window. Its controls and handlers carry the names of the design;
-// each handler reads the controls, lets the plain code decide and writes the result back.
+// The program's one window: its handlers read the controls, let the plain code decide.
 class Form1 : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    // Builds every control, wires the events and runs Form_Load; the caller shows it. The
-    // window fills in session as the user goes; the galleries go into programFolder.
+    // Builds every control, wires the events and runs Form_Load; the caller shows it.
     Form1(host::Host host, setup::SettingsStore &store, shared::GallerySession &session,
           QString programFolder, QWidget *parent = nullptr);
 
@@ -43,7 +35,6 @@ protected:
 
 private:
     void buildControls();
-    void wireEvents();
     void placeOnScreen();
 
     void Form_Load();

@@ -1,8 +1,6 @@
 #include "app/GenerateMessages.h"
 
 #include "shared/CharacterNames.h"
-#include "shared/FileNames.h"
-#include "shared/ReadLimits.h"
 
 #include <QStringList>
 

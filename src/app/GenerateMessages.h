@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/PreviewMessages.h"
-#include "gallery/GalleryBuild.h"
 #include "gallery/GetReady.h"
 
 // What Generate tells: of GetReady's outcome and of the build's.

@@ -8,9 +8,7 @@
 
 namespace app::layout {
 namespace {
-// Measured for a narrower font than DejaVu Sans: where a caption did not fit, its field moved
-// right (settings fields at 1815 twips, not 1575; the web path at 3090, not 2700) and the
-// gallery name field narrowed to end where the picture begins, rather than cut a caption.
+// Fields moved right (from 1575 and 2700) where a caption in DejaVu Sans did not fit.
 constexpr int FieldColumn = 1815;
 constexpr int CaptionWidth = FieldColumn - 150 - 15;
 constexpr int PictureLeft = 2820, WebPathColumn = 3090;

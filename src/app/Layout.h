@@ -4,8 +4,7 @@
 
 #include <span>
 
-// Where every control of the window stands and what it first says, written once: the window
-// builds itself from this table and its layout test checks the window against it.
+// Where every control stands and what it first says, for the window and its test alike.
 namespace app::layout {
 
 // What a control is, so that a test can tell a control of the wrong kind.

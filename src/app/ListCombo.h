@@ -4,8 +4,7 @@
 
 namespace app {
 
-// A pick-only drop-down list. Choosing an entry raises entrySelected() every time, also for
-// the entry already selected; select() from code raises it once, inside the call.
+// A pick-only drop-down list: every choice raises entrySelected(), and select() once in the call.
 class ListCombo : public QComboBox
 {
     Q_OBJECT
@@ -15,7 +14,6 @@ public:
         : QComboBox(parent)
     {
         setEditable(false);
-        // activated() comes only from the user, and also for the entry already selected.
         connect(this, &QComboBox::activated, this, &ListCombo::entrySelected);
     }
 

@@ -2,7 +2,6 @@
 
 #include "app/GenerateMessages.h"
 #include "host/CommitRecord.h"
-#include "host/Desktop.h"
 
 #include <algorithm>
 

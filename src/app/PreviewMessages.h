@@ -1,7 +1,6 @@
 #pragma once
 
 #include "gallery/Preview.h"
-#include "shared/Messages.h"
 
 #include <QList>
 

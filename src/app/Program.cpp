@@ -2,7 +2,6 @@
 
 #include "app/GenerateMessages.h"
 #include "app/Version.h"
-#include "gallery/StoppedCommits.h"
 
 #include <QtGlobal>
 
@@ -12,8 +11,7 @@ namespace {
 
 QtMessageHandler g_next = nullptr;
 
-// Qt looks for a Flatpak marker in the runtime folder while it starts, and says so when
-// XDG_RUNTIME_DIR is not set: without it there is no sandbox to find, and we never use the folder.
+// Qt warns while it starts when XDG_RUNTIME_DIR is not set; we never use the folder.
 void quietAboutRuntimeFolder(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if (type == QtWarningMsg

@@ -9,12 +9,10 @@
 
 namespace app {
 
-// The last step of the start-up: the window is shown, then every gallery whose replacement was
-// stopped half way is finished, its renames' progress over it, and the user told once of each.
+// Start-up's last step: shows the window, then finishes every gallery stopped half way, told once.
 void showAndFinishStoppedGalleries(QWidget &window, const QString &programFolder, host::Host host);
 
-// The whole program as main() runs it, in the order it starts: the application, the
-// settings and the window are made, and the window is shown.
+// The whole program as main() runs it: the application, the settings and the window.
 class Program
 {
 public:
@@ -29,8 +27,7 @@ private:
         Application(int &argc, char **argv);
     };
 
-    // Made in this order and destroyed in the reverse one: the window and what it owns go
-    // before the desktop that shows its dialogs, and everything before the application.
+    // Destroyed in the reverse order: the window before the desktop that shows its dialogs.
     Application m_application;
     host::PageCalls m_pageCalls; // the system's own
     host::Disk m_disk {m_pageCalls, host::steadyMilliseconds};

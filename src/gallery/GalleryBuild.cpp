@@ -1,7 +1,6 @@
 #include "gallery/GalleryBuild.h"
 
 #include "gallery/PageText.h"
-#include "host/Host.h"
 
 #include <QList>
 #include <QScopeGuard>
@@ -15,7 +14,6 @@ namespace {
 
 using What = BuildOutcome::What;
 
-// outcome, ended by what.
 BuildOutcome ended(BuildOutcome &outcome, What what, const shared::Error &error = {},
                    qint64 needed = 0, qint64 available = 0)
 {
@@ -26,9 +24,7 @@ BuildOutcome ended(BuildOutcome &outcome, What what, const shared::Error &error 
     return outcome;
 }
 
-// Stages each page as it is made, as the template's pieces between its placeholders and the
-// texts that replace them: the link bar, which grows with the page count, is never copied once
-// per page, and WorkingPage stays equal to TemplateText (no handler runs meanwhile).
+// Stages each page as pieces: the link bar is never copied per page, WorkingPage not changed.
 class StagingSink final : public PageSink
 {
 public:
@@ -67,7 +63,6 @@ private:
     QList<QByteArrayView> m_pieces;
 };
 
-// What the commit did, into outcome.
 void commitOutcome(const shared::Result<host::CommitStatus> &result, qint64 totalPages,
                    BuildOutcome &outcome)
 {
@@ -96,23 +91,14 @@ void commitOutcome(const shared::Result<host::CommitStatus> &result, qint64 tota
 
 BuildOutcome buildGallery(const QString &galleryFolder, const shared::GallerySession &session,
                           const shared::PictureList &pictures, const GalleryRequest &request,
-                          host::Host host, const RecoveryTold &told)
+                          host::Host host, const RecoveryTold &told,
+                          std::unique_ptr<host::PageStaging> staging)
 {
-    // Held from here to the end; another window's build of the same gallery is refused at
-    // once rather than waited for. A stopped commit it finishes first shows its renames.
-    std::unique_ptr<host::PageStaging> staging
-        = withRecoveryProgress(host.desktop, [&](const host::CommitSteps &steps) {
-              return host.files.stagePages(galleryFolder, shared::isPageFileName, steps);
-          });
-    return buildGallery(galleryFolder, std::move(staging), session, pictures, request, host, told);
-}
-
-BuildOutcome buildGallery(const QString &galleryFolder,
-                          const std::unique_ptr<host::PageStaging> staging,
-                          const shared::GallerySession &session,
-                          const shared::PictureList &pictures, const GalleryRequest &request,
-                          host::Host host, const RecoveryTold &told)
-{
+    // Held to the end; another window's build of the same gallery is refused, not waited for.
+    if (!staging)
+        staging = withRecoveryProgress(host.desktop, [&](const host::CommitSteps &steps) {
+            return host.files.stagePages(galleryFolder, shared::isPageFileName, steps);
+        });
     const qint64 totalPages = session.TotalPages.toLongLong();
     const PageTemplate page(session.TemplateText);
     const TableMarkup markup(request.width, request.height, request.webPath);
@@ -139,8 +125,7 @@ BuildOutcome buildGallery(const QString &galleryFolder,
             staging->removeFolderIfEmpty();
     });
 
-    // Refused before anything is written: a larger gallery, whose commit record would be too
-    // large to read after a stop; then the space, the files and every page's name.
+    // Before anything is written: too many pages for the commit record, then space and names.
     if (totalPages > shared::MaxGalleryPages)
         return ended(outcome, What::TooManyPages, {}, totalPages);
     const shared::Result<host::FreeSpace> space = staging->freeSpace();

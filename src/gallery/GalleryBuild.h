@@ -3,7 +3,6 @@
 #include "gallery/StoppedCommits.h"
 #include "shared/GallerySession.h"
 #include "shared/PictureList.h"
-#include "shared/ReadLimits.h"
 
 #include <QString>
 
@@ -23,8 +22,7 @@ struct GalleryRequest
     bool newFolder = false; // GetReady made the folder for this Generate: no earlier gallery
 };
 
-// What a build did: Created, or why nothing (or, when the folder changed under it, only a
-// part) was replaced.
+// What a build did: Created, or why nothing (or only a part) was replaced.
 struct BuildOutcome
 {
     enum class What {
@@ -60,19 +58,13 @@ struct BuildOutcome
     RecoveryOutcome recovery; // with RecoveryFailed
 };
 
-// Writes the session.TotalPages pages into galleryFolder (ending in "/"), made ready by GetReady,
-// as one transaction: every page is staged and made durable before any replaces an earlier one;
-// Cancel works until the first is. The folder is held against other builds throughout; the space
-// and what keeps a page from being replaced are checked first. A stopped commit the staging
-// finished first is handed to told; a new folder that ends empty is removed. WorkingPage stays
-// TemplateText: pages are written from the template's pieces, never put together in it.
+// Writes the session.TotalPages pages into galleryFolder (ending in "/") as one transaction,
+// every page staged and durable before any replaces an earlier one (Cancel works until then),
+// the folder held against other builds. A stopped commit the staging finished is handed to told;
+// a new folder that ends empty is removed. staging: one taken already (a preview's), else made.
 BuildOutcome buildGallery(const QString &galleryFolder, const shared::GallerySession &session,
                           const shared::PictureList &pictures, const GalleryRequest &request,
-                          host::Host host, const RecoveryTold &told);
-// The same, in the staging of galleryFolder taken already (a preview's, in the folder it holds).
-BuildOutcome buildGallery(const QString &galleryFolder, std::unique_ptr<host::PageStaging> staging,
-                          const shared::GallerySession &session,
-                          const shared::PictureList &pictures, const GalleryRequest &request,
-                          host::Host host, const RecoveryTold &told);
+                          host::Host host, const RecoveryTold &told,
+                          std::unique_ptr<host::PageStaging> staging = nullptr);
 
 } // namespace gallery

@@ -1,8 +1,6 @@
 #include "gallery/GetReady.h"
 
-#include "host/Host.h"
 #include "shared/CharacterNames.h"
-#include "shared/Messages.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,9 +9,7 @@ namespace gallery {
 
 bool isUsableGalleryName(const QString &name)
 {
-    // A pasted line break or tab would make a folder with an invisible or two-line name; so would
-    // the other controls (C1 too, U+0085 among them) and the Unicode line and paragraph separators.
-    // Format characters stay allowed: joiners are part of emoji and of Persian or Indic names.
+    // No control or line separator; format characters stay: joiners are part of emoji and names.
     const bool control = std::any_of(name.begin(), name.end(),
                                      [](QChar c) { return shared::isInvisibleBreak(c.unicode()); });
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
@@ -32,23 +28,22 @@ GetReadyOutcome GetReady(const QString &TheDir, const QString &programFolder, ho
     using Refusal = GetReadyOutcome::Refusal;
     GetReadyOutcome outcome;
     outcome.folder = TheDir;
-    const auto refuse = [&](Refusal refusal, shared::Error error = {}) {
+    const auto refuse = [&](Refusal refusal, const QString &folder, shared::Error error = {}) {
         outcome.refusal = refusal;
+        outcome.folder = folder;
         outcome.error = error;
         return outcome;
     };
     if (!gallery::isUsableGalleryName(TheDir))
-        return refuse(Refusal::UnusableName);
+        return refuse(Refusal::UnusableName, TheDir);
 
     outcome.programFolder = programFolder;
     if (outcome.programFolder.isEmpty()) // never a gallery in "/" or the current folder
-        return refuse(Refusal::ProgramFolderUnknown);
+        return refuse(Refusal::ProgramFolderUnknown, TheDir);
     const QString basePath = outcome.programFolder + QLatin1Char('/');
     const shared::Result<host::FolderListing> listed = host.files.listFolder(basePath);
-    if (!listed.ok()) {
-        outcome.folder = basePath;
-        return refuse(Refusal::ProgramFolderUnreadable, listed.error());
-    }
+    if (!listed.ok())
+        return refuse(Refusal::ProgramFolderUnreadable, basePath, listed.error());
     const host::FolderListing &listing = listed.value();
 
     // Named in the messages without its last "/".
@@ -56,10 +51,8 @@ GetReadyOutcome GetReady(const QString &TheDir, const QString &programFolder, ho
     for (qsizetype i = 0; i < listing.size(); ++i) {
         if (listing.name(i) != TheDir)
             continue;
-        if (!listing.isDirectory(i)) {
-            outcome.folder = made;
-            return refuse(Refusal::FileInTheWay);
-        }
+        if (!listing.isDirectory(i))
+            return refuse(Refusal::FileInTheWay, made);
         const shared::messages::Message question = shared::messages::galleryExists(TheDir);
         const host::Answer answer
             = host.desktop.messageBox(question.text, question.title, host::Buttons::YesNo);
@@ -71,12 +64,11 @@ GetReadyOutcome GetReady(const QString &TheDir, const QString &programFolder, ho
     outcome.folder = made;
     const shared::Error created = host.files.createDirectory(outcome.folder);
     if (!created.ok()) {
-        // The gallery folder goes straight into the application folder, so these are about
-        // that folder: the user needs to know where else the program can be kept.
+        // These are about the program's folder: the user is told where else to keep it.
         const bool notWritable = created.systemError == EACCES || created.systemError == EPERM
             || created.systemError == EROFS;
         return refuse(notWritable ? Refusal::ProgramFolderNotWritable : Refusal::FolderNotCreated,
-                      created);
+                      made, created);
     }
     outcome.result = GetReadyResult::Created;
     return outcome;

@@ -39,7 +39,6 @@ struct GetReadyOutcome
     shared::Error error;
 };
 
-// Makes the gallery folder TheDir inside programFolder (empty when unknown) ready for the pages.
-// An existing folder of exactly that name is reused only when the user agrees; otherwise
-// the folder is created. Unless Ready, nothing on disk has changed.
+// Makes the gallery folder TheDir inside programFolder (empty when unknown) ready: an existing
+// one is reused only when the user agrees, else it is created. Unless Ready, nothing changed.
 GetReadyOutcome GetReady(const QString &TheDir, const QString &programFolder, host::Host host);

@@ -1,6 +1,5 @@
 #include "gallery/PageText.h"
 
-#include "shared/FileNames.h"
 #include "shared/HexDigits.h"
 #include "shared/ReadLimits.h"
 
@@ -53,8 +52,7 @@ constexpr std::array<bool, 256> PlainInCell = [] {
     return plain;
 }();
 
-// Each byte keep() refuses as %XX and, when escaped, each kept one markup needs as its entity:
-// in one pass, without a copy per name, as the build writes thousands of cells.
+// Each byte keep() refuses as %XX and, when escaped, markup's as entities: one pass, no copy.
 template <typename Keep>
 void appendPercentEncoded(QByteArray &out, QByteArrayView name, Keep keep, bool escaped)
 {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "shared/FileNames.h"
 #include "shared/PictureList.h"
 
 #include <QByteArray>
@@ -19,8 +18,8 @@ inline const QByteArray PrevPlaceholder = QByteArrayLiteral("##PREV##");
 inline const QByteArray NextPlaceholder = QByteArrayLiteral("##NEXT##");
 inline const QByteArray TablePlaceholder = QByteArrayLiteral("##TABLE##");
 
-// The file:// address of a folder's lossless path, ending in "/": every byte but unreserved ones
-// and "/" percent-encoded, so that a name not in UTF-8, or with "%", "#" or "?", still names it.
+// The file:// address of a folder's lossless path, ending in "/": every byte but unreserved
+// ones and "/" percent-encoded, so that any name still names it.
 QString folderUrl(const QString &folder);
 
 // Every backslash made "/", then "/" put in front and at the end unless already there.
@@ -54,8 +53,7 @@ class PageSink
 {
 public:
     PageSink() = default;
-    PageSink(const PageSink &) = delete;
-    PageSink &operator=(const PageSink &) = delete;
+    Q_DISABLE_COPY(PageSink)
     virtual ~PageSink() = default;
 
     virtual void pageBegins(qint64 number) = 0;
@@ -63,10 +61,8 @@ public:
     virtual bool pageEnds() = 0; // false: no further page is wanted
 };
 
-// A template with its placeholders found once, so that each page is one pass. It gives the page
-// that replacing header, pages, prev, next, then table in turn would (each leftmost first, no
-// overlap): the first four replacements hold no '#' and are longer than 6 bytes, so no later
-// placeholder can be found in or across inserted text, only in the stretches between earlier ones.
+// A template with its placeholders found once, giving what replacing them in turn would: the
+// first four replacements hold no '#' and are over 6 bytes, so none is found in inserted text.
 class PageTemplate
 {
 public:

@@ -1,8 +1,6 @@
 #include "gallery/Preview.h"
 
 #include "gallery/GetReady.h"
-#include "host/Host.h"
-#include "shared/FileNames.h"
 
 #include <QDir>
 
@@ -19,18 +17,15 @@ PreviewOutcome buildPreview(const shared::GallerySession &session,
         outcome.what = What::UnusableName;
         return outcome;
     }
-    // The cache folder, clean, without "/" at the end.
     QString cache = shared::decodeFileName(qgetenv("XDG_CACHE_HOME"));
     if (!cache.startsWith(QLatin1Char('/')))
         cache = shared::homeFolder() + QStringLiteral("/.cache");
     cache = QDir::cleanPath(cache);
-    // The program's folders in the cache, one below the other, the gallery's last.
     const QStringList below {QStringLiteral("kvx-vellomar"), QStringLiteral("preview"),
                              request.galleryName};
     outcome.folder = cache + QLatin1Char('/') + below.join(QLatin1Char('/')) + QLatin1Char('/');
 
-    // Never among the galleries, nor inside one: a preview is thrown away by the next. Told
-    // here before anything is made; where links lead there, the folders' walk tells.
+    // Never among the galleries: a preview is thrown away by the next. Links are the walk's.
     outcome.programFolder = programFolder;
     const QString folder = QDir::cleanPath(outcome.folder);
     const QString program = QDir::cleanPath(programFolder);
@@ -53,8 +48,8 @@ PreviewOutcome buildPreview(const shared::GallerySession &session,
     GalleryRequest preview = request;
     preview.webPath = folderUrl(session.PictureFolder);
     preview.newFolder = opening.created;
-    outcome.built = buildGallery(outcome.folder, opening.folder->stagePages(shared::isPageFileName),
-                                 session, pictures, preview, host, told);
+    outcome.built = buildGallery(outcome.folder, session, pictures, preview, host, told,
+                                 opening.folder->stagePages(shared::isPageFileName));
     if (outcome.built.what != BuildOutcome::What::Created) {
         if (opening.created)
             opening.folder->removeIfEmpty();
@@ -62,8 +57,7 @@ PreviewOutcome buildPreview(const shared::GallerySession &session,
         return outcome;
     }
 
-    // An earlier preview's pages beyond this one's last are no part of it; one that stays is
-    // linked from none of this one's pages, so the preview stands.
+    // An earlier preview's pages beyond this one's last; one that stays is linked from none.
     const qint64 totalPages = session.TotalPages.toLongLong();
     outcome.leftPages = opening.folder->removeFiles(
         [&](QStringView name) { return shared::pageNumberOf(name) > totalPages; });

@@ -3,8 +3,7 @@
 #include "gallery/GalleryBuild.h"
 #include "gallery/PageText.h"
 
-// A look at the gallery before it is uploaded: its pages as Generate makes them, kept in the
-// user's cache, with the pictures taken straight from the picture folder.
+// The gallery's pages as Generate makes them, in the user's cache, showing the picture folder.
 namespace gallery {
 
 struct PreviewOutcome
@@ -26,12 +25,10 @@ struct PreviewOutcome
     shared::Error leftPages; // with Made: why pages of an earlier, longer preview stayed
 };
 
-// Builds what Generate would for request, with the picture folder's address for the web path,
-// into $XDG_CACHE_HOME (else ~/.cache)/kvx-vellomar/preview/ + the gallery name + "/". Those
-// three folders are the program's own, made with mode 0700 and held open one below the other:
-// a link, another user's folder or one that others may write, there or as the cache folder, is
-// refused, and so is a cache inside programFolder however reached. The folder then holds this
-// preview's pages and, unless leftPages, none of an earlier, longer one; nothing else changes.
+// Builds what Generate would, the web path being the picture folder's, into $XDG_CACHE_HOME
+// (else ~/.cache)/kvx-vellomar/preview/<gallery name>/: our own folders, mode 0700, held open.
+// A link, another user's folder or one others may write, and a cache inside programFolder are
+// refused. Unless leftPages, no page of an earlier, longer preview stays.
 PreviewOutcome buildPreview(const shared::GallerySession &session,
                             const shared::PictureList &pictures, const GalleryRequest &request,
                             const QString &programFolder, host::Host host,

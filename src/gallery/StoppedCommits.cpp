@@ -2,7 +2,6 @@
 
 #include "gallery/GetReady.h"
 #include "gallery/PageText.h"
-#include "host/Host.h"
 
 namespace gallery {
 

@@ -11,8 +11,7 @@
 
 namespace gallery {
 
-// Runs recover with a stopped commit's renames shown in the progress window of a commit's: begun
-// when the recovery first tells how many pages it puts in place, ended once recover returns.
+// Runs recover with a stopped commit's renames in a progress window, begun at its first step.
 template <typename Recover>
 auto withRecoveryProgress(host::Desktop &desktop, Recover recover)
 {
@@ -28,8 +27,7 @@ auto withRecoveryProgress(host::Desktop &desktop, Recover recover)
     });
 }
 
-// What became of a stopped commit of galleryName in galleryFolder (ending in "/"), that a
-// staging or the start-up found.
+// What became of a stopped commit of galleryName in galleryFolder (ending in "/").
 struct RecoveryOutcome
 {
     QString galleryName;
@@ -45,8 +43,7 @@ struct RecoveryOutcome
 // Tells a recovery that a build's staging found, while the build goes on.
 using RecoveryTold = std::function<void(const RecoveryOutcome &)>;
 
-// At start-up: finishes every gallery in programFolder whose replacement was stopped after its
-// commit, and removes what builds killed before theirs left; returns the recoveries to tell of.
+// At start-up: finishes every gallery stopped after its commit; returns the ones to tell of.
 QList<RecoveryOutcome> finishStoppedGalleries(const QString &programFolder, host::Host host);
 
 } // namespace gallery

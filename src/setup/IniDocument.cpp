@@ -63,25 +63,28 @@ std::optional<IniDocument> IniDocument::parse(QByteArrayView bytes)
     return document;
 }
 
+const IniDocument::Line *IniDocument::lastEntry(QByteArrayView section, QByteArrayView key) const
+{
+    const auto found = std::find_if(m_lines.rbegin(), m_lines.rend(), [&](const Line &line) {
+        return line.kind == Kind::Entry && line.section == section && line.key == key;
+    });
+    return found == m_lines.rend() ? nullptr : &*found;
+}
+
 std::optional<QByteArray> IniDocument::value(QByteArrayView section, QByteArrayView key) const
 {
-    for (size_t i = m_lines.size(); i-- > 0;) {
-        const Line &line = m_lines[i];
-        if (line.kind == Kind::Entry && line.section == section && line.key == key)
-            return line.text.sliced(line.valueStart, line.valueEnd - line.valueStart);
-    }
-    return std::nullopt;
+    const Line *line = lastEntry(section, key);
+    return line
+        ? std::optional(line->text.sliced(line->valueStart, line->valueEnd - line->valueStart))
+        : std::nullopt;
 }
 
 void IniDocument::setValue(QByteArrayView section, QByteArrayView key, QByteArrayView value)
 {
-    for (size_t i = m_lines.size(); i-- > 0;) {
-        Line &line = m_lines[i];
-        if (line.kind != Kind::Entry || line.section != section || line.key != key)
-            continue;
+    if (auto *line = const_cast<Line *>(lastEntry(section, key))) {
         // Up to the line's own ending, if any: the blanks after the value go.
-        line.text.replace(line.valueStart, contentEnd(line.text) - line.valueStart, value);
-        line.valueEnd = line.valueStart + value.size();
+        line->text.replace(line->valueStart, contentEnd(line->text) - line->valueStart, value);
+        line->valueEnd = line->valueStart + value.size();
         return;
     }
 

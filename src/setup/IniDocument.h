@@ -14,14 +14,12 @@ namespace setup {
 class IniDocument
 {
 public:
-    // Nothing when the bytes are not such a file: a control byte other than a tab (a NUL, a
-    // lone CR), or a line that is neither blank, a comment, a [section] nor key=value.
+    // Nothing on a control byte but tab (a NUL, a lone CR) or a line of no kind named above.
     static std::optional<IniDocument> parse(QByteArrayView bytes);
     // The value's text after "=", spaces trimmed, of the last such entry.
     [[nodiscard]] std::optional<QByteArray> value(QByteArrayView section, QByteArrayView key) const;
 
-    // On the entry's last line; else "key=value" after the section's last entry, or both at the
-    // end. New lines end in CR LF.
+    // On the entry's last line; else after the section's last entry, or both at the end (CR LF).
     void setValue(QByteArrayView section, QByteArrayView key, QByteArrayView value);
     [[nodiscard]] QByteArray bytes() const;
 
@@ -36,6 +34,8 @@ private:
         qsizetype valueStart = 0; // an entry's value: from here up to valueEnd
         qsizetype valueEnd = 0;
     };
+
+    [[nodiscard]] const Line *lastEntry(QByteArrayView section, QByteArrayView key) const;
 
     std::vector<Line> m_lines;
 };

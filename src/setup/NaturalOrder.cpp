@@ -1,7 +1,5 @@
 #include "setup/NaturalOrder.h"
 
-#include "shared/FileNames.h"
-
 #include <QtEndian>
 
 #include <algorithm>
@@ -33,9 +31,7 @@ bool isAscii(QByteArrayView name)
     return std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; });
 }
 
-// A character's place: its UTF-16 unit, case folded, but the 128 lone units standing for bytes
-// (shared/FileNames.h) take the top places, the units above moving down. folded is the folded
-// name, or an ASCII name as it is, folded here from A to Z: folding a whole name is slow.
+// A character's case-folded UTF-16 unit, the 128 standing for bytes on top; ASCII folded here.
 template <typename Name>
 char16_t placeOf(Name folded, qsizetype i)
 {
@@ -51,10 +47,8 @@ char16_t placeOf(Name folded, qsizetype i)
     return unit <= LastByteUnit ? char16_t(0xFF80 + (unit - FirstByteUnit)) : char16_t(unit - 0x80);
 }
 
-// What natural order compares: the name's places, two bytes each, high byte first, to compare
-// byte by byte. A digit run is DigitRun (where '0' would stand), its length without leading
-// zeros, its digits: by length, then digit by digit, which is by value. Narrow places, for
-// names all ASCII and at most 255 bytes long, leave out the high bytes, all zero.
+// The name's places, two bytes each, high first; a digit run is DigitRun, its length without
+// leading zeros, its digits. Narrow places (ASCII, up to 255 bytes) leave out the high bytes.
 template <typename Name>
 void appendPlaces(std::string &places, Name folded, bool narrow)
 {
@@ -85,17 +79,14 @@ void appendPlaces(std::string &places, Name folded, bool narrow)
     places.resize(size_t(out - places.data()));
 }
 
-// A name to sort: the eight bytes of its places that decide most names' order, as one number
-// that compares as they do, and its index among the placed names.
+// A name to sort: the eight bytes of its places that decide most orders, as a number.
 struct Entry
 {
     quint64 head;
     qsizetype index;
 };
 
-// Sorted by head, entries alike in it left in the order given: a radix sort, one pass for
-// each eleven bits of the head, least significant first, and none for bits that every
-// entry has alike. On 30,000 picture names it took about a third of std::sort's time.
+// A stable radix sort by head: on 30,000 picture names a third of std::sort's time.
 void sortByHead(std::vector<Entry> &entries)
 {
     constexpr int DigitBits = 11;
@@ -132,7 +123,7 @@ std::vector<qsizetype> inNaturalOrder(const host::FolderListing &listing,
         const QByteArrayView rawName = listing.rawName(i);
         return rawName.size() <= 255 && isAscii(rawName);
     });
-    // Every name's places, one after the other in one string; an ASCII name is not decoded.
+    // Every name's places in one string; an ASCII name is not decoded.
     std::string places;
     std::vector<size_t> starts {0};
     starts.reserve(kept.size() + 1);
@@ -151,8 +142,7 @@ std::vector<qsizetype> inNaturalOrder(const host::FolderListing &listing,
                                                starts[size_t(i) + 1] - starts[size_t(i)]);
     };
 
-    // A folder's names tend to begin alike ("IMG_"): the eight bytes after what all share, as
-    // one number (zero-padded), order most names; only names alike in them are compared further.
+    // Names tend to begin alike ("IMG_"): the eight bytes after what all share order most.
     size_t shared = names == 0 ? 0 : placesOf(0).size();
     for (qsizetype i = 1; i < names; ++i) {
         const std::string_view first = placesOf(0).substr(0, shared);

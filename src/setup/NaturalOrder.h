@@ -6,9 +6,8 @@
 
 namespace setup {
 
-// The entries kept (positions in listing) in the natural order the lists show: letter case
-// ignored, digit runs by value, ties by bytes, in every locale alike. A byte that is not UTF-8
-// sorts after every character, such bytes by value. Sorted on raw bytes: no ASCII name decoded.
+// The entries kept (positions in listing) in natural order: case ignored, digit runs by value,
+// ties by bytes, in every locale alike; a byte that is not UTF-8 after every character.
 std::vector<qsizetype> inNaturalOrder(const host::FolderListing &listing,
                                       const std::vector<qsizetype> &kept);
 

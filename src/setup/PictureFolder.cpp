@@ -1,7 +1,6 @@
 #include "setup/PictureFolder.h"
 
 #include "setup/NaturalOrder.h"
-#include "shared/FileNames.h"
 
 #include <QDir>
 #include <QtEndian>

@@ -10,8 +10,7 @@ namespace setup {
 // Every byte of the value on one line: "\\" for a backslash, "\xHH" for a control byte and for
 // a space at either end (a reader trims those around "="). Nothing else changes.
 QByteArray encodeValue(const QString &value);
-// The reverse; any other backslash reads as itself, so that a hand-written "C:\Pictures\"
-// comes back as it was typed.
+// The reverse, "\xHH" in either case; any other backslash reads as itself: "C:\Pictures\" stays.
 QString decodeValue(QByteArrayView text);
 
 } // namespace setup

@@ -1,9 +1,6 @@
 #include "setup/SettingsStore.h"
 
-#include "host/Host.h"
 #include "setup/SettingValue.h"
-#include "shared/FileNames.h"
-#include "shared/SettingsMessages.h"
 
 #include <QScopeGuard>
 
@@ -62,8 +59,7 @@ void IniSettingsStore::load()
         m_onDisk = file.value().bytes;
         return;
     }
-    // One not understood is set aside as Gallery.ini.unreadable; one that cannot be read, or set
-    // aside, is left as it is: every save looks again, and saves once it is fit.
+    // Set aside as Gallery.ini.unreadable when not understood; else left for every save to see.
     m_troubleTold = true;
     const shared::Result<QString> aside = file.ok()
         ? m_host.files.moveAside(m_filePath, QStringLiteral(".unreadable"))
@@ -81,9 +77,7 @@ void IniSettingsStore::WriteSetting(const QString &section, const QString &key,
 {
     const QByteArray sectionBytes = shared::encodeFileName(section);
     const QByteArray keyBytes = shared::encodeFileName(key);
-    // Compared with what the file holds now, not with what this window last saw: a second
-    // window may have changed the entry since, and the user's last change is what counts.
-    // While writes are held (start-up), the file has just been read.
+    // Compared with the file now, which another window may have changed (unless held: start-up).
     std::optional<FileNow> now;
     const auto release = qScopeGuard([this] { releaseHold(); });
     if (!m_held) {
@@ -126,8 +120,7 @@ QString IniSettingsStore::ReadSetting(const QString &section, const QString &key
 void IniSettingsStore::releaseWrites()
 {
     m_held = false;
-    // What start-up wrote back over a file it could not read are the defaults, not the user's
-    // choices: kept for this run, but never carried over the user's values once it is fit.
+    // Start-up's defaults over a file it could not read never go over the user's values.
     if (m_refusedAtStart)
         m_unsaved.clear();
     m_refusedAtStart = false;
@@ -144,8 +137,7 @@ void IniSettingsStore::tellOnce(bool &told, const messages::Message &message)
     m_host.desktop.tell(message);
 }
 
-// Read again before each write, through its links resolved once: edits made meanwhile are
-// kept, and only the regular file read and understood here is ever written over.
+// Through its links resolved once: only the regular file read and understood is written over.
 IniSettingsStore::FileNow IniSettingsStore::readNow()
 {
     const QString target = m_host.files.resolveLinks(m_filePath);
@@ -171,7 +163,6 @@ bool IniSettingsStore::catchUp(const shared::Result<host::FileContent> &read)
     std::optional<IniDocument> document = IniDocument::parse(now.bytes);
     if (!document)
         return false;
-    // Our own unsaved entries go on top of what is there now.
     for (const Change &change : m_unsaved)
         document->setValue(change.section, change.key, change.value);
     m_document = std::move(*document);
@@ -194,8 +185,7 @@ void IniSettingsStore::save(std::optional<FileNow> first)
 
         const QByteArray bytes = m_document.bytes();
         if (bytes.size() > shared::MaxSettingsBytes) {
-            // Only with edits made meanwhile: a value of ours that is too large is never taken.
-            // The largest of ours is named; there is one, as what was read fits.
+            // Only with edits made meanwhile: the largest of ours is named.
             const auto largest = std::max_element(
                 m_unsaved.begin(), m_unsaved.end(),
                 [](const Change &a, const Change &b) { return a.value.size() < b.value.size(); });
@@ -206,9 +196,8 @@ void IniSettingsStore::save(std::optional<FileNow> first)
                                                    bytes.size(), shared::MaxSettingsBytes));
             return;
         }
-        shared::Error written;
-        if (bytes != m_onDisk)
-            written = makeParentFolders(m_host, m_filePath);
+        shared::Error written
+            = bytes == m_onDisk ? shared::Error() : makeParentFolders(m_host, m_filePath);
         if (bytes != m_onDisk && written.ok())
             written = m_host.files.replaceFile(target, bytes, now.identity);
         if (written.ok()) {

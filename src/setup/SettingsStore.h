@@ -14,9 +14,8 @@
 
 namespace setup {
 
-// The per-user map from (section, key) to text that carries the six settings from one run
-// to the next, under the application name "Gallery". An entry never written reads as empty.
-// Values may hold any bytes (shared/FileNames.h): they come back exactly.
+// The per-user map from (section, key) to text that carries the six settings from one run to
+// the next, under the name "Gallery". An entry never written reads as empty; any bytes come back.
 class SettingsStore
 {
 public:
@@ -24,8 +23,7 @@ public:
     virtual void WriteSetting(const QString &section, const QString &key, const QString &value) = 0;
     [[nodiscard]] virtual QString ReadSetting(const QString &section, const QString &key) const = 0;
 
-    // Writes between these two reach the file together, and not at all when nothing changed:
-    // start-up restores every setting, and a list handler writes a passing value on the way.
+    // Writes between these two reach the file together, and not at all when nothing changed.
     virtual void holdWrites() { }
     virtual void releaseWrites() { }
 
@@ -39,16 +37,12 @@ public:
     }
 };
 
-// Our own INI document (setup/IniDocument.h), not QSettings: that rewrites the whole file from
-// its sorted map, losing comments, order and unknown lines, and Qt 6.4.2 reported NoError while
-// it left a cut-off file on a full disk (not QTBUG-21739, an older, different fault).
-// The file is read again before each write, so that edits made meanwhile are kept; a write
-// changes only its entry's line, atomically, and only when the file holds another value. Two
-// windows' saves take turns, each holding the folder from its read to its rename. Only a regular
-// file (a link's target) of at most MaxSettingsBytes, read and understood, is replaced; anything
-// else is left, the values stay in memory, the user is told once, and the first save once it is
-// fit takes them along. Too large a value is not taken; a failed write leaves the earlier file.
-// Start-up's defaults over a file refused then are never saved; later changes are.
+// Our own INI document, not QSettings: that rewrites the whole file from its sorted map, losing
+// comments, order and unknown lines, and Qt 6.4.2 reported NoError over a cut-off file.
+// Each write reads the file again and changes only its entry's line, atomically, when the file
+// holds another value; two windows' saves take turns. Only a regular file (a link's target) of
+// at most MaxSettingsBytes that was understood is replaced; else the values stay in memory, the
+// user is told once, and the first save once it is fit takes them along.
 class IniSettingsStore final : public SettingsStore
 {
 public:
@@ -86,12 +80,11 @@ private:
         m_hold.reset();
         m_heldFor.clear();
     }
-    // Brings the document up to what the file holds now, with our unsaved entries on top;
-    // false when the file cannot be read or made sense of (the document stays as it was).
+    // The document brought up to the file, our unsaved entries on top; false if it is unfit.
     bool catchUp(const shared::Result<host::FileContent> &read);
     // Takes the file as just read by the caller, when there is one.
     void save(std::optional<FileNow> first = {});
-    // Told once while told is set (until a save works again); the save's hold ends first.
+    // Told once until a save works again; the save's hold ends first.
     void tellOnce(bool &told, const shared::messages::Message &message);
 
     QString m_filePath;

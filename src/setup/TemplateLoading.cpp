@@ -1,7 +1,5 @@
 #include "setup/TemplateLoading.h"
 
-#include "host/Host.h"
-#include "shared/FileNames.h"
 #include "shared/SettingsMessages.h"
 
 #include <QFileInfo>

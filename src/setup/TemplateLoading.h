@@ -9,8 +9,8 @@
 
 namespace setup {
 
-// Lets the user choose a template file and reads it whole. The dialog opens in the folder of the
-// last template chosen in this run, else in the templates beside the program, else at home.
+// Lets the user choose a template and reads it whole; opens where the last one was, else in the
+// templates beside the program, else at home.
 class TemplateChooser
 {
 public:
