@@ -6,6 +6,7 @@
 
 #include "Acls.h"
 #include "InChild.h"
+#include "InodeMarks.h"
 #include "PageCells.h"
 #include "RootOnly.h"
 #include "TestFiles.h"
@@ -113,19 +114,6 @@ constexpr uid_t Builder = 4242;
 constexpr uid_t OtherUser = 4243;
 constexpr gid_t OtherGroup = 4344;
 
-// Puts the inode flag (chattr) on a file or folder, or takes it off; false where this user
-// or file system cannot.
-bool markInode(const QString &path, int flag, bool on)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    int flags = 0;
-    bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? flags | flag : flags & ~flag;
-    set = set && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return set;
-}
 constexpr int Marks = FS_APPEND_FL | FS_IMMUTABLE_FL;
 
 bool changeOwner(const QString &path, uid_t uid, gid_t gid)
@@ -947,16 +935,9 @@ void TestGalleryBuild::fileMarkedImmutableStopsTheBuildBeforeAnyWrite()
     QFETCH(int, flag);
     QFETCH(int, statxError);
     makeEarlierGallery();
-    const QByteArray page2 = QFile::encodeName(m_folder + "/page2.html");
-    auto setFlags = [&](int flags) {
-        const int fd = ::open(page2.constData(), O_RDONLY | O_CLOEXEC);
-        const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        return set;
-    };
-    ROOT_OR_SKIP(setFlags(flag), "marking a file immutable or append-only");
-    auto unmark = qScopeGuard([&] { setFlags(0); }); // or the folder could not be removed
+    const QString page2 = m_folder + "/page2.html";
+    ROOT_OR_SKIP(markInode(page2, flag, true), "marking a file immutable or append-only");
+    auto unmark = qScopeGuard([&] { markInode(page2, flag, false); }); // or no folder removal
     const auto earlier = snapshot(m_folder);
 
     if (statxError != 0)

@@ -1,5 +1,6 @@
 // "Preview in Browser" and the "Gallery Created" box, on the real window, headless.
 #include "FormDriver.h"
+#include "InodeMarks.h"
 #include "RootOnly.h"
 
 #include "app/GenerateMessages.h"
@@ -632,15 +633,9 @@ void TestPreview::earlierPageThatCannotBeRemovedIsTold()
     startWithPictures();
     m_app->chooseFileCommand(1); // 4 pages
     const QString folder = previewFolder();
-    const auto mark = [&](int flags) {
-        const int fd = ::open(QFile::encodeName(folder + "page4.html").constData(), O_RDONLY);
-        const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        return set;
-    };
-    ROOT_OR_SKIP(mark(FS_IMMUTABLE_FL), "marking a file immutable");
-    auto unmark = qScopeGuard([&] { mark(0); }); // or the folder could not be removed
+    const QString page4 = folder + "page4.html";
+    ROOT_OR_SKIP(markInode(page4, FS_IMMUTABLE_FL, true), "marking a file immutable");
+    auto unmark = qScopeGuard([&] { markInode(page4, FS_IMMUTABLE_FL, false); });
 
     m_app->chooseEntry("cmbColumns", 3); // 4 columns: 2 pages
     m_app->chooseFileCommand(1);
