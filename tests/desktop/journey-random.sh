@@ -21,11 +21,7 @@ wm_ping=${2:?usage: journey-random.sh PROGRAM WM_PING}
 desktop_test="random input test"
 here=$(dirname "$0")
 source "$here/../support/desktop.sh"
-need_tools "xvfb, openbox, xdotool, x11-utils, strace" Xvfb openbox xdotool xwininfo xprop strace
-make_work_folder
-work=$(readlink -f "$work")
 source "$here/journey-writes.sh"
-require_tracing
 
 seconds=${VELLOMAR_MONKEY_SECONDS:-60}
 seed=${VELLOMAR_MONKEY_SEED:-$(((RANDOM << 15) | RANDOM))}
@@ -147,6 +143,17 @@ answers() { # the program's event loop answered: every event before has been tak
 # An event to a window that closes meanwhile (a box answered by the event before) fails in
 # xdotool; that is no fault of the program's, and the next event goes to the next window.
 send() { xdotool "$@" >/dev/null 2>&1 || note "  (its window closed first)"; }
+# A click at X,Y in what WHO names, one time in ODDS a double click.
+click_at() { # WHO X Y ODDS
+  pick "$4"
+  if ((picked == 0)); then
+    note "$1: double click at $2,$3"
+    send mousemove --window "$window" "$2" "$3" click --repeat 2 --delay 80 1
+  else
+    note "$1: click at $2,$3"
+    send mousemove --window "$window" "$2" "$3" click 1
+  fi
+}
 event() {
   target
   local x y text
@@ -168,14 +175,7 @@ event() {
       # folder.
       pick $((WIDTH * 3 / 4)); x=$((WIDTH / 4 + picked))
       pick $((HEIGHT * 4 / 5)); y=$((HEIGHT / 5 + picked))
-      pick 4
-      if ((picked == 0)); then
-        note "dialog: double click at $x,$y"
-        send mousemove --window "$window" "$x" "$y" click --repeat 2 --delay 80 1
-      else
-        note "dialog: click at $x,$y"
-        send mousemove --window "$window" "$x" "$y" click 1
-      fi
+      click_at dialog "$x" "$y" 4
     fi
     return
   fi
@@ -183,14 +183,7 @@ event() {
   if ((picked < 35)); then
     pick "$WIDTH"; x=$picked
     pick "$HEIGHT"; y=$picked
-    pick 5
-    if ((picked == 0)); then
-      note "$name: double click at $x,$y"
-      send mousemove --window "$window" "$x" "$y" click --repeat 2 --delay 80 1
-    else
-      note "$name: click at $x,$y"
-      send mousemove --window "$window" "$x" "$y" click 1
-    fi
+    click_at "$name" "$x" "$y" 5
   elif ((picked < 60)); then
     pick ${#keys[@]}
     note "$name: key ${keys[picked]}"

@@ -15,12 +15,7 @@ program=${1:?usage: journey-strace.sh PROGRAM}
 desktop_test="journey test"
 here=$(dirname "$0")
 source "$here/../support/desktop.sh"
-need_tools "xvfb, openbox, xdotool, x11-utils, strace" Xvfb openbox xdotool xwininfo xprop strace
-make_work_folder
-# Resolved paths are compared with asked ones: the work folder's own path has no link in it.
-work=$(readlink -f "$work")
 source "$here/journey-writes.sh"
-require_tracing
 
 # The session's own home, settings, cache and program folder.
 start_journey_session

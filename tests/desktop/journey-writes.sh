@@ -1,5 +1,7 @@
 # shellcheck shell=bash disable=SC2154,SC2034 # work is the sourcing script's; traced is for it
-# Sourced by the journey stages: where a traced run of the program changed files.
+# Sourced by the journey stages, after support/desktop.sh: checks that the X tools and strace
+# are there and that strace may trace, makes the work folder ($work, resolved), and then tells
+# where a traced run of the program changed files.
 #   "${traced[@]}" COMMAND...
 #                          runs the command under strace -f, recording every call that may
 #                          create, write, rename, remove or change the mode, owner or extended
@@ -46,6 +48,12 @@ require_tracing() {
   [ "${VELLOMAR_REQUIRE_DESKTOP:-0}" = 1 ] && exit 1
   exit 77
 }
+
+need_tools "xvfb, openbox, xdotool, x11-utils, strace" Xvfb openbox xdotool xwininfo xprop strace
+make_work_folder
+# Resolved paths are compared with asked ones: the work folder's own path has no link in it.
+work=$(readlink -f "$work")
+require_tracing
 
 traced_calls=execve,chdir,fchdir,clone,clone3,fork,vfork
 traced_calls+=,open,openat,openat2,creat,write,pwrite64,writev,pwritev,pwritev2
