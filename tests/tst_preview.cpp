@@ -72,22 +72,16 @@ constexpr uid_t OtherUser = 4243;
 // target or "<folder>", each with its mode and owner.
 QMap<QString, QByteArray> snapshot(const QString &folder)
 {
-    QMap<QString, QByteArray> entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
+    return treeOf(folder, [](const QString &path) {
         const QFileInfo info(path);
         struct stat status = {};
         ::lstat(QFile::encodeName(path).constData(), &status);
         const QByteArray what = info.isSymLink() ? "<link to " + info.symLinkTarget().toUtf8() + ">"
             : info.isDir()                       ? QByteArray("<folder>")
                                                  : fileBytes(path);
-        entries.insert(path.mid(folder.size()),
-                       QByteArray::number(status.st_mode, 8) + ' '
-                           + QByteArray::number(status.st_uid) + ' ' + what);
-    }
-    return entries;
+        return QByteArray::number(status.st_mode, 8) + ' ' + QByteArray::number(status.st_uid) + ' '
+            + what;
+    });
 }
 
 // A folder of the user's own that a preview must never touch.

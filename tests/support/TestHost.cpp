@@ -28,17 +28,24 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-QMap<QString, QByteArray> treeOf(const QString &folder)
+QMap<QString, QByteArray> treeOf(const QString &folder,
+                                 const std::function<QByteArray(const QString &path)> &describe)
 {
     QMap<QString, QByteArray> tree;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        tree.insert(path.mid(folder.size()),
-                    QFileInfo(path).isDir() ? QByteArray("<folder>") : fileBytes(path));
+        tree.insert(path.mid(folder.size()), describe(path));
     }
     return tree;
+}
+
+QMap<QString, QByteArray> treeOf(const QString &folder)
+{
+    return treeOf(folder, [](const QString &path) {
+        return QFileInfo(path).isDir() ? QByteArray("<folder>") : fileBytes(path);
+    });
 }
 
 namespace rawnames {

@@ -44,6 +44,9 @@ QByteArray fileBytes(const QString &path);
 
 // Every entry below folder, hidden ones too, with its bytes; folders as "<folder>".
 QMap<QString, QByteArray> treeOf(const QString &folder);
+// The same, each entry as describe tells it (given its full path).
+QMap<QString, QByteArray> treeOf(const QString &folder,
+                                 const std::function<QByteArray(const QString &path)> &describe);
 
 // Files and folders named by their exact bytes, for names that are not UTF-8.
 namespace rawnames {
