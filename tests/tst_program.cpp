@@ -1,3 +1,5 @@
+#include "InodeMarks.h"
+#include "RootOnly.h"
 #include "TestHost.h"
 #include "shared/ReadLimits.h"
 
@@ -5,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -187,24 +190,30 @@ void TestProgram::everyWayOutEndsWithStatusZero_data()
     QTest::addColumn<bool>("stoppedCommit");
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("boxes"); // the titles shown, in order
+    QTest::addColumn<bool>("keptPage"); // an earlier preview's page that cannot be removed
     const QString open = QStringLiteral("open=TEMPLATE");
-    QTest::newRow("Ctrl+Q at once") << false << QStringList {"ctrl+q"} << QStringList();
+    QTest::newRow("Ctrl+Q at once") << false << QStringList {"ctrl+q"} << QStringList() << false;
     QTest::newRow("Ctrl+Q after a template opened in the file dialog")
-        << false << QStringList {open, "ctrl+q"} << QStringList {"dialog"};
+        << false << QStringList {open, "ctrl+q"} << QStringList {"dialog"} << false;
     QTest::newRow("the window closed after a template opened in the file dialog")
-        << false << QStringList {open, "close"} << QStringList {"dialog"};
+        << false << QStringList {open, "close"} << QStringList {"dialog"} << false;
     QTest::newRow("Ctrl+Q after Generate over an earlier gallery")
         << false << QStringList {open, "generate", "generate", "ctrl+q"}
         << QStringList {"dialog", "box Gallery Created", "box Gallery exists",
-                        "box Gallery Created"};
+                        "box Gallery Created"}
+        << false;
     QTest::newRow("the window closed after a preview")
-        << false << QStringList {open, "preview", "close"} << QStringList {"dialog"};
+        << false << QStringList {open, "preview", "close"} << QStringList {"dialog"} << false;
+    QTest::newRow("the window closed after a preview that left an earlier page")
+        << false << QStringList {open, "preview", "close"} << QStringList {"dialog"} << true;
     QTest::newRow("Ctrl+Q after a refused template")
-        << false << QStringList {"open=LARGE", "ctrl+q"} << QStringList {"dialog", "box Template"};
+        << false << QStringList {"open=LARGE", "ctrl+q"} << QStringList {"dialog", "box Template"}
+        << false;
     QTest::newRow("the window closed after a recovery at start-up")
-        << true << QStringList {open, "close"} << QStringList {"box Gallery Completed", "dialog"};
+        << true << QStringList {open, "close"} << QStringList {"box Gallery Completed", "dialog"}
+        << false;
     QTest::newRow("Ctrl+Q after a recovery at start-up")
-        << true << QStringList {"ctrl+q"} << QStringList {"box Gallery Completed"};
+        << true << QStringList {"ctrl+q"} << QStringList {"box Gallery Completed"} << false;
 }
 
 // The whole program (app::Program, as main() runs it) walked through by keys and clicks, its
@@ -216,6 +225,7 @@ void TestProgram::everyWayOutEndsWithStatusZero()
     QFETCH(bool, stoppedCommit);
     QFETCH(QStringList, steps);
     QFETCH(QStringList, boxes);
+    QFETCH(bool, keptPage);
     QTemporaryDir dir;
     const QString appFolder = dir.filePath("app");
     QVERIFY(QDir().mkpath(appFolder));
@@ -254,6 +264,14 @@ void TestProgram::everyWayOutEndsWithStatusZero()
         QCOMPARE(build.exitStatus(), QProcess::CrashExit);
         QVERIFY(QFileInfo::exists(appFolder + "/Gallery1/.kvx-vellomar-commit"));
     }
+    // A longer preview's last page, marked so that not even root can remove it.
+    const QString keptPath = dir.filePath("cache/kvx-vellomar/preview/Gallery1/page9.html");
+    auto unmark = qScopeGuard([&] { markInode(keptPath, FS_IMMUTABLE_FL, false); });
+    if (keptPage) {
+        QVERIFY(QDir().mkpath(QFileInfo(keptPath).path()));
+        QVERIFY(rawnames::makeFile(QFile::encodeName(keptPath), "earlier"));
+        ROOT_OR_SKIP(markInode(keptPath, FS_IMMUTABLE_FL, true), "marking a file immutable");
+    }
     steps.replaceInStrings("TEMPLATE", dir.filePath("t.html"));
     steps.replaceInStrings("LARGE", dir.filePath("large.html"));
 
@@ -277,9 +295,11 @@ void TestProgram::everyWayOutEndsWithStatusZero()
     QVERIFY2(program.exitCode() == 0, log.constData());
     for (const char *report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer"})
         QVERIFY2(!log.contains(report), log.constData());
-    // Whether the offscreen desktop opens a browser is not this test's to say.
     QStringList shown
         = QString::fromUtf8(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    // Whether the offscreen desktop opens a browser is not this test's to say.
+    if (keptPage)
+        QVERIFY(shown.contains("box Preview in Browser")); // the page that stayed is told
     shown.removeAll("box Preview in Browser");
     QCOMPARE(shown, boxes);
     // The journey went where it was meant to.
@@ -287,6 +307,8 @@ void TestProgram::everyWayOutEndsWithStatusZero()
         QVERIFY(QFileInfo::exists(appFolder + "/Gallery1/page1.html"));
     if (steps.contains("preview"))
         QVERIFY(QFileInfo::exists(dir.filePath("cache/kvx-vellomar/preview/Gallery1/page1.html")));
+    if (keptPage)
+        QVERIFY(QFileInfo::exists(keptPath));
     if (stoppedCommit)
         QVERIFY(fileBytes(appFolder + "/Gallery1/page3.html").startsWith("<h1>Page 3 of 3</h1>"));
 }
