@@ -121,6 +121,26 @@ QStringList hidden(const Files &files)
     return names;
 }
 
+// The files of folder in the state at root after step, and why they are not as every step
+// must leave them: a state that cannot be read, or hidden files left behind.
+struct FilesAfter
+{
+    Files files;
+    QString failure; // empty when none
+};
+FilesAfter filesAfter(const QString &root, const QString &folder, const QString &step)
+{
+    const std::optional<std::pair<Files, QStringList>> scanned = powerloss::scan(root);
+    if (!scanned)
+        return {{}, QStringLiteral("the state cannot be read after ") + step};
+    FilesAfter after {filesIn(scanned->first, folder), {}};
+    if (!hidden(after.files).isEmpty())
+        after.failure = QStringLiteral("after ") + step
+            + QStringLiteral(", hidden files are left: ")
+            + hidden(after.files).join(QStringLiteral(", "));
+    return after;
+}
+
 QByteArray fingerprint(const Files &files)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
@@ -503,13 +523,10 @@ void TestCrashStates::galleryIsWhollyOldOrNew()
         const QString title = generate(stateApp, templateText, pages, QStringLiteral("again"));
         if (title != QLatin1String("Gallery Created"))
             return QStringLiteral("the Generate after the start ended with \"%1\"").arg(title);
-        const std::optional<std::pair<Files, QStringList>> generated = powerloss::scan(state);
-        if (!generated)
-            return QStringLiteral("the state cannot be read after the Generate");
-        const Files then = filesIn(generated->first, Gallery);
-        if (!hidden(then).isEmpty())
-            return QStringLiteral("after the Generate, hidden files are left: ")
-                + hidden(then).join(QStringLiteral(", "));
+        const FilesAfter generated = filesAfter(state, Gallery, QStringLiteral("the Generate"));
+        if (!generated.failure.isEmpty())
+            return generated.failure;
+        const Files &then = generated.files;
         for (auto it = again.cbegin(); it != again.cend(); ++it) {
             if (then.value(it.key()) != it.value())
                 return QStringLiteral("after the Generate, %1 is not its new page").arg(it.key());
@@ -588,14 +605,7 @@ void TestCrashStates::settingsAreOldOrNew()
                            QStringLiteral("77"));
         if (!desktop.told.isEmpty())
             return QStringLiteral("the user was told: ") + desktop.told.join(QStringLiteral(" / "));
-        const std::optional<std::pair<Files, QStringList>> saved = powerloss::scan(state);
-        if (!saved)
-            return QStringLiteral("the state cannot be read after the save");
-        const Files left = filesIn(saved->first, folder);
-        if (!hidden(left).isEmpty())
-            return QStringLiteral("after the next save, hidden files are left: ")
-                + hidden(left).join(QStringLiteral(", "));
-        return {};
+        return filesAfter(state, folder, QStringLiteral("the next save")).failure;
     };
     const Explored explored = explore(*recording, scratch.path(), m_seed, check);
     report(QTest::currentDataTag(), explored);
