@@ -189,16 +189,20 @@ open_file_menu() {
   done
   wait_for "$hang" popup_open
 }
+# The template's path typed into the open file dialog as a user types (its completion list
+# opens on the way), then Enter: the dialog closes and nothing of it stays.
+type_template_path() {
+  xdotool type --delay 30 "$template"
+  wait_for 5 popup_open || true
+  xdotool key Return
+  wait_for "$hang" gone "Choose a template" || fail "the file dialog did not close on Enter"
+  wait_for "$hang" only_main_window || fail "something of the file dialog stayed on screen"
+}
 open_file_menu || fail "the File menu did not open"
 xdotool key Down Return
 wait_for "$hang" shown "Choose a template" || fail "the file dialog did not open"
 wait_for "$hang" focused "Choose a template" || fail "the file dialog did not take the keyboard"
-# Typed as a user types: the dialog's completion list opens on the way.
-xdotool type --delay 30 "$template"
-wait_for 5 popup_open || true
-xdotool key Return
-wait_for "$hang" gone "Choose a template" || fail "the file dialog did not close on Enter"
-wait_for "$hang" only_main_window || fail "something of the file dialog stayed on screen"
+type_template_path
 
 # Generate: the button spans the bottom of the window.
 press_generate() { click_at $((width / 2)) $((height - 10)); }
@@ -219,11 +223,7 @@ wait_for "$hang" focused "KVX Vellomar" || fail "the window did not take the key
 main=$(surface_of "KVX Vellomar")
 xdotool key ctrl+o
 wait_for "$hang" focused "Choose a template" || fail "Ctrl+O did not open the file dialog"
-xdotool type --delay 30 "$template"
-wait_for 5 popup_open || true
-xdotool key Return
-wait_for "$hang" gone "Choose a template" || fail "the file dialog did not close on Enter"
-wait_for "$hang" only_main_window || fail "something of the file dialog stayed on screen"
+type_template_path
 wait_for "$hang" focused "KVX Vellomar" || fail "the window did not take the keyboard back"
 window_size
 xdotool mousemove --window "$weston" $((output_w / 2)) $((output_h / 2))
